@@ -1,0 +1,30 @@
+#pragma once
+// The root of every exception the project raises. Like the original platform's
+// exception it holds a message that handlers may read and replace.
+
+#include <exception>
+#include <string>
+
+namespace plat {
+
+class Exception : public std::exception {
+public:
+  explicit Exception(std::string message) : FMessage(std::move(message)) {}
+
+  const std::string& Message() const noexcept { return FMessage; }
+  void SetMessage(std::string message) { FMessage = std::move(message); }
+
+  const char* what() const noexcept override { return FMessage.c_str(); }
+
+private:
+  std::string FMessage;
+};
+
+// A text that cannot be converted: a bad number or date, or a format template whose
+// arguments don't fit it.
+class EConvertError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+}  // namespace plat
