@@ -11,13 +11,14 @@ function(qdb_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# qdb_test(<target> DEPS <targets...>): one GoogleTest program from the *Test.cpp files
-# of the current folder; every test case becomes a CTest test.
+# qdb_test(<target> DEPS <targets...>): one GoogleTest program from the .cpp files
+# of the current folder; every test case becomes a CTest test. Its main() comes from
+# tests/support, which also lets the program run as a child process of a test.
 function(qdb_test target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} qdb_test_support)
   target_compile_definitions(${target} PRIVATE
     QDB_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)

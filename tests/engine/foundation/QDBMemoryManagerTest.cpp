@@ -12,28 +12,10 @@
 #include <vector>
 
 #include "engine/foundation/QDBException.h"
+#include "tests/support/QDBAsserts.h"
 
 namespace qdb {
 namespace {
-
-// Runs call and returns the raised engine error, failing the test when none comes.
-template <class Call>
-EQDBException Raised(Call call) {
-  try {
-    call();
-  } catch (const EQDBException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no EQDBException raised";
-  return EQDBException(0, "none");
-}
-
-#define EXPECT_RAISES(call, code, text)           \
-  do {                                            \
-    EQDBException e_ = Raised([&] { call; });     \
-    EXPECT_EQ(e_.NativeError, code);              \
-    EXPECT_EQ(e_.Message(), text);                \
-  } while (0)
 
 class MemoryManagerTest : public ::testing::Test {
 protected:
@@ -58,10 +40,10 @@ TEST_F(MemoryManagerTest, BlocksAreSizedAlignedAndCounted) {
 }
 
 TEST_F(MemoryManagerTest, RefusedSizesChangeNothing) {
-  EXPECT_RAISES(mm.GetMem(0), 30286, "Cannot allocate 0 bytes - Native error: 30286");
-  EXPECT_RAISES(mm.AllocMem(0), 30286, "Cannot allocate 0 bytes - Native error: 30286");
-  EXPECT_RAISES(mm.GetMem(-5), 30015, "GetMem error: Invalid block size -5 - Native error: 30015");
-  EXPECT_RAISES(mm.GetMem(std::numeric_limits<std::int64_t>::max()), 30015,
+  EXPECT_QDB_ERROR(mm.GetMem(0), 30286, "Cannot allocate 0 bytes - Native error: 30286");
+  EXPECT_QDB_ERROR(mm.AllocMem(0), 30286, "Cannot allocate 0 bytes - Native error: 30286");
+  EXPECT_QDB_ERROR(mm.GetMem(-5), 30015, "GetMem error: Invalid block size -5 - Native error: 30015");
+  EXPECT_QDB_ERROR(mm.GetMem(std::numeric_limits<std::int64_t>::max()), 30015,
                 "GetMem error: Invalid block size 9223372036854775807 - Native error: 30015");
   EXPECT_EQ(mm.TotalMemAllocated(), 0);
 }
@@ -69,7 +51,7 @@ TEST_F(MemoryManagerTest, RefusedSizesChangeNothing) {
 TEST_F(MemoryManagerTest, WriteOnePastTheEndIsCaughtAfterRelease) {
   auto* p = static_cast<std::uint8_t*>(mm.GetMem(10));
   p[10] = 0;
-  EXPECT_RAISES(mm.FreeAndNillMem(p), 30137, "Memory overrun detected - Native error: 30137");
+  EXPECT_QDB_ERROR(mm.FreeAndNillMem(p), 30137, "Memory overrun detected - Native error: 30137");
   EXPECT_EQ(p, nullptr);
   EXPECT_EQ(mm.TotalMemAllocated(), 0);
 }
@@ -77,18 +59,18 @@ TEST_F(MemoryManagerTest, WriteOnePastTheEndIsCaughtAfterRelease) {
 TEST_F(MemoryManagerTest, ForeignAndReleasedPointersAreRefused) {
   alignas(16) std::uint8_t foreign[64] = {};
   void* inside = foreign + 32;
-  EXPECT_RAISES(mm.FreeAndNillMem(inside), 30001, "Invalid pointer - Native error: 30001");
+  EXPECT_QDB_ERROR(mm.FreeAndNillMem(inside), 30001, "Invalid pointer - Native error: 30001");
   EXPECT_EQ(inside, foreign + 32);
-  EXPECT_RAISES(mm.GetMemoryBufferSize(inside), 30005, "Invalid pointer - Native error: 30005");
+  EXPECT_QDB_ERROR(mm.GetMemoryBufferSize(inside), 30005, "Invalid pointer - Native error: 30005");
 
   void* p = mm.GetMem(32);
   void* copy = p;
   mm.FreeMem(p);
-  EXPECT_RAISES(mm.FreeMem(copy), 30001, "Invalid pointer - Native error: 30001");
+  EXPECT_QDB_ERROR(mm.FreeMem(copy), 30001, "Invalid pointer - Native error: 30001");
   EXPECT_EQ(mm.TotalMemAllocated(), 0);
 
   void* nil = nullptr;
-  EXPECT_RAISES(mm.FreeAndNillMem(nil), 30138, "FreeAndNillMem error: Nil pointer - Native error: 30138");
+  EXPECT_QDB_ERROR(mm.FreeAndNillMem(nil), 30138, "FreeAndNillMem error: Nil pointer - Native error: 30138");
 }
 
 TEST_F(MemoryManagerTest, LimitAllowsReachingItExactly) {
@@ -96,10 +78,10 @@ TEST_F(MemoryManagerTest, LimitAllowsReachingItExactly) {
   void* a = limited.GetMem(600);
   void* b = limited.GetMem(400);
   limited.FreeMem(b);
-  EXPECT_RAISES(limited.GetMem(401), 30004, "Memory limit exceeded (Limit = 1000 bytes) - Native error: 30004");
+  EXPECT_QDB_ERROR(limited.GetMem(401), 30004, "Memory limit exceeded (Limit = 1000 bytes) - Native error: 30004");
   EXPECT_EQ(limited.TotalMemAllocated(), 600);
   // A resize counts the old and the new block together.
-  EXPECT_RAISES(limited.ReallocMem(a, 401, false), 30014,
+  EXPECT_QDB_ERROR(limited.ReallocMem(a, 401, false), 30014,
                 "ReallocMem error: Memory limit exceeded (Limit = 1000 bytes) - Native error: 30004"
                 " - Native error: 30014");
   EXPECT_EQ(limited.GetMemoryBufferSize(a), 600);
@@ -124,17 +106,17 @@ TEST_F(MemoryManagerTest, ReallocKeepsDataAndClearsTheTail) {
 TEST_F(MemoryManagerTest, ReallocFailuresAreWrappedAndLeakNothing) {
   auto* damaged = static_cast<std::uint8_t*>(mm.GetMem(8));
   damaged[8] = 0;
-  EXPECT_RAISES(mm.ReallocMem(damaged, 16, true), 30014,
+  EXPECT_QDB_ERROR(mm.ReallocMem(damaged, 16, true), 30014,
                 "ReallocMem error: Memory overrun detected - Native error: 30137 - Native error: 30014");
   EXPECT_EQ(damaged, nullptr);
   EXPECT_EQ(mm.TotalMemAllocated(), 0);
 
   alignas(16) std::uint8_t foreign[64] = {};
   std::uint8_t* inside = foreign + 32;
-  EXPECT_RAISES(mm.ReallocMem(inside, 16, false), 30014,
+  EXPECT_QDB_ERROR(mm.ReallocMem(inside, 16, false), 30014,
                 "ReallocMem error: Invalid pointer - Native error: 30002 - Native error: 30014");
   std::uint8_t* nil = nullptr;
-  EXPECT_RAISES(mm.ReallocMem(nil, 16, false), 30014,
+  EXPECT_QDB_ERROR(mm.ReallocMem(nil, 16, false), 30014,
                 "ReallocMem error: Invalid pointer - Native error: 30002 - Native error: 30014");
   EXPECT_EQ(mm.TotalMemAllocated(), 0);
 }
