@@ -1,0 +1,33 @@
+#include "engine/foundation/QDBExactTransfer.h"
+
+#include "engine/foundation/QDBException.h"
+
+namespace qdb {
+
+void WriteStreamExact(const void* Buffer, std::int32_t Count, plat::TStream& Stream, std::int32_t ErrorCode) {
+  const std::int64_t position = Stream.Position();
+  const std::int32_t written = Stream.Write(Buffer, Count);
+  if (written < Count)
+    throw EQDBException(ErrorCode,
+                        "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d",
+                        {position, Stream.Size(), Count, written});
+}
+
+void ReadStreamExact(void* Buffer, std::int32_t Count, plat::TStream& Stream, std::int32_t ErrorCode) {
+  const std::int64_t position = Stream.Position();
+  const std::int32_t read = Stream.Read(Buffer, Count);
+  if (read < Count)
+    throw EQDBException(ErrorCode,
+                        "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d",
+                        {position, Stream.Size(), Count, read});
+}
+
+void SeekStreamExact(plat::TStream& Stream, std::int64_t Position, std::int32_t ErrorCode) {
+  const std::int64_t before = Stream.Position();
+  Stream.SetPosition(Position);
+  if (Stream.Position() != Position)
+    throw EQDBException(ErrorCode, "Cannot set stream position to %d. Position = %d, Size = %d",
+                        {Position, before, Stream.Size()});
+}
+
+}  // namespace qdb
