@@ -1,0 +1,25 @@
+#pragma once
+// TClock: the time and the sleeps of retry loops. Everything that waits goes through
+// Clock(), so that a test can put in a clock whose sleeps only move its own time and a
+// loop of 4500 sleeps of 20 ms ends at once.
+
+#include <cstdint>
+
+namespace plat {
+
+class TClock {
+public:
+  virtual ~TClock() = default;
+  // Milliseconds from an arbitrary start; never goes back.
+  virtual std::uint64_t TickCount() = 0;
+  virtual void Sleep(std::uint32_t Milliseconds) = 0;
+};
+
+// The clock in use: the system's own unless a test replaced it.
+TClock& Clock();
+
+// Puts NewClock in place for the whole process (nullptr puts the system's clock back)
+// and returns the clock it replaced.
+TClock* SetClock(TClock* NewClock);
+
+}  // namespace plat

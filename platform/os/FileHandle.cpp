@@ -1,0 +1,121 @@
+#include "platform/os/FileHandle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/os/FileSystemCalls.h"
+
+namespace plat {
+
+namespace {
+
+// The most one pread or pwrite is asked to move; Linux moves at most about this much
+// per call anyway.
+constexpr std::int64_t kMaxTransfer = 0x7FFFF000;
+
+int OpenFlags(TFileAccess Access, TFileCreation Creation) {
+  int flags = O_CLOEXEC;
+  switch (Access) {
+    case TFileAccess::Read: flags |= O_RDONLY; break;
+    case TFileAccess::Write: flags |= O_WRONLY; break;
+    case TFileAccess::ReadWrite: flags |= O_RDWR; break;
+  }
+  if (Creation == TFileCreation::CreateAlways) flags |= O_CREAT | O_TRUNC;
+  return flags;
+}
+
+// Runs one transfer call, repeating it when a signal interrupted it.
+template <class Call>
+ssize_t Repeat(Call call) {
+  ssize_t result;
+  do result = call();
+  while (result < 0 && errno == EINTR);
+  return result;
+}
+
+}  // namespace
+
+TFileHandle::TFileHandle(TFileHandle&& Other) noexcept : FDescriptor(std::exchange(Other.FDescriptor, -1)) {}
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
+  if (this != &Other) {
+    (void)Close();
+    FDescriptor = std::exchange(Other.FDescriptor, -1);
+  }
+  return *this;
+}
+
+TFileHandle::~TFileHandle() { (void)Close(); }
+
+TSysResult TFileHandle::Open(const std::string& FileName, TFileAccess Access, TFileCreation Creation) {
+  (void)Close();
+  TFileSystemCalls& calls = FileSystemCalls();
+  const int descriptor = calls.Open(FileName.c_str(), OpenFlags(Access, Creation), 0666);
+  if (descriptor < 0) return TSysResult(errno);
+  TFileHandle opened(descriptor);
+  struct stat st;
+  if (calls.FStat(descriptor, &st) != 0) return TSysResult(errno);
+  if (S_ISDIR(st.st_mode)) return TSysResult(EISDIR);
+  *this = std::move(opened);
+  return {};
+}
+
+TSysResult TFileHandle::Close() {
+  if (FDescriptor < 0) return {};
+  // Linux releases the descriptor even when close reports an error, so it is never
+  // closed a second time.
+  const int result = FileSystemCalls().Close(std::exchange(FDescriptor, -1));
+  return TSysResult(result == 0 ? 0 : errno);
+}
+
+TSysResult TFileHandle::ReadAt(void* Buffer, std::int64_t Count, std::int64_t Offset, std::int64_t& Done) {
+  TFileSystemCalls& calls = FileSystemCalls();
+  auto* bytes = static_cast<char*>(Buffer);
+  Done = 0;
+  while (Done < Count) {
+    const auto chunk = static_cast<size_t>(std::min(Count - Done, kMaxTransfer));
+    const ssize_t n = Repeat([&] { return calls.PRead(FDescriptor, bytes + Done, chunk, Offset + Done); });
+    if (n < 0) return TSysResult(errno);
+    if (n == 0) break;  // the end of the file
+    Done += n;
+  }
+  return {};
+}
+
+TSysResult TFileHandle::WriteAt(const void* Buffer, std::int64_t Count, std::int64_t Offset, std::int64_t& Done) {
+  TFileSystemCalls& calls = FileSystemCalls();
+  const auto* bytes = static_cast<const char*>(Buffer);
+  Done = 0;
+  while (Done < Count) {
+    const auto chunk = static_cast<size_t>(std::min(Count - Done, kMaxTransfer));
+    const ssize_t n = Repeat([&] { return calls.PWrite(FDescriptor, bytes + Done, chunk, Offset + Done); });
+    if (n < 0) return TSysResult(errno);
+    // A write that moves nothing would repeat for ever; the system reports no cause.
+    if (n == 0) return TSysResult(EIO);
+    Done += n;
+  }
+  return {};
+}
+
+TSysResult TFileHandle::GetSize(std::int64_t& Size) {
+  struct stat st;
+  if (FileSystemCalls().FStat(FDescriptor, &st) != 0) return TSysResult(errno);
+  Size = st.st_size;
+  return {};
+}
+
+TSysResult TFileHandle::SetSize(std::int64_t Size) {
+  const int result = Repeat([&] { return FileSystemCalls().FTruncate(FDescriptor, Size); });
+  return TSysResult(result == 0 ? 0 : errno);
+}
+
+TSysResult TFileHandle::Flush() {
+  const int result = Repeat([&] { return FileSystemCalls().FDataSync(FDescriptor); });
+  return TSysResult(result == 0 ? 0 : errno);
+}
+
+}  // namespace plat

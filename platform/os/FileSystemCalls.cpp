@@ -1,0 +1,38 @@
+#include "platform/os/FileSystemCalls.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace plat {
+
+namespace {
+
+TFileSystemCalls SystemCalls;
+std::atomic<TFileSystemCalls*> CurrentCalls{&SystemCalls};
+
+}  // namespace
+
+int TFileSystemCalls::Open(const char* Path, int Flags, mode_t Mode) { return ::open(Path, Flags, Mode); }
+int TFileSystemCalls::Close(int Descriptor) { return ::close(Descriptor); }
+ssize_t TFileSystemCalls::PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset) {
+  return ::pread(Descriptor, Buffer, Count, Offset);
+}
+ssize_t TFileSystemCalls::PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) {
+  return ::pwrite(Descriptor, Buffer, Count, Offset);
+}
+int TFileSystemCalls::FStat(int Descriptor, struct stat* Stat) { return ::fstat(Descriptor, Stat); }
+int TFileSystemCalls::FTruncate(int Descriptor, off_t Length) { return ::ftruncate(Descriptor, Length); }
+int TFileSystemCalls::FDataSync(int Descriptor) { return ::fdatasync(Descriptor); }
+int TFileSystemCalls::MkOsTemp(char* Template, int Flags) { return ::mkostemp(Template, Flags); }
+int TFileSystemCalls::Unlink(const char* Path) { return ::unlink(Path); }
+
+TFileSystemCalls& FileSystemCalls() { return *CurrentCalls.load(std::memory_order_acquire); }
+
+TFileSystemCalls* SetFileSystemCalls(TFileSystemCalls* Calls) {
+  return CurrentCalls.exchange(Calls ? Calls : &SystemCalls, std::memory_order_acq_rel);
+}
+
+}  // namespace plat

@@ -1,0 +1,40 @@
+#pragma once
+// TFileSystemCalls: the system calls under every file of the process, behind one
+// replaceable table. The file layer makes each call through FileSystemCalls(), so a
+// test can put in a table of its own that shortens a transfer, fails a call with
+// ENOSPC or EIO, or counts calls, and everything above the file layer meets that
+// fault as it would meet the real one.
+//
+// Each operation behaves as the system call of the same name: it returns -1 and sets
+// errno on failure.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace plat {
+
+class TFileSystemCalls {
+public:
+  virtual ~TFileSystemCalls() = default;
+
+  virtual int Open(const char* Path, int Flags, mode_t Mode);
+  virtual int Close(int Descriptor);
+  virtual ssize_t PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset);
+  virtual ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset);
+  virtual int FStat(int Descriptor, struct stat* Stat);
+  virtual int FTruncate(int Descriptor, off_t Length);
+  virtual int FDataSync(int Descriptor);
+  virtual int MkOsTemp(char* Template, int Flags);
+  virtual int Unlink(const char* Path);
+};
+
+// The table in use: the system's own unless a test replaced it.
+TFileSystemCalls& FileSystemCalls();
+
+// Puts Calls in place for every later file operation of the process (nullptr puts
+// the system's own back) and returns the table it replaced.
+TFileSystemCalls* SetFileSystemCalls(TFileSystemCalls* Calls);
+
+}  // namespace plat

@@ -1,0 +1,63 @@
+#pragma once
+// FileFaults: scripted failures of the file system calls for one test. While the
+// object lives it stands in for the system's calls of the whole process; every call
+// goes on to the system unless a fault waits for its kind, and every call is counted.
+//
+//   FileFaults faults;
+//   faults.Limit(FileFaults::Call::PWrite, 100);    // the next write moves at most 100 bytes
+//   faults.Fail(FileFaults::Call::PWrite, ENOSPC);  // and the one after fails
+//   ... write through the file layer ...
+//   EXPECT_EQ(faults.Calls(FileFaults::Call::PWrite), 3);
+
+#include <cstddef>
+#include <deque>
+
+#include "platform/os/FileSystemCalls.h"
+
+namespace qdb::test {
+
+class FileFaults : public plat::TFileSystemCalls {
+public:
+  enum class Call { Open, Close, PRead, PWrite, FStat, FTruncate, FDataSync, MkOsTemp, Unlink };
+  static constexpr int kCallKinds = 9;
+
+  FileFaults() : FPrevious(plat::SetFileSystemCalls(this)) {}
+  ~FileFaults() override { plat::SetFileSystemCalls(FPrevious); }
+  FileFaults(const FileFaults&) = delete;
+  FileFaults& operator=(const FileFaults&) = delete;
+
+  // The next call of this kind that has no fault before it fails with Error (an errno
+  // value) and does not reach the system.
+  void Fail(Call call, int Error) { FFaults[int(call)].push_back({Error, 0}); }
+  // The next read or write of this kind moves at most MaxBytes (0: it moves nothing).
+  void Limit(Call call, std::size_t MaxBytes) { FFaults[int(call)].push_back({0, MaxBytes}); }
+
+  int Calls(Call call) const { return FCalls[int(call)]; }
+
+  int Open(const char* Path, int Flags, mode_t Mode) override;
+  int Close(int Descriptor) override;
+  ssize_t PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset) override;
+  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override;
+  int FStat(int Descriptor, struct stat* Stat) override;
+  int FTruncate(int Descriptor, off_t Length) override;
+  int FDataSync(int Descriptor) override;
+  int MkOsTemp(char* Template, int Flags) override;
+  int Unlink(const char* Path) override;
+
+private:
+  struct Fault {
+    int Error;
+    std::size_t MaxBytes;
+  };
+
+  // Counts the call and takes its fault, if one waits. Returns true when the call
+  // must fail (errno is set then); Count is cut to the fault's limit.
+  bool Take(Call call, std::size_t& Count);
+  bool Take(Call call);
+
+  plat::TFileSystemCalls* FPrevious;
+  std::deque<Fault> FFaults[kCallKinds];
+  int FCalls[kCallKinds] = {};
+};
+
+}  // namespace qdb::test
