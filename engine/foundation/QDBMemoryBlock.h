@@ -1,0 +1,54 @@
+#pragma once
+// TQDBMemoryBlock: owns one block of the engine memory manager, or none, and releases
+// it when it goes.
+
+#include <cstdint>
+#include <utility>
+
+#include "engine/foundation/QDBMemoryManager.h"
+
+namespace qdb {
+
+class TQDBMemoryBlock {
+public:
+  TQDBMemoryBlock() = default;
+  // A zeroed block of Size bytes; none for a Size of 0.
+  explicit TQDBMemoryBlock(std::int64_t Size) : FData(Size == 0 ? nullptr : MemoryManager.AllocMem(Size)) {}
+  TQDBMemoryBlock(TQDBMemoryBlock&& Other) noexcept : FData(std::exchange(Other.FData, nullptr)) {}
+  TQDBMemoryBlock& operator=(TQDBMemoryBlock&& Other) noexcept {
+    std::swap(FData, Other.FData);
+    return *this;
+  }
+  ~TQDBMemoryBlock() { ReleaseQuietly(); }
+
+  std::uint8_t* Data() const { return static_cast<std::uint8_t*>(FData); }
+
+  // Moves the contents to a block of Size bytes, the added bytes zeroed; a Size of 0
+  // releases the block.
+  void Resize(std::int64_t Size) {
+    if (Size == 0)
+      Release();
+    else if (FData == nullptr)
+      FData = MemoryManager.AllocMem(Size);
+    else
+      MemoryManager.ReallocMemAndClearTail(FData, Size);
+  }
+
+  // Releases the block, raising when it was written past its end.
+  void Release() {
+    if (FData != nullptr) MemoryManager.FreeAndNillMem(FData);
+  }
+
+private:
+  // The block is released even when damaged; a destructor has no way to report that.
+  void ReleaseQuietly() noexcept {
+    try {
+      Release();
+    } catch (...) {
+    }
+  }
+
+  void* FData = nullptr;
+};
+
+}  // namespace qdb
