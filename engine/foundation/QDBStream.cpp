@@ -1,0 +1,89 @@
+#include "engine/foundation/QDBStream.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/foundation/QDBException.h"
+#include "engine/foundation/QDBExactTransfer.h"
+#include "engine/foundation/QDBFileStream.h"
+#include "platform/os/FileStream.h"
+
+namespace qdb {
+
+namespace {
+
+// Puts a stream back at a remembered position when the copy ends, also when it fails.
+class TPositionKeeper {
+public:
+  explicit TPositionKeeper(plat::TStream& Stream) : FStream(Stream), FPosition(Stream.Position()) {}
+  ~TPositionKeeper() { FStream.SetPosition(FPosition); }
+  TPositionKeeper(const TPositionKeeper&) = delete;
+  TPositionKeeper& operator=(const TPositionKeeper&) = delete;
+
+private:
+  plat::TStream& FStream;
+  std::int64_t FPosition;
+};
+
+}  // namespace
+
+void TQDBStream::CheckBlockSize(std::int32_t ErrorCode) const {
+  if (FBlockSize < 1) throw EQDBException(ErrorCode, "Stream block size = 0 is not allowed");
+}
+
+void TQDBStream::DoProgress(double PercentDone) {
+  if (OnProgress) OnProgress(*this, PercentDone);
+}
+
+void TQDBStream::SaveToStream(TQDBStream& Stream) {
+  CheckBlockSize(10418);
+  {
+    TPositionKeeper keepOwn(*this), keepDest(Stream);
+    SetPosition(0);
+    DoProgress(0);
+    const std::int64_t size = Size();
+    std::vector<std::uint8_t> buffer(FBlockSize);
+    for (std::int64_t done = 0; done < size;) {
+      const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(FBlockSize, size - done));
+      ReadStreamExact(buffer.data(), chunk, *this, 10146);
+      WriteStreamExact(buffer.data(), chunk, Stream, 10147);
+      done += chunk;
+      DoProgress(static_cast<double>(done) / size * 100);
+    }
+  }
+  DoProgress(100);
+}
+
+void TQDBStream::LoadFromStream(TQDBStream& Stream) { LoadFromStreamWithPosition(Stream, 0, Stream.Size()); }
+
+void TQDBStream::LoadFromStreamWithPosition(TQDBStream& Stream, std::int64_t FromPosition, std::int64_t StreamSize) {
+  CheckBlockSize(10419);
+  {
+    TPositionKeeper keepOwn(*this), keepSource(Stream);
+    SeekStreamExact(Stream, FromPosition, 10148);
+    SetSize(0);
+    SetPosition(0);
+    DoProgress(0);
+    std::vector<std::uint8_t> buffer(FBlockSize);
+    const std::int64_t end = FromPosition + StreamSize;
+    for (std::int64_t position = Stream.Position(); position < end; position = Stream.Position()) {
+      const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(FBlockSize, end - position));
+      ReadStreamExact(buffer.data(), chunk, Stream, 10148);
+      WriteStreamExact(buffer.data(), chunk, *this, 10149);
+      DoProgress(static_cast<double>(Stream.Position()) / Stream.Size() * 100);
+    }
+  }
+  DoProgress(100);
+}
+
+void TQDBStream::LoadFromFile(const std::string& FileName) {
+  TQDBFileStream file(FileName, plat::fmOpenRead | plat::fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+void TQDBStream::SaveToFile(const std::string& FileName) {
+  TQDBFileStream file(FileName, plat::fmCreate);
+  SaveToStream(file);
+}
+
+}  // namespace qdb
