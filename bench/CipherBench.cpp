@@ -1,7 +1,12 @@
 // Page encryption: EncryptBuffer and DecryptBuffer on 4096-byte pages, one call per
 // page, for every database cipher, each beside the raw Crypto++ block primitive on the
-// same bytes (one block at a time, as a chaining mode must), and beside keying a new
-// cipher object for every page.
+// same bytes, and beside keying a new cipher object for every page.
+//
+// The raw primitive runs two ways. "raw" codes the blocks independently, so the
+// processor overlaps them. "raw chained" XORs each block with the previous result
+// before encrypting it, as every chaining mode must when encrypting: that is the floor
+// for EncryptBuffer. Decryption in cmCTS needs no previous result, so DecryptBuffer
+// compares with "raw".
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +66,23 @@ void BM_RawPrimitive(benchmark::State& state, std::size_t keyLength) {
   SetPageRate(state);
 }
 
+// Encryption with each block depending on the one before (CBC on the raw primitive).
+template <class Transformation>
+void BM_RawChained(benchmark::State& state, std::size_t keyLength) {
+  const std::vector<CryptoPP::byte> key(keyLength, 0x42);
+  Transformation transformation(key.data(), key.size());
+  const std::size_t block = transformation.BlockSize();
+  std::vector<CryptoPP::byte> page(kPageSize, 0x5A);
+  for (auto _ : state) {
+    for (std::size_t pos = block; pos + block <= page.size(); pos += block) {
+      for (std::size_t i = 0; i < block; ++i) page[pos + i] ^= page[pos - block + i];
+      transformation.ProcessBlock(&page[pos]);
+    }
+    benchmark::ClobberMemory();
+  }
+  SetPageRate(state);
+}
+
 // What each page cost without the key cache: a new cipher keyed from the password.
 void BM_NewCipherPerPage(benchmark::State& state) {
   std::vector<std::uint8_t> page(kPageSize, 0x5A);
@@ -74,23 +96,32 @@ void BM_NewCipherPerPage(benchmark::State& state) {
   SetPageRate(state);
 }
 
+using RawBenchmark = void (*)(benchmark::State&, std::size_t);
+
 struct RawPrimitive {
-  void (*Encrypt)(benchmark::State&, std::size_t);
-  void (*Decrypt)(benchmark::State&, std::size_t);
+  RawBenchmark Encrypt;
+  RawBenchmark EncryptChained;
+  RawBenchmark Decrypt;
   std::size_t KeyLength;
 };
+
+template <class Cipher>
+constexpr RawPrimitive Raw(std::size_t KeyLength) {
+  return {BM_RawPrimitive<typename Cipher::Encryption>, BM_RawChained<typename Cipher::Encryption>,
+          BM_RawPrimitive<typename Cipher::Decryption>, KeyLength};
+}
 
 // The primitive behind each TQDBCryptoAlgorithm, with the key length its key hash
 // gives; the engine's 24-byte triple DES does the work of three-key triple DES.
 const RawPrimitive kRawPrimitives[qdb::CryptoAlgorithmCount] = {
-    {BM_RawPrimitive<CryptoPP::AES::Encryption>, BM_RawPrimitive<CryptoPP::AES::Decryption>, 16},
-    {BM_RawPrimitive<CryptoPP::AES::Encryption>, BM_RawPrimitive<CryptoPP::AES::Decryption>, 32},
-    {BM_RawPrimitive<CryptoPP::DES::Encryption>, BM_RawPrimitive<CryptoPP::DES::Decryption>, 8},
-    {BM_RawPrimitive<CryptoPP::DES_EDE3::Encryption>, BM_RawPrimitive<CryptoPP::DES_EDE3::Decryption>, 24},
-    {BM_RawPrimitive<CryptoPP::Blowfish::Encryption>, BM_RawPrimitive<CryptoPP::Blowfish::Decryption>, 32},
-    {BM_RawPrimitive<CryptoPP::Twofish::Encryption>, BM_RawPrimitive<CryptoPP::Twofish::Decryption>, 16},
-    {BM_RawPrimitive<CryptoPP::Twofish::Encryption>, BM_RawPrimitive<CryptoPP::Twofish::Decryption>, 32},
-    {BM_RawPrimitive<CryptoPP::Square::Encryption>, BM_RawPrimitive<CryptoPP::Square::Decryption>, 16},
+    Raw<CryptoPP::AES>(16),
+    Raw<CryptoPP::AES>(32),
+    Raw<CryptoPP::DES>(8),
+    Raw<CryptoPP::DES_EDE3>(24),
+    Raw<CryptoPP::Blowfish>(32),
+    Raw<CryptoPP::Twofish>(16),
+    Raw<CryptoPP::Twofish>(32),
+    Raw<CryptoPP::Square>(16),
 };
 
 void Register() {
@@ -99,6 +130,7 @@ void Register() {
     const std::string name = qdb::CryptoAlgorithmNames[i];
     const RawPrimitive& raw = kRawPrimitives[i];
     benchmark::RegisterBenchmark(("raw encrypt/" + name).c_str(), raw.Encrypt, raw.KeyLength);
+    benchmark::RegisterBenchmark(("raw chained encrypt/" + name).c_str(), raw.EncryptChained, raw.KeyLength);
     benchmark::RegisterBenchmark(("EncryptBuffer/" + name).c_str(), BM_EncryptBuffer, algorithm);
     benchmark::RegisterBenchmark(("raw decrypt/" + name).c_str(), raw.Decrypt, raw.KeyLength);
     benchmark::RegisterBenchmark(("DecryptBuffer/" + name).c_str(), BM_DecryptBuffer, algorithm);
