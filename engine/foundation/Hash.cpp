@@ -90,6 +90,13 @@ std::string THash::CalcStream(THashClass HashClass, plat::TStream& Stream, std::
   return hash->DigestStr(Format);
 }
 
+std::string THash::CalcFile(THashClass HashClass, const std::string& FileName, std::shared_ptr<TProtection> Protection,
+                            std::int32_t Format) {
+  std::shared_ptr<THash> hash = HashClass(std::move(Protection));
+  hash->CodeFile(FileName, std::string(), paCalc);
+  return hash->DigestStr(Format);
+}
+
 bool THash::SelfTest(THashClass HashClass) {
   return CalcBuffer(HashClass, SelfTestBlock, sizeof(SelfTestBlock), nullptr, fmtCOPY) ==
          HashClass(nullptr)->GetSelfTestData();

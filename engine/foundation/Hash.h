@@ -54,6 +54,8 @@ public:
   // StreamSize below 0 hashes the whole stream from its start.
   static std::string CalcStream(THashClass HashClass, plat::TStream& Stream, std::int64_t StreamSize,
                                 std::shared_ptr<TProtection> Protection, std::int32_t Format);
+  static std::string CalcFile(THashClass HashClass, const std::string& FileName,
+                              std::shared_ptr<TProtection> Protection, std::int32_t Format);
 
   // Whether the class hashes SelfTestBlock to its GetSelfTestData.
   static bool SelfTest(THashClass HashClass);

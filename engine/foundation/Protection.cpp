@@ -1,5 +1,7 @@
 #include "engine/foundation/Protection.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/StringFormatRegistry.h"
+#include "platform/os/FileStream.h"
 
 namespace qdb {
 
@@ -78,6 +81,19 @@ private:
   std::vector<std::uint8_t> FBytes;
 };
 
+// Reads until Count bytes came or the stream ends. Chunks are then always whole, so
+// the coded bytes do not depend on how much a stream hands out per read: a chaining
+// mode codes a chunk's partial last block differently from a whole one.
+std::int32_t ReadChunk(plat::TStream& Source, std::uint8_t* Buffer, std::int32_t Count) {
+  std::int32_t got = 0;
+  while (got < Count) {
+    const std::int32_t n = Source.Read(Buffer + got, Count - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  return got;
+}
+
 // The chunk loop of CodeStream. Source and Dest keep positions of their own, so they
 // may be one stream.
 void CodeChunks(TProtection& Object, plat::TStream& Source, plat::TStream& Dest, std::int64_t DataSize,
@@ -90,7 +106,7 @@ void CodeChunks(TProtection& Object, plat::TStream& Source, plat::TStream& Dest,
   while (done < DataSize) {
     const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(kStreamChunkSize, DataSize - done));
     Source.SetPosition(sourcePos);
-    const std::int32_t got = Source.Read(work.Data(), wanted);
+    const std::int32_t got = ReadChunk(Source, work.Data(), wanted);
     if (got <= 0) break;
     sourcePos += got;
     Object.CodeBlock(work.Data(), got, Action);
@@ -103,6 +119,14 @@ void CodeChunks(TProtection& Object, plat::TStream& Source, plat::TStream& Dest,
     Progress.Report(Object, done, DataSize);
   }
   Progress.Report(Object, 0, 0);
+}
+
+// Whether two names reach one file. Names are no guide on Linux: "A.db" and "a.db"
+// are two files, "./a.db" and a hard link are the same one.
+bool IsSameFile(const std::string& A, const std::string& B) {
+  struct stat a {};
+  struct stat b {};
+  return stat(A.c_str(), &a) == 0 && stat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -143,6 +167,21 @@ void TProtection::CodeStream(plat::TStream* Source, plat::TStream* Dest, std::in
   }
   const ProgressSink progress = CurrentProgress();
   Coding(*this, Action, [&] { CodeChunks(*this, *Source, *Dest, DataSize, Action, progress); });
+}
+
+void TProtection::CodeFile(const std::string& Source, const std::string& Dest, TPAction Action) {
+  if (Action == paCalc) {
+    plat::TFileStream source(Source, plat::fmOpenRead | plat::fmShareDenyNone);
+    CodeStream(&source, nullptr, -1, Action);
+  } else if (Dest.empty() || IsSameFile(Source, Dest)) {
+    plat::TFileStream file(Source, plat::fmOpenReadWrite);
+    CodeStream(&file, nullptr, -1, Action);
+  } else {
+    plat::TFileStream source(Source, plat::fmOpenRead | plat::fmShareDenyNone);
+    plat::TFileStream dest(Dest, plat::fmCreate);
+    CodeStream(&source, &dest, -1, Action);
+    dest.SetSize(dest.Position());
+  }
 }
 
 std::string TProtection::CodeString(std::string_view Source, TPAction Action, std::int32_t Format) {

@@ -68,6 +68,10 @@ public:
   // chunks of 4096 bytes. Dest null codes Source in place; DataSize below 0 codes the
   // whole of Source from its start. paCalc only reads.
   void CodeStream(plat::TStream* Source, plat::TStream* Dest, std::int64_t DataSize, TPAction Action);
+  // Codes the file Source into the file Dest, made anew, or in place when Dest is
+  // blank or is Source itself under any name (the same device and inode). paCalc only
+  // reads Source and writes nothing.
+  void CodeFile(const std::string& Source, const std::string& Dest, TPAction Action);
   // Codes the bytes of Source. paDecode takes Source as text of the string format
   // Format (-1: the default format) and gives the decoded bytes; every other action
   // codes the bytes of Source and gives the result as text of Format. An empty Source

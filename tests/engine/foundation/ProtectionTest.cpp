@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/Cipher_3TDES.h"
 #include "engine/foundation/Cipher_Blowfish.h"
 #include "engine/foundation/Cipher_Rijndael.h"
 #include "engine/foundation/Hash_RipeMD128.h"
 #include "engine/foundation/StringFormat.h"
+#include "platform/os/FileStream.h"
+#include "tests/support/StringStream.h"
+#include "tests/support/TempDir.h"
 
 namespace qdb {
 namespace {
@@ -95,6 +103,118 @@ TEST(Protection, IdentityTellsClassesApart) {
   EXPECT_EQ(rijndael->Identity(), CipherClass<TCipher_Rijndael>("x", nullptr)->Identity());
   EXPECT_NE(rijndael->Identity(), CipherClass<TCipher_Blowfish>({}, nullptr)->Identity());
   EXPECT_NE(rijndael->Identity(), HashClass<THash_RipeMD128>(nullptr)->Identity());
+}
+
+std::string Text(std::size_t Size) {
+  std::string text;
+  for (std::size_t i = 0; i < Size; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+std::string Coded(const std::string& Plain, TPAction Action = paEncode) {
+  std::string data = Plain;
+  CipherClass<TCipher_Rijndael>("file key", nullptr)->CodeBuffer(data.data(), static_cast<std::int32_t>(data.size()),
+                                                                  Action);
+  return data;
+}
+
+TEST(Protection, CodeStreamInPlaceKeepsTheSize) {
+  const std::string plain = Text(10000);  // two full chunks and a part
+  auto cipher = CipherClass<TCipher_Rijndael>("file key", nullptr);
+  test::StringStream stream(plain);
+  cipher->CodeStream(&stream, &stream, -1, paEncode);
+  EXPECT_EQ(stream.Data.size(), plain.size());
+  EXPECT_TRUE(stream.Data == Coded(plain));
+  cipher->CodeStream(&stream, nullptr, -1, paDecode);
+  EXPECT_TRUE(stream.Data == plain);
+}
+
+// Chunks are read whole, so a stream with short reads codes like any other; with
+// partial chunks a chaining mode would code differently.
+TEST(Protection, CodeStreamChunksDoNotDependOnShortReads) {
+  const std::string plain = Text(10000);
+  auto cipher = CipherClass<TCipher_3TDES>("file key", nullptr);  // 4096 is no multiple of its block
+  test::StringStream whole(plain);
+  cipher->CodeStream(&whole, nullptr, -1, paEncode);
+  test::StringStream trickle(whole.Data, 1000);
+  test::StringStream decoded;
+  cipher->CodeStream(&trickle, &decoded, -1, paDecode);
+  EXPECT_TRUE(decoded.Data == plain);
+}
+
+TEST(Protection, CodeStreamTakesASizeFromThePositionOrAllFromTheStart) {
+  auto cipher = CipherClass<TCipher_Rijndael>("file key", nullptr);
+  test::StringStream source(Text(300));
+  source.SetPosition(100);
+  test::StringStream dest("head:");
+  dest.SetPosition(5);
+  cipher->CodeStream(&source, &dest, 50, paEncode);
+  EXPECT_TRUE(dest.Data == "head:" + Coded(Text(300).substr(100, 50)));
+
+  test::StringStream whole;
+  source.SetPosition(200);
+  cipher->CodeStream(&source, &whole, -1, paEncode);
+  EXPECT_TRUE(whole.Data == Coded(Text(300)));
+}
+
+TEST(Protection, CodeStreamReportsProgress) {
+  std::vector<std::string> reports;
+  auto owner = std::make_shared<int>(0);
+  SetProtectionProgress(
+      [&](TProtection& Sender, std::int64_t Current, std::int64_t Maximum) {
+        reports.push_back(std::string(Sender.ClassName()) + " " + std::to_string(Current) + "/" +
+                          std::to_string(Maximum));
+      },
+      owner);
+  auto hash = HashClass<THash_RipeMD128>(nullptr);
+  test::StringStream stream(Text(5000));
+  hash->CodeStream(&stream, nullptr, -1, paCalc);
+  EXPECT_EQ(reports, (std::vector<std::string>{"THash_RipeMD128 0/5000", "THash_RipeMD128 4096/5000",
+                                               "THash_RipeMD128 5000/5000", "THash_RipeMD128 0/0"}));
+  owner.reset();  // the owner is gone: no more reports
+  hash->CodeStream(&stream, nullptr, -1, paCalc);
+  EXPECT_EQ(reports.size(), 4u);
+  SetProtectionProgress(nullptr);
+}
+
+std::string ReadFile(const std::string& Name) {
+  std::ifstream file(Name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& Name, const std::string& Data) { std::ofstream(Name, std::ios::binary) << Data; }
+
+TEST(Protection, CodeFileIntoAnotherFileOrInPlace) {
+  test::TempDir dir;
+  auto cipher = CipherClass<TCipher_Rijndael>("file key", nullptr);
+  const std::string plain = Text(5000);
+  WriteFile(dir.File("A.db"), plain);
+  WriteFile(dir.File("a.db"), std::string(9000, 'x'));  // longer: cut to the coded size
+
+  // Names that differ in case are two files on Linux.
+  cipher->CodeFile(dir.File("A.db"), dir.File("a.db"), paEncode);
+  EXPECT_TRUE(ReadFile(dir.File("A.db")) == plain);
+  EXPECT_TRUE(ReadFile(dir.File("a.db")) == Coded(plain));
+
+  // Another name of the same file codes it in place, as a blank destination does.
+  ASSERT_EQ(link(dir.File("a.db").c_str(), dir.File("link.db").c_str()), 0);
+  cipher->CodeFile(dir.File("a.db"), dir.File("link.db"), paDecode);
+  EXPECT_TRUE(ReadFile(dir.File("a.db")) == plain);
+  cipher->CodeFile(dir.Path() + "/./a.db", "", paEncode);
+  EXPECT_TRUE(ReadFile(dir.File("a.db")) == Coded(plain));
+}
+
+TEST(Protection, CalcFileOnlyReads) {
+  test::TempDir dir;
+  WriteFile(dir.File("book.lrx"), Text(7000));
+  EXPECT_EQ(THash::CalcFile(HashClass<THash_RipeMD128>, dir.File("book.lrx"), nullptr, fmtHEX),
+            THash::CalcString(HashClass<THash_RipeMD128>, Text(7000), nullptr, fmtHEX));
+  test::StringStream stream(Text(7000));
+  stream.SetPosition(300);
+  EXPECT_EQ(THash::CalcStream(HashClass<THash_RipeMD128>, stream, -1, nullptr, fmtHEX),
+            THash::CalcString(HashClass<THash_RipeMD128>, Text(7000), nullptr, fmtHEX));
+  EXPECT_TRUE(ReadFile(dir.File("book.lrx")) == Text(7000));
+  EXPECT_THROW(THash::CalcFile(HashClass<THash_RipeMD128>, dir.File("missing"), nullptr, fmtHEX), plat::EFOpenError);
 }
 
 }  // namespace
