@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/CipherList.h"
 #include "engine/foundation/Cipher_1DES.h"
 #include "engine/foundation/Cipher_3DES.h"
 #include "engine/foundation/Cipher_3TDES.h"
@@ -303,6 +304,19 @@ TEST(Cipher, HashClassDefaultsToRipeMD256) {
   EXPECT_EQ(cipher->Hash()->ClassName(), "THash_MD4");
   cipher->SetHashClass(nullptr);
   EXPECT_EQ(cipher->Hash()->ClassName(), "THash_RipeMD256");
+}
+
+TEST(Cipher, ListNamesTheRegisteredClasses) {
+  auto texts = [] {
+    std::vector<std::string> result;
+    for (const TCipherListEntry& entry : CipherList()) result.push_back(entry.Text);
+    return result;
+  };
+  EXPECT_EQ(texts(), std::vector<std::string>{"Rijndael="});
+  RegisterCipher(CipherClass<TCipher_3TDES>, "", "engine triple DES");
+  RegisterCipher(CipherClass<TCipher_Rijndael>, "AES", "Rijndael, 128-bit block");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"AES=Rijndael, 128-bit block", "3TDES=engine triple DES"}));
+  EXPECT_EQ(CipherList()[1].Class, CipherClass<TCipher_3TDES>);
 }
 
 }  // namespace
