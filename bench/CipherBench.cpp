@@ -34,19 +34,13 @@ void SetPageRate(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kPageSize);
 }
 
-void BM_EncryptBuffer(benchmark::State& state, qdb::TQDBCryptoAlgorithm algorithm) {
-  std::vector<std::uint8_t> page(kPageSize, 0x5A);
-  for (auto _ : state) {
-    qdb::EncryptBuffer(algorithm, page.data(), kPageSize, kPassword);
-    benchmark::ClobberMemory();
-  }
-  SetPageRate(state);
-}
+using CryptBufferCall = bool (*)(qdb::TQDBCryptoAlgorithm, void*, std::int32_t, std::string_view);
 
-void BM_DecryptBuffer(benchmark::State& state, qdb::TQDBCryptoAlgorithm algorithm) {
+// EncryptBuffer or DecryptBuffer, one call per page.
+void BM_CryptBuffer(benchmark::State& state, CryptBufferCall call, qdb::TQDBCryptoAlgorithm algorithm) {
   std::vector<std::uint8_t> page(kPageSize, 0x5A);
   for (auto _ : state) {
-    qdb::DecryptBuffer(algorithm, page.data(), kPageSize, kPassword);
+    call(algorithm, page.data(), kPageSize, kPassword);
     benchmark::ClobberMemory();
   }
   SetPageRate(state);
@@ -131,9 +125,9 @@ void Register() {
     const RawPrimitive& raw = kRawPrimitives[i];
     benchmark::RegisterBenchmark(("raw encrypt/" + name).c_str(), raw.Encrypt, raw.KeyLength);
     benchmark::RegisterBenchmark(("raw chained encrypt/" + name).c_str(), raw.EncryptChained, raw.KeyLength);
-    benchmark::RegisterBenchmark(("EncryptBuffer/" + name).c_str(), BM_EncryptBuffer, algorithm);
+    benchmark::RegisterBenchmark(("EncryptBuffer/" + name).c_str(), BM_CryptBuffer, qdb::EncryptBuffer, algorithm);
     benchmark::RegisterBenchmark(("raw decrypt/" + name).c_str(), raw.Decrypt, raw.KeyLength);
-    benchmark::RegisterBenchmark(("DecryptBuffer/" + name).c_str(), BM_DecryptBuffer, algorithm);
+    benchmark::RegisterBenchmark(("DecryptBuffer/" + name).c_str(), BM_CryptBuffer, qdb::DecryptBuffer, algorithm);
   }
   benchmark::RegisterBenchmark("new cipher per page/Rijndael_128", BM_NewCipherPerPage);
 }
