@@ -1,5 +1,11 @@
 #include "platform/text/CodePage.h"
 
+#include <unicode/ucnv.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
 namespace plat {
 
 namespace {
@@ -40,7 +46,57 @@ const CodePage& CodePage::Cyrillic() {
   return page;
 }
 
-const CodePage& CodePage::Engine() { return Cyrillic(); }
+namespace {
+
+// The engine page: set by the first successful SelectEngine or by the first Engine().
+struct EngineChoice {
+  std::mutex Lock;
+  const CodePage* Page = nullptr;
+};
+
+EngineChoice& Choice() {
+  static EngineChoice choice;
+  return choice;
+}
+
+}  // namespace
+
+const CodePage* CodePage::LoadWindowsPage(unsigned number) {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::string name = "windows-" + std::to_string(number);
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(name.c_str(), &status), ucnv_close);
+  if (U_FAILURE(status) || ucnv_getType(converter.get()) != UCNV_SBCS) return nullptr;
+  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+
+  std::array<char16_t, 128> upperHalf{};
+  for (unsigned b = 0; b < 128; ++b) {
+    const char byte = static_cast<char>(128 + b);
+    UChar wide[2];
+    status = U_ZERO_ERROR;
+    const int32_t length = ucnv_toUChars(converter.get(), wide, 2, &byte, 1, &status);
+    ucnv_reset(converter.get());
+    upperHalf[b] = U_SUCCESS(status) && length == 1 ? wide[0] : static_cast<char16_t>(128 + b);
+  }
+  return new CodePage(number, upperHalf);  // kept for the life of the process
+}
+
+bool CodePage::SelectEngine(unsigned number) {
+  EngineChoice& choice = Choice();
+  std::lock_guard<std::mutex> guard(choice.Lock);
+  if (choice.Page) return choice.Page->Number() == number;
+  choice.Page = number == Cyrillic().Number() ? &Cyrillic() : LoadWindowsPage(number);
+  return choice.Page != nullptr;
+}
+
+const CodePage& CodePage::Engine() {
+  static const CodePage& page = [] () -> const CodePage& {
+    EngineChoice& choice = Choice();
+    std::lock_guard<std::mutex> guard(choice.Lock);
+    if (!choice.Page) choice.Page = &Cyrillic();
+    return *choice.Page;
+  }();
+  return page;
+}
 
 char CodePage::ToAnsi(char16_t c) const {
   if (c < FFromWide.size()) {

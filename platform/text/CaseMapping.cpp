@@ -1,0 +1,75 @@
+#include "platform/text/CaseMapping.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <array>
+
+#include "platform/text/CodePage.h"
+
+namespace plat {
+
+namespace {
+
+using CodePointMapping = char32_t (*)(char32_t);
+
+std::u16string MapWide(std::u16string_view text, CodePointMapping map) {
+  std::u16string result(text);
+  for (size_t i = 0; i < result.size();) {
+    const size_t start = i;
+    UChar32 c;
+    U16_NEXT(result.data(), i, result.size(), c);
+    // Simple case mapping never moves a character in or out of the BMP, so the mapped
+    // character takes exactly the units of the original.
+    size_t at = start;
+    [[maybe_unused]] UBool error = false;
+    U16_APPEND(result.data(), at, i, static_cast<UChar32>(map(static_cast<char32_t>(c))), error);
+  }
+  return result;
+}
+
+struct AnsiCaseTables {
+  std::array<char, 256> Upper;
+  std::array<char, 256> Lower;
+
+  explicit AnsiCaseTables(const CodePage& page) {
+    for (unsigned b = 0; b < 256; ++b) {
+      Upper[b] = MapByte(page, static_cast<unsigned char>(b), UpperCaseCodePoint);
+      Lower[b] = MapByte(page, static_cast<unsigned char>(b), LowerCaseCodePoint);
+    }
+  }
+
+  static char MapByte(const CodePage& page, unsigned char b, CodePointMapping map) {
+    const char32_t mapped = map(page.ToWide(b));
+    if (mapped > 0xFFFF) return static_cast<char>(b);
+    const char back = page.ToAnsi(static_cast<char16_t>(mapped));
+    return page.ToWide(static_cast<unsigned char>(back)) == mapped ? back : static_cast<char>(b);
+  }
+};
+
+const AnsiCaseTables& EngineTables() {
+  static const AnsiCaseTables tables(CodePage::Engine());
+  return tables;
+}
+
+std::string MapAnsi(std::string_view text, const std::array<char, 256>& table) {
+  std::string result(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) result[i] = table[static_cast<unsigned char>(text[i])];
+  return result;
+}
+
+}  // namespace
+
+char32_t UpperCaseCodePoint(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }
+char32_t LowerCaseCodePoint(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); }
+
+std::u16string UpperCaseWide(std::u16string_view text) { return MapWide(text, UpperCaseCodePoint); }
+std::u16string LowerCaseWide(std::u16string_view text) { return MapWide(text, LowerCaseCodePoint); }
+
+char AnsiUpperChar(char c) { return EngineTables().Upper[static_cast<unsigned char>(c)]; }
+char AnsiLowerChar(char c) { return EngineTables().Lower[static_cast<unsigned char>(c)]; }
+
+std::string AnsiUpperCase(std::string_view text) { return MapAnsi(text, EngineTables().Upper); }
+std::string AnsiLowerCase(std::string_view text) { return MapAnsi(text, EngineTables().Lower); }
+
+}  // namespace plat

@@ -1,0 +1,24 @@
+#pragma once
+// Upper and lower case. Wide text is mapped code point by code point with ICU's
+// simple (one-to-one) mapping, so a text keeps its length: "ß" stays "ß". ANSI text
+// uses two 256-byte tables derived from that mapping through the engine code page; a
+// byte whose mapped character the page lacks keeps its own case.
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+char32_t UpperCaseCodePoint(char32_t c);
+char32_t LowerCaseCodePoint(char32_t c);
+
+std::u16string UpperCaseWide(std::u16string_view text);
+std::u16string LowerCaseWide(std::u16string_view text);
+
+char AnsiUpperChar(char c);
+char AnsiLowerChar(char c);
+
+std::string AnsiUpperCase(std::string_view text);
+std::string AnsiLowerCase(std::string_view text);
+
+}  // namespace plat

@@ -1,0 +1,49 @@
+#pragma once
+// The one comparison of text in the engine ("the system's locale comparison").
+//
+// It is ICU's root collation, pinned rather than taken from the environment, because
+// index order is part of the database file: alternate handling non-ignorable (blanks
+// and punctuation count), tertiary strength (case counts, lower before upper), and
+// secondary strength for case-insensitive comparison (accents such as the diaeresis
+// of "ё" still count). ANSI text goes through the engine code page into UTF-16 first,
+// so an ANSI value and the same value as wide text sort alike.
+//
+// Identical text compares equal without asking ICU. Short texts (and every wide text)
+// are compared without allocating. ICU's comparison does not change the collator, so
+// one instance serves every thread.
+
+#include <string_view>
+
+struct UCollator;
+
+namespace plat {
+
+class CodePage;
+
+class Collator {
+public:
+  // The collator of the process, over the engine code page.
+  static const Collator& Instance();
+
+  Collator(const Collator&) = delete;
+  Collator& operator=(const Collator&) = delete;
+  ~Collator();
+
+  // -1, 0 or 1 as a sorts before, with or after b.
+  int Compare(std::u16string_view a, std::u16string_view b, bool CaseInsensitive = false) const;
+  int Compare(std::string_view a, std::string_view b, bool CaseInsensitive = false) const;
+
+  // Whether two single characters (code points) compare equal.
+  bool SameCharacter(char32_t a, char32_t b, bool CaseInsensitive = false) const;
+
+private:
+  explicit Collator(const CodePage& codePage);
+
+  const UCollator* For(bool CaseInsensitive) const { return CaseInsensitive ? FCaseInsensitive : FCaseSensitive; }
+
+  const CodePage& FCodePage;
+  UCollator* FCaseSensitive;
+  UCollator* FCaseInsensitive;
+};
+
+}  // namespace plat
