@@ -27,4 +27,16 @@ public:
   using Exception::Exception;
 };
 
+// Integer arithmetic whose result does not fit its type.
+class EIntOverflow : public Exception {
+public:
+  EIntOverflow() : Exception("Integer overflow") {}
+};
+
+// A real that has no value of the kind asked for: NaN, an infinity, or out of range.
+class EInvalidOp : public Exception {
+public:
+  EInvalidOp() : Exception("Invalid floating point operation") {}
+};
+
 }  // namespace plat

@@ -1,0 +1,31 @@
+#include "platform/rtl/IntegerText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/rtl/Exception.h"
+
+namespace plat {
+namespace {
+
+TEST(IntegerText, ReadsSignedDecimalText) {
+  const std::pair<std::string, int> good[] = {{"12", 12},   {"007", 7},   {" -7", -7}, {"+3", 3},
+                                              {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
+  for (const auto& [text, value] : good) EXPECT_EQ(StrToInt(text), value) << text;
+
+  for (std::string bad : {"", " ", "-", "3/", "1 ", "2147483648", "-2147483649", "0x10", "1.5", "+-1"}) {
+    int value = 99;
+    EXPECT_FALSE(TryStrToInt(bad, value)) << bad;
+    EXPECT_EQ(value, 99);
+  }
+  try {
+    StrToInt("3/");
+    ADD_FAILURE();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'3/' is not a valid integer value");
+  }
+}
+
+}  // namespace
+}  // namespace plat
