@@ -2,13 +2,20 @@
 # Sources are picked up by pattern so that adding a file needs no edit here.
 
 # qdb_library(<target> DEPS <targets...>): one static library from the .cpp files of
-# the current folder; the project root is the include root ("engine/foundation/X.h").
+# the current folder (a header-only folder gives an interface library); the project
+# root is the include root ("engine/foundation/X.h").
 function(qdb_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} ${scope} ${ARG_DEPS})
 endfunction()
 
 # qdb_test(<target> DEPS <targets...>): one GoogleTest program from the .cpp files
