@@ -1,6 +1,7 @@
 #include "platform/rtl/DateTime.h"
 
 #include <cmath>
+#include <ctime>
 
 #include "platform/rtl/Exception.h"
 
@@ -105,6 +106,13 @@ TTimeParts DecodeTime(TDateTime DateTime) {
 int DayOfWeek(TDateTime DateTime) {
   const std::int64_t dayNumber = DateTimeToTimeStamp(DateTime).Date;
   return dayNumber <= 0 ? 0 : static_cast<int>(dayNumber % 7) + 1;
+}
+
+int CurrentYear() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_year + 1900;
 }
 
 }  // namespace plat

@@ -65,4 +65,7 @@ TTimeParts DecodeTime(TDateTime DateTime);
 // 1 for Sunday to 7 for Saturday; 0 before 0001-01-01.
 int DayOfWeek(TDateTime DateTime);
 
+// The year of the local calendar today.
+int CurrentYear();
+
 }  // namespace plat

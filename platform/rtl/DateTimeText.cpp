@@ -1,7 +1,6 @@
 #include "platform/rtl/DateTimeText.h"
 
 #include <algorithm>
-#include <ctime>
 #include <optional>
 
 #include "platform/rtl/Exception.h"
@@ -185,13 +184,6 @@ private:
   bool FTwelveHourClock = false;
 };
 
-int CurrentYear() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
-
 // Reads dates and times from text, part by part, from a position that only advances.
 class DateTimeScanner {
 public:
@@ -311,8 +303,12 @@ private:
   size_t FPos = 0;
 };
 
-[[noreturn]] void NotValid(std::string_view text, const char* what) {
-  throw EConvertError("'" + std::string(text) + "' is not a valid " + what);
+using TryParse = bool (*)(std::string_view, TDateTime&, const TFormatSettings&);
+
+TDateTime ParseOrRaise(TryParse parse, std::string_view text, const TFormatSettings& settings, const char* what) {
+  TDateTime value = 0;
+  if (!parse(text, value, settings)) throw EConvertError("'" + std::string(text) + "' is not a valid " + what);
+  return value;
 }
 
 }  // namespace
@@ -356,21 +352,15 @@ bool TryStrToDateTime(std::string_view Text, TDateTime& Value, const TFormatSett
 }
 
 TDateTime StrToDate(std::string_view Text, const TFormatSettings& Settings) {
-  TDateTime value = 0;
-  if (!TryStrToDate(Text, value, Settings)) NotValid(Text, "date");
-  return value;
+  return ParseOrRaise(TryStrToDate, Text, Settings, "date");
 }
 
 TDateTime StrToTime(std::string_view Text, const TFormatSettings& Settings) {
-  TDateTime value = 0;
-  if (!TryStrToTime(Text, value, Settings)) NotValid(Text, "time");
-  return value;
+  return ParseOrRaise(TryStrToTime, Text, Settings, "time");
 }
 
 TDateTime StrToDateTime(std::string_view Text, const TFormatSettings& Settings) {
-  TDateTime value = 0;
-  if (!TryStrToDateTime(Text, value, Settings)) NotValid(Text, "date and time");
-  return value;
+  return ParseOrRaise(TryStrToDateTime, Text, Settings, "date and time");
 }
 
 }  // namespace plat

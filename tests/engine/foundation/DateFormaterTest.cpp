@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/text/CodePage.h"
+#include "tests/support/ErrorMessage.h"
 #include "tests/support/QDBAsserts.h"
 
 namespace qdb {
@@ -19,13 +20,8 @@ const plat::TFormatSettings& Rus = plat::TFormatSettings::Russian();
 const plat::TFormatSettings& Inv = plat::TFormatSettings::Invariant();
 
 template <class Call>
-std::string ConvertErrorOf(Call call) {
-  try {
-    call();
-  } catch (const plat::EConvertError& e) {
-    return e.Message();
-  }
-  return "no error";
+std::string ConvertError(Call call) {
+  return test::MessageOf<plat::EConvertError>(call);
 }
 
 TEST(DateFormater, TokenizingTakesTheLongestKeyword) {
@@ -126,11 +122,11 @@ TEST(DateFormater, ReadingNumbers) {
   for (const Case& c : cases) EXPECT_EQ(TDateFormater(c.Format).ToDate(c.Text), c.Expected) << c.Format << " " << c.Text;
   EXPECT_NEAR(TDateFormater("HH24:NN").ToDate("07:45"), 0.3229166, 1e-7);
 
-  EXPECT_EQ(ConvertErrorOf([] { TDateFormater("DD.MM.YYYY").ToDate("31.02.2024"); }), "Invalid argument to date encode");
-  EXPECT_EQ(ConvertErrorOf([] { TDateFormater("HH24:NN").ToDate("25:00"); }), "Invalid argument to time encode");
-  EXPECT_EQ(ConvertErrorOf([] { TDateFormater("DD.MM.YYYY").ToDate("ab.03.2024"); }),
+  EXPECT_EQ(ConvertError([] { TDateFormater("DD.MM.YYYY").ToDate("31.02.2024"); }), "Invalid argument to date encode");
+  EXPECT_EQ(ConvertError([] { TDateFormater("HH24:NN").ToDate("25:00"); }), "Invalid argument to time encode");
+  EXPECT_EQ(ConvertError([] { TDateFormater("DD.MM.YYYY").ToDate("ab.03.2024"); }),
             "'ab' is not a valid integer value");
-  EXPECT_EQ(ConvertErrorOf([] { TDateFormater("DD.MM.YYYY").ToDate("05.03"); }), "'' is not a valid integer value");
+  EXPECT_EQ(ConvertError([] { TDateFormater("DD.MM.YYYY").ToDate("05.03"); }), "'' is not a valid integer value");
 }
 
 TEST(DateFormater, ReadingHalvesOfTheDay) {
@@ -146,7 +142,7 @@ TEST(DateFormater, ReadingHalvesOfTheDay) {
   EXPECT_EQ(TDateFormater("AMPM HH12").ToDate("PM 03"), EncodeTime(15, 0, 0, 0));
   EXPECT_QDB_ERROR(TDateFormater("HH12 AMPM").ToDate("03 XM"), 30129,
                    "AM/PM word expected, but 'XM' found - Native error: 30129");
-  EXPECT_EQ(ConvertErrorOf([] { TDateFormater("HH12 AMPM").ToDate("13 PM"); }), "Invalid argument to time encode");
+  EXPECT_EQ(ConvertError([] { TDateFormater("HH12 AMPM").ToDate("13 PM"); }), "Invalid argument to time encode");
 }
 
 TEST(DateFormater, ReadingNames) {
@@ -170,13 +166,13 @@ TEST(DateFormater, ReadingNames) {
   for (const Case& c : cases)
     EXPECT_EQ(TDateFormater(c.Format, c.Settings).ToDate(WideToAnsi(c.Text)), c.Expected) << c.Format;
 
-  EXPECT_EQ(ConvertErrorOf([] { TDateFormater("DD MONTH YYYY").ToDate("05 Sentember 2024"); }),
+  EXPECT_EQ(ConvertError([] { TDateFormater("DD MONTH YYYY").ToDate("05 Sentember 2024"); }),
             "Month name expected, but 'Sentembe' found");
-  EXPECT_EQ(ConvertErrorOf([] { TDateFormater("DD-MON-YYYY", Inv).ToDate("05-Mai-2024"); }),
+  EXPECT_EQ(ConvertError([] { TDateFormater("DD-MON-YYYY", Inv).ToDate("05-Mai-2024"); }),
             "Month name expected, but 'Mai' found");
-  EXPECT_EQ(ConvertErrorOf([] { TDateFormater("DD.RM.YYYY").ToDate("05.Q.2024"); }),
+  EXPECT_EQ(ConvertError([] { TDateFormater("DD.RM.YYYY").ToDate("05.Q.2024"); }),
             "Roman month number expected, but 'Q.20' found");
-  EXPECT_EQ(ConvertErrorOf([] { TDateFormater("DAY DD", Inv).ToDate("Mittwoch 05"); }),
+  EXPECT_EQ(ConvertError([] { TDateFormater("DAY DD", Inv).ToDate("Mittwoch 05"); }),
             "Day name expected, but 'Mittwoch ' found");
 }
 

@@ -14,13 +14,19 @@ namespace {
 
 using namespace plat;  // the ft... field types
 
-// Every lookup gives what the first row with the key holds, found here by a plain scan.
+// The first row whose column holds the value, by a plain scan; null when none does.
+template <class Value>
+const TSQLFieldType* FirstRowWith(Value TSQLFieldType::*column, Value value) {
+  for (const TSQLFieldType& row : SQLFieldTypes)
+    if (row.*column == value) return &row;
+  return nullptr;
+}
+
+// Every lookup gives what the first row with the key holds.
 TEST(SQLFieldType, LookupsTakeTheFirstMatchingRow) {
   for (int t = 0; t < AdvancedFieldTypeCount; ++t) {
     const auto type = static_cast<TQDBAdvancedFieldType>(t);
-    const TSQLFieldType* first = nullptr;
-    for (const TSQLFieldType& row : SQLFieldTypes)
-      if (!first && row.AdvancedFieldType == type) first = &row;
+    const TSQLFieldType* first = FirstRowWith(&TSQLFieldType::AdvancedFieldType, type);
     SCOPED_TRACE(t);
     ASSERT_EQ(first == nullptr, type == aftUnknown);  // every declared type but aftUnknown has a row
     EXPECT_EQ(AdvancedToBaseFieldType(type), first ? first->BaseFieldType : bftUnknown);
@@ -29,18 +35,14 @@ TEST(SQLFieldType, LookupsTakeTheFirstMatchingRow) {
   }
   for (int t = 0; t < BaseFieldTypeCount; ++t) {
     const auto type = static_cast<TQDBBaseFieldType>(t);
-    const TSQLFieldType* first = nullptr;
-    for (const TSQLFieldType& row : SQLFieldTypes)
-      if (!first && row.BaseFieldType == type) first = &row;
+    const TSQLFieldType* first = FirstRowWith(&TSQLFieldType::BaseFieldType, type);
     SCOPED_TRACE(t);
     EXPECT_EQ(BaseToAdvancedFieldType(type), first ? first->AdvancedFieldType : aftUnknown);
     EXPECT_EQ(GetBaseFieldTypeName(type), first ? first->SqlName : "Unknown");
   }
   for (int t = 0; t <= ftSingle; ++t) {
     const auto type = static_cast<TFieldType>(t);
-    const TSQLFieldType* first = nullptr;
-    for (const TSQLFieldType& row : SQLFieldTypes)
-      if (!first && row.FieldType == type) first = &row;
+    const TSQLFieldType* first = FirstRowWith(&TSQLFieldType::FieldType, type);
     SCOPED_TRACE(t);
     if (first) {
       EXPECT_EQ(FieldTypeToAdvancedFieldType(type), first->AdvancedFieldType);

@@ -8,11 +8,14 @@
 #include <string>
 
 #include "platform/os/OSError.h"
+#include "tests/support/ErrorMessage.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/TempDir.h"
 
 namespace plat {
 namespace {
+
+using qdb::test::MessageOf;
 
 using qdb::test::FileFaults;
 using qdb::test::TempDir;
@@ -26,18 +29,6 @@ std::string FileText(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
-}
-
-// Raises and returns the message of an exception of type E.
-template <class E, class Call>
-std::string MessageOf(Call call) {
-  try {
-    call();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "nothing raised";
-  return {};
 }
 
 TEST(TFileStream, ModesGiveTheirAccess) {

@@ -6,9 +6,12 @@
 #include <limits>
 
 #include "platform/rtl/Exception.h"
+#include "tests/support/ErrorMessage.h"
 
 namespace plat {
 namespace {
+
+using qdb::test::MessageOf;
 
 TEST(DateTime, EncodeDateCountsFrom18991230) {
   struct Case {
@@ -29,19 +32,14 @@ TEST(DateTime, InvalidDatesAndTimesAreRefused) {
     TDateTime value = 7;
     EXPECT_FALSE(TryEncodeDate(d[0], d[1], d[2], value));
     EXPECT_EQ(value, 7);
-    try {
-      EncodeDate(d[0], d[1], d[2]);
-      ADD_FAILURE() << "no error";
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "Invalid argument to date encode");
-    }
+    EXPECT_EQ(MessageOf<EConvertError>([&] { EncodeDate(d[0], d[1], d[2]); }), "Invalid argument to date encode");
   }
   const int badTimes[][4] = {{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 1000}, {-1, 0, 0, 0}};
   for (const auto& t : badTimes) {
     TDateTime value = 0;
     EXPECT_FALSE(TryEncodeTime(t[0], t[1], t[2], t[3], value));
   }
-  EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
+  EXPECT_EQ(MessageOf<EConvertError>([] { EncodeTime(24, 0, 0, 0); }), "Invalid argument to time encode");
   EXPECT_EQ(EncodeTime(18, 0, 0, 0), 0.75);
 }
 
@@ -76,14 +74,8 @@ TEST(DateTime, TimeStampsRoundToTheMillisecond) {
   EXPECT_EQ(almostMidnight.Time, 0);
   const TTimeParts t = DecodeTime(EncodeTime(23, 59, 59, 999));
   EXPECT_EQ(t.Hour * 10000000 + t.Minute * 100000 + t.Second * 1000 + t.MSec, 235959999);
-  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300}) {
-    try {
-      DateTimeToTimeStamp(bad);
-      ADD_FAILURE() << bad;
-    } catch (const EInvalidOp& e) {
-      EXPECT_EQ(e.Message(), "Invalid floating point operation");
-    }
-  }
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300})
+    EXPECT_EQ(MessageOf<EInvalidOp>([&] { DateTimeToTimeStamp(bad); }), "Invalid floating point operation");
 }
 
 TEST(DateTime, DayOfWeekStartsOnSunday) {

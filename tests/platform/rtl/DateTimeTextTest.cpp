@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 
 #include "platform/rtl/Exception.h"
 #include "platform/text/CodePage.h"
+#include "tests/support/ErrorMessage.h"
 
 namespace plat {
 namespace {
+
+using qdb::test::MessageOf;
 
 const TFormatSettings& Rus = TFormatSettings::Russian();
 const TFormatSettings& Inv = TFormatSettings::Invariant();
@@ -59,13 +61,6 @@ TEST(DateTimeText, ShortAndLongForms) {
   EXPECT_EQ(DateTimeToStr(Sample(), Inv), "03/05/2024 14:07:09");
 }
 
-int ThisYear() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
-
 struct Parsed {
   std::string Text;
   const TFormatSettings& Settings;
@@ -79,20 +74,14 @@ TEST(DateTimeText, DatesInTheOrderOfTheShortFormat) {
       {"05.03.2024.", Rus, EncodeDate(2024, 3, 5)},
       {"05.03.24", Rus, EncodeDate(2024, 3, 5)},
       {"05.03.99", Rus, EncodeDate(1999, 3, 5)},
-      {"05.03", Rus, EncodeDate(ThisYear(), 3, 5)},
+      {"05.03", Rus, EncodeDate(CurrentYear(), 3, 5)},
       {"03/05/2024", Inv, EncodeDate(2024, 3, 5)},
-      {"3/5", Inv, EncodeDate(ThisYear(), 3, 5)},
+      {"3/5", Inv, EncodeDate(CurrentYear(), 3, 5)},
   };
   for (const Parsed& c : cases) EXPECT_EQ(StrToDate(c.Text, c.Settings), c.Expected) << c.Text;
 
-  for (std::string bad : {"05.03.2024x", "31.02.2024", "", "05-03-2024", "05.", "05.03.20245"}) {
-    try {
-      StrToDate(bad);
-      ADD_FAILURE() << bad;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "'" + bad + "' is not a valid date");
-    }
-  }
+  for (std::string bad : {"05.03.2024x", "31.02.2024", "", "05-03-2024", "05.", "05.03.20245"})
+    EXPECT_EQ(MessageOf<EConvertError>([&] { StrToDate(bad); }), "'" + bad + "' is not a valid date");
 }
 
 TEST(DateTimeText, TimesWithAndWithoutDayHalves) {
@@ -107,14 +96,8 @@ TEST(DateTimeText, TimesWithAndWithoutDayHalves) {
   };
   for (const Parsed& c : cases) EXPECT_EQ(StrToTime(c.Text, c.Settings), c.Expected) << c.Text;
 
-  for (std::string bad : {"0 PM", "13 PM", "25:00", "14:60", "14:07x", ""}) {
-    try {
-      StrToTime(bad);
-      ADD_FAILURE() << bad;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "'" + bad + "' is not a valid time");
-    }
-  }
+  for (std::string bad : {"0 PM", "13 PM", "25:00", "14:60", "14:07x", ""})
+    EXPECT_EQ(MessageOf<EConvertError>([&] { StrToTime(bad); }), "'" + bad + "' is not a valid time");
 }
 
 TEST(DateTimeText, DateAndTimeTogether) {
@@ -122,12 +105,8 @@ TEST(DateTimeText, DateAndTimeTogether) {
   EXPECT_EQ(StrToDateTime("05.03.2024"), EncodeDate(2024, 3, 5));
   EXPECT_EQ(StrToDateTime("14:07"), EncodeTime(14, 7, 0, 0));
   EXPECT_EQ(StrToDateTime("29.12.1899 06:00"), -1.25);
-  try {
-    StrToDateTime("05.03.2024 14:07x");
-    ADD_FAILURE();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'05.03.2024 14:07x' is not a valid date and time");
-  }
+  EXPECT_EQ(MessageOf<EConvertError>([] { StrToDateTime("05.03.2024 14:07x"); }),
+            "'05.03.2024 14:07x' is not a valid date and time");
 }
 
 }  // namespace

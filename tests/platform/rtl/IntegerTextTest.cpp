@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/rtl/Exception.h"
+#include "tests/support/ErrorMessage.h"
 
 namespace plat {
 namespace {
@@ -19,12 +20,7 @@ TEST(IntegerText, ReadsSignedDecimalText) {
     EXPECT_FALSE(TryStrToInt(bad, value)) << bad;
     EXPECT_EQ(value, 99);
   }
-  try {
-    StrToInt("3/");
-    ADD_FAILURE();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'3/' is not a valid integer value");
-  }
+  EXPECT_EQ(qdb::test::MessageOf<EConvertError>([] { StrToInt("3/"); }), "'3/' is not a valid integer value");
 }
 
 }  // namespace
