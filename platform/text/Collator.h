@@ -8,9 +8,9 @@
 // of "ё" still count). ANSI text goes through the engine code page into UTF-16 first,
 // so an ANSI value and the same value as wide text sort alike.
 //
-// Identical text compares equal without asking ICU. Short texts (and every wide text)
-// are compared without allocating. ICU's comparison does not change the collator, so
-// one instance serves every thread.
+// Identical text compares equal without asking ICU. Short texts are compared without
+// allocating; an ANSI text of more than 256 characters is converted on the heap.
+// ICU's comparison does not change the collator, so one instance serves every thread.
 
 #include <string_view>
 
