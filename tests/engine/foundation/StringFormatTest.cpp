@@ -9,6 +9,7 @@
 #include "engine/foundation/StringFormat_HEX.h"
 #include "engine/foundation/StringFormat_MIME64.h"
 #include "engine/foundation/StringFormat_UU.h"
+#include "tests/support/ErrorMessage.h"
 
 namespace qdb {
 namespace {
@@ -18,13 +19,7 @@ using namespace std::string_literals;
 // The message of the EStringFormat that call raises; fails the test when none comes.
 template <class Call>
 std::string StringFormatError(Call call) {
-  try {
-    call();
-  } catch (const EStringFormat& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "no EStringFormat raised";
-  return {};
+  return test::MessageOf<EStringFormat>(call);
 }
 
 std::string RandomBytes(std::mt19937& random, std::size_t length) {
