@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
+#include <crypto++/md4.h>
+#include <crypto++/ripemd.h>
+
 #include <string>
 
 #include "engine/foundation/StringFormat.h"
@@ -42,6 +46,27 @@ TEST(Hash, PublishedDigests) {
   for (const KnownAnswer& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(HexDigest(c.Class, c.Message), c.Digest);
+  }
+}
+
+template <class Reference>
+std::string ReferenceDigest(const std::string& Message) {
+  std::string digest(Reference::DIGESTSIZE, '\0');
+  Reference().CalculateDigest(reinterpret_cast<CryptoPP::byte*>(digest.data()),
+                              reinterpret_cast<const CryptoPP::byte*>(Message.data()), Message.size());
+  return BytesToFormat(digest, fmtHEX);
+}
+
+// Our framing against Crypto++'s own for every length over three blocks: the padding
+// takes a second block from 56 bytes on.
+TEST(Hash, PaddingMatchesTheStandardAtEveryLength) {
+  std::string message;
+  for (int length = 0; length <= 200; ++length) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(HexDigest(HashClass<THash_MD4>, message), ReferenceDigest<CryptoPP::Weak::MD4>(message));
+    EXPECT_EQ(HexDigest(HashClass<THash_RipeMD128>, message), ReferenceDigest<CryptoPP::RIPEMD128>(message));
+    EXPECT_EQ(HexDigest(HashClass<THash_RipeMD256>, message), ReferenceDigest<CryptoPP::RIPEMD256>(message));
+    message += static_cast<char>(length * 7 + 1);
   }
 }
 
