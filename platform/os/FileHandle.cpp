@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/os/FileLocks.h"
 #include "platform/os/FileSystemCalls.h"
 
 namespace plat {
@@ -28,6 +29,9 @@ int OpenFlags(TFileAccess Access, TFileCreation Creation) {
   return flags;
 }
 
+// Errors by which the system refuses write access to a file that may still be read.
+bool IsWriteRefused(int Error) { return Error == EACCES || Error == EROFS || Error == EPERM || Error == ETXTBSY; }
+
 // Runs one transfer call, repeating it when a signal interrupted it.
 template <class Call>
 ssize_t Repeat(Call call) {
@@ -39,12 +43,19 @@ ssize_t Repeat(Call call) {
 
 }  // namespace
 
-TFileHandle::TFileHandle(TFileHandle&& Other) noexcept : FDescriptor(std::exchange(Other.FDescriptor, -1)) {}
+TFileHandle::TFileHandle(TFileHandle&& Other) noexcept
+    : FDescriptor(std::exchange(Other.FDescriptor, -1)),
+      FReadOnly(Other.FReadOnly),
+      FExclusiveLocks(Other.FExclusiveLocks),
+      FLocks(std::exchange(Other.FLocks, {})) {}
 
 TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
   if (this != &Other) {
     (void)Close();
     FDescriptor = std::exchange(Other.FDescriptor, -1);
+    FReadOnly = Other.FReadOnly;
+    FExclusiveLocks = Other.FExclusiveLocks;
+    FLocks = std::exchange(Other.FLocks, {});
   }
   return *this;
 }
@@ -52,19 +63,38 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
 TFileHandle::~TFileHandle() { (void)Close(); }
 
 TSysResult TFileHandle::Open(const std::string& FileName, TFileAccess Access, TFileCreation Creation) {
+  const TSysResult opened = OpenDescriptor(FileName, OpenFlags(Access, Creation));
+  FReadOnly = Access == TFileAccess::Read;
+  FExclusiveLocks = CanWrite(Access);
+  return opened;
+}
+
+TSysResult TFileHandle::OpenShared(const std::string& FileName, TFileAccess Access, TFileCreation Creation,
+                                   TFileShare Share) {
+  TSysResult opened = Open(FileName, Access == TFileAccess::Read ? TFileAccess::ReadWrite : Access, Creation);
+  if (Access == TFileAccess::Read && IsWriteRefused(opened.ErrorCode())) opened = Open(FileName, Access, Creation);
+  if (!opened.Ok()) return opened;
+  FReadOnly = Access == TFileAccess::Read;
+  const TSysResult shared = TakeShareMode(FDescriptor, Access, Share);
+  if (!shared.Ok()) (void)Close();
+  return shared;
+}
+
+TSysResult TFileHandle::OpenDescriptor(const std::string& FileName, int Flags) {
   (void)Close();
   TFileSystemCalls& calls = FileSystemCalls();
-  const int descriptor = calls.Open(FileName.c_str(), OpenFlags(Access, Creation), 0666);
+  const int descriptor = calls.Open(FileName.c_str(), Flags, 0666);
   if (descriptor < 0) return TSysResult(errno);
   TFileHandle opened(descriptor);
   struct stat st;
   if (calls.FStat(descriptor, &st) != 0) return TSysResult(errno);
   if (S_ISDIR(st.st_mode)) return TSysResult(EISDIR);
-  *this = std::move(opened);
+  FDescriptor = std::exchange(opened.FDescriptor, -1);
   return {};
 }
 
 TSysResult TFileHandle::Close() {
+  FLocks.Clear();
   if (FDescriptor < 0) return {};
   // Linux releases the descriptor even when close reports an error, so it is never
   // closed a second time.
@@ -90,6 +120,7 @@ TSysResult TFileHandle::WriteAt(const void* Buffer, std::int64_t Count, std::int
   TFileSystemCalls& calls = FileSystemCalls();
   const auto* bytes = static_cast<const char*>(Buffer);
   Done = 0;
+  if (FReadOnly) return TSysResult(EBADF);
   while (Done < Count) {
     const auto chunk = static_cast<size_t>(std::min(Count - Done, kMaxTransfer));
     const ssize_t n = Repeat([&] { return calls.PWrite(FDescriptor, bytes + Done, chunk, Offset + Done); });
@@ -109,6 +140,7 @@ TSysResult TFileHandle::GetSize(std::int64_t& Size) {
 }
 
 TSysResult TFileHandle::SetSize(std::int64_t Size) {
+  if (FReadOnly) return TSysResult(EBADF);
   const int result = Repeat([&] { return FileSystemCalls().FTruncate(FDescriptor, Size); });
   return TSysResult(result == 0 ? 0 : errno);
 }
@@ -116,6 +148,40 @@ TSysResult TFileHandle::SetSize(std::int64_t Size) {
 TSysResult TFileHandle::Flush() {
   const int result = Repeat([&] { return FileSystemCalls().FDataSync(FDescriptor); });
   return TSysResult(result == 0 ? 0 : errno);
+}
+
+TSysResult TFileHandle::CheckRange(std::int64_t Offset, std::int64_t Count) const {
+  if (Count <= 0 || Offset < 0 || Offset > kShareSentinelOffset - Count) return TSysResult(EINVAL);
+  return TSysResult(IsOpen() ? 0 : EBADF);
+}
+
+TSysResult TFileHandle::LockRange(std::int64_t Offset, std::int64_t Count) {
+  const TSysResult valid = CheckRange(Offset, Count);
+  if (!valid.Ok()) return valid;
+  if (FLocks.Overlaps(Offset, Count)) return TSysResult(EAGAIN);
+  const TSysResult locked = SetRangeLock(FDescriptor, FExclusiveLocks, Offset, Count);
+  if (locked.Ok()) FLocks.Add(Offset, Count);
+  return locked;
+}
+
+TSysResult TFileHandle::UnlockRange(std::int64_t Offset, std::int64_t Count) {
+  const TSysResult valid = CheckRange(Offset, Count);
+  if (!valid.Ok()) return valid;
+  if (!FLocks.Holds(Offset, Count)) return TSysResult(ENOLCK);
+  const TSysResult released = ReleaseRangeLock(FDescriptor, Offset, Count);
+  if (released.Ok()) FLocks.Remove(Offset, Count);
+  return released;
+}
+
+TSysResult TFileHandle::IsRangeLocked(std::int64_t Offset, std::int64_t Count, bool& Locked) {
+  Locked = false;
+  const TSysResult valid = CheckRange(Offset, Count);
+  if (!valid.Ok()) return valid;
+  if (FLocks.Overlaps(Offset, Count)) {
+    Locked = true;
+    return {};
+  }
+  return IsRangeLockedByOthers(FDescriptor, Offset, Count, Locked);
 }
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #include "platform/os/FileSystemCalls.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -28,6 +29,10 @@ int TFileSystemCalls::FTruncate(int Descriptor, off_t Length) { return ::ftrunca
 int TFileSystemCalls::FDataSync(int Descriptor) { return ::fdatasync(Descriptor); }
 int TFileSystemCalls::MkOsTemp(char* Template, int Flags) { return ::mkostemp(Template, Flags); }
 int TFileSystemCalls::Unlink(const char* Path) { return ::unlink(Path); }
+int TFileSystemCalls::Rename(const char* OldPath, const char* NewPath) { return ::rename(OldPath, NewPath); }
+int TFileSystemCalls::FcntlLock(int Descriptor, int Command, struct flock* Lock) {
+  return ::fcntl(Descriptor, Command, Lock);
+}
 
 TFileSystemCalls& FileSystemCalls() { return *CurrentCalls.load(std::memory_order_acquire); }
 

@@ -8,6 +8,7 @@
 // Each operation behaves as the system call of the same name: it returns -1 and sets
 // errno on failure.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -28,6 +29,9 @@ public:
   virtual int FDataSync(int Descriptor);
   virtual int MkOsTemp(char* Template, int Flags);
   virtual int Unlink(const char* Path);
+  virtual int Rename(const char* OldPath, const char* NewPath);
+  // fcntl with a lock command (F_OFD_SETLK, F_OFD_GETLK, ...) and its lock record.
+  virtual int FcntlLock(int Descriptor, int Command, struct flock* Lock);
 };
 
 // The table in use: the system's own unless a test replaced it.

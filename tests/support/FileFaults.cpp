@@ -1,6 +1,7 @@
 #include "tests/support/FileFaults.h"
 
 #include <cerrno>
+#include <numeric>
 
 namespace qdb::test {
 
@@ -54,5 +55,13 @@ int FileFaults::MkOsTemp(char* Template, int Flags) {
   return Take(Call::MkOsTemp) ? -1 : FPrevious->MkOsTemp(Template, Flags);
 }
 int FileFaults::Unlink(const char* Path) { return Take(Call::Unlink) ? -1 : FPrevious->Unlink(Path); }
+int FileFaults::Rename(const char* OldPath, const char* NewPath) {
+  return Take(Call::Rename) ? -1 : FPrevious->Rename(OldPath, NewPath);
+}
+int FileFaults::FcntlLock(int Descriptor, int Command, struct flock* Lock) {
+  return Take(Call::FcntlLock) ? -1 : FPrevious->FcntlLock(Descriptor, Command, Lock);
+}
+
+int FileFaults::TotalCalls() const { return std::accumulate(std::begin(FCalls), std::end(FCalls), 0); }
 
 }  // namespace qdb::test

@@ -18,8 +18,8 @@ namespace qdb::test {
 
 class FileFaults : public plat::TFileSystemCalls {
 public:
-  enum class Call { Open, Close, PRead, PWrite, FStat, FTruncate, FDataSync, MkOsTemp, Unlink };
-  static constexpr int kCallKinds = 9;
+  enum class Call { Open, Close, PRead, PWrite, FStat, FTruncate, FDataSync, MkOsTemp, Unlink, Rename, FcntlLock };
+  static constexpr int kCallKinds = 11;
 
   FileFaults() : FPrevious(plat::SetFileSystemCalls(this)) {}
   ~FileFaults() override { plat::SetFileSystemCalls(FPrevious); }
@@ -33,6 +33,8 @@ public:
   void Limit(Call call, std::size_t MaxBytes) { FFaults[int(call)].push_back({0, MaxBytes}); }
 
   int Calls(Call call) const { return FCalls[int(call)]; }
+  // Every call of every kind so far.
+  int TotalCalls() const;
 
   int Open(const char* Path, int Flags, mode_t Mode) override;
   int Close(int Descriptor) override;
@@ -43,6 +45,8 @@ public:
   int FDataSync(int Descriptor) override;
   int MkOsTemp(char* Template, int Flags) override;
   int Unlink(const char* Path) override;
+  int Rename(const char* OldPath, const char* NewPath) override;
+  int FcntlLock(int Descriptor, int Command, struct flock* Lock) override;
 
 private:
   struct Fault {
