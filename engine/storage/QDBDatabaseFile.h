@@ -1,0 +1,124 @@
+#pragma once
+// TQDBDatabaseFile: the one system handle of an open database file. Every byte the
+// disk engine reads from or writes to a database file passes through it: positioned
+// reads and writes, the size, flushing, the byte locks that serve as mutexes between
+// processes, the recovery of a handle that the system has lost (a vanished network
+// share), and the search for the file signature when the database does not start at
+// byte 0. It knows nothing of pages or records; its user hands it file offsets.
+//
+// Failures of the system are retried once: when a call fails and the handle can be
+// re-established (ReopenDatabaseFile), the call is made once more before the failure
+// is reported.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/os/ByteLockTable.h"
+#include "platform/os/FileHandle.h"
+#include "platform/os/SysResult.h"
+
+namespace qdb {
+
+// How a database file is opened and shared.
+enum TQDBAccessMode : std::uint8_t { amReadOnly, amReadWrite };
+enum TQDBShareMode : std::uint8_t { smExclusive, smShareDenyNone, smShareDenyWrite };
+
+// Whether a system error means that the handle or the medium has failed, rather than
+// that a resource is busy: a bad handle, an I/O fault, a stale or unreachable network
+// file. Lock contention (EAGAIN, EACCES) never counts.
+bool IsCriticalFileError(int ErrorCode);
+
+class TQDBDatabaseFile {
+public:
+  TQDBDatabaseFile() = default;
+  TQDBDatabaseFile(const TQDBDatabaseFile&) = delete;
+  TQDBDatabaseFile& operator=(const TQDBDatabaseFile&) = delete;
+  // Closes the file when open; a failure of that close is not reported.
+  ~TQDBDatabaseFile();
+
+  // Creates a new, empty file, read-write and exclusive, and keeps it open. A file of
+  // that name is replaced, also a read-only one, unless another handle has it open.
+  void CreateAndOpenFile(const std::string& FileName);
+  void OpenFile(const std::string& FileName, TQDBAccessMode AccessMode, TQDBShareMode ShareMode);
+  // The file is closed afterwards also when the system reports a failure (30365).
+  void CloseFile();
+  // Re-establishes a handle that the system no longer accepts: reopens the file with
+  // the same name and modes and takes again every byte lock the handle held. True when
+  // the handle is sound afterwards, also when it needed no reopening.
+  bool ReopenDatabaseFile();
+
+  // Reads Count bytes at Position or raises ErrorCode. A read that reaches the end of
+  // the file succeeds; the bytes past the end read as zero.
+  void ReadBuffer(void* Buffer, std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode);
+  // The same read, answering False instead of raising.
+  bool ReadBuffer(void* Buffer, std::int64_t Count, std::int64_t Position);
+  // Writes every one of Count bytes at Position or raises ErrorCode.
+  void WriteBuffer(const void* Buffer, std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode);
+  void FlushFileBuffers();
+
+  // Byte locks, exclusive between handles and processes: False when another handle
+  // holds a byte of the range, when this one already does (LockByte) or does not hold
+  // exactly this range (UnlockByte), or when the system fails.
+  bool LockByte(std::int64_t Offset, std::int32_t Count);
+  bool UnlockByte(std::int64_t Offset, std::int32_t Count);
+  // Whether any handle, this one included, holds the byte or a byte of the range; the
+  // answer is True when the system cannot tell. Nothing is locked to find out.
+  bool IsByteLocked(std::int64_t Offset);
+  bool IsRegionLocked(std::int64_t Offset, std::int32_t Count);
+
+  // Finds the database header inside the file: True with its offset, or False. The
+  // position is the same afterwards.
+  bool FindSignature(std::int64_t& Offset);
+
+  // Deletes the named file while this object is closed (30362 on failure).
+  void DeleteFile(const std::string& FileName);
+  // Renames a file (30378 on failure).
+  void RenameFile(const std::string& OldFileName, const std::string& NewFileName);
+
+  const std::string& FileName() const { return FFileName; }
+  bool IsOpened() const { return FIsOpened; }
+  TQDBAccessMode AccessMode() const { return FAccessMode; }
+  TQDBShareMode ShareMode() const { return FShareMode; }
+  // A failed lock call met a critical system error since the handle was last found
+  // sound.
+  bool WasCriticalError() const { return FWasCriticalError; }
+
+  std::int64_t Size();
+  void SetSize(std::int64_t NewSize);
+  // The file position: where the last read or write ended.
+  std::int64_t Position();
+  void SetPosition(std::int64_t NewPosition);
+
+private:
+  void CheckOpened(const char* OperationName) const;
+  void CheckClosed(const char* OperationName) const;
+  plat::TSysResult OpenHandle();
+  plat::TSysResult RetakeLocks(const std::vector<plat::TByteRange>& Ranges);
+
+  // Runs Attempt, and once more when it failed and the handle can be re-established.
+  template <class Attempt>
+  plat::TSysResult WithReopen(Attempt attempt);
+  plat::TSysResult InternalSeek(std::int64_t NewPosition);
+  void Seek(std::int64_t NewPosition, std::int32_t ErrorCode);
+  // Reads at Position; Done receives the bytes that were in the file.
+  plat::TSysResult ReadAt(void* Buffer, std::int64_t Count, std::int64_t Position, std::int64_t& Done);
+  bool ChangeLock(plat::TSysResult (plat::TFileHandle::*Call)(std::int64_t, std::int64_t), std::int64_t Offset,
+                  std::int32_t Count);
+  // The size for an error message; -1 when the system cannot tell it either.
+  std::int64_t SizeForMessage();
+  [[noreturn]] void RaiseTransferError(const char* Template, std::int32_t ErrorCode, std::int64_t Position,
+                                       std::int64_t Count, const plat::TSysResult& Result);
+
+  std::string FFileName;
+  TQDBAccessMode FAccessMode = amReadWrite;
+  TQDBShareMode FShareMode = smExclusive;
+  plat::TFileHandle FHandle;
+  bool FIsOpened = false;
+  bool FWasCriticalError = false;
+  std::int64_t FPosition = 0;
+  // The byte locks of a handle that was lost and not yet re-established.
+  std::vector<plat::TByteRange> FLocksToRetake;
+};
+
+}  // namespace qdb
