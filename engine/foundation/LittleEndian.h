@@ -2,12 +2,6 @@
 // Little-endian fields of the database file, read and written byte by byte, so that
 // records keep their stored layout whatever the machine's byte order and alignment.
 //
-// TLittleEndianReader and TLittleEndianWriter walk one record field after field:
-//
-//   TLittleEndianWriter w(bytes);
-//   w.Put(Header.HeaderSize);      // 2 bytes
-//   w.Put(Header.Version);         // 8 bytes, IEEE 754
-//   w.PutBytes(Header.Reserved, sizeof Header.Reserved);
 
 #include <bit>
 #include <cstdint>
@@ -44,18 +38,28 @@ void PutLittleEndian(std::uint8_t* Bytes, T Value) {
   for (std::size_t i = 0; i < sizeof(T); ++i) Bytes[i] = std::uint8_t(value >> (8 * i));
 }
 
+// Both walk one record field after field. A record lists its fields once, in their
+// stored order, for a visitor that is either of them:
+//
+//   template <class Record, class Visitor>
+//   void Fields(Record& R, Visitor& V) { V(R.Signature); V(R.HeaderSize); ... }
+//
+// Numbers move as little-endian integers (a double as its IEEE 754 bits); arrays of
+// bytes or characters move as they are.
 class TLittleEndianReader {
 public:
   explicit TLittleEndianReader(const std::uint8_t* Bytes) : FBytes(Bytes) {}
 
   template <class T>
-  void Get(T& Value) {
+  void operator()(T& Value) {
     Value = GetLittleEndian<T>(FBytes);
     FBytes += sizeof(T);
   }
-  void GetBytes(void* Dest, std::size_t Count) {
-    std::memcpy(Dest, FBytes, Count);
-    FBytes += Count;
+  template <class T, std::size_t N>
+  void operator()(T (&Bytes)[N]) {
+    static_assert(sizeof(T) == 1);
+    std::memcpy(Bytes, FBytes, N);
+    FBytes += N;
   }
 
 private:
@@ -67,13 +71,15 @@ public:
   explicit TLittleEndianWriter(std::uint8_t* Bytes) : FBytes(Bytes) {}
 
   template <class T>
-  void Put(T Value) {
+  void operator()(const T& Value) {
     PutLittleEndian(FBytes, Value);
     FBytes += sizeof(T);
   }
-  void PutBytes(const void* Source, std::size_t Count) {
-    std::memcpy(FBytes, Source, Count);
-    FBytes += Count;
+  template <class T, std::size_t N>
+  void operator()(const T (&Bytes)[N]) {
+    static_assert(sizeof(T) == 1);
+    std::memcpy(FBytes, Bytes, N);
+    FBytes += N;
   }
 
 private:

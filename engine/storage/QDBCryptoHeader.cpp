@@ -4,24 +4,28 @@
 
 namespace qdb {
 
+namespace {
+
+template <class Record, class Visitor>
+void Fields(Record& R, Visitor& V) {
+  V(R.CryptoHeaderSize);
+  V(R.CryptoAlgorithm);
+  V(R.CryptoMode);
+  V(R.ControlBlock);
+  V(R.ControlBlockCRC);
+  V(R.Reserverd);
+}
+
+}  // namespace
+
 void TQDBCryptoHeader::LoadFrom(const std::uint8_t* Bytes) {
-  TLittleEndianReader r(Bytes);
-  r.Get(CryptoHeaderSize);
-  r.Get(CryptoAlgorithm);
-  r.Get(CryptoMode);
-  r.GetBytes(ControlBlock, sizeof ControlBlock);
-  r.Get(ControlBlockCRC);
-  r.GetBytes(Reserverd, sizeof Reserverd);
+  TLittleEndianReader reader(Bytes);
+  Fields(*this, reader);
 }
 
 void TQDBCryptoHeader::SaveTo(std::uint8_t* Bytes) const {
-  TLittleEndianWriter w(Bytes);
-  w.Put(CryptoHeaderSize);
-  w.Put(CryptoAlgorithm);
-  w.Put(CryptoMode);
-  w.PutBytes(ControlBlock, sizeof ControlBlock);
-  w.Put(ControlBlockCRC);
-  w.PutBytes(Reserverd, sizeof Reserverd);
+  TLittleEndianWriter writer(Bytes);
+  Fields(*this, writer);
 }
 
 }  // namespace qdb

@@ -10,36 +10,31 @@ namespace {
 
 constexpr double kOldestSoundVersion = 2.99;
 
+template <class Record, class Visitor>
+void Fields(Record& R, Visitor& V) {
+  V(R.Signature);
+  V(R.HeaderSize);
+  V(R.Version);
+  V(R.PageSize);
+  V(R.PageCountInExtent);
+  V(R.TotalPageCount);
+  V(R.LastUsedPageNo);
+  V(R.State);
+  V(R.WriteChangesState);
+  V(R.Encrypted);
+  V(R.Reserved);
+}
+
 }  // namespace
 
 void TQDBDBHeader::LoadFrom(const std::uint8_t* Bytes) {
-  TLittleEndianReader r(Bytes);
-  r.GetBytes(Signature, sizeof Signature);
-  r.Get(HeaderSize);
-  r.Get(Version);
-  r.Get(PageSize);
-  r.Get(PageCountInExtent);
-  r.Get(TotalPageCount);
-  r.Get(LastUsedPageNo);
-  r.Get(State);
-  r.Get(WriteChangesState);
-  r.Get(Encrypted);
-  r.GetBytes(Reserved, sizeof Reserved);
+  TLittleEndianReader reader(Bytes);
+  Fields(*this, reader);
 }
 
 void TQDBDBHeader::SaveTo(std::uint8_t* Bytes) const {
-  TLittleEndianWriter w(Bytes);
-  w.PutBytes(Signature, sizeof Signature);
-  w.Put(HeaderSize);
-  w.Put(Version);
-  w.Put(PageSize);
-  w.Put(PageCountInExtent);
-  w.Put(TotalPageCount);
-  w.Put(LastUsedPageNo);
-  w.Put(State);
-  w.Put(WriteChangesState);
-  w.Put(Encrypted);
-  w.PutBytes(Reserved, sizeof Reserved);
+  TLittleEndianWriter writer(Bytes);
+  Fields(*this, writer);
 }
 
 bool IsDBHeaderStart(const std::uint8_t* Bytes, std::int64_t Count) {

@@ -4,42 +4,42 @@
 
 namespace qdb {
 
+namespace {
+
+// Every field but the reserved bytes, which a fresh format leaves alone.
+template <class Record, class Visitor>
+void Fields(Record& R, Visitor& V) {
+  V(R.Signature);
+  V(R.State);
+  V(R.PageType);
+  V(R.NextPageNo);
+  V(R.CRC32);
+  V(R.CRCType);
+  V(R.HashType);
+  V(R.Cipherype);
+  V(R.MACType);
+  V(R.ObjectID);
+  V(R.RecordID.PageNo);
+  V(R.RecordID.ItemNo);
+}
+
+}  // namespace
+
 void TQDBDiskPageHeader::LoadFrom(const std::uint8_t* Bytes) {
-  TLittleEndianReader r(Bytes);
-  r.GetBytes(Signature, sizeof Signature);
-  r.Get(State);
-  r.Get(PageType);
-  r.Get(NextPageNo);
-  r.Get(CRC32);
-  r.Get(CRCType);
-  r.Get(HashType);
-  r.Get(Cipherype);
-  r.Get(MACType);
-  r.Get(ObjectID);
-  r.Get(RecordID.PageNo);
-  r.Get(RecordID.ItemNo);
-  r.GetBytes(Reserved, sizeof Reserved);
+  TLittleEndianReader reader(Bytes);
+  Fields(*this, reader);
+  reader(Reserved);
 }
 
 void TQDBDiskPageHeader::SaveFieldsTo(std::uint8_t* Bytes) const {
-  TLittleEndianWriter w(Bytes);
-  w.PutBytes(Signature, sizeof Signature);
-  w.Put(State);
-  w.Put(PageType);
-  w.Put(NextPageNo);
-  w.Put(CRC32);
-  w.Put(CRCType);
-  w.Put(HashType);
-  w.Put(Cipherype);
-  w.Put(MACType);
-  w.Put(ObjectID);
-  w.Put(RecordID.PageNo);
-  w.Put(RecordID.ItemNo);
+  TLittleEndianWriter writer(Bytes);
+  Fields(*this, writer);
 }
 
 void TQDBDiskPageHeader::SaveTo(std::uint8_t* Bytes) const {
-  SaveFieldsTo(Bytes);
-  TLittleEndianWriter(Bytes + kDiskPageHeaderSize - sizeof Reserved).PutBytes(Reserved, sizeof Reserved);
+  TLittleEndianWriter writer(Bytes);
+  Fields(*this, writer);
+  writer(Reserved);
 }
 
 void InitPageHeader(std::uint8_t* Bytes) { TQDBDiskPageHeader().SaveFieldsTo(Bytes); }

@@ -4,22 +4,27 @@
 
 namespace qdb {
 
+namespace {
+
+template <class Record, class Visitor>
+void Fields(Record& R, Visitor& V) {
+  V(R.LockedByteSize);
+  V(R.FSMByte);
+  V(R.TablesByte);
+  V(R.DBHeaderByte);
+  V(R.Reserved);
+}
+
+}  // namespace
+
 void TQDBLockedBytes::LoadFrom(const std::uint8_t* Bytes) {
-  TLittleEndianReader r(Bytes);
-  r.Get(LockedByteSize);
-  r.Get(FSMByte);
-  r.Get(TablesByte);
-  r.Get(DBHeaderByte);
-  r.GetBytes(Reserved, sizeof Reserved);
+  TLittleEndianReader reader(Bytes);
+  Fields(*this, reader);
 }
 
 void TQDBLockedBytes::SaveTo(std::uint8_t* Bytes) const {
-  TLittleEndianWriter w(Bytes);
-  w.Put(LockedByteSize);
-  w.Put(FSMByte);
-  w.Put(TablesByte);
-  w.Put(DBHeaderByte);
-  w.PutBytes(Reserved, sizeof Reserved);
+  TLittleEndianWriter writer(Bytes);
+  Fields(*this, writer);
 }
 
 }  // namespace qdb
