@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/QDBEnums.h"
 #include "platform/os/ByteLockTable.h"
 #include "platform/os/FileHandle.h"
 #include "platform/os/SysResult.h"
 
 namespace qdb {
-
-// How a database file is opened and shared.
-enum TQDBAccessMode : std::uint8_t { amReadOnly, amReadWrite };
-enum TQDBShareMode : std::uint8_t { smExclusive, smShareDenyNone, smShareDenyWrite };
 
 // Whether a system error means that the handle or the medium has failed, rather than
 // that a resource is busy: a bad handle, an I/O fault, a stale or unreachable network
