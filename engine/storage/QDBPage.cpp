@@ -1,0 +1,100 @@
+#include "engine/storage/QDBPage.h"
+
+#include <cstring>
+
+#include "engine/foundation/QDBException.h"
+#include "engine/foundation/QDBMemoryManager.h"
+#include "engine/storage/QDBDiskPageHeader.h"
+#include "engine/storage/QDBPageManager.h"
+
+namespace qdb {
+
+namespace {
+
+// The slot of a session in the table states: sessions -2 and -1 have slots too.
+std::size_t TableStateSlot(std::int32_t SessionID) { return static_cast<std::size_t>(SessionID + 2); }
+
+}  // namespace
+
+TQDBPage::TQDBPage(TQDBPageManager* PageManager) : LPageManager(PageManager) {}
+
+TQDBPage::~TQDBPage() {
+  try {
+    FreeAndNilPageBuffer();
+  } catch (...) {
+    // A block damaged past its end is released all the same; a destructor cannot
+    // report it.
+  }
+}
+
+std::int32_t TQDBPage::PageSize() const { return LPageManager->PageSize(); }
+std::int32_t TQDBPage::PageHeaderSize() const { return LPageManager->PageHeaderSize(); }
+
+void TQDBPage::UseStoreBuffer(std::uint8_t* Buffer) {
+  FreeAndNilPageBuffer();
+  FPageBuffer = Buffer;
+  FOwnBuffer = false;
+}
+
+void TQDBPage::AllocPageBuffer() {
+  FreeAndNilPageBuffer();
+  FPageBuffer = static_cast<std::uint8_t*>(MemoryManager.AllocMem(PageSize()));
+  FOwnBuffer = true;
+  InitHeader();
+}
+
+void TQDBPage::InitHeader() {
+  if (PageHeaderSize() > 0) InitPageHeader(FPageBuffer);
+}
+
+void TQDBPage::ClearPageBuffer() { std::memset(FPageBuffer, 0, static_cast<std::size_t>(PageSize())); }
+
+void TQDBPage::FreeAndNilPageBuffer() {
+  if (FPageBuffer == nullptr) return;
+  if (FOwnBuffer) {
+    MemoryManager.FreeAndNillMem(FPageBuffer);
+  } else {
+    FPageBuffer = nullptr;
+  }
+  FOwnBuffer = true;
+}
+
+void TQDBPage::EnlargePageBuffer(std::int32_t NewSize) {
+  if (FPageBuffer == nullptr) throw EQDBException(20038, "Invalid page buffer. Buffer is Nil");
+  if (NewSize < PageSize()) throw EQDBException(20039, "Invalid page modification");
+  if (FOwnBuffer) {
+    MemoryManager.ReallocMem(FPageBuffer, NewSize, true);
+    return;
+  }
+  auto* own = static_cast<std::uint8_t*>(MemoryManager.AllocMem(NewSize));
+  std::memcpy(own, FPageBuffer, static_cast<std::size_t>(PageSize()));
+  FPageBuffer = own;
+  FOwnBuffer = true;
+}
+
+bool TQDBPage::Synchronize() {
+  if (!LPageManager->MultiUser() || PageHeaderSize() == 0) return true;
+  const std::int32_t stored = LPageManager->InternalReadPageState(FPageNo);
+  if (stored == kRemovedPageState || stored == GetPageState(PageHeader())) {
+    SetPageState(PageHeader(), stored);
+    return true;
+  }
+  return LPageManager->InternalReadPage(*this);
+}
+
+bool TQDBPage::GetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t& TableState) const {
+  const std::size_t slot = TableStateSlot(SessionID);
+  if (slot >= FTableStates.size()) return false;
+  const TQDBPageTableStateInfo& info = FTableStates[slot];
+  if (!info.IsTableStateValueAssigned || info.TableID != TableID) return false;
+  TableState = info.TableState;
+  return true;
+}
+
+void TQDBPage::SetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t TableState) {
+  const std::size_t slot = TableStateSlot(SessionID);
+  if (slot >= FTableStates.size()) FTableStates.resize(slot + 1);
+  FTableStates[slot] = {TableID, TableState, true};
+}
+
+}  // namespace qdb

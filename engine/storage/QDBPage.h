@@ -1,0 +1,95 @@
+#pragma once
+// TQDBPage: one page in memory: its number, its bytes (a page header, then the data),
+// its use count and where the page cache keeps it.
+
+#include <cstdint>
+#include <vector>
+
+namespace qdb {
+
+class TQDBPageManager;
+class TQDBSortedPageList;
+
+// The table state under which a session last found a cached page current. The table
+// is kept with its state, because page numbers are reused: a page stamped under one
+// table's state must not pass as current for another table at the same state.
+struct TQDBPageTableStateInfo {
+  std::int32_t TableID = -1;
+  std::int32_t TableState = 0;
+  bool IsTableStateValueAssigned = false;
+};
+
+class TQDBPage {
+public:
+  explicit TQDBPage(TQDBPageManager* PageManager);
+  TQDBPage(const TQDBPage&) = delete;
+  TQDBPage& operator=(const TQDBPage&) = delete;
+  // Frees the buffer when the page owns it.
+  ~TQDBPage();
+
+  TQDBPageManager* PageManager() const { return LPageManager; }
+  std::int32_t PageNo() const { return FPageNo; }
+  void SetPageNo(std::int32_t PageNo) { FPageNo = PageNo; }
+
+  std::uint8_t* PageBuffer() const { return FPageBuffer; }
+  bool OwnBuffer() const { return FOwnBuffer; }
+  // Points the page at bytes that a store keeps (the in-memory databases); the page
+  // does not own them.
+  void UseStoreBuffer(std::uint8_t* Buffer);
+
+  bool IsDirty() const { return FIsDirty; }
+  void SetIsDirty(bool IsDirty) { FIsDirty = IsDirty; }
+  std::int32_t UseCount() const { return FUseCount; }
+  void SetUseCount(std::int32_t UseCount) { FUseCount = UseCount; }
+  TQDBSortedPageList* ParentList() const { return FParentList; }
+  void SetParentList(TQDBSortedPageList* ParentList) { FParentList = ParentList; }
+  std::int32_t SessionID() const { return FSessionID; }
+  void SetSessionID(std::int32_t SessionID) { FSessionID = SessionID; }
+  // The bytes were read from the store since the page was last wholly released.
+  bool Reloaded() const { return FReloaded; }
+  void SetReloaded(bool Reloaded) { FReloaded = Reloaded; }
+  bool EncryptionEnabled() const { return FEncryptionEnabled; }
+  void SetEncryptionEnabled(bool Enabled) { FEncryptionEnabled = Enabled; }
+
+  std::int32_t PageSize() const;
+  std::int32_t PageHeaderSize() const;
+  std::uint8_t* PageHeader() const { return FPageBuffer; }
+  std::uint8_t* PageData() const { return FPageBuffer + PageHeaderSize(); }
+  std::int32_t PageDataSize() const { return PageSize() - PageHeaderSize(); }
+
+  // PageSize zeroed bytes of its own, with a freshly formatted header.
+  void AllocPageBuffer();
+  // Formats the page header as a fresh page's (nothing on pages without a header).
+  void InitHeader();
+  void ClearPageBuffer();
+  void FreeAndNilPageBuffer();
+  // Grows the buffer to NewSize bytes of its own, keeping its bytes: 20038 without a
+  // buffer, 20039 for a size below the page size.
+  void EnlargePageBuffer(std::int32_t NewSize);
+
+  // Brings a cached page up to date with the store when another process may have
+  // changed it: the stored state word is compared and the page read again only when
+  // it differs. False when that read failed.
+  bool Synchronize();
+
+  // The table state this session last stored for this page under the table TableID;
+  // False when it has none for that table.
+  bool GetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t& TableState) const;
+  void SetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t TableState);
+
+private:
+  TQDBPageManager* LPageManager;
+  std::int32_t FPageNo = -1;
+  std::uint8_t* FPageBuffer = nullptr;
+  bool FOwnBuffer = true;
+  bool FIsDirty = false;
+  std::int32_t FUseCount = 0;
+  TQDBSortedPageList* FParentList = nullptr;
+  std::int32_t FSessionID = -1;
+  bool FReloaded = false;
+  bool FEncryptionEnabled = true;
+  // Indexed by session number + 2, so that sessions -2 and -1 have slots.
+  std::vector<TQDBPageTableStateInfo> FTableStates;
+};
+
+}  // namespace qdb

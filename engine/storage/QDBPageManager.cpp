@@ -1,0 +1,286 @@
+#include "engine/storage/QDBPageManager.h"
+
+#include <algorithm>
+
+#include "engine/foundation/QDBException.h"
+#include "engine/foundation/QDBMemoryManager.h"
+#include "engine/storage/QDBDiskPageHeader.h"
+#include "engine/storage/QDBPage.h"
+#include "platform/os/Random.h"
+
+namespace qdb {
+
+namespace {
+
+// One shared page is kept for every 64 KB of free memory, and at most 1000.
+constexpr std::int64_t kFreeMemoryPerCachedPage = 65536;
+constexpr std::int64_t kMaxCacheCapacity = 1000;
+
+std::int32_t InitialCacheCapacity() {
+  return static_cast<std::int32_t>(
+      std::min(MemoryManager.GetFreeMemorySize() / kFreeMemoryPerCachedPage, kMaxCacheCapacity));
+}
+
+[[noreturn]] void RaiseReadError(std::int32_t PageNo, std::uint16_t PageType) {
+  throw EQDBException(20299, "Error reading database file page. Page No: %d, type %d", {PageNo, int(PageType)});
+}
+
+}  // namespace
+
+TQDBPageManager::TQDBPageManager() : FCacheCapacity(InitialCacheCapacity()) {}
+
+TQDBPageManager::~TQDBPageManager() { FreeAllPages(); }
+
+void TQDBPageManager::Close() {
+  for (const auto& session : FSessions)
+    if (session->DirtyPages.Count() > 0) throw EQDBException(20097, "Cannot free non-commited pages");
+  FreeAllPages();
+}
+
+void TQDBPageManager::FreeAllPages() {
+  for (const auto& session : FSessions) {
+    for (std::int32_t i = 0; i < session->DirtyPages.Count(); ++i) delete session->DirtyPages.Items(i);
+    session->DirtyPages.Clear();
+  }
+  FSessions.clear();
+  for (std::int32_t i = 0; i < FSharedPages.Count(); ++i) delete FSharedPages.Items(i);
+  FSharedPages.SetSize(0);
+}
+
+void TQDBPageManager::SetPageSizes(std::int32_t PageSize, std::int32_t PageHeaderSize) {
+  FPageSize = PageSize;
+  FPageHeaderSize = PageHeaderSize;
+  FPageDataSize = PageSize - PageHeaderSize;
+}
+
+bool TQDBPageManager::IsPageValidForSession(std::int32_t, TQDBPage&) { return false; }
+void TQDBPageManager::StorePageTableState(std::int32_t, TQDBPage&) {}
+std::int32_t TQDBPageManager::InternalReadPageState(std::int32_t) { return kRemovedPageState; }
+
+TQDBSessionPageInfo* TQDBPageManager::FindSessionInfo(std::int32_t SessionID) const {
+  const auto it = std::find_if(FSessions.begin(), FSessions.end(),
+                               [&](const auto& session) { return session->SessionID == SessionID; });
+  return it == FSessions.end() ? nullptr : it->get();
+}
+
+const TQDBSessionPageInfo* TQDBPageManager::FindSession(std::int32_t SessionID) const {
+  return FindSessionInfo(SessionID);
+}
+
+TQDBSessionPageInfo& TQDBPageManager::SessionInfo(std::int32_t SessionID) {
+  if (TQDBSessionPageInfo* found = FindSessionInfo(SessionID)) return *found;
+  return *FSessions.emplace_back(std::make_unique<TQDBSessionPageInfo>(SessionID));
+}
+
+TQDBPage* TQDBPageManager::GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
+                                   bool SynchronizeAllowed) {
+  if (SessionID == -1) throw EQDBException(20186, "Invalid Session ID");
+  TQDBSessionPageInfo& session = SessionInfo(SessionID);
+  // The session's own uncommitted page comes first, as it is, with no type check.
+  TQDBPage* page = session.DirtyPages.Find(PageNo);
+  if (page == nullptr) {
+    page = FSharedPages.Find(PageNo);
+    if (page != nullptr)
+      RefreshSharedPage(SessionID, *page, PageType, SynchronizeAllowed);
+    else
+      page = ReadIntoSharedPages(SessionID, PageNo, PageType);
+    page->SetParentList(&FSharedPages);
+  }
+  if (page->UseCount() > 0 && page->SessionID() != SessionID)
+    throw EQDBException(20090, "Page is used by other session");
+  page->SetSessionID(SessionID);
+  page->SetUseCount(page->UseCount() + 1);
+  return page;
+}
+
+void TQDBPageManager::RefreshSharedPage(std::int32_t SessionID, TQDBPage& Page, std::uint16_t PageType,
+                                        bool SynchronizeAllowed) {
+  // Another session's page in use is refused before it is read again under its feet.
+  if (Page.UseCount() > 0 && Page.SessionID() != SessionID)
+    throw EQDBException(20090, "Page is used by other session");
+  if (!SynchronizeAllowed || IsPageValidForSession(SessionID, Page)) return;
+  const std::int32_t pageNo = Page.PageNo();
+  bool current = false;
+  try {
+    current = Page.Synchronize();
+  } catch (...) {
+    if (Page.UseCount() == 0) DropSharedPage(&Page);
+    throw;
+  }
+  // A page that could not be read again is never served.
+  if (!current) {
+    if (Page.UseCount() == 0) DropSharedPage(&Page);
+    RaiseReadError(pageNo, PageType);
+  }
+  StorePageTableState(SessionID, Page);
+}
+
+TQDBPage* TQDBPageManager::ReadIntoSharedPages(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType) {
+  auto owned = std::make_unique<TQDBPage>(this);
+  owned->SetPageNo(PageNo);
+  owned->SetSessionID(SessionID);
+  owned->SetParentList(&FSharedPages);
+  TQDBPage* page = owned.get();
+  FSharedPages.Insert(owned.release());
+  // A page that failed to read, or read as another type, leaves the cache at once.
+  try {
+    if (!InternalReadPage(*page)) RaiseReadError(PageNo, PageType);
+    const std::uint16_t found = FPageHeaderSize > 0 ? GetPageType(page->PageHeader()) : PageType;
+    if (!FIgnoreCRCErrors && PageType != AnyPageType && found != PageType)
+      throw EQDBException(20153, "Invalid page type. Possible data corruption. Expecting type %d, but found %d",
+                          {int(PageType), int(found)});
+  } catch (...) {
+    DropSharedPage(page);
+    throw;
+  }
+  StorePageTableState(SessionID, *page);
+  return page;
+}
+
+TQDBPage* TQDBPageManager::AddPage(std::int32_t SessionID, std::uint16_t PageType) {
+  TQDBSessionPageInfo& session = SessionInfo(SessionID);
+  auto owned = std::make_unique<TQDBPage>(this);
+  InternalAddPage(*owned);
+  if (owned->PageNo() == -1) throw EQDBException(20064, "Invalid page number");
+  DropSharedCopy(owned->PageNo());
+  owned->SetUseCount(1);
+  owned->SetIsDirty(true);
+  owned->SetReloaded(false);
+  if (FPageHeaderSize > 0) {
+    SetPageType(owned->PageHeader(), PageType);
+    SetPageState(owned->PageHeader(), plat::Random(kPageStateRandomRange));
+  }
+  owned->SetParentList(&session.DirtyPages);
+  owned->SetSessionID(SessionID);
+  TQDBPage* page = owned.release();
+  session.DirtyPages.Insert(page);
+  session.AddedPageNumbers.Append(page->PageNo());
+  return page;
+}
+
+void TQDBPageManager::PutPage(TQDBPage* aPage) {
+  aPage->SetUseCount(aPage->UseCount() - 1);
+  if (aPage->UseCount() == 0) {
+    aPage->SetReloaded(false);
+    if (aPage->ParentList() == &FSharedPages) {
+      if (aPage->IsDirty()) {
+        // A changed page becomes the uncommitted page of the session that changed it.
+        FSharedPages.Delete(aPage->PageNo());
+        TQDBSessionPageInfo& session = SessionInfo(aPage->SessionID());
+        session.DirtyPages.Insert(aPage);
+        aPage->SetParentList(&session.DirtyPages);
+      } else {
+        FSharedPages.UpdateLRU(aPage);
+      }
+    }
+  }
+  if (aPage->ParentList() == &FSharedPages && FSharedPages.Count() > FCacheCapacity) TrimSharedPages();
+}
+
+void TQDBPageManager::TrimSharedPages() {
+  for (TQDBPage* page = FSharedPages.FirstByLRU(); page != nullptr && FSharedPages.Count() > FCacheCapacity;
+       page = FSharedPages.NextByLRU()) {
+    if (page->UseCount() == 0) DropSharedPage(page);
+  }
+}
+
+void TQDBPageManager::DropSharedPage(TQDBPage* Page) {
+  FSharedPages.Delete(Page->PageNo());
+  delete Page;
+}
+
+void TQDBPageManager::CheckSharedCopyUnused(std::int32_t PageNo) const {
+  const TQDBPage* shared = FSharedPages.Find(PageNo);
+  if (shared != nullptr && shared->UseCount() > 0) throw EQDBException(20090, "Page is used by other session");
+}
+
+void TQDBPageManager::DropSharedCopy(std::int32_t PageNo) {
+  CheckSharedCopyUnused(PageNo);
+  if (TQDBPage* shared = FSharedPages.Find(PageNo)) DropSharedPage(shared);
+}
+
+void TQDBPageManager::RemovePage(std::int32_t SessionID, std::int32_t PageNo) {
+  SessionInfo(SessionID).RemovedPageNumbers.Append(PageNo);
+}
+
+void TQDBPageManager::ApplyChanges(std::int32_t SessionID) {
+  for (std::int32_t i = 0; i < FSharedPages.Count(); ++i) {
+    const TQDBPage* page = FSharedPages.Items(i);
+    if (page->SessionID() == SessionID && page->UseCount() > 0)
+      throw EQDBException(20152, "Some session pages not released");
+  }
+  TQDBSessionPageInfo* session = FindSessionInfo(SessionID);
+  if (session == nullptr) return;
+  // Everything that can refuse the commit is checked before anything is changed.
+  for (std::int32_t i = 0; i < session->DirtyPages.Count(); ++i) {
+    const TQDBPage* page = session->DirtyPages.Items(i);
+    if (!page->IsDirty()) throw EQDBException(20085, "Invalid page");
+    if (page->UseCount() > 0) throw EQDBException(20086, "Cannot write used page");
+    CheckSharedCopyUnused(page->PageNo());
+  }
+  for (std::int32_t i = 0; i < session->RemovedPageNumbers.ItemCount(); ++i)
+    CheckSharedCopyUnused(session->RemovedPageNumbers[i]);
+
+  ReleaseRemovedPages(*session);
+  session->AddedPageNumbers.SetSize(0);
+  WriteDirtyPages(*session);
+}
+
+// Each number leaves the list once its page is released, so that a failure part way
+// leaves only the numbers still to release.
+void TQDBPageManager::ReleaseRemovedPages(TQDBSessionPageInfo& Session) {
+  TQDBIntegerArray& removed = Session.RemovedPageNumbers;
+  while (removed.ItemCount() > 0) {
+    const std::int32_t pageNo = removed[0];
+    InternalRemovePage(pageNo);
+    removed.Delete(0);
+    if (TQDBPage* dirty = Session.DirtyPages.Find(pageNo)) {
+      Session.DirtyPages.Delete(pageNo);
+      delete dirty;
+    }
+    if (TQDBPage* shared = FSharedPages.Find(pageNo)) DropSharedPage(shared);
+  }
+}
+
+// In ascending page number. Each page leaves the dirty list once it is written; a
+// copy another session read from the store before this commit is out of date then
+// and is dropped, so the shared pages never hold two pages of one number.
+void TQDBPageManager::WriteDirtyPages(TQDBSessionPageInfo& Session) {
+  while (Session.DirtyPages.Count() > 0) {
+    TQDBPage* page = Session.DirtyPages.Items(0);
+    InternalWritePage(*page);
+    page->SetIsDirty(false);
+    Session.DirtyPages.Delete(page->PageNo());
+    DropSharedCopy(page->PageNo());
+    if (FSharedPages.Count() < FCacheCapacity) {
+      page->SetParentList(&FSharedPages);
+      FSharedPages.Insert(page);
+    } else {
+      delete page;
+    }
+  }
+}
+
+void TQDBPageManager::CancelChanges(std::int32_t SessionID) {
+  TQDBSessionPageInfo* session = FindSessionInfo(SessionID);
+  if (session == nullptr) return;
+  for (std::int32_t i = 0; i < session->DirtyPages.Count(); ++i) {
+    const TQDBPage* page = session->DirtyPages.Items(i);
+    if (!page->IsDirty()) throw EQDBException(20087, "Invalid index page");
+    if (page->UseCount() > 0) throw EQDBException(20088, "Cannot remove used page");
+  }
+  while (session->DirtyPages.Count() > 0) {
+    TQDBPage* page = session->DirtyPages.Items(0);
+    session->DirtyPages.Delete(page->PageNo());
+    delete page;
+  }
+  // The pages the session added go back to the store; those it released stay.
+  TQDBIntegerArray& added = session->AddedPageNumbers;
+  while (added.ItemCount() > 0) {
+    InternalRemovePage(added[0]);
+    added.Delete(0);
+  }
+  session->RemovedPageNumbers.SetSize(0);
+}
+
+}  // namespace qdb

@@ -1,0 +1,132 @@
+#pragma once
+// TQDBPageManager: the page cache of one store (a database file, or a table of the
+// in-memory and temporary databases). Its variants supply the physical operations;
+// the cache keeps
+//   - the shared pages: clean pages as last read from or written to the store, used
+//     by every session, bounded by a capacity and trimmed by least recent use;
+//   - per session: the pages it changed and has not committed (its dirty pages), and
+//     the numbers of the pages it added and released since its last commit or cancel.
+// A session sees its own uncommitted pages, every other session the committed page.
+// Pages reach the store only when their session applies its changes; eviction never
+// writes, and a cancel throws the changes away.
+//
+// Every GetPage and AddPage is matched by one PutPage, also when an exception passes
+// (TQDBPageGuard does it); a caller that changed a page's bytes marks it dirty before
+// putting it back. The cache takes no lock: its callers hold the database's lock.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/foundation/QDBIntegerArray.h"
+#include "engine/storage/QDBSortedPageList.h"
+
+namespace qdb {
+
+class TQDBPage;
+class TQDBStream;
+
+struct TQDBSessionPageInfo {
+  explicit TQDBSessionPageInfo(std::int32_t ID) : SessionID(ID) {}
+
+  std::int32_t SessionID;
+  TQDBSortedPageList DirtyPages;
+  TQDBIntegerArray AddedPageNumbers{0, 10, 100};
+  TQDBIntegerArray RemovedPageNumbers{0, 10, 100};
+};
+
+class TQDBPageManager {
+public:
+  TQDBPageManager();
+  TQDBPageManager(const TQDBPageManager&) = delete;
+  TQDBPageManager& operator=(const TQDBPageManager&) = delete;
+  // Frees every page, also uncommitted ones; Close reports those.
+  virtual ~TQDBPageManager();
+
+  // Frees every page: 20097 while a session still has uncommitted pages.
+  void Close();
+
+  // A new page of the session, in use and dirty, with its type and a random state.
+  TQDBPage* AddPage(std::int32_t SessionID, std::uint16_t PageType);
+  // The page as this session must see it, in use. PageType 255 accepts any type.
+  virtual TQDBPage* GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
+                            bool SynchronizeAllowed);
+  // Ends one use of a page.
+  void PutPage(TQDBPage* aPage);
+  // Marks a page to be released when the session commits; it stays readable until then.
+  virtual void RemovePage(std::int32_t SessionID, std::int32_t PageNo);
+  // Commits the session's pages: releases its removed pages and writes its dirty ones.
+  virtual void ApplyChanges(std::int32_t SessionID);
+  // Throws the session's changes away and returns its added pages to the store.
+  void CancelChanges(std::int32_t SessionID);
+
+  virtual std::int32_t GetPageCount() { return FPageCount; }
+  virtual void LoadFromStream(TQDBStream&) {}
+  virtual void SaveToStream(TQDBStream&) {}
+
+  std::int32_t PageSize() const { return FPageSize; }
+  std::int32_t PageHeaderSize() const { return FPageHeaderSize; }
+  std::int32_t PageDataSize() const { return FPageDataSize; }
+  bool MultiUser() const { return FMultiUser; }
+  void SetMultiUser(bool MultiUser) { FMultiUser = MultiUser; }
+  bool IgnoreCRCErrors() const { return FIgnoreCRCErrors; }
+  void SetIgnoreCRCErrors(bool Ignore) { FIgnoreCRCErrors = Ignore; }
+  std::int32_t CacheCapacity() const { return FCacheCapacity; }
+
+  const TQDBSortedPageList& SharedPages() const { return FSharedPages; }
+  // The session's lists, or nil when the session never used this manager.
+  const TQDBSessionPageInfo* FindSession(std::int32_t SessionID) const;
+
+protected:
+  // Whether a cached shared page is still current for the session, and the stamp that
+  // makes it so; a store shared between processes decides (base: never current, and
+  // nothing to stamp).
+  virtual bool IsPageValidForSession(std::int32_t SessionID, TQDBPage& Page);
+  virtual void StorePageTableState(std::int32_t SessionID, TQDBPage& Page);
+  // The state word of a page in the store, for Synchronize; kRemovedPageState when
+  // the store keeps none or cannot tell.
+  virtual std::int32_t InternalReadPageState(std::int32_t PageNo);
+
+  // The store's own operations. InternalAddPage gives the page a number and a buffer;
+  // InternalRemovePage returns a number to the store's free space; InternalReadPage
+  // gives the page its stored bytes, False when it cannot; InternalWritePage writes
+  // the page's bytes to the store.
+  virtual void InternalAddPage(TQDBPage& aPage) = 0;
+  virtual void InternalRemovePage(std::int32_t PageNo) = 0;
+  virtual bool InternalReadPage(TQDBPage& aPage) = 0;
+  virtual void InternalWritePage(TQDBPage& aPage) = 0;
+
+  void SetPageSizes(std::int32_t PageSize, std::int32_t PageHeaderSize);
+  void SetCacheCapacity(std::int32_t Capacity) { FCacheCapacity = Capacity; }
+
+  std::int32_t FPageCount = 0;
+
+private:
+  friend class TQDBPage;  // Synchronize reads through the store
+
+  TQDBSessionPageInfo* FindSessionInfo(std::int32_t SessionID) const;
+  TQDBSessionPageInfo& SessionInfo(std::int32_t SessionID);
+  TQDBPage* ReadIntoSharedPages(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType);
+  void RefreshSharedPage(std::int32_t SessionID, TQDBPage& Page, std::uint16_t PageType, bool SynchronizeAllowed);
+  // Takes a page out of the shared pages and frees it.
+  void DropSharedPage(TQDBPage* Page);
+  // Drops the shared copy of a page number that a session is about to replace; 20090
+  // when another session is using it.
+  void DropSharedCopy(std::int32_t PageNo);
+  void CheckSharedCopyUnused(std::int32_t PageNo) const;
+  void TrimSharedPages();
+  void ReleaseRemovedPages(TQDBSessionPageInfo& Session);
+  void WriteDirtyPages(TQDBSessionPageInfo& Session);
+  void FreeAllPages();
+
+  std::int32_t FCacheCapacity;
+  TQDBSortedPageList FSharedPages;
+  std::vector<std::unique_ptr<TQDBSessionPageInfo>> FSessions;
+  std::int32_t FPageSize = 0;
+  std::int32_t FPageHeaderSize = 0;
+  std::int32_t FPageDataSize = 0;
+  bool FMultiUser = false;
+  bool FIgnoreCRCErrors = false;
+};
+
+}  // namespace qdb
