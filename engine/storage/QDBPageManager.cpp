@@ -21,6 +21,25 @@ std::int32_t InitialCacheCapacity() {
       std::min(MemoryManager.GetFreeMemorySize() / kFreeMemoryPerCachedPage, kMaxCacheCapacity));
 }
 
+// The errors by which a commit and a cancel refuse a session's uncommitted pages.
+struct TDirtyPageErrors {
+  std::int32_t NotDirtyCode;
+  const char* NotDirty;
+  std::int32_t InUseCode;
+  const char* InUse;
+};
+constexpr TDirtyPageErrors kApplyErrors{20085, "Invalid page", 20086, "Cannot write used page"};
+constexpr TDirtyPageErrors kCancelErrors{20087, "Invalid index page", 20088, "Cannot remove used page"};
+
+// Every uncommitted page must be marked dirty and out of use before it is handled.
+void CheckDirtyPages(const TQDBSessionPageInfo& Session, const TDirtyPageErrors& Errors) {
+  for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i) {
+    const TQDBPage* page = Session.DirtyPages.Items(i);
+    if (!page->IsDirty()) throw EQDBException(Errors.NotDirtyCode, Errors.NotDirty);
+    if (page->UseCount() > 0) throw EQDBException(Errors.InUseCode, Errors.InUse);
+  }
+}
+
 [[noreturn]] void RaiseReadError(std::int32_t PageNo, std::uint16_t PageType) {
   throw EQDBException(20299, "Error reading database file page. Page No: %d, type %d", {PageNo, int(PageType)});
 }
@@ -212,12 +231,8 @@ void TQDBPageManager::ApplyChanges(std::int32_t SessionID) {
   TQDBSessionPageInfo* session = FindSessionInfo(SessionID);
   if (session == nullptr) return;
   // Everything that can refuse the commit is checked before anything is changed.
-  for (std::int32_t i = 0; i < session->DirtyPages.Count(); ++i) {
-    const TQDBPage* page = session->DirtyPages.Items(i);
-    if (!page->IsDirty()) throw EQDBException(20085, "Invalid page");
-    if (page->UseCount() > 0) throw EQDBException(20086, "Cannot write used page");
-    CheckSharedCopyUnused(page->PageNo());
-  }
+  CheckDirtyPages(*session, kApplyErrors);
+  for (std::int32_t i = 0; i < session->DirtyPages.Count(); ++i) CheckSharedCopyUnused(session->DirtyPages.Items(i)->PageNo());
   for (std::int32_t i = 0; i < session->RemovedPageNumbers.ItemCount(); ++i)
     CheckSharedCopyUnused(session->RemovedPageNumbers[i]);
 
@@ -264,11 +279,7 @@ void TQDBPageManager::WriteDirtyPages(TQDBSessionPageInfo& Session) {
 void TQDBPageManager::CancelChanges(std::int32_t SessionID) {
   TQDBSessionPageInfo* session = FindSessionInfo(SessionID);
   if (session == nullptr) return;
-  for (std::int32_t i = 0; i < session->DirtyPages.Count(); ++i) {
-    const TQDBPage* page = session->DirtyPages.Items(i);
-    if (!page->IsDirty()) throw EQDBException(20087, "Invalid index page");
-    if (page->UseCount() > 0) throw EQDBException(20088, "Cannot remove used page");
-  }
+  CheckDirtyPages(*session, kCancelErrors);
   while (session->DirtyPages.Count() > 0) {
     TQDBPage* page = session->DirtyPages.Items(0);
     session->DirtyPages.Delete(page->PageNo());

@@ -221,6 +221,16 @@ TEST_F(PageCacheTest, MisuseIsRefused) {
   EXPECT_EQ(cache.SharedPages().Count(), 0);
 }
 
+TEST_F(PageCacheTest, AnUncommittedPageMustStayMarkedDirty) {
+  {
+    TQDBPageGuard pages(cache);
+    pages.AddPage(kSessionA, ptTableRecord)->SetIsDirty(false);
+  }
+  EXPECT_QDB_ERROR(cache.ApplyChanges(kSessionA), 20085, "Invalid page - Native error: 20085");
+  EXPECT_QDB_ERROR(cache.CancelChanges(kSessionA), 20087, "Invalid index page - Native error: 20087");
+  EXPECT_TRUE(cache.Released.empty());  // refused before anything changed
+}
+
 TEST_F(PageCacheTest, MultiUserPagesAreComparedWithTheStoredStateWord) {
   cache.SetMultiUser(true);
   EXPECT_EQ(ReadByte(cache, kSessionA, 1), 'b');
