@@ -63,10 +63,11 @@ TEST(TQDBDatabaseFileStates, GuardsNameTheOperation) {
       {"IsByteLocked", [&] { (void)file.IsByteLocked(0); }},
       {"IsRegionLocked", [&] { (void)file.IsRegionLocked(0, 1); }},
   };
-  for (const auto& [name, call] : closedCalls) {
-    SCOPED_TRACE(name);
-    EXPECT_QDB_ERROR(call(), 30376,
-                     std::string("Cannot perform this operation (") + name + ") on a closed file - Native error: 30376");
+  for (const auto& closedCall : closedCalls) {
+    SCOPED_TRACE(closedCall.first);
+    EXPECT_QDB_ERROR(closedCall.second(), 30376,
+                     std::string("Cannot perform this operation (") + closedCall.first +
+                         ") on a closed file - Native error: 30376");
   }
   EXPECT_FALSE(file.ReopenDatabaseFile());
 
