@@ -23,6 +23,9 @@ public:
 
   std::uint8_t* Data() const { return static_cast<std::uint8_t*>(FData); }
 
+  // Hands the block to the caller, who releases it through the memory manager.
+  void* Detach() { return std::exchange(FData, nullptr); }
+
   // Moves the contents to a block of Size bytes, the added bytes zeroed; a Size of 0
   // releases the block.
   void Resize(std::int64_t Size) {

@@ -33,10 +33,29 @@ public:
   EIntOverflow() : Exception("Integer overflow") {}
 };
 
-// A real that has no value of the kind asked for: NaN, an infinity, or out of range.
+// An integer division by zero.
+class EDivByZero : public Exception {
+public:
+  EDivByZero() : Exception("Division by zero") {}
+};
+
+// A real that has no value of the kind asked for: NaN, an infinity, or out of range;
+// also 0/0 and infinity minus infinity.
 class EInvalidOp : public Exception {
 public:
   EInvalidOp() : Exception("Invalid floating point operation") {}
+};
+
+// A real divided by zero.
+class EZeroDivide : public Exception {
+public:
+  EZeroDivide() : Exception("Floating point division by zero") {}
+};
+
+// A real result too large for its type.
+class EOverflow : public Exception {
+public:
+  EOverflow() : Exception("Floating point overflow") {}
 };
 
 }  // namespace plat

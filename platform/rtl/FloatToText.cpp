@@ -1,10 +1,10 @@
 #include "platform/rtl/FloatToText.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace plat {
 
@@ -12,8 +12,9 @@ namespace {
 
 // The platform converted through an 80-bit register that holds 18 decimal digits.
 constexpr int kMaxPrecision = 18;
-// Enough digits for the exact decimal expansion of any double.
-constexpr int kExactDigits = 770;
+// Enough digits for the exact decimal expansion of any double, and of any extended.
+constexpr int kExactDoubleDigits = 770;
+constexpr int kExactExtendedDigits = 11520;
 
 int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
 
@@ -123,7 +124,7 @@ std::string CurrencyText(const std::string& number, bool negative, const TFormat
 
 }  // namespace
 
-TFloatRec FloatToDecimal(double Value, int Precision, int Decimals) {
+TFloatRec FloatToDecimal(long double Value, int Precision, int Decimals) {
   TFloatRec rec;
   rec.Negative = std::signbit(Value);
   if (std::isnan(Value)) {
@@ -136,12 +137,16 @@ TFloatRec FloatToDecimal(double Value, int Precision, int Decimals) {
   }
   if (Value == 0) return rec;
 
-  char exact[kExactDigits + 16];
-  std::snprintf(exact, sizeof exact, "%.*e", kExactDigits, std::fabs(Value));
-  const char* e = std::strchr(exact, 'e');
+  // Values that a double holds need far fewer digits than the rest of the extended ones.
+  const long double magnitude = std::fabs(Value);
+  const bool fitsDouble = magnitude <= DBL_MAX && static_cast<long double>(static_cast<double>(magnitude)) == magnitude;
+  const int digits = fitsDouble ? kExactDoubleDigits : kExactExtendedDigits;
+  std::string exact(static_cast<size_t>(digits) + 16, '\0');
+  std::snprintf(exact.data(), exact.size(), "%.*Le", digits, magnitude);
+  const size_t e = exact.find('e');
   rec.Digits.assign(1, exact[0]);
-  rec.Digits.append(exact + 2, static_cast<size_t>(e - (exact + 2)));
-  rec.Exponent = std::atoi(e + 1) + 1;
+  rec.Digits.append(exact, 2, e - 2);
+  rec.Exponent = std::atoi(exact.c_str() + e + 1) + 1;
   TrimTrailingZeros(rec.Digits);
 
   RoundDigits(rec, kMaxPrecision, true);
@@ -149,7 +154,7 @@ TFloatRec FloatToDecimal(double Value, int Precision, int Decimals) {
   return rec;
 }
 
-std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits, const TFormatSettings& Settings) {
+std::string FloatToStrF(long double Value, TFloatFormat Format, int Precision, int Digits, const TFormatSettings& Settings) {
   Precision = Clamp(Precision, 1, kMaxPrecision);
   const bool fixedDecimals = Format == TFloatFormat::ffFixed || Format == TFloatFormat::ffNumber ||
                              Format == TFloatFormat::ffCurrency;
@@ -181,7 +186,7 @@ std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Di
   return negative ? "-" + text : text;
 }
 
-std::string FloatToStr(double Value, const TFormatSettings& Settings) {
+std::string FloatToStr(long double Value, const TFormatSettings& Settings) {
   return FloatToStrF(Value, TFloatFormat::ffGeneral, 15, 0, Settings);
 }
 

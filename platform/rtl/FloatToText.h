@@ -1,6 +1,7 @@
 #pragma once
 // Real numbers as text, following the original platform's rules: decimal rounding
 // half away from zero, exponents with a minimum number of digits, "NAN" and "INF".
+// Values are taken in extended precision, as the platform's routines took them.
 
 #include <string>
 
@@ -21,14 +22,14 @@ struct TFloatRec {
 
 // Rounds Value to at most Precision significant digits and at most Decimals digits
 // after the decimal point.
-TFloatRec FloatToDecimal(double Value, int Precision, int Decimals);
+TFloatRec FloatToDecimal(long double Value, int Precision, int Decimals);
 
 // Precision: significant digits (1..18). Digits: minimum exponent digits for the
 // general and exponent formats (0..4), digits after the separator for the others.
-std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits,
+std::string FloatToStrF(long double Value, TFloatFormat Format, int Precision, int Digits,
                         const TFormatSettings& Settings = FormatSettings());
 
 // The general format with 15 significant digits.
-std::string FloatToStr(double Value, const TFormatSettings& Settings = FormatSettings());
+std::string FloatToStr(long double Value, const TFormatSettings& Settings = FormatSettings());
 
 }  // namespace plat
