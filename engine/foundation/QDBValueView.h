@@ -9,7 +9,6 @@
 // means unknown: fixed-size values then take their type's size and text runs to its
 // zero; byte strings cannot be read without their Size.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -35,7 +34,11 @@ struct TQDBValueView {
   template <class T>
   T Load() const {
     T value{};
-    std::memcpy(&value, Data, Size < 0 ? sizeof(T) : std::min<size_t>(Size, sizeof(T)));
+    // A copy of constant size compiles to a single load.
+    if (Size < 0 || static_cast<size_t>(Size) >= sizeof(T))
+      std::memcpy(&value, Data, sizeof(T));
+    else
+      std::memcpy(&value, Data, Size);
     return value;
   }
 
@@ -44,7 +47,10 @@ struct TQDBValueView {
     static_assert(sizeof(long double) >= 10 && std::numeric_limits<long double>::digits == 64,
                   "bftExtended needs the x87 80-bit long double");
     long double value = 0;
-    std::memcpy(&value, Data, Size < 0 ? 10 : std::min(Size, 10));
+    if (Size < 0 || Size >= 10)
+      std::memcpy(&value, Data, 10);
+    else
+      std::memcpy(&value, Data, Size);
     return value;
   }
 

@@ -113,6 +113,11 @@ TEST(FloatToStr, GeneralFormWith15Digits) {
       {FloatToStr(1.5, TFormatSettings::Russian()), "1,5"},
       {FloatToStr(std::numeric_limits<double>::quiet_NaN(), inv), "NAN"},
       {FloatToStr(-std::numeric_limits<double>::infinity(), inv), "-INF"},
+      // Extended values beyond a double's range or precision.
+      {FloatToStr(1e4000L, inv), "1E4000"},
+      {FloatToStr(-1.5e-4000L, inv), "-1.5E-4000"},
+      {FloatToStr(1.0L / 3, inv), "0.333333333333333"},
+      {FloatToStrF(1.0L / 3, TFloatFormat::ffGeneral, 18, 0, inv), "0.333333333333333333"},
   });
 }
 

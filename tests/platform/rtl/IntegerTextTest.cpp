@@ -23,5 +23,18 @@ TEST(IntegerText, ReadsSignedDecimalText) {
   EXPECT_EQ(qdb::test::MessageOf<EConvertError>([] { StrToInt("3/"); }), "'3/' is not a valid integer value");
 }
 
+TEST(IntegerText, Reads64BitText) {
+  const std::pair<std::string, std::int64_t> good[] = {
+      {"2147483648", 2147483648}, {" -9223372036854775808", INT64_MIN}, {"+9223372036854775807", INT64_MAX}};
+  for (const auto& [text, value] : good) EXPECT_EQ(StrToInt64(text), value) << text;
+
+  for (std::string bad : {"", "-", "9223372036854775808", "-9223372036854775809", "99999999999999999999", "1.0"}) {
+    std::int64_t value = 99;
+    EXPECT_FALSE(TryStrToInt64(bad, value)) << bad;
+    EXPECT_EQ(value, 99);
+  }
+  EXPECT_EQ(qdb::test::MessageOf<EConvertError>([] { StrToInt64("x"); }), "'x' is not a valid integer value");
+}
+
 }  // namespace
 }  // namespace plat
