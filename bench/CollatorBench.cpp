@@ -5,62 +5,32 @@
 
 #include <benchmark/benchmark.h>
 #include <unicode/ucol.h>
-#include <unicode/uclean.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/ComparisonRun.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Collator.h"
 
 namespace {
 
-std::atomic<long> gAllocations{0};
+using qdb::bench::RunComparisons;
 
-void* CountedIcuAlloc(const void*, size_t size) {
-  ++gAllocations;
-  return std::malloc(size);
-}
-void* CountedIcuRealloc(const void*, void* block, size_t size) {
-  ++gAllocations;
-  return std::realloc(block, size);
-}
-void IcuFree(const void*, void* block) { std::free(block); }
-
-// Runs before any ICU use, so that every ICU allocation goes through the counters.
-const bool kIcuCounted = [] {
-  UErrorCode status = U_ZERO_ERROR;
-  u_setMemoryFunctions(nullptr, CountedIcuAlloc, CountedIcuRealloc, IcuFree, &status);
-  if (U_FAILURE(status)) std::fprintf(stderr, "ICU allocations are not counted: %s\n", u_errorName(status));
-  return U_SUCCESS(status);
-}();
-
-constexpr int kComparisons = 1000000;
-constexpr int kWords = 1024;
-
-// Short words of Latin and Cyrillic letters in mixed case, some with a blank or a
-// digit, and about one pair in eight identical.
+// Short words, about one pair in eight identical, as ANSI and as wide text.
 struct Texts {
   std::vector<std::string> Ansi;
   std::vector<std::u16string> Wide;
   std::vector<int> Partner;
 
   Texts() {
-    const std::u16string letters = u"abcdefghijklmnopqrstuvwxyzABCDEFабвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВЁЖЯ 0123";
     std::mt19937 random(20240305);
-    for (int i = 0; i < kWords; ++i) {
-      std::u16string word;
-      const int length = 3 + static_cast<int>(random() % 12);
-      for (int j = 0; j < length; ++j) word += letters[random() % letters.size()];
-      Wide.push_back(word);
-      Ansi.push_back(plat::WideToAnsi(word));
+    for (int i = 0; i < qdb::bench::kValues; ++i) {
+      Wide.push_back(qdb::bench::RandomWord(random));
+      Ansi.push_back(plat::WideToAnsi(Wide.back()));
     }
-    for (int i = 0; i < kWords; ++i) Partner.push_back(i % 8 == 0 ? i : static_cast<int>(random() % kWords));
+    Partner = qdb::bench::Partners(random);
   }
 };
 
@@ -77,32 +47,10 @@ UCollator* RawCollator(UColAttributeValue strength) {
   return collator;
 }
 
-// Times kComparisons calls of compare(i, partner of i) and reports the allocations.
-template <class Compare>
-void Run(benchmark::State& state, Compare compare) {
-  const Texts& texts = Data();
-  compare(0, 1);  // first-use set-up outside the count
-  long allocations = 0;
-  for (auto _ : state) {
-    const long before = gAllocations.load();
-    int sum = 0;
-    for (int n = 0; n < kComparisons; ++n) {
-      const int i = n % kWords;
-      sum += compare(i, texts.Partner[i]);
-    }
-    benchmark::DoNotOptimize(sum);
-    allocations += gAllocations.load() - before;
-  }
-  state.counters["allocs"] = static_cast<double>(allocations) / state.iterations();
-  state.counters["ns/compare"] =
-      benchmark::Counter(static_cast<double>(kComparisons) * state.iterations(),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void BM_IcuStrcoll(benchmark::State& state, bool caseInsensitive) {
   UCollator* collator = RawCollator(caseInsensitive ? UCOL_SECONDARY : UCOL_TERTIARY);
   const Texts& texts = Data();
-  Run(state, [&](int a, int b) {
+  RunComparisons(state, texts.Partner, [&](int a, int b) {
     const std::u16string& x = texts.Wide[a];
     const std::u16string& y = texts.Wide[b];
     return static_cast<int>(ucol_strcoll(collator, x.data(), static_cast<int32_t>(x.size()), y.data(),
@@ -114,13 +62,15 @@ void BM_IcuStrcoll(benchmark::State& state, bool caseInsensitive) {
 void BM_CollatorWide(benchmark::State& state, bool caseInsensitive) {
   const plat::Collator& collator = plat::Collator::Instance();
   const Texts& texts = Data();
-  Run(state, [&](int a, int b) { return collator.Compare(texts.Wide[a], texts.Wide[b], caseInsensitive); });
+  RunComparisons(state, texts.Partner,
+                 [&](int a, int b) { return collator.Compare(texts.Wide[a], texts.Wide[b], caseInsensitive); });
 }
 
 void BM_CollatorAnsi(benchmark::State& state, bool caseInsensitive) {
   const plat::Collator& collator = plat::Collator::Instance();
   const Texts& texts = Data();
-  Run(state, [&](int a, int b) { return collator.Compare(texts.Ansi[a], texts.Ansi[b], caseInsensitive); });
+  RunComparisons(state, texts.Partner,
+                 [&](int a, int b) { return collator.Compare(texts.Ansi[a], texts.Ansi[b], caseInsensitive); });
 }
 
 void Register() {
@@ -138,14 +88,3 @@ void Register() {
 const int kRegistered = (Register(), 0);
 
 }  // namespace
-
-// Our own allocations (std::u16string and the like) are counted too.
-void* operator new(size_t size) {
-  ++gAllocations;
-  if (void* block = std::malloc(size ? size : 1)) return block;
-  throw std::bad_alloc();
-}
-// Not inlined, so that the compiler does not pair our malloc and free with the
-// standard operators it knows.
-[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
-[[gnu::noinline]] void operator delete(void* block, size_t) noexcept { std::free(block); }
