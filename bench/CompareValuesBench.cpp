@@ -63,7 +63,8 @@ const Values kInt64s(qdb::bftSignedInt64, [](std::mt19937& r) { return Bytes(sta
 const Values kDoubles(qdb::bftDouble, [](std::mt19937& r) { return Bytes(static_cast<double>(r() % 100000) / 100); });
 const Values kExtendeds(qdb::bftExtended, [](std::mt19937& r) { return Bytes(static_cast<long double>(r()) / 7, 10); });
 const Values kDateTimes(qdb::bftDateTime, [](std::mt19937& r) {
-  return Bytes(qdb::TQDBDateTime{738000 + static_cast<std::int32_t>(r() % 100), static_cast<std::int32_t>(r() % 86400000)});
+  return Bytes(qdb::TQDBDateTime{738000 + static_cast<std::int32_t>(r() % 100),
+                                 static_cast<std::int32_t>(r() % 86400000)});
 });
 const Values kAnsi(qdb::bftVarchar, AnsiWord);
 const Values kWide(qdb::bftWideVarchar, WideWord);

@@ -356,7 +356,8 @@ private:
 namespace {
 
 EQDBException CastError(std::int32_t Code, TQDBBaseFieldType Source, TQDBBaseFieldType Target) {
-  return EQDBException(Code, "Cannot cast from '%s' to '%s'", {GetBaseFieldTypeName(Source), GetBaseFieldTypeName(Target)});
+  return EQDBException(Code, "Cannot cast from '%s' to '%s'",
+                       {GetBaseFieldTypeName(Source), GetBaseFieldTypeName(Target)});
 }
 
 }  // namespace

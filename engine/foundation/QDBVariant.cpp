@@ -1,6 +1,7 @@
 #include "engine/foundation/QDBVariant.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -30,14 +31,13 @@ TQDBVariant::TQDBVariant(TQDBVariant&& Other) noexcept
       FIsNull(std::exchange(Other.FIsNull, true)) {}
 
 TQDBVariant& TQDBVariant::operator=(TQDBVariant&& Other) noexcept {
-  if (this != &Other) {
-    TQDBVariant old(std::move(*this));
-    FDataType = Other.FDataType;
-    FDataSize = std::exchange(Other.FDataSize, 0);
-    FPData = std::exchange(Other.FPData, nullptr);
-    FIsDataLinked = std::exchange(Other.FIsDataLinked, false);
-    FIsNull = std::exchange(Other.FIsNull, true);
-  }
+  // The old data leave with the temporary.
+  TQDBVariant taken(std::move(Other));
+  std::swap(FDataType, taken.FDataType);
+  std::swap(FDataSize, taken.FDataSize);
+  std::swap(FPData, taken.FPData);
+  std::swap(FIsDataLinked, taken.FIsDataLinked);
+  std::swap(FIsNull, taken.FIsNull);
   return *this;
 }
 
@@ -77,40 +77,36 @@ void TQDBVariant::SetDataType(TQDBBaseFieldType DataType) {
   }
 }
 
-void TQDBVariant::Assign(const TQDBVariant& Source, bool CopyDataFlag) {
-  if (&Source == this) return;
-  Clear(Source.FDataType);
-  if (!Source.IsNull()) {
-    if (CopyDataFlag) {
-      TQDBValueBuffer copy(Source.FDataSize);
-      SafeMove(Source.FPData, copy.Data(), Source.FDataSize);
-      FPData = copy.Detach();
-    } else {
-      FPData = Source.FPData;
-    }
+void TQDBVariant::ReplaceData(const void* Data, std::int32_t Size, bool CopyDataFlag) {
+  // A link to the value's own buffer keeps it owned: nobody else would free it.
+  if (!CopyDataFlag && Data != nullptr && Data == FPData && !FIsDataLinked) return;
+  // The copy is made before the old data go, since Data may lie in them.
+  std::optional<TQDBValueBuffer> copy;
+  if (CopyDataFlag && Data != nullptr) {
+    copy.emplace(Size);
+    SafeMove(Data, copy->Data(), Size);
   }
-  FDataSize = Source.FDataSize;
-  FIsNull = Source.FIsNull;
+  ReleaseData();
+  FPData = copy ? copy->Detach() : (CopyDataFlag ? nullptr : const_cast<void*>(Data));
   FIsDataLinked = !CopyDataFlag;
 }
 
+void TQDBVariant::Assign(const TQDBVariant& Source, bool CopyDataFlag) {
+  if (&Source == this) return;
+  ReplaceData(Source.IsNull() ? nullptr : Source.FPData, Source.FDataSize, CopyDataFlag);
+  FDataType = Source.FDataType;
+  FDataSize = Source.FDataSize;
+  FIsNull = Source.FIsNull;
+}
+
 void TQDBVariant::SetData(const void* Buffer, std::int32_t Size, TQDBBaseFieldType DataType, bool CopyDataFlag) {
-  if (!CopyDataFlag) {
-    Clear();
-    // A linked buffer is only read here: every write detaches the value first.
-    FPData = const_cast<void*>(Buffer);
-  } else if (FPData != nullptr && !FIsDataLinked && FDataSize == Size) {
+  if (CopyDataFlag && FPData != nullptr && !FIsDataLinked && FDataSize == Size)
     SafeMove(Buffer, FPData, Size);
-  } else {
-    TQDBValueBuffer copy(Size);
-    SafeMove(Buffer, copy.Data(), Size);
-    Clear();
-    FPData = copy.Detach();
-  }
+  else
+    ReplaceData(Buffer, Size, CopyDataFlag);
   FDataType = DataType;
   FDataSize = Size;
   FIsNull = false;
-  FIsDataLinked = !CopyDataFlag;
 }
 
 bool TQDBVariant::CopyDataToAddress(void* Buffer, std::int32_t MaxSize) const {
@@ -138,7 +134,8 @@ void TQDBVariant::Cast(TQDBBaseFieldType NewDataType) {
 
 TQDBCompareResult TQDBVariant::Compare(const TQDBVariant& Value, bool TrueFalseNullLogic, bool CaseInsensitive,
                                        bool PartialKey) const {
-  const TQDBCompareResult result = CompareValues(View(), Value.View(), PartialKey ? Value.StrLen() : -1, CaseInsensitive);
+  const TQDBCompareResult result =
+      CompareValues(View(), Value.View(), PartialKey ? Value.StrLen() : -1, CaseInsensitive);
   if (TrueFalseNullLogic) return result;
   switch (result) {
     case cmprLeftNull: return cmprLower;

@@ -65,7 +65,8 @@ public:
   void SetNull() { FIsNull = true; }
 
   // Takes Source's type, size and null flag; a non-null Source's data are copied into
-  // an owned buffer (CopyDataFlag) or linked.
+  // an owned buffer (CopyDataFlag) or linked. A value that is handed data linked to its
+  // own buffer (back from a value that links to it) keeps owning that buffer.
   void Assign(const TQDBVariant& Source, bool CopyDataFlag);
   // Size bytes of Buffer as a value of DataType: linked, or copied (into the owned
   // buffer when it has exactly Size bytes). The value is not null afterwards.
@@ -192,6 +193,9 @@ private:
 
   // Lets go of the data (freeing owned data); type stays, the value is null.
   void ReleaseData();
+  // Data (Size bytes) in place of the value's data: copied into an owned buffer, or
+  // linked. Data that lie in the value's own buffer survive either way.
+  void ReplaceData(const void* Data, std::int32_t Size, bool CopyDataFlag);
   void TakeOwned(void* Data, std::int32_t Size);
 
   void Calculate(const TQDBVariant& Value, TOperator Operator);

@@ -27,6 +27,12 @@ Int Integers(Int a, Int b, char Operator) {
   }
 }
 
+// The narrow integers are worked in 32 bits and wrap when stored back.
+template <class Narrow>
+Narrow In32Bits(Narrow a, Narrow b, char Operator) {
+  return static_cast<Narrow>(Integers<std::int32_t>(a, b, Operator));
+}
+
 long double Reals(long double a, long double b, char Operator) {
   switch (Operator) {
     case '+': return plat::RealAdd(a, b);
@@ -113,11 +119,10 @@ void TQDBVariant::CalculateNotNull(const TQDBVariant& Value, TOperator Operator)
     case bftWideVarchar:
       if (Operator != TOperator::Add) break;
       return SetAsWideString(AsWideString() + Value.AsWideString());
-    // The narrow integers are worked in 32 bits and wrap when stored back.
-    case bftSignedInt8: return SetAsShortint(static_cast<std::int8_t>(Integers<std::int32_t>(AsShortint(), Value.AsShortint(), op)));
-    case bftSignedInt16: return SetAsSmallint(static_cast<std::int16_t>(Integers<std::int32_t>(AsSmallint(), Value.AsSmallint(), op)));
-    case bftUnsignedInt8: return SetAsByte(static_cast<std::uint8_t>(Integers<std::int32_t>(AsByte(), Value.AsByte(), op)));
-    case bftUnsignedInt16: return SetAsWord(static_cast<std::uint16_t>(Integers<std::int32_t>(AsWord(), Value.AsWord(), op)));
+    case bftSignedInt8: return SetAsShortint(In32Bits(AsShortint(), Value.AsShortint(), op));
+    case bftSignedInt16: return SetAsSmallint(In32Bits(AsSmallint(), Value.AsSmallint(), op));
+    case bftUnsignedInt8: return SetAsByte(In32Bits(AsByte(), Value.AsByte(), op));
+    case bftUnsignedInt16: return SetAsWord(In32Bits(AsWord(), Value.AsWord(), op));
     case bftSignedInt32: return SetAsInteger(Integers(AsInteger(), Value.AsInteger(), op));
     case bftUnsignedInt32: return SetAsCardinal(Integers(AsCardinal(), Value.AsCardinal(), op));
     case bftSignedInt64: return SetAsInt64(Integers(AsInt64(), Value.AsInt64(), op));

@@ -103,8 +103,9 @@ TEST(CompareValuesOrder, SortsTheCollationGoldenListWithNullsFirst) {
     for (size_t i = 0; i < golden.size(); ++i) {
       const StoredValue& value = sorted[i + 3];
       const std::u16string text =
-          value.DataType == bftWideVarchar ? std::u16string(reinterpret_cast<const char16_t*>(value.Bytes.data()), value.Bytes.size() / 2 - 1)
-                                           : plat::AnsiToWide(value.Bytes.substr(0, value.Bytes.size() - 1));
+          value.DataType == bftWideVarchar
+              ? std::u16string(reinterpret_cast<const char16_t*>(value.Bytes.data()), value.Bytes.size() / 2 - 1)
+              : plat::AnsiToWide(value.Bytes.substr(0, value.Bytes.size() - 1));
       EXPECT_EQ(text, golden[i].Text) << "position " << i;
     }
   }

@@ -193,8 +193,8 @@ TEST(ConvertValue, RealsTruncateTowardZero) {
   EXPECT_EQ(ConvertedTo<float>(Stored(bftDouble, 0.1), bftSingle), 0.1f);
   EXPECT_EQ(ConvertedTo<double>(Stored(bftExtended, 1.0L / 3), bftCurrency), 1.0 / 3);
   // A double just above the largest single still rounds down to it.
-  EXPECT_EQ(ConvertedTo<float>(Stored(bftDouble, static_cast<double>(std::numeric_limits<float>::max()) * (1 + 1e-9)), bftSingle),
-            std::numeric_limits<float>::max());
+  const float maxSingle = std::numeric_limits<float>::max();
+  EXPECT_EQ(ConvertedTo<float>(Stored(bftDouble, static_cast<double>(maxSingle) * (1 + 1e-9)), bftSingle), maxSingle);
 }
 
 TEST(ConvertValue, RealsAndCurrencyAsText) {

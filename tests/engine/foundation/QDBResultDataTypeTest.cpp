@@ -108,7 +108,8 @@ TEST(GetResultDataType, FollowsTheTableCellByCell) {
     SCOPED_TRACE(Name(cell.Left) + " with " + Name(cell.Right));
     EXPECT_EQ(GetResultDataType(cell.Left, cell.Right, false), cell.Arithmetic);
     const auto fixed = kSignedComparisons.find({cell.Left, cell.Right});
-    EXPECT_EQ(GetResultDataType(cell.Left, cell.Right, true), fixed == kSignedComparisons.end() ? cell.Comparison : fixed->second);
+    const TQDBBaseFieldType comparison = fixed == kSignedComparisons.end() ? cell.Comparison : fixed->second;
+    EXPECT_EQ(GetResultDataType(cell.Left, cell.Right, true), comparison);
   }
 }
 

@@ -74,7 +74,8 @@ TEST(TQDBVariant, SettersKeepTheHeldType) {
 
   // A setter whose value does not convert leaves the value null, its type kept.
   TQDBVariant number = Integer(5);
-  EXPECT_QDB_ERROR(number.SetAsAnsiString("abc"), 30051, "Cannot cast from 'STRING' to 'INTEGER' - Native error: 30051");
+  EXPECT_QDB_ERROR(number.SetAsAnsiString("abc"), 30051,
+                   "Cannot cast from 'STRING' to 'INTEGER' - Native error: 30051");
   EXPECT_TRUE(number.IsNull());
   EXPECT_EQ(number.DataType(), bftSignedInt32);
 }
@@ -140,6 +141,20 @@ TEST(TQDBVariant, LinkedAndCopiedData) {
   assigned.Assign(Null(bftTime), true);
   EXPECT_TRUE(assigned.IsNull());
   EXPECT_EQ(assigned.DataType(), bftTime);
+
+  // Data handed back to the value whose buffer they lie in survive the exchange.
+  TQDBVariant owner = Text("abc"), link;
+  link.Assign(owner, false);
+  owner.Assign(link, true);
+  EXPECT_EQ(owner.AsAnsiString(), "abc");
+  link.Assign(owner, false);
+  owner.Assign(link, false);
+  EXPECT_FALSE(owner.IsDataLinked());
+  EXPECT_EQ(owner.AsAnsiString(), "abc");
+  owner.SetData(owner.pData(), 2, bftVarchar, false);
+  EXPECT_FALSE(owner.IsDataLinked());
+  owner.SetData(static_cast<const char*>(owner.pData()) + 1, 3, bftVarchar, true);
+  EXPECT_EQ(owner.AsAnsiString(), "bc");
 
   // A fixed-size value in fewer bytes than its type reads no further than its size.
   const std::uint8_t two[2] = {1, 1};
@@ -278,7 +293,8 @@ TEST(TQDBVariant, InvertValue) {
   TQDBVariant time = Of(&TQDBVariant::SetAsQDBTime, 5);
   EXPECT_QDB_ERROR(time.InvertValue(), 30123, "Cannot invert value with not numeric type 'TIME' - Native error: 30123");
   TQDBVariant text = Text("a");
-  EXPECT_QDB_ERROR(text.InvertValue(), 30123, "Cannot invert value with not numeric type 'STRING' - Native error: 30123");
+  EXPECT_QDB_ERROR(text.InvertValue(), 30123,
+                   "Cannot invert value with not numeric type 'STRING' - Native error: 30123");
   TQDBVariant null = Null(bftVarchar);
   null.InvertValue();
   EXPECT_TRUE(null.IsNull());
@@ -317,7 +333,8 @@ TEST(TQDBVariant, ArithmeticWrapsIntegersAndPromotes) {
   add(Of(&TQDBVariant::SetAsShortint, 5), Of(&TQDBVariant::SetAsWord, 7), Op::Add, bftUnsignedInt16, "12");
   add(Of(&TQDBVariant::SetAsWord, 7), Of(&TQDBVariant::SetAsShortint, -8), Op::Add, bftSignedInt32, "-1");
   add(Of(&TQDBVariant::SetAsCardinal, 4294967295u), Of(&TQDBVariant::SetAsCardinal, 1), Op::Add, bftUnsignedInt32, "0");
-  add(Of(&TQDBVariant::SetAsCardinal, 4294967295u), Of(&TQDBVariant::SetAsCardinal, 2), Op::Div, bftUnsignedInt32, "2147483647");
+  add(Of(&TQDBVariant::SetAsCardinal, 4294967295u), Of(&TQDBVariant::SetAsCardinal, 2), Op::Div, bftUnsignedInt32,
+      "2147483647");
   add(Of(&TQDBVariant::SetAsInt64, INT64_MAX), Integer(1), Op::Add, bftSignedInt64, "-9223372036854775808");
   add(Integer(-7), Integer(2), Op::Div, bftSignedInt32, "-3");
   add(Of(&TQDBVariant::SetAsShortint, -128), Of(&TQDBVariant::SetAsShortint, -1), Op::Div, bftSignedInt8, "-128");
@@ -414,7 +431,8 @@ TEST(TQDBVariant, ArithmeticErrors) {
   TQDBVariant unknown;
   const char bytes[] = "xy";
   unknown.SetData(bytes, 2, bftUnknown, true);
-  EXPECT_QDB_ERROR(unknown.Add(Integer(1)), 30124, "Not numeric argument in numeric operator '+' - Native error: 30124");
+  EXPECT_QDB_ERROR(unknown.Add(Integer(1)), 30124,
+                   "Not numeric argument in numeric operator '+' - Native error: 30124");
 
   // Faults of a division become 30128 with the platform's text.
   const struct {
