@@ -9,6 +9,7 @@
 #include "engine/storage/QDBDBHeader.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystemCalls.h"
+#include "platform/os/FolderSync.h"
 
 namespace qdb {
 
@@ -282,6 +283,14 @@ void TQDBDatabaseFile::RaiseTransferError(const char* Template, std::int32_t Err
 void TQDBDatabaseFile::FlushFileBuffers() {
   CheckOpened("FlushFileBuffers");
   const plat::TSysResult result = WithReopen([&] { return FHandle.Flush(); });
+  if (!result.Ok())
+    throw EQDBException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
+                        {FFileName, result.ErrorCode(), result.ErrorMessage()});
+}
+
+void TQDBDatabaseFile::FlushFolder() {
+  CheckOpened("FlushFolder");
+  const plat::TSysResult result = plat::SyncFolderOf(FFileName);
   if (!result.Ok())
     throw EQDBException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                         {FFileName, result.ErrorCode(), result.ErrorMessage()});

@@ -53,6 +53,9 @@ public:
   // Writes every one of Count bytes at Position or raises ErrorCode.
   void WriteBuffer(const void* Buffer, std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode);
   void FlushFileBuffers();
+  // Brings the file's entry in its folder to the disk, so that a new file keeps its
+  // name after a power cut (30379 on failure).
+  void FlushFolder();
 
   // Byte locks, exclusive between handles and processes: False when another handle
   // holds a byte of the range, when this one already does (LockByte) or does not hold

@@ -48,5 +48,9 @@ std::int32_t GetPageState(const std::uint8_t* Header) { return GetLittleEndian<s
 void SetPageState(std::uint8_t* Header, std::int32_t State) { PutLittleEndian(Header + kPageStateOffset, State); }
 std::uint16_t GetPageType(const std::uint8_t* Header) { return GetLittleEndian<std::uint16_t>(Header + kPageTypeOffset); }
 void SetPageType(std::uint8_t* Header, std::uint16_t PageType) { PutLittleEndian(Header + kPageTypeOffset, PageType); }
+std::uint32_t GetPageCRC32(const std::uint8_t* Header) { return GetLittleEndian<std::uint32_t>(Header + kPageCRC32Offset); }
+void SetPageCRC32(std::uint8_t* Header, std::uint32_t CRC32) { PutLittleEndian(Header + kPageCRC32Offset, CRC32); }
+TQDBCryptoAlgorithm GetPageCipher(const std::uint8_t* Header) { return TQDBCryptoAlgorithm(Header[kPageCipherOffset]); }
+void SetPageCipher(std::uint8_t* Header, TQDBCryptoAlgorithm Cipher) { Header[kPageCipherOffset] = Cipher; }
 
 }  // namespace qdb

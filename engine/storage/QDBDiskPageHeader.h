@@ -16,6 +16,8 @@ constexpr std::int32_t kPageSignatureSize = 4;
 // Offsets of the fields that are read and written in place.
 constexpr std::int32_t kPageStateOffset = 4;
 constexpr std::int32_t kPageTypeOffset = 8;
+constexpr std::int32_t kPageCRC32Offset = 14;
+constexpr std::int32_t kPageCipherOffset = 20;
 
 // States of a page: new pages get a random state below kPageStateRandomRange; every
 // write advances the state and wraps from kPageStateWrap to 0; kRemovedPageState marks
@@ -56,5 +58,9 @@ std::int32_t GetPageState(const std::uint8_t* Header);
 void SetPageState(std::uint8_t* Header, std::int32_t State);
 std::uint16_t GetPageType(const std::uint8_t* Header);
 void SetPageType(std::uint8_t* Header, std::uint16_t PageType);
+std::uint32_t GetPageCRC32(const std::uint8_t* Header);
+void SetPageCRC32(std::uint8_t* Header, std::uint32_t CRC32);
+TQDBCryptoAlgorithm GetPageCipher(const std::uint8_t* Header);
+void SetPageCipher(std::uint8_t* Header, TQDBCryptoAlgorithm Cipher);
 
 }  // namespace qdb

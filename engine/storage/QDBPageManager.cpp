@@ -223,22 +223,28 @@ void TQDBPageManager::RemovePage(std::int32_t SessionID, std::int32_t PageNo) {
 }
 
 void TQDBPageManager::ApplyChanges(std::int32_t SessionID) {
+  if (TQDBSessionPageInfo* session = CheckApplyChanges(SessionID)) WriteSessionChanges(*session);
+}
+
+TQDBSessionPageInfo* TQDBPageManager::CheckApplyChanges(std::int32_t SessionID) {
   for (std::int32_t i = 0; i < FSharedPages.Count(); ++i) {
     const TQDBPage* page = FSharedPages.Items(i);
     if (page->SessionID() == SessionID && page->UseCount() > 0)
       throw EQDBException(20152, "Some session pages not released");
   }
   TQDBSessionPageInfo* session = FindSessionInfo(SessionID);
-  if (session == nullptr) return;
-  // Everything that can refuse the commit is checked before anything is changed.
+  if (session == nullptr) return nullptr;
   CheckDirtyPages(*session, kApplyErrors);
   for (std::int32_t i = 0; i < session->DirtyPages.Count(); ++i) CheckSharedCopyUnused(session->DirtyPages.Items(i)->PageNo());
   for (std::int32_t i = 0; i < session->RemovedPageNumbers.ItemCount(); ++i)
     CheckSharedCopyUnused(session->RemovedPageNumbers[i]);
+  return session;
+}
 
-  ReleaseRemovedPages(*session);
-  session->AddedPageNumbers.SetSize(0);
-  WriteDirtyPages(*session);
+void TQDBPageManager::WriteSessionChanges(TQDBSessionPageInfo& Session) {
+  ReleaseRemovedPages(Session);
+  Session.AddedPageNumbers.SetSize(0);
+  WriteDirtyPages(Session);
 }
 
 // Each number leaves the list once its page is released, so that a failure part way

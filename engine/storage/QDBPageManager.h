@@ -96,8 +96,17 @@ protected:
   virtual bool InternalReadPage(TQDBPage& aPage) = 0;
   virtual void InternalWritePage(TQDBPage& aPage) = 0;
 
+  // The two halves of ApplyChanges. CheckApplyChanges raises whatever refuses the
+  // commit before anything is changed (20152, 20085, 20086, 20090) and gives the
+  // session's lists, nil when the session never used this manager;
+  // WriteSessionChanges then releases the removed pages and writes the dirty ones.
+  TQDBSessionPageInfo* CheckApplyChanges(std::int32_t SessionID);
+  void WriteSessionChanges(TQDBSessionPageInfo& Session);
+
   void SetPageSizes(std::int32_t PageSize, std::int32_t PageHeaderSize);
   void SetCacheCapacity(std::int32_t Capacity) { FCacheCapacity = Capacity; }
+  // Frees every page, uncommitted ones too, and forgets every session.
+  void FreeAllPages();
 
   std::int32_t FPageCount = 0;
 
@@ -117,7 +126,6 @@ private:
   void TrimSharedPages();
   void ReleaseRemovedPages(TQDBSessionPageInfo& Session);
   void WriteDirtyPages(TQDBSessionPageInfo& Session);
-  void FreeAllPages();
 
   std::int32_t FCacheCapacity;
   TQDBSortedPageList FSharedPages;

@@ -27,6 +27,7 @@ ssize_t TFileSystemCalls::PWrite(int Descriptor, const void* Buffer, size_t Coun
 int TFileSystemCalls::FStat(int Descriptor, struct stat* Stat) { return ::fstat(Descriptor, Stat); }
 int TFileSystemCalls::FTruncate(int Descriptor, off_t Length) { return ::ftruncate(Descriptor, Length); }
 int TFileSystemCalls::FDataSync(int Descriptor) { return ::fdatasync(Descriptor); }
+int TFileSystemCalls::FSync(int Descriptor) { return ::fsync(Descriptor); }
 int TFileSystemCalls::MkOsTemp(char* Template, int Flags) { return ::mkostemp(Template, Flags); }
 int TFileSystemCalls::Unlink(const char* Path) { return ::unlink(Path); }
 int TFileSystemCalls::Rename(const char* OldPath, const char* NewPath) { return ::rename(OldPath, NewPath); }

@@ -27,6 +27,7 @@ public:
   virtual int FStat(int Descriptor, struct stat* Stat);
   virtual int FTruncate(int Descriptor, off_t Length);
   virtual int FDataSync(int Descriptor);
+  virtual int FSync(int Descriptor);
   virtual int MkOsTemp(char* Template, int Flags);
   virtual int Unlink(const char* Path);
   virtual int Rename(const char* OldPath, const char* NewPath);

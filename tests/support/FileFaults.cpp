@@ -51,6 +51,7 @@ int FileFaults::FTruncate(int Descriptor, off_t Length) {
 int FileFaults::FDataSync(int Descriptor) {
   return Take(Call::FDataSync) ? -1 : FPrevious->FDataSync(Descriptor);
 }
+int FileFaults::FSync(int Descriptor) { return Take(Call::FSync) ? -1 : FPrevious->FSync(Descriptor); }
 int FileFaults::MkOsTemp(char* Template, int Flags) {
   return Take(Call::MkOsTemp) ? -1 : FPrevious->MkOsTemp(Template, Flags);
 }

@@ -18,8 +18,8 @@ namespace qdb::test {
 
 class FileFaults : public plat::TFileSystemCalls {
 public:
-  enum class Call { Open, Close, PRead, PWrite, FStat, FTruncate, FDataSync, MkOsTemp, Unlink, Rename, FcntlLock };
-  static constexpr int kCallKinds = 11;
+  enum class Call { Open, Close, PRead, PWrite, FStat, FTruncate, FDataSync, FSync, MkOsTemp, Unlink, Rename, FcntlLock };
+  static constexpr int kCallKinds = 12;
 
   FileFaults() : FPrevious(plat::SetFileSystemCalls(this)) {}
   ~FileFaults() override { plat::SetFileSystemCalls(FPrevious); }
@@ -43,6 +43,7 @@ public:
   int FStat(int Descriptor, struct stat* Stat) override;
   int FTruncate(int Descriptor, off_t Length) override;
   int FDataSync(int Descriptor) override;
+  int FSync(int Descriptor) override;
   int MkOsTemp(char* Template, int Flags) override;
   int Unlink(const char* Path) override;
   int Rename(const char* OldPath, const char* NewPath) override;

@@ -1,0 +1,25 @@
+#include "engine/storage/QDBDBHeaderLock.h"
+
+#include "engine/foundation/QDBException.h"
+#include "engine/storage/QDBDiskPageManager.h"
+#include "engine/storage/RetryCall.h"
+
+namespace qdb {
+
+TQDBDBHeaderLock::TQDBDBHeaderLock(TQDBDiskPageManager& Manager, std::int32_t ErrorCode, TWait Wait)
+    : FManager(Manager) {
+  const bool locked = Wait == TWait::Once
+                          ? Manager.LockDBHeader()
+                          : RetryCall(kFileLockTryCount, kFileLockDelayMS, [&] { return Manager.LockDBHeader(); });
+  if (!locked) throw EQDBException(ErrorCode, "Database is locked");
+}
+
+TQDBDBHeaderLock::~TQDBDBHeaderLock() {
+  try {
+    (void)FManager.UnlockDBHeader();
+  } catch (...) {
+    // The file was closed under the lock; closing released it.
+  }
+}
+
+}  // namespace qdb

@@ -1,0 +1,318 @@
+#include "engine/storage/QDBDatabaseFreeSpaceManager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/foundation/QDBException.h"
+#include "engine/storage/QDBDBHeaderLock.h"
+#include "engine/storage/QDBDiskPageHeader.h"
+#include "engine/storage/QDBDiskPageManager.h"
+#include "engine/storage/QDBPage.h"
+
+namespace qdb {
+
+namespace {
+
+// The growth step of an empty file: the two first map pages and room for the first
+// pages of the system files.
+constexpr std::int32_t kFirstAddPagesStep = 6;
+constexpr std::int32_t kGrowthDivisor = 10;
+
+// EAM field values.
+constexpr std::uint8_t kExtentNeverWritten = 0;
+constexpr std::uint8_t kExtentHasFreePage = 1;
+constexpr std::uint8_t kExtentFull = 3;
+constexpr std::uint8_t kExtentFullBit = 2;  // a field with this bit clear has room
+
+// Errors of the map pages' type checks, one per step that reads a map.
+constexpr std::int32_t kFindPageTypeError = 30423;
+constexpr std::int32_t kSetUsagePageTypeError = 30424;
+constexpr std::int32_t kUpdateExtentPageTypeError = 30428;
+constexpr std::int32_t kGetUsagePageTypeError = 30430;
+constexpr std::int32_t kLastUsedPageTypeError = 30432;
+
+// The first clear bit of a PFS page's data, as a page offset within the page; -1
+// when every bit is set.
+std::int32_t FirstClearBit(const std::uint8_t* Data, std::int32_t Size) {
+  for (std::int32_t i = 0; i < Size; ++i) {
+    if (Data[i] == 0xFF) continue;
+    for (int bit = 0; bit < 8; ++bit)
+      if ((Data[i] & (1u << bit)) == 0) return 8 * i + bit;
+  }
+  return -1;
+}
+
+// The first extent field of an EAM page's data that has room, as an extent offset
+// within the page; -1 when every extent is full.
+std::int32_t FirstExtentWithRoom(const std::uint8_t* Data, std::int32_t Size) {
+  for (std::int32_t i = 0; i < Size; ++i) {
+    if (Data[i] == 0xFF) continue;
+    for (int field = 0; field < 4; ++field)
+      if ((Data[i] >> (2 * field) & kExtentFullBit) == 0) return 4 * i + field;
+  }
+  return -1;
+}
+
+}  // namespace
+
+TQDBDatabaseFreeSpaceManager::TQDBDatabaseFreeSpaceManager(TQDBDiskPageManager& aPageManager)
+    : LPageManager(aPageManager),
+      FLayout(aPageManager.PageDataSize(), aPageManager.DBHeader().PageCountInExtent),
+      FLastUsedPageNo(aPageManager.DBHeader().LastUsedPageNo),
+      FTotalPageCount(aPageManager.DBHeader().TotalPageCount) {}
+
+std::int32_t TQDBDatabaseFreeSpaceManager::AddPagesStep() const {
+  if (FTotalPageCount == 0) return kFirstAddPagesStep;
+  return std::max<std::int32_t>(FTotalPageCount / kGrowthDivisor, std::int32_t(FLayout.PageCountInExtent()));
+}
+
+void TQDBDatabaseFreeSpaceManager::CheckPageNoForSystemPages(std::int32_t PageNo) const {
+  if (IsSystemPage(PageNo)) throw EQDBException(30434, "Cannot delete PFS or EAM page. PageNo=%d", {PageNo});
+}
+
+template <class Work>
+void TQDBDatabaseFreeSpaceManager::UnderHeaderLock(std::int32_t LockedCode, Work work) {
+  TQDBDBHeaderLock lock(LPageManager, LockedCode);
+  LoadFromDBHeader();
+  try {
+    work();
+  } catch (...) {
+    try {
+      SaveToDBHeader();
+    } catch (...) {
+      // The first failure is the one to report.
+    }
+    throw;
+  }
+  SaveToDBHeader();
+}
+
+void TQDBDatabaseFreeSpaceManager::LoadFromDBHeader() {
+  LPageManager.ReadDBHeader();
+  FLastUsedPageNo = LPageManager.FDBHeader.LastUsedPageNo;
+  FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
+}
+
+void TQDBDatabaseFreeSpaceManager::SaveToDBHeader() {
+  TQDBDBHeader& header = LPageManager.FDBHeader;
+  if (header.LastUsedPageNo == FLastUsedPageNo && header.TotalPageCount == FTotalPageCount) return;
+  header.LastUsedPageNo = FLastUsedPageNo;
+  header.TotalPageCount = FTotalPageCount;
+  LPageManager.WriteDBHeader();
+}
+
+std::int32_t TQDBDatabaseFreeSpaceManager::GetPage() {
+  std::int32_t result = -1;
+  UnderHeaderLock(20231, [&] {
+    result = FindFreePage();
+    if (result == -1) result = ExtendAndAllocatePage();
+    FLastUsedPageNo = std::max(FLastUsedPageNo, result);
+  });
+  return result;
+}
+
+void TQDBDatabaseFreeSpaceManager::FreePage(std::int32_t PageNo) {
+  CheckPageNoForSystemPages(PageNo);
+  UnderHeaderLock(20232, [&] {
+    SetPageUsage(PageNo, false);
+    FLastUsedPageNo = FindLastUsedPage();
+    TruncateFreeTail();
+  });
+}
+
+// The group of the file's last page first, where new pages are; then the earlier
+// groups from the first.
+std::int32_t TQDBDatabaseFreeSpaceManager::FindFreePage() {
+  if (FLastUsedPageNo == -1) return -1;
+  const std::int32_t lastEAM = LastEAMIndex();
+  std::int32_t result = FindFreePageInEAM(lastEAM);
+  for (std::int32_t k = 0; result == -1 && k < lastEAM; ++k) result = FindFreePageInEAM(k);
+  if (result != -1) SetPageUsage(result, true);
+  return result;
+}
+
+std::int32_t TQDBDatabaseFreeSpaceManager::FindFreePageInEAM(std::int32_t EAMIndex) {
+  TMapPage eam = ReadPage(FLayout.EAMPageNo(EAMIndex), ptEAM, kFindPageTypeError);
+  const std::int32_t field = FirstExtentWithRoom(eam->PageData(), eam->PageDataSize());
+  if (field == -1) return -1;
+  const std::int64_t extent = EAMIndex * FLayout.EAMExtentsAddressed() + field;
+  const std::int64_t extentSize = FLayout.PageCountInExtent();
+  const std::int32_t first = FLayout.PFSIndexOf(extent * extentSize);
+  std::int32_t last = FLayout.PFSIndexOf((extent + 1) * extentSize - 1);
+  if (FLayout.PFSPageNo(first) >= FTotalPageCount) return -1;
+  while (FLayout.PFSPageNo(last) >= FTotalPageCount) --last;
+  // The whole PFS page is searched, not only the extent's bits: the lowest free page
+  // it covers is as good a choice.
+  std::int64_t candidate = -1;
+  for (std::int32_t i = first; i <= last; ++i) {
+    TMapPage pfs = ReadPage(FLayout.PFSPageNo(i), ptPFS, kFindPageTypeError);
+    const std::int32_t bit = FirstClearBit(pfs->PageData(), pfs->PageDataSize());
+    if (bit != -1) candidate = std::int64_t(FLayout.PFSPageNo(i)) + bit;
+  }
+  return candidate >= 0 && candidate < FTotalPageCount ? std::int32_t(candidate) : -1;
+}
+
+std::int32_t TQDBDatabaseFreeSpaceManager::NextNonSystemPage(std::int32_t PageNo) const {
+  do ++PageNo;
+  while (IsSystemPage(PageNo));
+  return PageNo;
+}
+
+std::int32_t TQDBDatabaseFreeSpaceManager::LastPFSIndex() const {
+  return FLayout.PFSIndexOf(std::max(FTotalPageCount - 1, 0));
+}
+
+std::int32_t TQDBDatabaseFreeSpaceManager::LastEAMIndex() const {
+  return FLayout.EAMIndexOf(std::max(FTotalPageCount - 1, 0));
+}
+
+// No page below the file's end is free: the file grows by a step that reaches past
+// the next page after the last used one, and the map pages of the new stretch are
+// formatted. Those reach the disk before the header that counts them.
+std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
+  const bool empty = FLastUsedPageNo == -1;
+  const std::int32_t oldLastPFS = empty ? -1 : LastPFSIndex();
+  const std::int32_t oldLastEAM = empty ? -1 : LastEAMIndex();
+
+  const std::int32_t candidate = NextNonSystemPage(FLastUsedPageNo);
+  std::int32_t step = AddPagesStep();
+  if (FTotalPageCount + step <= candidate) step = candidate - FTotalPageCount + 1;
+  while (IsSystemPage(FTotalPageCount + step - 1)) ++step;
+  LPageManager.ExtendFile(step);
+  FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
+
+  std::vector<std::int32_t> newPFSPages;
+  for (std::int32_t i = oldLastPFS + 1; i <= LastPFSIndex(); ++i) {
+    TMapPage pfs = CreatePage(FLayout.PFSPageNo(i), ptPFS);
+    pfs->PageData()[0] = 1;  // its own bit
+    WritePage(*pfs);
+    newPFSPages.push_back(pfs->PageNo());
+  }
+  std::vector<std::int32_t> newEAMPages;
+  for (std::int32_t k = oldLastEAM + 1; k <= LastEAMIndex(); ++k) {
+    TMapPage eam = CreatePage(FLayout.EAMPageNo(k), ptEAM);
+    eam->PageData()[0] = kExtentHasFreePage;  // the group's first extent
+    WritePage(*eam);
+    newEAMPages.push_back(eam->PageNo());
+  }
+  FLastUsedPageNo = candidate;
+  for (std::int32_t page : newEAMPages) SetPageUsageInPFS(page, true);
+  for (std::int32_t page : newPFSPages) UpdateExtentUsageInEAM(page);
+  if (!newPFSPages.empty() || !newEAMPages.empty()) LPageManager.FDatabaseFile.FlushFileBuffers();
+
+  SetPageUsage(FLastUsedPageNo, true);
+  return FLastUsedPageNo;
+}
+
+void TQDBDatabaseFreeSpaceManager::SetPageUsage(std::int32_t PageNo, bool Used) {
+  SetPageUsageInPFS(PageNo, Used);
+  UpdateExtentUsageInEAM(PageNo);
+}
+
+void TQDBDatabaseFreeSpaceManager::CheckAddressable(std::int32_t PageNo, std::int32_t ErrorCode) const {
+  if (PageNo < 0 || PageNo >= FTotalPageCount)
+    throw EQDBException(ErrorCode, "Page: %d cannot be addressed. TotalPageCount=%d", {PageNo, FTotalPageCount});
+}
+
+void TQDBDatabaseFreeSpaceManager::SetPageUsageInPFS(std::int32_t PageNo, bool Used) {
+  CheckAddressable(PageNo, 30430);
+  TMapPage pfs = ReadPage(FLayout.PFSPageNo(FLayout.PFSIndexOf(PageNo)), ptPFS, kSetUsagePageTypeError);
+  std::uint8_t& byte = pfs->PageData()[FLayout.PFSByteOf(PageNo)];
+  const std::uint8_t mask = FLayout.PFSMaskOf(PageNo);
+  if (Used && (byte & mask) != 0) throw EQDBException(30425, "Page: %d already used", {PageNo});
+  if (!Used && (byte & mask) == 0) throw EQDBException(30427, "Page: %d already free", {PageNo});
+  byte = std::uint8_t(byte ^ mask);
+  WritePage(*pfs);
+}
+
+void TQDBDatabaseFreeSpaceManager::UpdateExtentUsageInEAM(std::int32_t PageNo) {
+  CheckAddressable(PageNo, 30431);
+  TMapPage eam = ReadPage(FLayout.EAMPageNo(FLayout.EAMIndexOf(PageNo)), ptEAM, kUpdateExtentPageTypeError);
+  const std::int64_t extent = FLayout.ExtentOf(PageNo);
+  const std::int64_t firstPage = extent * FLayout.PageCountInExtent();
+  bool usedSeen = false;
+  bool freeSeen = false;
+  TMapPage pfs;
+  for (std::int64_t page = firstPage; page < firstPage + FLayout.PageCountInExtent() && !(usedSeen && freeSeen);
+       ++page) {
+    if (PageUsage(std::int32_t(page), pfs))
+      usedSeen = true;
+    else
+      freeSeen = true;
+  }
+  const std::uint8_t value = freeSeen ? kExtentHasFreePage : usedSeen ? kExtentFull : kExtentNeverWritten;
+  std::uint8_t& byte = eam->PageData()[FLayout.EAMByteOf(extent)];
+  const int shift = FLayout.EAMShiftOf(extent);
+  const auto updated = std::uint8_t((byte & ~(3u << shift)) | unsigned(value) << shift);
+  if (updated == byte) return;
+  byte = updated;
+  WritePage(*eam);
+}
+
+bool TQDBDatabaseFreeSpaceManager::GetPageUsageFromPFS(std::int32_t PageNo) {
+  TMapPage pfs;
+  return PageUsage(PageNo, pfs);
+}
+
+// A page whose PFS page lies beyond the last used page counts as free: its PFS page
+// may not even be in the file.
+bool TQDBDatabaseFreeSpaceManager::PageUsage(std::int32_t PageNo, TMapPage& PFSPage) {
+  const std::int32_t pfsPageNo = FLayout.PFSPageNo(FLayout.PFSIndexOf(PageNo));
+  if (FLastUsedPageNo < pfsPageNo) return false;
+  if (!PFSPage || PFSPage->PageNo() != pfsPageNo) PFSPage = ReadPage(pfsPageNo, ptPFS, kGetUsagePageTypeError);
+  return (PFSPage->PageData()[FLayout.PFSByteOf(PageNo)] & FLayout.PFSMaskOf(PageNo)) != 0;
+}
+
+std::int32_t TQDBDatabaseFreeSpaceManager::FindLastUsedPage() {
+  if (FLastUsedPageNo == -1) return -1;
+  for (std::int32_t i = LastPFSIndex(); i >= 0; --i) {
+    TMapPage pfs = ReadPage(FLayout.PFSPageNo(i), ptPFS, kLastUsedPageTypeError);
+    const std::uint8_t* data = pfs->PageData();
+    for (std::int32_t j = pfs->PageDataSize() - 1; j >= 0; --j) {
+      if (data[j] == 0) continue;
+      for (int bit = 7; bit >= 0; --bit) {
+        const std::int32_t page = FLayout.PFSPageNo(i) + 8 * j + bit;
+        if ((data[j] & (1u << bit)) != 0 && !IsSystemPage(page)) return page;
+      }
+    }
+  }
+  return -1;
+}
+
+// Whole steps of free pages go; a cut that would leave a map page last stops short of
+// it, as growth does, so that the map covering the last page is always in the file.
+void TQDBDatabaseFreeSpaceManager::TruncateFreeTail() {
+  const std::int32_t freePages = FTotalPageCount - FLastUsedPageNo - 1;
+  const std::int32_t step = DelPagesStep();
+  if (freePages < step) return;
+  std::int32_t cut = freePages / step * step;
+  while (cut > 0 && FTotalPageCount - cut > 0 && IsSystemPage(FTotalPageCount - cut - 1)) --cut;
+  LPageManager.TruncateFile(cut);
+  FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
+}
+
+TQDBDatabaseFreeSpaceManager::TMapPage TQDBDatabaseFreeSpaceManager::CreatePage(std::int32_t PageNo,
+                                                                              std::uint16_t PageType) {
+  auto page = std::make_unique<TQDBPage>(&LPageManager);
+  page->SetPageNo(PageNo);
+  page->SetSessionID(-2);
+  page->AllocPageBuffer();
+  SetPageType(page->PageHeader(), PageType);
+  return page;
+}
+
+TQDBDatabaseFreeSpaceManager::TMapPage TQDBDatabaseFreeSpaceManager::ReadPage(std::int32_t PageNo,
+                                                                            std::uint16_t PageType,
+                                                                            std::int32_t ErrorCode) {
+  auto page = std::make_unique<TQDBPage>(&LPageManager);
+  page->SetPageNo(PageNo);
+  page->SetSessionID(-2);
+  if (!LPageManager.InternalReadPage(*page))
+    throw EQDBException(20299, "Error reading database file page. Page No: %d, type %d", {PageNo, int(PageType)});
+  CheckPageType(GetPageType(page->PageHeader()), PageType, ErrorCode);
+  return page;
+}
+
+void TQDBDatabaseFreeSpaceManager::WritePage(TQDBPage& Page) { LPageManager.InternalWritePage(Page); }
+
+}  // namespace qdb

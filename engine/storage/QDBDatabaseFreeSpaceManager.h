@@ -1,0 +1,93 @@
+#pragma once
+// TQDBDatabaseFreeSpaceManager: decides which page of a database file a new page gets,
+// takes pages back, and grows and shrinks the file. Its maps (see
+// QDBFreeSpaceLayout.h) are pages of the file that it reads and writes directly under
+// the header lock, outside every session, so an allocation is on disk and visible to
+// other processes at once. It keeps no state between calls that another process could
+// make stale: every call starts from the header on disk.
+//
+// The file grows by a tenth of its pages (at least one extent; 6 pages when empty)
+// and shrinks only by whole such steps, so that it neither grows nor shrinks page by
+// page; it never ends with a map page, so the map page that covers the file's last
+// page is always in the file.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/storage/QDBFreeSpaceLayout.h"
+
+namespace qdb {
+
+class TQDBDiskPageManager;
+class TQDBPage;
+
+class TQDBDatabaseFreeSpaceManager {
+public:
+  // Takes its sizes from the owner's header: the owner has a file open.
+  explicit TQDBDatabaseFreeSpaceManager(TQDBDiskPageManager& aPageManager);
+  TQDBDatabaseFreeSpaceManager(const TQDBDatabaseFreeSpaceManager&) = delete;
+  TQDBDatabaseFreeSpaceManager& operator=(const TQDBDatabaseFreeSpaceManager&) = delete;
+
+  // Allocates a page and returns its number; the file grows when no page is free.
+  // 20231 when the header stays locked.
+  std::int32_t GetPage();
+  // Returns a page to free space, cutting whole steps of free pages off the file's
+  // end. 30434 for a map page, 30427 for a free page, 20232 when the header stays
+  // locked.
+  void FreePage(std::int32_t PageNo);
+  // 30434 "Cannot delete PFS or EAM page" for a map page.
+  void CheckPageNoForSystemPages(std::int32_t PageNo) const;
+  bool IsSystemPage(std::int32_t PageNo) const { return FLayout.IsSystemPage(PageNo); }
+  // The page's bit in its PFS page.
+  bool GetPageUsageFromPFS(std::int32_t PageNo);
+
+  std::int32_t AddPagesStep() const;
+  std::int32_t DelPagesStep() const { return AddPagesStep(); }
+
+  // Set while a damaged database is repaired: the record pages are then accepted
+  // without a check of their page header.
+  bool SuppressDBHeaderErrors() const { return FSuppressDBHeaderErrors; }
+  void SetSuppressDBHeaderErrors(bool Suppress) { FSuppressDBHeaderErrors = Suppress; }
+
+  const TQDBFreeSpaceLayout& Layout() const { return FLayout; }
+
+private:
+  using TMapPage = std::unique_ptr<TQDBPage>;
+
+  // Runs Work under the header lock between loading the counts from the header and
+  // saving them back, which happens also when Work fails.
+  template <class Work>
+  void UnderHeaderLock(std::int32_t LockedCode, Work work);
+  void LoadFromDBHeader();
+  void SaveToDBHeader();
+
+  std::int32_t FindFreePage();
+  std::int32_t FindFreePageInEAM(std::int32_t EAMIndex);
+  std::int32_t ExtendAndAllocatePage();
+  void SetPageUsage(std::int32_t PageNo, bool Used);
+  void SetPageUsageInPFS(std::int32_t PageNo, bool Used);
+  void UpdateExtentUsageInEAM(std::int32_t PageNo);
+  // The page's bit, reusing PFSPage when it is the PFS page that covers PageNo.
+  bool PageUsage(std::int32_t PageNo, TMapPage& PFSPage);
+  std::int32_t FindLastUsedPage();
+  void TruncateFreeTail();
+
+  std::int32_t NextNonSystemPage(std::int32_t PageNo) const;
+  std::int32_t LastPFSIndex() const;
+  std::int32_t LastEAMIndex() const;
+  void CheckAddressable(std::int32_t PageNo, std::int32_t ErrorCode) const;
+
+  // Map pages: a fresh one of the type, or one read from the file and checked to be
+  // of the type (ErrorCode otherwise); written when changed.
+  TMapPage CreatePage(std::int32_t PageNo, std::uint16_t PageType);
+  TMapPage ReadPage(std::int32_t PageNo, std::uint16_t PageType, std::int32_t ErrorCode);
+  void WritePage(TQDBPage& Page);
+
+  TQDBDiskPageManager& LPageManager;
+  TQDBFreeSpaceLayout FLayout;
+  std::int32_t FLastUsedPageNo;
+  std::int32_t FTotalPageCount;
+  bool FSuppressDBHeaderErrors = false;
+};
+
+}  // namespace qdb

@@ -1,0 +1,537 @@
+#include "engine/storage/QDBDiskPageManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/foundation/CryptBuffer.h"
+#include "engine/foundation/LittleEndian.h"
+#include "engine/foundation/QDBCRC32.h"
+#include "engine/foundation/QDBException.h"
+#include "engine/storage/QDBDBHeaderLock.h"
+#include "engine/storage/QDBDatabaseFreeSpaceManager.h"
+#include "engine/storage/QDBDiskPageHeader.h"
+#include "engine/storage/QDBPage.h"
+#include "engine/storage/RetryCall.h"
+#include "platform/os/FileAttributes.h"
+#include "platform/os/FileHandle.h"
+#include "platform/os/Random.h"
+
+namespace qdb {
+
+namespace {
+
+constexpr const char* kNotOpened = "Error - database file is not opened.";
+// The bytes of the control block are random below this value.
+constexpr std::int32_t kControlBlockByteRange = 255;
+// A reader of a read-only file gets object IDs this far apart at random.
+constexpr std::int32_t kReadOnlyObjectIDSpread = 10000;
+
+// The State a page is written with: one past the state it has, wrapping to 0 before
+// the states that mark removed or unreadable pages.
+std::int32_t NextPageState(std::int32_t State) {
+  return State < 0 || State >= kPageStateWrap - 1 ? 0 : State + 1;
+}
+
+// The 16 signature bytes as text, up to the first zero byte.
+std::string SignatureText(const char (&Signature)[kSignatureSize]) {
+  return std::string(Signature, strnlen(Signature, kSignatureSize));
+}
+
+// Holds a byte lock of the file for one scope.
+class TByteLockScope {
+public:
+  explicit TByteLockScope(bool (TQDBDiskPageManager::*Unlock)(), TQDBDiskPageManager& Manager)
+      : FUnlock(Unlock), FManager(Manager) {}
+  TByteLockScope(const TByteLockScope&) = delete;
+  TByteLockScope& operator=(const TByteLockScope&) = delete;
+  ~TByteLockScope() {
+    try {
+      (void)(FManager.*FUnlock)();
+    } catch (...) {
+      // A closed file holds no locks.
+    }
+  }
+
+private:
+  bool (TQDBDiskPageManager::*FUnlock)();
+  TQDBDiskPageManager& FManager;
+};
+
+}  // namespace
+
+TQDBDiskPageManager::TQDBDiskPageManager() : FTablePagesCacheManager(std::make_unique<TQDBNoTableWorkValidity>()) {
+  ResetOffsets(0);
+}
+
+TQDBDiskPageManager::~TQDBDiskPageManager() {
+  try {
+    CloseDatabase();
+  } catch (...) {
+    // A destructor reports nothing; the file layer has released its handle.
+  }
+}
+
+void TQDBDiskPageManager::SetTablePagesCacheManager(std::unique_ptr<TQDBPagesCacheValidity> Manager) {
+  FTablePagesCacheManager = std::move(Manager);
+}
+
+void TQDBDiskPageManager::ResetOffsets(std::int64_t OffsetToDBHeader) {
+  FOffsetToDBHeader = OffsetToDBHeader;
+  FOffsetToCryptoHeader = OffsetToDBHeader + kDBHeaderSize;
+  FOffsetToLockedBytes = FOffsetToCryptoHeader + kCryptoHeaderSize;
+  FOffsetToLastObjectID = FOffsetToLockedBytes + kLockedBytesSize;
+  FOffsetToFirstPage = FOffsetToLastObjectID + kLastObjectIDSize;
+}
+
+// ---- creating, opening, closing
+
+void TQDBDiskPageManager::CreateAndOpenDatabase(const std::string& DatabaseFileName, const TQDBPassword& Password,
+                                                std::uint16_t PageSize, std::uint16_t ExtentPageCount) {
+  if (FDatabaseFile.IsOpened())
+    throw EQDBException(10461, "Error - database file %s is in use.", {FDatabaseFile.FileName()});
+  if (PageSize <= kDiskPageHeaderSize || ExtentPageCount == 0)
+    throw EQDBException(20302, "Invalid page size: %d or page count in extent: %d",
+                        {int(PageSize), int(ExtentPageCount)});
+  SetPageSizes(PageSize, kDiskPageHeaderSize);
+  FPassword = Password;
+  ResetOffsets(0);
+  FDBHeader = TQDBDBHeader();
+  FCryptoHeader = TQDBCryptoHeader();
+  FLockedBytes = TQDBLockedBytes();
+  FCommitFailed = false;
+  FExclusive = true;
+  SetMultiUser(false);
+  FDatabaseFile.CreateAndOpenFile(DatabaseFileName);
+
+  FDBHeader.Encrypted = Password.Password.empty() ? 0 : kEncryptedMark;
+  FDBHeader.PageSize = PageSize;
+  FDBHeader.PageCountInExtent = ExtentPageCount;
+  if (Encrypted()) {
+    FCryptoHeader.CryptoAlgorithm = Password.CryptoAlgorithm;
+    for (std::uint8_t& byte : FCryptoHeader.ControlBlock) byte = std::uint8_t(plat::Random(kControlBlockByteRange));
+    FCryptoHeader.ControlBlockCRC = CalcCRC32(0, FCryptoHeader.ControlBlock, kControlBlockSize);
+    if (!EncryptBuffer(FPassword.CryptoAlgorithm, FCryptoHeader.ControlBlock, kControlBlockSize, FPassword.Password))
+      throw EQDBException(30438, "Cannot encrypt the password control block of file: '%s'", {DatabaseFileName});
+  }
+  WriteDBHeader();
+  WriteCryptoHeader();
+  WriteLockedBytes();
+  InitObjectID();
+  FDatabaseFile.FlushFileBuffers();
+  FDatabaseFile.FlushFolder();
+  StartFreeSpaceManagement();
+}
+
+void TQDBDiskPageManager::OpenDatabase(const std::string& DatabaseFileName, const TQDBPassword& Password,
+                                       bool& ReadOnly, bool& RepairNeeded, bool Exclusive, bool& MultiUser) {
+  if (FDatabaseFile.IsOpened())
+    throw EQDBException(10462, "Error - database file %s is in use.", {FDatabaseFile.FileName()});
+  FPassword = Password;
+  FCommitFailed = false;
+  if (!ReadOnly) ReadOnly = IsFileReadOnly(DatabaseFileName, MultiUser);
+  if (!ReadOnly && Exclusive) MultiUser = false;
+  SetMultiUser(MultiUser);
+  FExclusive = Exclusive;
+  FDatabaseFile.OpenFile(DatabaseFileName, ReadOnly ? amReadOnly : amReadWrite,
+                         !ReadOnly && Exclusive ? smExclusive : smShareDenyNone);
+
+  ResetOffsets(0);
+  {
+    TQDBDBHeaderLock lock(*this, 20230);
+    std::int64_t offset = 0;
+    ResetOffsets(FDatabaseFile.FindSignature(offset) ? offset : 0);
+    ReadDBHeader();
+    RepairNeeded = IsRepairNeeded(FDBHeader);
+  }
+  if (std::memcmp(FDBHeader.Signature, kDBSignature, kSignatureSize) != 0)
+    throw EQDBException(10470, "Invalid file format. Found signature: '%s', expected: '%s'",
+                        {SignatureText(FDBHeader.Signature), std::string(kDBSignature)});
+  CheckHeaderRecords();
+  SetPageSizes(FDBHeader.PageSize, kDiskPageHeaderSize);
+
+  FOffsetToCryptoHeader = FOffsetToDBHeader + FDBHeader.HeaderSize;
+  FOffsetToLockedBytes = FOffsetToCryptoHeader + kCryptoHeaderSize;
+  ReadCryptoHeader();
+  if (Encrypted()) CheckPassword();
+  if (FOffsetToCryptoHeader + FCryptoHeader.CryptoHeaderSize != FOffsetToLockedBytes)
+    throw EQDBException(20237, "Invalid database format");
+  ReadLockedBytes();
+  if (FLockedBytes.LockedByteSize < kLockedBytesSize) throw EQDBException(20237, "Invalid database format");
+  FOffsetToLastObjectID = FOffsetToLockedBytes + FLockedBytes.LockedByteSize;
+  FOffsetToFirstPage = FOffsetToLastObjectID + kLastObjectIDSize;
+  StartFreeSpaceManagement();
+}
+
+// Sizes that no sound file has and that the arithmetic of pages and maps cannot take:
+// a header shorter than its record, pages without a data part, extents without pages,
+// counts outside the file.
+void TQDBDiskPageManager::CheckHeaderRecords() const {
+  const TQDBDBHeader& h = FDBHeader;
+  if (h.HeaderSize < kDBHeaderSize || h.PageSize <= kDiskPageHeaderSize || h.PageCountInExtent == 0 ||
+      h.TotalPageCount < 0 || h.LastUsedPageNo < -1 || h.LastUsedPageNo >= std::max(h.TotalPageCount, 0))
+    throw EQDBException(20237, "Invalid database format");
+}
+
+void TQDBDiskPageManager::CheckPassword() {
+  FPassword.CryptoAlgorithm = FCryptoHeader.CryptoAlgorithm;
+  const bool decrypted =
+      DecryptBuffer(FPassword.CryptoAlgorithm, FCryptoHeader.ControlBlock, kControlBlockSize, FPassword.Password);
+  if (!decrypted || CalcCRC32(0, FCryptoHeader.ControlBlock, kControlBlockSize) != FCryptoHeader.ControlBlockCRC)
+    throw EQDBException(30445, "Cannot open database - incorrect password");
+}
+
+// Marked read-only, or not to be opened for writing with the sharing asked for (a
+// single-user opener shares with no one). Nothing is written to find out.
+bool TQDBDiskPageManager::IsFileReadOnly(const std::string& FileName, bool& MultiUser) {
+  bool marked = false;
+  const plat::TSysResult checked = plat::IsMarkedReadOnly(FileName, marked);
+  if (checked.ErrorCode() == ENOENT) return false;  // the open reports it
+  if (marked) {
+    MultiUser = false;
+    return true;
+  }
+  plat::TFileHandle probe;
+  return !probe
+              .OpenShared(FileName, plat::TFileAccess::ReadWrite, plat::TFileCreation::OpenExisting,
+                          MultiUser ? plat::TFileShare::DenyNone : plat::TFileShare::Exclusive)
+              .Ok();
+}
+
+void TQDBDiskPageManager::StartFreeSpaceManagement() {
+  FWriteBuffer = TQDBMemoryBlock(PageSize());
+  FDatabaseFreeSpaceManager = std::make_unique<TQDBDatabaseFreeSpaceManager>(*this);
+}
+
+void TQDBDiskPageManager::CloseDatabase() {
+  FDatabaseFreeSpaceManager.reset();
+  FLockDBHeaderCount = 0;
+  FreeAllPages();
+  if (!FDatabaseFile.IsOpened()) return;
+  try {
+    FDatabaseFile.CloseFile();
+  } catch (const EQDBException&) {
+    // The file object is closed all the same.
+  }
+}
+
+// ---- header records
+
+void TQDBDiskPageManager::CheckOpened(std::int32_t Code) const {
+  if (!FDatabaseFile.IsOpened()) throw EQDBException(Code, kNotOpened);
+}
+
+void TQDBDiskPageManager::ReadDBHeader() {
+  CheckOpened(10459);
+  std::uint8_t bytes[kDBHeaderSize] = {};
+  FDatabaseFile.ReadBuffer(bytes, kDBHeaderSize, FOffsetToDBHeader, 10464);
+  FDBHeader.LoadFrom(bytes);
+}
+
+void TQDBDiskPageManager::WriteDBHeader() {
+  CheckOpened(10460);
+  std::uint8_t bytes[kDBHeaderSize];
+  FDBHeader.SaveTo(bytes);
+  FDatabaseFile.WriteBuffer(bytes, kDBHeaderSize, FOffsetToDBHeader, 10462);
+}
+
+void TQDBDiskPageManager::ReadCryptoHeader() {
+  CheckOpened(30436);
+  std::uint8_t bytes[kCryptoHeaderSize] = {};
+  FDatabaseFile.ReadBuffer(bytes, kCryptoHeaderSize, FOffsetToCryptoHeader, 30439);
+  FCryptoHeader.LoadFrom(bytes);
+}
+
+void TQDBDiskPageManager::WriteCryptoHeader() {
+  CheckOpened(30437);
+  std::uint8_t bytes[kCryptoHeaderSize];
+  FCryptoHeader.SaveTo(bytes);
+  FDatabaseFile.WriteBuffer(bytes, kCryptoHeaderSize, FOffsetToCryptoHeader, 30438);
+}
+
+// Only the record's size is stored with meaning; its other bytes are lock bytes.
+void TQDBDiskPageManager::ReadLockedBytes() {
+  CheckOpened(30441);
+  std::uint8_t bytes[sizeof(FLockedBytes.LockedByteSize)] = {};
+  FDatabaseFile.ReadBuffer(bytes, sizeof bytes, FOffsetToLockedBytes, 30442);
+  FLockedBytes = TQDBLockedBytes();
+  FLockedBytes.LockedByteSize = GetLittleEndian<std::int16_t>(bytes);
+}
+
+void TQDBDiskPageManager::WriteLockedBytes() {
+  CheckOpened(30443);
+  std::uint8_t bytes[kLockedBytesSize];
+  FLockedBytes.SaveTo(bytes);
+  FDatabaseFile.WriteBuffer(bytes, kLockedBytesSize, FOffsetToLockedBytes, 30444);
+}
+
+// ---- file size
+
+void TQDBDiskPageManager::ExtendFile(std::int32_t PageCount) {
+  if (PageCount <= 0) return;
+  const std::int32_t total = FDBHeader.TotalPageCount + PageCount;
+  FDatabaseFile.SetSize(FOffsetToFirstPage + std::int64_t(total) * PageSize());
+  FDBHeader.TotalPageCount = total;
+}
+
+void TQDBDiskPageManager::TruncateFile(std::int32_t PageCount) {
+  if (PageCount <= 0 || FDBHeader.TotalPageCount - PageCount < 0) return;
+  FDBHeader.TotalPageCount -= PageCount;
+  WriteDBHeader();
+  FDatabaseFile.SetSize(FOffsetToFirstPage + std::int64_t(FDBHeader.TotalPageCount) * PageSize());
+}
+
+// Under the header lock and from the header on disk: another process may have
+// allocated pages since this one last read it.
+void TQDBDiskPageManager::TruncateDatabase() {
+  TQDBDBHeaderLock lock(*this, 20213);
+  ReadDBHeader();
+  TruncateFile(FDBHeader.TotalPageCount - 1 - FDBHeader.LastUsedPageNo);
+}
+
+std::int32_t TQDBDiskPageManager::GetPageCount() {
+  TQDBDBHeaderLock lock(*this, 20236, TQDBDBHeaderLock::TWait::Once);
+  ReadDBHeader();
+  return FDBHeader.TotalPageCount;
+}
+
+// ---- object IDs
+
+std::int32_t TQDBDiskPageManager::GetNextObjectID() {
+  CheckOpened(30399);
+  if (!RetryCall(kFileLockTryCount, kFileLockDelayMS, [this] { return LockLastObjectID(); }))
+    throw EQDBException(30401, "Cannot get NextObjectID. File area is Locked.");
+  TByteLockScope locked(&TQDBDiskPageManager::UnlockLastObjectID, *this);
+  std::uint8_t bytes[kLastObjectIDSize] = {};
+  FDatabaseFile.ReadBuffer(bytes, kLastObjectIDSize, FOffsetToLastObjectID, 30400);
+  const std::int32_t next = GetLittleEndian<std::int32_t>(bytes) + 1;
+  if (FDatabaseFile.AccessMode() != amReadWrite) return next + plat::Random(kReadOnlyObjectIDSpread);
+  PutLittleEndian(bytes, next);
+  FDatabaseFile.WriteBuffer(bytes, kLastObjectIDSize, FOffsetToLastObjectID, 30404);
+  return next;
+}
+
+void TQDBDiskPageManager::InitObjectID() {
+  if (!RetryCall(kFileLockTryCount, kFileLockDelayMS, [this] { return LockLastObjectID(); })) return;
+  TByteLockScope locked(&TQDBDiskPageManager::UnlockLastObjectID, *this);
+  if (FDatabaseFile.AccessMode() != amReadWrite) return;
+  const std::uint8_t zero[kLastObjectIDSize] = {};
+  FDatabaseFile.WriteBuffer(zero, kLastObjectIDSize, FOffsetToLastObjectID, 30406);
+}
+
+// ---- pages
+
+std::int64_t TQDBDiskPageManager::GetPageOffset(std::int32_t PageNo) const {
+  if (PageNo < 0) throw EQDBException(10471, "Invalid PageNo = %d", {PageNo});
+  return FOffsetToFirstPage + std::int64_t(PageNo) * PageSize();
+}
+
+bool TQDBDiskPageManager::IsMapPage(std::int32_t PageNo) const {
+  return FDatabaseFreeSpaceManager && FDatabaseFreeSpaceManager->IsSystemPage(PageNo);
+}
+
+TQDBDatabaseFreeSpaceManager& TQDBDiskPageManager::FreeSpace(std::int32_t ClosedCode) {
+  if (!FDatabaseFreeSpaceManager) throw EQDBException(ClosedCode, kNotOpened);
+  return *FDatabaseFreeSpaceManager;
+}
+
+void TQDBDiskPageManager::ReadPageRegion(void* Buffer, std::int32_t PageNo, std::uint16_t Offset,
+                                         std::uint16_t Count) {
+  if (Offset + Count > PageSize())
+    throw EQDBException(10476, "Error - invalid page offset = %d, page size = %d", {Offset + Count, PageSize()});
+  FDatabaseFile.ReadBuffer(Buffer, Count, GetPageOffset(PageNo) + Offset, 10474);
+}
+
+void TQDBDiskPageManager::WritePageRegion(const void* Buffer, std::int32_t PageNo, std::uint16_t Offset,
+                                          std::uint16_t Count) {
+  if (Offset + Count > PageSize())
+    throw EQDBException(10477, "Error - invalid page offset = %d, page size = %d", {Offset + Count, PageSize()});
+  FDatabaseFile.WriteBuffer(Buffer, Count, GetPageOffset(PageNo) + Offset, 10475);
+}
+
+std::int32_t TQDBDiskPageManager::InternalReadPageState(std::int32_t PageNo) {
+  std::uint8_t bytes[sizeof(std::int32_t)] = {};
+  try {
+    FDatabaseFile.ReadBuffer(bytes, sizeof bytes, GetPageOffset(PageNo) + kPageStateOffset, 20197);
+  } catch (const EQDBException&) {
+    return kRemovedPageState;
+  }
+  return GetLittleEndian<std::int32_t>(bytes);
+}
+
+void TQDBDiskPageManager::InternalWritePageState(std::int32_t PageNo, std::int32_t PageState) {
+  std::uint8_t bytes[sizeof(std::int32_t)];
+  PutLittleEndian(bytes, PageState);
+  FDatabaseFile.WriteBuffer(bytes, sizeof bytes, GetPageOffset(PageNo) + kPageStateOffset, 20198);
+}
+
+void TQDBDiskPageManager::WriteEmptyPage(std::int32_t PageNo) {
+  TQDBPage page(this);
+  page.SetPageNo(PageNo);
+  page.AllocPageBuffer();
+  TQDBDiskPageHeader header;
+  std::memcpy(header.Signature, "QDB1", kPageSignatureSize);
+  header.PageType = ptEmpty;
+  header.SaveFieldsTo(page.PageHeader());
+  InternalWritePage(page);
+}
+
+bool TQDBDiskPageManager::IsPageEncrypted(const TQDBPage& Page) const {
+  return Encrypted() && !IsMapPage(Page.PageNo());
+}
+
+bool TQDBDiskPageManager::InternalReadPage(TQDBPage& aPage) {
+  if (aPage.PageBuffer() == nullptr) aPage.AllocPageBuffer();
+  if (!FDatabaseFile.ReadBuffer(aPage.PageBuffer(), PageSize(), GetPageOffset(aPage.PageNo()))) {
+    SetPageState(aPage.PageHeader(), kRemovedPageState);
+    return false;
+  }
+  if (IsPageEncrypted(aPage)) DecryptPageData(aPage);
+  aPage.SetReloaded(true);
+  return true;
+}
+
+void TQDBDiskPageManager::DecryptPageData(TQDBPage& Page) {
+  const std::uint8_t* header = Page.PageHeader();
+  const bool decrypted = DecryptBuffer(GetPageCipher(header), Page.PageData(), Page.PageDataSize(), FPassword.Password);
+  if (!decrypted || (!IgnoreCRCErrors() && CalcCRC32(0, Page.PageData(), Page.PageDataSize()) != GetPageCRC32(header)))
+    throw EQDBException(30446, "Decrypt page error. Check CRC failed. PageNo: %d", {Page.PageNo()});
+}
+
+void TQDBDiskPageManager::InternalWritePage(TQDBPage& aPage) {
+  std::uint8_t* header = aPage.PageHeader();
+  SetPageState(header, NextPageState(GetPageState(header)));
+  const std::uint8_t* bytes =
+      IsPageEncrypted(aPage) && aPage.EncryptionEnabled() ? EncryptPageData(aPage) : aPage.PageBuffer();
+  FDatabaseFile.WriteBuffer(bytes, PageSize(), GetPageOffset(aPage.PageNo()), 10469);
+}
+
+// The page in memory stays plain: its copy is encrypted.
+const std::uint8_t* TQDBDiskPageManager::EncryptPageData(TQDBPage& Page) {
+  std::uint8_t* header = Page.PageHeader();
+  SetPageCipher(header, FPassword.CryptoAlgorithm);
+  SetPageCRC32(header, CalcCRC32(0, Page.PageData(), Page.PageDataSize()));
+  std::uint8_t* bytes = FWriteBuffer.Data();
+  std::memcpy(bytes, Page.PageBuffer(), std::size_t(PageSize()));
+  if (!EncryptBuffer(FPassword.CryptoAlgorithm, bytes + kDiskPageHeaderSize, Page.PageDataSize(), FPassword.Password))
+    throw EQDBException(10469, "Cannot encrypt page. PageNo: %d", {Page.PageNo()});
+  return bytes;
+}
+
+void TQDBDiskPageManager::InternalAddPage(TQDBPage& aPage) {
+  aPage.SetPageNo(FreeSpace(10459).GetPage());
+  aPage.AllocPageBuffer();
+}
+
+// The page is marked removed on disk, so that another process's cached copy is read
+// again, before its number goes back to free space.
+void TQDBDiskPageManager::InternalRemovePage(std::int32_t PageNo) {
+  TQDBDatabaseFreeSpaceManager& freeSpace = FreeSpace(10459);
+  freeSpace.CheckPageNoForSystemPages(PageNo);
+  InternalWritePageState(PageNo, kRemovedPageState);
+  freeSpace.FreePage(PageNo);
+}
+
+TQDBPage* TQDBDiskPageManager::GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
+                                       bool SynchronizeAllowed) {
+  if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->CheckPageNoForSystemPages(PageNo);
+  return TQDBPageManager::GetPage(SessionID, PageNo, PageType, SynchronizeAllowed);
+}
+
+void TQDBDiskPageManager::RemovePage(std::int32_t SessionID, std::int32_t PageNo) {
+  if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->CheckPageNoForSystemPages(PageNo);
+  TQDBPageManager::RemovePage(SessionID, PageNo);
+}
+
+// ---- commit
+
+void TQDBDiskPageManager::ApplyChanges(std::int32_t SessionID) {
+  const TQDBSessionPageInfo* pending = FindSession(SessionID);
+  if (pending == nullptr || (pending->DirtyPages.Count() == 0 && pending->AddedPageNumbers.ItemCount() == 0 &&
+                             pending->RemovedPageNumbers.ItemCount() == 0))
+    return;
+  TQDBSessionPageInfo* session = CheckApplyChanges(SessionID);
+  TQDBDBHeaderLock lock(*this, 20213);
+  CommitBetweenMarks(*session);
+}
+
+// A file that already carries mark 1 (a commit of another process died, or one of
+// this object's failed) keeps it: the pages of that commit may be half written, and a
+// consistent mark now would hide it.
+void TQDBDiskPageManager::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
+  ReadDBHeader();
+  const bool damaged = FDBHeader.WriteChangesState != kWriteChangesDone || FCommitFailed;
+  try {
+    FDBHeader.WriteChangesState = kWriteChangesInProgress;
+    WriteDBHeader();
+    FDatabaseFile.FlushFileBuffers();
+    WriteSessionChanges(Session);
+    FDatabaseFile.FlushFileBuffers();
+    FDBHeader.State = std::int32_t(std::uint32_t(FDBHeader.State) + 1);
+    FDBHeader.WriteChangesState = damaged ? kWriteChangesInProgress : kWriteChangesDone;
+    WriteDBHeader();
+  } catch (...) {
+    FCommitFailed = true;
+    throw;
+  }
+}
+
+// ---- cache validity between processes
+
+bool TQDBDiskPageManager::IsPageValidForSession(std::int32_t SessionID, TQDBPage& Page) {
+  if (!MultiUser()) return true;
+  std::int32_t tableID = 0;
+  std::int32_t workState = 0;
+  std::int32_t pageState = 0;
+  return FTablePagesCacheManager->GetWorkTableState(SessionID, tableID, workState) &&
+         Page.GetTableState(SessionID, tableID, pageState) && pageState == workState;
+}
+
+void TQDBDiskPageManager::StorePageTableState(std::int32_t SessionID, TQDBPage& Page) {
+  if (!MultiUser()) return;
+  std::int32_t tableID = 0;
+  std::int32_t workState = 0;
+  if (FTablePagesCacheManager->GetWorkTableState(SessionID, tableID, workState))
+    Page.SetTableState(SessionID, tableID, workState);
+}
+
+// ---- byte locks
+
+bool TQDBDiskPageManager::LockFreeSpaceManager() { return FDatabaseFile.LockByte(FOffsetToLockedBytes + kFSMByteOffset, 1); }
+bool TQDBDiskPageManager::UnlockFreeSpaceManager() {
+  return FDatabaseFile.UnlockByte(FOffsetToLockedBytes + kFSMByteOffset, 1);
+}
+bool TQDBDiskPageManager::LockTables() { return FDatabaseFile.LockByte(FOffsetToLockedBytes + kTablesByteOffset, 1); }
+bool TQDBDiskPageManager::UnlockTables() {
+  return FDatabaseFile.UnlockByte(FOffsetToLockedBytes + kTablesByteOffset, 1);
+}
+
+bool TQDBDiskPageManager::LockDBHeader() {
+  if (FLockDBHeaderCount == 0 && !FDatabaseFile.LockByte(FOffsetToLockedBytes + kDBHeaderByteOffset, 1)) return false;
+  ++FLockDBHeaderCount;
+  return true;
+}
+
+bool TQDBDiskPageManager::UnlockDBHeader() {
+  if (FLockDBHeaderCount == 0) return false;
+  if (--FLockDBHeaderCount > 0) return true;
+  return FDatabaseFile.UnlockByte(FOffsetToLockedBytes + kDBHeaderByteOffset, 1);
+}
+
+bool TQDBDiskPageManager::LockLastObjectID() { return FDatabaseFile.LockByte(FOffsetToLastObjectID, 1); }
+bool TQDBDiskPageManager::UnlockLastObjectID() { return FDatabaseFile.UnlockByte(FOffsetToLastObjectID, 1); }
+
+bool TQDBDiskPageManager::LockPageByte(std::int32_t PageNo, std::uint16_t Offset) {
+  return FDatabaseFile.LockByte(GetPageOffset(PageNo) + Offset, 1);
+}
+bool TQDBDiskPageManager::UnlockPageByte(std::int32_t PageNo, std::uint16_t Offset) {
+  return FDatabaseFile.UnlockByte(GetPageOffset(PageNo) + Offset, 1);
+}
+bool TQDBDiskPageManager::IsPageByteLocked(std::int32_t PageNo, std::uint16_t Offset) {
+  return FDatabaseFile.IsByteLocked(GetPageOffset(PageNo) + Offset);
+}
+bool TQDBDiskPageManager::IsPageRegionLocked(std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count) {
+  return FDatabaseFile.IsRegionLocked(GetPageOffset(PageNo) + Offset, Count);
+}
+
+}  // namespace qdb

@@ -1,0 +1,185 @@
+#pragma once
+// TQDBDiskPageManager: the page cache of one database file with the file's own
+// operations. It creates and opens database files (header, crypto header with the
+// password check, lock bytes, object-ID counter), reads and writes whole pages with the
+// data part of every page encrypted and checked by a CRC in an encrypted file, reads
+// and writes parts of pages directly for the internal files, takes page numbers from
+// the free-space manager and gives them back, hands out object IDs, takes the byte
+// locks that coordinate processes, and commits a session's pages between two marks in
+// the file header:
+//
+//   mark 1 (WriteChangesState 1), sync, the pages, sync, mark 2 (State + 1,
+//   WriteChangesState 2)
+//
+// so that a commit cut off by a crash or a power cut leaves mark 1 on disk and the
+// next open anywhere reports that the file needs repair. Once the mark says so, no
+// later commit clears it: only a repair, which copies the data into a new file, does.
+//
+// The free-space maps and the header are written directly, outside every session,
+// under the header lock; the cache's pages reach the file only when their session
+// commits.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/foundation/QDBMemoryBlock.h"
+#include "engine/storage/QDBCryptoHeader.h"
+#include "engine/storage/QDBDBHeader.h"
+#include "engine/storage/QDBDatabaseFile.h"
+#include "engine/storage/QDBLockedBytes.h"
+#include "engine/storage/QDBPageManager.h"
+#include "engine/storage/QDBPagesCacheValidity.h"
+#include "engine/storage/QDBPassword.h"
+
+namespace qdb {
+
+class TQDBDatabaseFreeSpaceManager;
+
+class TQDBDiskPageManager : public TQDBPageManager {
+public:
+  TQDBDiskPageManager();
+  // Closes the file when open; nothing is reported.
+  ~TQDBDiskPageManager() override;
+
+  // Creates a new database file and keeps it open, read-write and exclusive: 10461
+  // while a file is open, 20302 for a page size that leaves no data part or an extent
+  // without pages, 30361 when another opener holds a file of that name. The file and
+  // its folder are on disk when this returns.
+  void CreateAndOpenDatabase(const std::string& DatabaseFileName, const TQDBPassword& Password,
+                             std::uint16_t PageSize, std::uint16_t ExtentPageCount);
+  // Opens a database file. ReadOnly comes back True when the file is marked read-only
+  // (MultiUser then comes back False) or cannot be opened for writing with the asked
+  // sharing; Exclusive turns MultiUser off. RepairNeeded tells whether the last commit
+  // was cut off or the format is too old. Errors: 10462 while a file is open, 20230
+  // when the header stays locked, 10470 for a file without the signature, 20237 for
+  // damaged header records, 30445 for a wrong password. A failure leaves the file open
+  // for CloseDatabase.
+  void OpenDatabase(const std::string& DatabaseFileName, const TQDBPassword& Password, bool& ReadOnly,
+                    bool& RepairNeeded, bool Exclusive, bool& MultiUser);
+  // Closes the file, drops every cached page and forgets the free-space manager. A
+  // failure of the system's close is not reported: the commits have synced the file.
+  void CloseDatabase();
+
+  // Cuts the free pages behind the last used page, under the header lock.
+  void TruncateDatabase();
+  // Grows or shrinks the file by whole pages. The file is sized absolutely (first
+  // page offset + TotalPageCount x PageSize), so that a size left wrong by a crash is
+  // put right by the next change. ExtendFile leaves the header to its caller;
+  // TruncateFile writes it first, so that it never counts pages the file lacks.
+  void ExtendFile(std::int32_t PageCount);
+  void TruncateFile(std::int32_t PageCount);
+
+  // The next object ID: 30399 on a closed file, 30401 when the counter stays locked.
+  // On a file opened read-only the counter is not written and the ID is made unlikely
+  // to collide with another reader's by a random number below 10000.
+  std::int32_t GetNextObjectID();
+  // Sets the counter of a file open for writing to 0.
+  void InitObjectID();
+
+  // Part of one page, directly on the file: 10476 and 10477 when Offset + Count
+  // exceeds the page size.
+  void ReadPageRegion(void* Buffer, std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count);
+  void WritePageRegion(const void* Buffer, std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count);
+  // Writes an empty page ("QDB1", ptEmpty) at PageNo.
+  void WriteEmptyPage(std::int32_t PageNo);
+  // The State word of a page on disk; kRemovedPageState when it cannot be read.
+  std::int32_t InternalReadPageState(std::int32_t PageNo) override;
+  void InternalWritePageState(std::int32_t PageNo, std::int32_t PageState);
+
+  // Byte locks of the file, each one try.
+  bool LockFreeSpaceManager();
+  bool UnlockFreeSpaceManager();
+  bool LockTables();
+  bool UnlockTables();
+  // Nests within this object: only the first lock and the last unlock reach the file.
+  bool LockDBHeader();
+  bool UnlockDBHeader();
+  bool LockLastObjectID();
+  bool UnlockLastObjectID();
+  bool LockPageByte(std::int32_t PageNo, std::uint16_t Offset);
+  bool UnlockPageByte(std::int32_t PageNo, std::uint16_t Offset);
+  bool IsPageByteLocked(std::int32_t PageNo, std::uint16_t Offset);
+  bool IsPageRegionLocked(std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count);
+
+  // Map pages are refused (30434) before the cache is asked.
+  TQDBPage* GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
+                    bool SynchronizeAllowed) override;
+  void RemovePage(std::int32_t SessionID, std::int32_t PageNo) override;
+  // Commits the session's pages between the header marks; a session without pending
+  // pages leaves the header alone. 20213 when the header stays locked.
+  void ApplyChanges(std::int32_t SessionID) override;
+  // The file's TotalPageCount, read under one try of the header lock (20236).
+  std::int32_t GetPageCount() override;
+
+  TQDBDatabaseFile& DatabaseFile() { return FDatabaseFile; }
+  const TQDBDBHeader& DBHeader() const { return FDBHeader; }
+  const TQDBLockedBytes& LockedBytes() const { return FLockedBytes; }
+  const TQDBPassword& Password() const { return FPassword; }
+  bool IsOpened() const { return FDatabaseFile.IsOpened(); }
+  bool Exclusive() const { return FExclusive; }
+  bool Encrypted() const { return FDBHeader.IsEncrypted(); }
+  std::int64_t OffsetToFirstPage() const { return FOffsetToFirstPage; }
+  std::int64_t OffsetToLockedBytes() const { return FOffsetToLockedBytes; }
+  // Nil while no file is open.
+  TQDBDatabaseFreeSpaceManager* FreeSpaceManager() const { return FDatabaseFreeSpaceManager.get(); }
+  TQDBPagesCacheValidity& TablePagesCacheManager() const { return *FTablePagesCacheManager; }
+  void SetTablePagesCacheManager(std::unique_ptr<TQDBPagesCacheValidity> Manager);
+
+protected:
+  bool IsPageValidForSession(std::int32_t SessionID, TQDBPage& Page) override;
+  void StorePageTableState(std::int32_t SessionID, TQDBPage& Page) override;
+  void InternalAddPage(TQDBPage& aPage) override;
+  void InternalRemovePage(std::int32_t PageNo) override;
+  bool InternalReadPage(TQDBPage& aPage) override;
+  void InternalWritePage(TQDBPage& aPage) override;
+
+private:
+  // Reads and writes the maps and the header directly.
+  friend class TQDBDatabaseFreeSpaceManager;
+
+  void ResetOffsets(std::int64_t OffsetToDBHeader);
+  void ReadDBHeader();
+  void WriteDBHeader();
+  void ReadCryptoHeader();
+  void WriteCryptoHeader();
+  void ReadLockedBytes();
+  void WriteLockedBytes();
+  // Raises Code with "Error - database file is not opened." on a closed file.
+  void CheckOpened(std::int32_t Code) const;
+  void CheckHeaderRecords() const;
+  void CheckPassword();
+  bool IsFileReadOnly(const std::string& FileName, bool& MultiUser);
+  void StartFreeSpaceManagement();
+  std::int64_t GetPageOffset(std::int32_t PageNo) const;
+  // A PFS or EAM page: never encrypted, never in the cache.
+  bool IsMapPage(std::int32_t PageNo) const;
+  TQDBDatabaseFreeSpaceManager& FreeSpace(std::int32_t ClosedCode);
+  bool IsPageEncrypted(const TQDBPage& Page) const;
+  void DecryptPageData(TQDBPage& Page);
+  // The bytes to write for an encrypted page: a copy with its data part encrypted.
+  const std::uint8_t* EncryptPageData(TQDBPage& Page);
+  void CommitBetweenMarks(TQDBSessionPageInfo& Session);
+
+  std::unique_ptr<TQDBDatabaseFreeSpaceManager> FDatabaseFreeSpaceManager;
+  TQDBDatabaseFile FDatabaseFile;
+  TQDBDBHeader FDBHeader;
+  TQDBCryptoHeader FCryptoHeader;
+  TQDBPassword FPassword;
+  TQDBLockedBytes FLockedBytes;
+  std::int32_t FLockDBHeaderCount = 0;
+  bool FExclusive = false;
+  // A commit of this object failed after it began to mark the header: the file may
+  // hold part of it, so no later commit of this object may mark it consistent.
+  bool FCommitFailed = false;
+  std::unique_ptr<TQDBPagesCacheValidity> FTablePagesCacheManager;
+  std::int64_t FOffsetToDBHeader = 0;
+  std::int64_t FOffsetToCryptoHeader = 0;
+  std::int64_t FOffsetToLockedBytes = 0;
+  std::int64_t FOffsetToLastObjectID = 0;
+  std::int64_t FOffsetToFirstPage = 0;
+  // One page, where an encrypted page is put together for writing.
+  TQDBMemoryBlock FWriteBuffer;
+};
+
+}  // namespace qdb

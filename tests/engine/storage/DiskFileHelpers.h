@@ -1,0 +1,131 @@
+#pragma once
+// Helpers of the tests of database files on disk: opening with the usual settings,
+// committing pages of known content, and reading what the file holds, byte by byte,
+// without the engine.
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/storage/QDBDBHeader.h"
+#include "engine/storage/QDBDiskPageHeader.h"
+#include "engine/storage/QDBDiskPageManager.h"
+#include "engine/storage/QDBFileLayout.h"
+#include "engine/storage/QDBPage.h"
+#include "engine/storage/QDBPageGuard.h"
+#include "tests/support/FileFaults.h"
+
+namespace qdb::test {
+
+inline std::string FileBytes(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFileBytes(const std::string& Path, const std::string& Bytes) {
+  std::ofstream(Path, std::ios::binary) << Bytes;
+}
+
+// Overwrites Count bytes of the file at Offset.
+inline void PatchFile(const std::string& Path, std::int64_t Offset, const void* Bytes, std::size_t Count) {
+  std::fstream file(Path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(Offset);
+  file.write(static_cast<const char*>(Bytes), std::streamsize(Count));
+}
+
+// The header of a database file that starts at byte 0, as stored.
+inline TQDBDBHeader StoredHeader(const std::string& Path) {
+  const std::string bytes = FileBytes(Path);
+  std::uint8_t record[kDBHeaderSize] = {};
+  std::memcpy(record, bytes.data(), std::min<std::size_t>(bytes.size(), sizeof record));
+  TQDBDBHeader header;
+  header.LoadFrom(record);
+  return header;
+}
+
+// Page PageNo of a file that starts at byte 0, as stored.
+inline std::string StoredPage(const std::string& Path, std::int32_t PageNo, std::int32_t PageSize) {
+  return FileBytes(Path).substr(std::size_t(kDefaultOffsetToFirstPage + std::int64_t(PageNo) * PageSize),
+                                std::size_t(PageSize));
+}
+
+// Opens read-write; answers whether the file needs repair.
+inline bool OpenDisk(TQDBDiskPageManager& Manager, const std::string& Path, const std::string& Password = "",
+                     bool MultiUser = false) {
+  bool readOnly = false;
+  bool repairNeeded = false;
+  Manager.OpenDatabase(Path, TQDBPassword{Password, craRijndael_128}, readOnly, repairNeeded, false, MultiUser);
+  return repairNeeded;
+}
+
+// The data part of a page as text.
+inline std::string PageText(const TQDBPage& Page) {
+  return std::string(reinterpret_cast<const char*>(Page.PageData()), std::size_t(Page.PageDataSize()));
+}
+
+inline void FillPage(TQDBPage& Page, char Fill) {
+  std::memset(Page.PageData(), Fill, std::size_t(Page.PageDataSize()));
+}
+
+// Adds Count pages of PageType filled with Fill in one commit of the session;
+// returns their numbers.
+inline std::vector<std::int32_t> CommitNewPages(TQDBDiskPageManager& Manager, int Count, char Fill,
+                                                std::uint16_t PageType = ptTableRecord, std::int32_t SessionID = 0) {
+  std::vector<std::int32_t> pages;
+  {
+    TQDBPageGuard guard(Manager);
+    for (int i = 0; i < Count; ++i) {
+      TQDBPage* page = guard.AddPage(SessionID, PageType);
+      FillPage(*page, Fill);
+      pages.push_back(page->PageNo());
+    }
+  }
+  Manager.ApplyChanges(SessionID);
+  return pages;
+}
+
+// Rewrites the given pages with Fill, leaving the commit to the caller.
+inline void ChangePages(TQDBDiskPageManager& Manager, const std::vector<std::int32_t>& Pages, char Fill,
+                        std::int32_t SessionID = 0) {
+  TQDBPageGuard guard(Manager);
+  for (std::int32_t pageNo : Pages) {
+    TQDBPage* page = guard.GetPage(SessionID, pageNo, AnyPageType, true);
+    FillPage(*page, Fill);
+    page->SetIsDirty(true);
+  }
+}
+
+// The first data byte of a page as the engine reads it.
+inline char FirstDataByte(TQDBDiskPageManager& Manager, std::int32_t PageNo, std::int32_t SessionID = 0) {
+  TQDBPageGuard guard(Manager);
+  return char(guard.GetPage(SessionID, PageNo, AnyPageType, true)->PageData()[0]);
+}
+
+// Records the file transfers and syncs in order: "write@OFFSET", "read@OFFSET",
+// "sync" (a file's data), "folder-sync".
+class CallLog : public FileFaults {
+public:
+  ssize_t PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset) override {
+    Calls.push_back("read@" + std::to_string(Offset));
+    return FileFaults::PRead(Descriptor, Buffer, Count, Offset);
+  }
+  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
+    Calls.push_back("write@" + std::to_string(Offset));
+    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
+  }
+  int FDataSync(int Descriptor) override {
+    Calls.push_back("sync");
+    return FileFaults::FDataSync(Descriptor);
+  }
+  int FSync(int Descriptor) override {
+    Calls.push_back("folder-sync");
+    return FileFaults::FSync(Descriptor);
+  }
+
+  std::vector<std::string> Calls;
+};
+
+}  // namespace qdb::test
