@@ -3,10 +3,10 @@
 // committing pages of known content, and reading what the file holds, byte by byte,
 // without the engine.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,8 +21,11 @@
 namespace qdb::test {
 
 inline std::string FileBytes(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(Path, std::ios::binary | std::ios::ate);
+  std::string bytes(std::size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  return bytes;
 }
 
 inline void WriteFileBytes(const std::string& Path, const std::string& Bytes) {
@@ -109,23 +112,23 @@ inline char FirstDataByte(TQDBDiskPageManager& Manager, std::int32_t PageNo, std
 class CallLog : public FileFaults {
 public:
   ssize_t PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset) override {
-    Calls.push_back("read@" + std::to_string(Offset));
+    Log.push_back("read@" + std::to_string(Offset));
     return FileFaults::PRead(Descriptor, Buffer, Count, Offset);
   }
   ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
-    Calls.push_back("write@" + std::to_string(Offset));
+    Log.push_back("write@" + std::to_string(Offset));
     return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
   }
   int FDataSync(int Descriptor) override {
-    Calls.push_back("sync");
+    Log.push_back("sync");
     return FileFaults::FDataSync(Descriptor);
   }
   int FSync(int Descriptor) override {
-    Calls.push_back("folder-sync");
+    Log.push_back("folder-sync");
     return FileFaults::FSync(Descriptor);
   }
 
-  std::vector<std::string> Calls;
+  std::vector<std::string> Log;
 };
 
 }  // namespace qdb::test

@@ -142,7 +142,7 @@ TEST_F(DiskPageManagerTest, WrongPasswordFailsBeforeAnyPageIsRead) {
     TQDBDiskPageManager opener;
     EXPECT_QDB_ERROR(OpenDisk(opener, path, wrong), 30445,
                      "Cannot open database - incorrect password - Native error: 30445");
-    for (const std::string& call : log.Calls)
+    for (const std::string& call : log.Log)
       if (call.rfind("read@", 0) == 0) {
         EXPECT_LT(std::stoll(call.substr(5)), kDefaultOffsetToFirstPage) << call;
       }

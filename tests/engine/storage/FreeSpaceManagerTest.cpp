@@ -1,0 +1,306 @@
+// Free space of a database file: allocation checked against a model of its own, the
+// growth and shrinking steps, errors on bad releases, and two processes allocating at
+// once.
+
+#include "engine/storage/QDBDatabaseFreeSpaceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "engine/storage/QDBDiskPageManager.h"
+#include "tests/engine/storage/DiskFileHelpers.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/QDBAsserts.h"
+#include "tests/support/TempDir.h"
+
+namespace qdb::test {
+namespace {
+
+constexpr std::int32_t kPageSize = 512;
+constexpr std::int64_t kDataSize = kPageSize - 40;
+constexpr std::int32_t kExtent = 8;
+constexpr std::int64_t kPFSPages = kDataSize * 8;            // 3776
+constexpr std::int64_t kEAMPages = kDataSize * 4 * kExtent;  // 15104
+
+// Which pages of the file are used, kept by the rules of allocation from the pages
+// alone: a new page is the lowest free page of the group of the file's last page,
+// else of the earlier groups from the first; without one the file grows by a tenth (at
+// least an extent, 6 pages when empty) past the page after the last used one, never
+// ending on a map page; a release cuts whole steps of free pages off the end.
+class AllocationModel {
+public:
+  static bool IsMapPage(std::int64_t n) {
+    return n % kPFSPages == 0 || n % kEAMPages == 0 || (n >= 1 && (n - 1) % kPFSPages == 0 && (n - 1) % kEAMPages == 0);
+  }
+
+  std::int32_t Allocate() {
+    const std::int32_t lastUsed = LastUsed();
+    if (lastUsed != -1) {
+      const std::int64_t lastGroup = std::max(FTotal - 1, 0) / kEAMPages;
+      for (std::int64_t group : GroupsToSearch(lastGroup)) {
+        const auto it = FFree.lower_bound(std::int32_t(group * kEAMPages));
+        if (it != FFree.end() && *it < (group + 1) * kEAMPages) return Use(*it);
+      }
+    }
+    std::int32_t candidate = lastUsed + 1;
+    while (IsMapPage(candidate)) ++candidate;
+    std::int32_t step = Step();
+    if (FTotal + step <= candidate) step = candidate - FTotal + 1;
+    while (IsMapPage(FTotal + step - 1)) ++step;
+    Resize(FTotal + step);
+    return Use(candidate);
+  }
+
+  void Free(std::int32_t PageNo) {
+    FUsed[PageNo] = false;
+    FFree.insert(PageNo);
+    const std::int32_t freeTail = FTotal - LastUsed() - 1;
+    const std::int32_t step = Step();
+    if (freeTail < step) return;
+    std::int32_t cut = freeTail / step * step;
+    while (cut > 0 && FTotal - cut > 0 && IsMapPage(FTotal - cut - 1)) --cut;
+    Resize(FTotal - cut);
+  }
+
+  std::int32_t LastUsed() const {
+    for (std::int32_t n = FTotal - 1; n >= 0; --n)
+      if (FUsed[n] && !IsMapPage(n)) return n;
+    return -1;
+  }
+  bool Used(std::int64_t PageNo) const { return PageNo < FTotal && FUsed[PageNo]; }
+  std::int32_t Total() const { return FTotal; }
+
+private:
+  static std::vector<std::int64_t> GroupsToSearch(std::int64_t LastGroup) {
+    std::vector<std::int64_t> groups{LastGroup};
+    for (std::int64_t g = 0; g < LastGroup; ++g) groups.push_back(g);
+    return groups;
+  }
+  std::int32_t Step() const { return FTotal == 0 ? 6 : std::max(FTotal / 10, kExtent); }
+  std::int32_t Use(std::int32_t PageNo) {
+    FUsed[PageNo] = true;
+    FFree.erase(PageNo);
+    return PageNo;
+  }
+  void Resize(std::int32_t Total) {
+    for (std::int32_t n = Total; n < FTotal; ++n) FFree.erase(n);
+    FUsed.resize(std::size_t(Total));
+    for (std::int32_t n = FTotal; n < Total; ++n) {
+      FUsed[n] = IsMapPage(n);
+      if (!FUsed[n]) FFree.insert(n);
+    }
+    FTotal = Total;
+  }
+
+  std::int32_t FTotal = 0;
+  std::vector<bool> FUsed;
+  std::set<std::int32_t> FFree;  // free pages below the end, map pages never
+};
+
+class FreeSpaceManagerTest : public ::testing::Test {
+protected:
+  void SetUp() override { manager.CreateAndOpenDatabase(path, {}, kPageSize, kExtent); }
+
+  TQDBDatabaseFreeSpaceManager& FreeSpace() { return *manager.FreeSpaceManager(); }
+
+  // The stored maps agree with the model: a PFS bit for every page, set exactly for the
+  // used ones, and a full EAM field exactly for the extents whose pages are all used.
+  void ExpectMapsMatch(const AllocationModel& Model) {
+    const std::string bytes = FileBytes(path);
+    const auto page = [&](std::int64_t PageNo) {
+      return reinterpret_cast<const std::uint8_t*>(bytes.data()) + kDefaultOffsetToFirstPage + PageNo * kPageSize;
+    };
+    for (std::int64_t pfs = 0; pfs < Model.Total(); pfs += kPFSPages) {
+      ASSERT_EQ(GetPageType(page(pfs)), ptPFS) << pfs;
+      for (std::int64_t n = pfs; n < pfs + kPFSPages; ++n) {
+        const bool bit = (page(pfs)[40 + (n - pfs) / 8] >> ((n - pfs) % 8) & 1) != 0;
+        ASSERT_EQ(bit, Model.Used(n)) << "page " << n;
+      }
+    }
+    for (std::int64_t group = 0; group < Model.Total(); group += kEAMPages) {
+      const std::int64_t eamPageNo = group % kPFSPages == 0 ? group + 1 : group;
+      ASSERT_EQ(GetPageType(page(eamPageNo)), ptEAM) << eamPageNo;
+      for (std::int64_t first = group; first < std::min<std::int64_t>(group + kEAMPages, Model.Total()); first += kExtent) {
+        bool full = true;
+        for (std::int64_t n = first; n < first + kExtent; ++n) full = full && Model.Used(n);
+        const std::int64_t field = (first - group) / kExtent;
+        const int value = page(eamPageNo)[40 + field / 4] >> (2 * (field % 4)) & 3;
+        ASSERT_EQ(value == 3, full) << "extent at page " << first << " holds " << value;
+      }
+    }
+  }
+
+  TempDir dir;
+  std::string path = dir.File("book.qdb");
+  TQDBDiskPageManager manager;
+};
+
+TEST_F(FreeSpaceManagerTest, AllocationFollowsAnIndependentModel) {
+  AllocationModel model;
+  std::vector<std::int32_t> allocated;
+  std::mt19937 random(20240611);
+  int fromEarlierGroup = 0;
+  int operations = 0;
+
+  const auto check = [&](const char* What, std::int32_t PageNo) {
+    ++operations;
+    ASSERT_EQ(manager.DBHeader().TotalPageCount, model.Total()) << What << " " << PageNo << " at " << operations;
+    ASSERT_EQ(manager.DBHeader().LastUsedPageNo, model.LastUsed()) << What << " " << PageNo;
+    ASSERT_EQ(std::filesystem::file_size(path), 380u + std::uint64_t(model.Total()) * kPageSize);
+    if (operations % 2500 == 0) ExpectMapsMatch(model);
+  };
+  const auto allocate = [&] {
+    const std::int32_t expected = model.Allocate();
+    const std::int32_t got = FreeSpace().GetPage();
+    ASSERT_EQ(got, expected) << "allocation " << operations;
+    ASSERT_FALSE(AllocationModel::IsMapPage(got));
+    if (got / kEAMPages < (model.Total() - 1) / kEAMPages) ++fromEarlierGroup;
+    allocated.push_back(got);
+    check("allocate", got);
+  };
+  const auto release = [&](std::size_t Index) {
+    const std::int32_t pageNo = allocated[Index];
+    allocated.erase(allocated.begin() + std::ptrdiff_t(Index));
+    model.Free(pageNo);
+    FreeSpace().FreePage(pageNo);
+    check("free", pageNo);
+  };
+
+  // Growth past the second EAM group with holes, shrinking from the top below it
+  // again, and growth across it once more.
+  for (int i = 0; i < 17000; ++i) {
+    if (allocated.empty() || random() % 100 < 96)
+      allocate();
+    else
+      release(random() % allocated.size());
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_GT(model.Total(), kEAMPages + 2);
+  for (std::int64_t mapPage : {3776, 7552, 11328, 15104})
+    EXPECT_EQ(GetPageType(reinterpret_cast<const std::uint8_t*>(StoredPage(path, std::int32_t(mapPage), kPageSize).data())), ptPFS);
+  EXPECT_EQ(GetPageType(reinterpret_cast<const std::uint8_t*>(StoredPage(path, 15105, kPageSize).data())), ptEAM);
+
+  std::sort(allocated.begin(), allocated.end());
+  while (model.Total() >= kEAMPages) {
+    release(allocated.size() - 1);
+    if (HasFatalFailure()) return;
+  }
+  for (int i = 0; i < 1500; ++i) {
+    allocate();
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_GT(model.Total(), kEAMPages + 2);
+  ExpectMapsMatch(model);
+  EXPECT_GT(fromEarlierGroup, 0);  // the last group proved full before an earlier one was used
+}
+
+TEST_F(FreeSpaceManagerTest, FileGrowsAndShrinksByWholeSteps) {
+  for (std::int32_t expected = 2; expected <= 102; ++expected) ASSERT_EQ(FreeSpace().GetPage(), expected);
+  ASSERT_EQ(manager.DBHeader().TotalPageCount, 103);  // 6, then 8 at a time, then 9
+
+  FreeSpace().FreePage(10);  // a hole changes nothing at the end
+  EXPECT_EQ(manager.DBHeader().TotalPageCount, 103);
+  struct {
+    std::int32_t Freed;
+    std::int32_t Total;
+  } const steps[] = {
+      {102, 103}, {94, 103}, {93, 93},  // 10 free pages at 103: a step of 10
+      {92, 93},   {85, 93},  {84, 84},  // 9 at 93
+      {83, 84},   {77, 84},  {76, 76},  // 8, one extent, at 84
+  };
+  std::int32_t next = 102;
+  for (const auto& step : steps) {
+    for (; next >= step.Freed; --next) FreeSpace().FreePage(next);
+    EXPECT_EQ(manager.DBHeader().TotalPageCount, step.Total) << "after freeing " << step.Freed;
+    EXPECT_EQ(std::filesystem::file_size(path), 380u + std::uint64_t(step.Total) * kPageSize);
+  }
+  EXPECT_EQ(manager.DBHeader().LastUsedPageNo, 75);
+}
+
+TEST_F(FreeSpaceManagerTest, BadReleasesAndADamagedHeaderFailWithoutHandingOutAPageTwice) {
+  for (int i = 0; i < 4; ++i) FreeSpace().GetPage();  // pages 2 to 5: the file's 6 pages are used
+  FreeSpace().FreePage(4);
+  EXPECT_QDB_ERROR(FreeSpace().FreePage(4), 30427, "Page: 4 already free - Native error: 30427");
+  EXPECT_QDB_ERROR(FreeSpace().FreePage(6), 30430, "Page: 6 cannot be addressed. TotalPageCount=6 - Native error: 30430");
+  EXPECT_QDB_ERROR(FreeSpace().FreePage(1), 30434, "Cannot delete PFS or EAM page. PageNo=1 - Native error: 30434");
+  EXPECT_EQ(FreeSpace().GetPage(), 4);
+
+  const std::int32_t staleLastUsed = 2;  // a header that lost track of pages 3 to 5
+  PatchFile(path, 34, &staleLastUsed, sizeof staleLastUsed);
+  EXPECT_QDB_ERROR(FreeSpace().GetPage(), 30425, "Page: 3 already used - Native error: 30425");
+  for (std::int32_t pageNo = 2; pageNo <= 5; ++pageNo) EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(pageNo));
+}
+
+// With 48-byte pages a PFS page covers 64 pages and an EAM page 256: pages 256 and 257
+// are the second group's PFS and EAM pages.
+TEST(FreeSpaceShrinking, NeverLeavesAMapPageLast) {
+  TempDir dir;
+  const std::string path = dir.File("tiny.qdb");
+  TQDBDiskPageManager manager;
+  manager.CreateAndOpenDatabase(path, {}, 48, 8);
+  TQDBDatabaseFreeSpaceManager& freeSpace = *manager.FreeSpaceManager();
+  std::int32_t pageNo = 0;
+  while (pageNo != 255) pageNo = freeSpace.GetPage();  // 258 comes before 237 to 255
+  ASSERT_EQ(manager.DBHeader().TotalPageCount, 259);
+  ASSERT_EQ(manager.DBHeader().LastUsedPageNo, 258);
+  manager.ExtendFile(26);  // 285 pages, the 26 new ones free
+  const std::int32_t total = 285;
+  PatchFile(path, 30, &total, sizeof total);
+
+  // 29 free pages past page 255 and a step of 28: a whole step would leave 257 pages,
+  // ending on the PFS page whose EAM page it cuts off.
+  freeSpace.FreePage(258);
+  EXPECT_EQ(manager.DBHeader().TotalPageCount, 259);
+  EXPECT_EQ(manager.DBHeader().LastUsedPageNo, 255);
+  EXPECT_EQ(freeSpace.GetPage(), 258);
+}
+
+// args: path, fill, pages. Allocates and commits the pages ten at a time once the
+// parent says "go", then prints their numbers.
+QDB_CHILD_SCENARIO(AllocatePages) {
+  TQDBDiskPageManager manager;
+  OpenDisk(manager, args.at(0), "", true);
+  std::cout << "ready" << std::endl;
+  std::string line;
+  std::getline(std::cin, line);
+  std::ostringstream pages;
+  for (int i = 0; i < std::stoi(args.at(2)) / 10; ++i)
+    for (std::int32_t pageNo : CommitNewPages(manager, 10, args.at(1)[0])) pages << pageNo << ' ';
+  std::cout << pages.str() << std::endl;
+  return 0;
+}
+
+TEST_F(FreeSpaceManagerTest, TwoProcessesAllocatingAtOnceGetDisjointPages) {
+  manager.CloseDatabase();
+  ChildProcess first = ChildProcess::Start("AllocatePages", {path, "A", "100"});
+  ChildProcess second = ChildProcess::Start("AllocatePages", {path, "B", "100"});
+  ASSERT_EQ(first.ReadLine(), "ready");
+  ASSERT_EQ(second.ReadLine(), "ready");
+  first.WriteLine("go");
+  second.WriteLine("go");
+
+  std::set<std::int32_t> seen;
+  for (auto [child, fill] : {std::pair{&first, 'A'}, std::pair{&second, 'B'}}) {
+    std::istringstream pages(child->ReadLine());
+    int count = 0;
+    for (std::int32_t pageNo; pages >> pageNo; ++count) {
+      EXPECT_TRUE(seen.insert(pageNo).second) << "page " << pageNo << " handed out twice";
+      EXPECT_FALSE(AllocationModel::IsMapPage(pageNo));
+      EXPECT_EQ(StoredPage(path, pageNo, kPageSize)[kDiskPageHeaderSize], fill) << pageNo;
+    }
+    EXPECT_EQ(count, 100);
+    EXPECT_EQ(child->Wait(), 0);
+  }
+  EXPECT_FALSE(OpenDisk(manager, path));
+  EXPECT_EQ(manager.DBHeader().LastUsedPageNo, *seen.rbegin());
+  for (std::int32_t pageNo : seen) EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(pageNo));
+}
+
+}  // namespace
+}  // namespace qdb::test
