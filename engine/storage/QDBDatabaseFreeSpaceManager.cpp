@@ -61,6 +61,8 @@ TQDBDatabaseFreeSpaceManager::TQDBDatabaseFreeSpaceManager(TQDBDiskPageManager& 
       FLastUsedPageNo(aPageManager.DBHeader().LastUsedPageNo),
       FTotalPageCount(aPageManager.DBHeader().TotalPageCount) {}
 
+TQDBDatabaseFreeSpaceManager::~TQDBDatabaseFreeSpaceManager() = default;
+
 std::int32_t TQDBDatabaseFreeSpaceManager::AddPagesStep() const {
   if (FTotalPageCount == 0) return kFirstAddPagesStep;
   return std::max<std::int32_t>(FTotalPageCount / kGrowthDivisor, std::int32_t(FLayout.PageCountInExtent()));
@@ -71,20 +73,31 @@ void TQDBDatabaseFreeSpaceManager::CheckPageNoForSystemPages(std::int32_t PageNo
 }
 
 template <class Work>
+auto TQDBDatabaseFreeSpaceManager::WithMapPages(Work work) {
+  struct TDropMapPages {
+    std::vector<std::unique_ptr<TQDBPage>>& Pages;
+    ~TDropMapPages() { Pages.clear(); }
+  } drop{FMapPages};
+  return work();
+}
+
+template <class Work>
 void TQDBDatabaseFreeSpaceManager::UnderHeaderLock(std::int32_t LockedCode, Work work) {
   TQDBDBHeaderLock lock(LPageManager, LockedCode);
-  LoadFromDBHeader();
-  try {
-    work();
-  } catch (...) {
+  WithMapPages([&] {
+    LoadFromDBHeader();
     try {
-      SaveToDBHeader();
+      work();
     } catch (...) {
-      // The first failure is the one to report.
+      try {
+        SaveToDBHeader();
+      } catch (...) {
+        // The first failure is the one to report.
+      }
+      throw;
     }
-    throw;
-  }
-  SaveToDBHeader();
+    SaveToDBHeader();
+  });
 }
 
 void TQDBDatabaseFreeSpaceManager::LoadFromDBHeader() {
@@ -132,8 +145,8 @@ std::int32_t TQDBDatabaseFreeSpaceManager::FindFreePage() {
 }
 
 std::int32_t TQDBDatabaseFreeSpaceManager::FindFreePageInEAM(std::int32_t EAMIndex) {
-  TMapPage eam = ReadPage(FLayout.EAMPageNo(EAMIndex), ptEAM, kFindPageTypeError);
-  const std::int32_t field = FirstExtentWithRoom(eam->PageData(), eam->PageDataSize());
+  const TQDBPage& eam = ReadPage(FLayout.EAMPageNo(EAMIndex), ptEAM, kFindPageTypeError);
+  const std::int32_t field = FirstExtentWithRoom(eam.PageData(), eam.PageDataSize());
   if (field == -1) return -1;
   const std::int64_t extent = EAMIndex * FLayout.EAMExtentsAddressed() + field;
   const std::int64_t extentSize = FLayout.PageCountInExtent();
@@ -145,8 +158,8 @@ std::int32_t TQDBDatabaseFreeSpaceManager::FindFreePageInEAM(std::int32_t EAMInd
   // it covers is as good a choice.
   std::int64_t candidate = -1;
   for (std::int32_t i = first; i <= last; ++i) {
-    TMapPage pfs = ReadPage(FLayout.PFSPageNo(i), ptPFS, kFindPageTypeError);
-    const std::int32_t bit = FirstClearBit(pfs->PageData(), pfs->PageDataSize());
+    const TQDBPage& pfs = ReadPage(FLayout.PFSPageNo(i), ptPFS, kFindPageTypeError);
+    const std::int32_t bit = FirstClearBit(pfs.PageData(), pfs.PageDataSize());
     if (bit != -1) candidate = std::int64_t(FLayout.PFSPageNo(i)) + bit;
   }
   return candidate >= 0 && candidate < FTotalPageCount ? std::int32_t(candidate) : -1;
@@ -183,17 +196,17 @@ std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
 
   std::vector<std::int32_t> newPFSPages;
   for (std::int32_t i = oldLastPFS + 1; i <= LastPFSIndex(); ++i) {
-    TMapPage pfs = CreatePage(FLayout.PFSPageNo(i), ptPFS);
-    pfs->PageData()[0] = 1;  // its own bit
-    WritePage(*pfs);
-    newPFSPages.push_back(pfs->PageNo());
+    TQDBPage& pfs = CreatePage(FLayout.PFSPageNo(i), ptPFS);
+    pfs.PageData()[0] = 1;  // its own bit
+    WritePage(pfs);
+    newPFSPages.push_back(pfs.PageNo());
   }
   std::vector<std::int32_t> newEAMPages;
   for (std::int32_t k = oldLastEAM + 1; k <= LastEAMIndex(); ++k) {
-    TMapPage eam = CreatePage(FLayout.EAMPageNo(k), ptEAM);
-    eam->PageData()[0] = kExtentHasFreePage;  // the group's first extent
-    WritePage(*eam);
-    newEAMPages.push_back(eam->PageNo());
+    TQDBPage& eam = CreatePage(FLayout.EAMPageNo(k), ptEAM);
+    eam.PageData()[0] = kExtentHasFreePage;  // the group's first extent
+    WritePage(eam);
+    newEAMPages.push_back(eam.PageNo());
   }
   FLastUsedPageNo = candidate;
   for (std::int32_t page : newEAMPages) SetPageUsageInPFS(page, true);
@@ -216,59 +229,57 @@ void TQDBDatabaseFreeSpaceManager::CheckAddressable(std::int32_t PageNo, std::in
 
 void TQDBDatabaseFreeSpaceManager::SetPageUsageInPFS(std::int32_t PageNo, bool Used) {
   CheckAddressable(PageNo, 30430);
-  TMapPage pfs = ReadPage(FLayout.PFSPageNo(FLayout.PFSIndexOf(PageNo)), ptPFS, kSetUsagePageTypeError);
-  std::uint8_t& byte = pfs->PageData()[FLayout.PFSByteOf(PageNo)];
+  TQDBPage& pfs = ReadPage(FLayout.PFSPageNo(FLayout.PFSIndexOf(PageNo)), ptPFS, kSetUsagePageTypeError);
+  std::uint8_t& byte = pfs.PageData()[FLayout.PFSByteOf(PageNo)];
   const std::uint8_t mask = FLayout.PFSMaskOf(PageNo);
   if (Used && (byte & mask) != 0) throw EQDBException(30425, "Page: %d already used", {PageNo});
   if (!Used && (byte & mask) == 0) throw EQDBException(30427, "Page: %d already free", {PageNo});
   byte = std::uint8_t(byte ^ mask);
-  WritePage(*pfs);
+  WritePage(pfs);
 }
 
 void TQDBDatabaseFreeSpaceManager::UpdateExtentUsageInEAM(std::int32_t PageNo) {
   CheckAddressable(PageNo, 30431);
-  TMapPage eam = ReadPage(FLayout.EAMPageNo(FLayout.EAMIndexOf(PageNo)), ptEAM, kUpdateExtentPageTypeError);
+  TQDBPage& eam = ReadPage(FLayout.EAMPageNo(FLayout.EAMIndexOf(PageNo)), ptEAM, kUpdateExtentPageTypeError);
   const std::int64_t extent = FLayout.ExtentOf(PageNo);
   const std::int64_t firstPage = extent * FLayout.PageCountInExtent();
   bool usedSeen = false;
   bool freeSeen = false;
-  TMapPage pfs;
   for (std::int64_t page = firstPage; page < firstPage + FLayout.PageCountInExtent() && !(usedSeen && freeSeen);
        ++page) {
-    if (PageUsage(std::int32_t(page), pfs))
+    if (PageUsage(std::int32_t(page)))
       usedSeen = true;
     else
       freeSeen = true;
   }
   const std::uint8_t value = freeSeen ? kExtentHasFreePage : usedSeen ? kExtentFull : kExtentNeverWritten;
-  std::uint8_t& byte = eam->PageData()[FLayout.EAMByteOf(extent)];
+  std::uint8_t& byte = eam.PageData()[FLayout.EAMByteOf(extent)];
   const int shift = FLayout.EAMShiftOf(extent);
   const auto updated = std::uint8_t((byte & ~(3u << shift)) | unsigned(value) << shift);
   if (updated == byte) return;
   byte = updated;
-  WritePage(*eam);
+  WritePage(eam);
 }
 
 bool TQDBDatabaseFreeSpaceManager::GetPageUsageFromPFS(std::int32_t PageNo) {
-  TMapPage pfs;
-  return PageUsage(PageNo, pfs);
+  return WithMapPages([&] { return PageUsage(PageNo); });
 }
 
 // A page whose PFS page lies beyond the last used page counts as free: its PFS page
 // may not even be in the file.
-bool TQDBDatabaseFreeSpaceManager::PageUsage(std::int32_t PageNo, TMapPage& PFSPage) {
+bool TQDBDatabaseFreeSpaceManager::PageUsage(std::int32_t PageNo) {
   const std::int32_t pfsPageNo = FLayout.PFSPageNo(FLayout.PFSIndexOf(PageNo));
   if (FLastUsedPageNo < pfsPageNo) return false;
-  if (!PFSPage || PFSPage->PageNo() != pfsPageNo) PFSPage = ReadPage(pfsPageNo, ptPFS, kGetUsagePageTypeError);
-  return (PFSPage->PageData()[FLayout.PFSByteOf(PageNo)] & FLayout.PFSMaskOf(PageNo)) != 0;
+  const TQDBPage& pfs = ReadPage(pfsPageNo, ptPFS, kGetUsagePageTypeError);
+  return (pfs.PageData()[FLayout.PFSByteOf(PageNo)] & FLayout.PFSMaskOf(PageNo)) != 0;
 }
 
 std::int32_t TQDBDatabaseFreeSpaceManager::FindLastUsedPage() {
   if (FLastUsedPageNo == -1) return -1;
   for (std::int32_t i = LastPFSIndex(); i >= 0; --i) {
-    TMapPage pfs = ReadPage(FLayout.PFSPageNo(i), ptPFS, kLastUsedPageTypeError);
-    const std::uint8_t* data = pfs->PageData();
-    for (std::int32_t j = pfs->PageDataSize() - 1; j >= 0; --j) {
+    const TQDBPage& pfs = ReadPage(FLayout.PFSPageNo(i), ptPFS, kLastUsedPageTypeError);
+    const std::uint8_t* data = pfs.PageData();
+    for (std::int32_t j = pfs.PageDataSize() - 1; j >= 0; --j) {
       if (data[j] == 0) continue;
       for (int bit = 7; bit >= 0; --bit) {
         const std::int32_t page = FLayout.PFSPageNo(i) + 8 * j + bit;
@@ -291,26 +302,34 @@ void TQDBDatabaseFreeSpaceManager::TruncateFreeTail() {
   FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
 }
 
-TQDBDatabaseFreeSpaceManager::TMapPage TQDBDatabaseFreeSpaceManager::CreatePage(std::int32_t PageNo,
-                                                                              std::uint16_t PageType) {
+TQDBPage* TQDBDatabaseFreeSpaceManager::FindMapPage(std::int32_t PageNo) const {
+  for (const auto& page : FMapPages)
+    if (page->PageNo() == PageNo) return page.get();
+  return nullptr;
+}
+
+TQDBPage& TQDBDatabaseFreeSpaceManager::CreatePage(std::int32_t PageNo, std::uint16_t PageType) {
+  std::erase_if(FMapPages, [&](const auto& page) { return page->PageNo() == PageNo; });
   auto page = std::make_unique<TQDBPage>(&LPageManager);
   page->SetPageNo(PageNo);
   page->SetSessionID(-2);
   page->AllocPageBuffer();
   SetPageType(page->PageHeader(), PageType);
-  return page;
+  return *FMapPages.emplace_back(std::move(page));
 }
 
-TQDBDatabaseFreeSpaceManager::TMapPage TQDBDatabaseFreeSpaceManager::ReadPage(std::int32_t PageNo,
-                                                                            std::uint16_t PageType,
-                                                                            std::int32_t ErrorCode) {
-  auto page = std::make_unique<TQDBPage>(&LPageManager);
-  page->SetPageNo(PageNo);
-  page->SetSessionID(-2);
-  if (!LPageManager.InternalReadPage(*page))
-    throw EQDBException(20299, "Error reading database file page. Page No: %d, type %d", {PageNo, int(PageType)});
+TQDBPage& TQDBDatabaseFreeSpaceManager::ReadPage(std::int32_t PageNo, std::uint16_t PageType, std::int32_t ErrorCode) {
+  TQDBPage* page = FindMapPage(PageNo);
+  if (page == nullptr) {
+    auto read = std::make_unique<TQDBPage>(&LPageManager);
+    read->SetPageNo(PageNo);
+    read->SetSessionID(-2);
+    if (!LPageManager.InternalReadPage(*read))
+      throw EQDBException(20299, "Error reading database file page. Page No: %d, type %d", {PageNo, int(PageType)});
+    page = FMapPages.emplace_back(std::move(read)).get();
+  }
   CheckPageType(GetPageType(page->PageHeader()), PageType, ErrorCode);
-  return page;
+  return *page;
 }
 
 void TQDBDatabaseFreeSpaceManager::WritePage(TQDBPage& Page) { LPageManager.InternalWritePage(Page); }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/storage/QDBFreeSpaceLayout.h"
 
@@ -27,6 +28,7 @@ public:
   explicit TQDBDatabaseFreeSpaceManager(TQDBDiskPageManager& aPageManager);
   TQDBDatabaseFreeSpaceManager(const TQDBDatabaseFreeSpaceManager&) = delete;
   TQDBDatabaseFreeSpaceManager& operator=(const TQDBDatabaseFreeSpaceManager&) = delete;
+  ~TQDBDatabaseFreeSpaceManager();
 
   // Allocates a page and returns its number; the file grows when no page is free.
   // 20231 when the header stays locked.
@@ -52,12 +54,14 @@ public:
   const TQDBFreeSpaceLayout& Layout() const { return FLayout; }
 
 private:
-  using TMapPage = std::unique_ptr<TQDBPage>;
-
   // Runs Work under the header lock between loading the counts from the header and
   // saving them back, which happens also when Work fails.
   template <class Work>
   void UnderHeaderLock(std::int32_t LockedCode, Work work);
+  // Keeps the map pages that one operation reads, so that each is read once; they are
+  // dropped when the operation ends, as another process may change them after.
+  template <class Work>
+  auto WithMapPages(Work work);
   void LoadFromDBHeader();
   void SaveToDBHeader();
 
@@ -67,8 +71,7 @@ private:
   void SetPageUsage(std::int32_t PageNo, bool Used);
   void SetPageUsageInPFS(std::int32_t PageNo, bool Used);
   void UpdateExtentUsageInEAM(std::int32_t PageNo);
-  // The page's bit, reusing PFSPage when it is the PFS page that covers PageNo.
-  bool PageUsage(std::int32_t PageNo, TMapPage& PFSPage);
+  bool PageUsage(std::int32_t PageNo);
   std::int32_t FindLastUsedPage();
   void TruncateFreeTail();
 
@@ -77,10 +80,12 @@ private:
   std::int32_t LastEAMIndex() const;
   void CheckAddressable(std::int32_t PageNo, std::int32_t ErrorCode) const;
 
-  // Map pages: a fresh one of the type, or one read from the file and checked to be
-  // of the type (ErrorCode otherwise); written when changed.
-  TMapPage CreatePage(std::int32_t PageNo, std::uint16_t PageType);
-  TMapPage ReadPage(std::int32_t PageNo, std::uint16_t PageType, std::int32_t ErrorCode);
+  // Map pages of the current operation: a fresh one of the type, or the page as read
+  // from the file, checked to be of the type (ErrorCode otherwise). A changed map page
+  // is written at once.
+  TQDBPage& CreatePage(std::int32_t PageNo, std::uint16_t PageType);
+  TQDBPage& ReadPage(std::int32_t PageNo, std::uint16_t PageType, std::int32_t ErrorCode);
+  TQDBPage* FindMapPage(std::int32_t PageNo) const;
   void WritePage(TQDBPage& Page);
 
   TQDBDiskPageManager& LPageManager;
@@ -88,6 +93,7 @@ private:
   std::int32_t FLastUsedPageNo;
   std::int32_t FTotalPageCount;
   bool FSuppressDBHeaderErrors = false;
+  std::vector<std::unique_ptr<TQDBPage>> FMapPages;
 };
 
 }  // namespace qdb
