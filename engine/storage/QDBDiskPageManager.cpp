@@ -136,11 +136,13 @@ void TQDBDiskPageManager::OpenDatabase(const std::string& DatabaseFileName, cons
   FDatabaseFile.OpenFile(DatabaseFileName, ReadOnly ? amReadOnly : amReadWrite,
                          !ReadOnly && Exclusive ? smExclusive : smShareDenyNone);
 
+  // The header lock of a header at 0 guards the search: the lock bytes of a database
+  // inside a larger file are known only once its header is read.
   ResetOffsets(0);
   {
     TQDBDBHeaderLock lock(*this, 20230);
     std::int64_t offset = 0;
-    ResetOffsets(FDatabaseFile.FindSignature(offset) ? offset : 0);
+    FOffsetToDBHeader = FDatabaseFile.FindSignature(offset) ? offset : 0;
     ReadDBHeader();
     RepairNeeded = IsRepairNeeded(FDBHeader);
   }
@@ -221,32 +223,32 @@ void TQDBDiskPageManager::CheckOpened(std::int32_t Code) const {
   if (!FDatabaseFile.IsOpened()) throw EQDBException(Code, kNotOpened);
 }
 
-void TQDBDiskPageManager::ReadDBHeader() {
-  CheckOpened(10459);
-  std::uint8_t bytes[kDBHeaderSize] = {};
-  FDatabaseFile.ReadBuffer(bytes, kDBHeaderSize, FOffsetToDBHeader, 10464);
-  FDBHeader.LoadFrom(bytes);
+template <std::int64_t Size, class Record>
+void TQDBDiskPageManager::ReadRecord(Record& Into, std::int64_t Offset, std::int32_t ClosedCode,
+                                     std::int32_t TransferCode) {
+  CheckOpened(ClosedCode);
+  std::uint8_t bytes[Size] = {};
+  FDatabaseFile.ReadBuffer(bytes, Size, Offset, TransferCode);
+  Into.LoadFrom(bytes);
 }
 
-void TQDBDiskPageManager::WriteDBHeader() {
-  CheckOpened(10460);
-  std::uint8_t bytes[kDBHeaderSize];
-  FDBHeader.SaveTo(bytes);
-  FDatabaseFile.WriteBuffer(bytes, kDBHeaderSize, FOffsetToDBHeader, 10462);
+template <std::int64_t Size, class Record>
+void TQDBDiskPageManager::WriteRecord(const Record& From, std::int64_t Offset, std::int32_t ClosedCode,
+                                      std::int32_t TransferCode) {
+  CheckOpened(ClosedCode);
+  std::uint8_t bytes[Size];
+  From.SaveTo(bytes);
+  FDatabaseFile.WriteBuffer(bytes, Size, Offset, TransferCode);
 }
+
+void TQDBDiskPageManager::ReadDBHeader() { ReadRecord<kDBHeaderSize>(FDBHeader, FOffsetToDBHeader, 10459, 10464); }
+void TQDBDiskPageManager::WriteDBHeader() { WriteRecord<kDBHeaderSize>(FDBHeader, FOffsetToDBHeader, 10460, 10462); }
 
 void TQDBDiskPageManager::ReadCryptoHeader() {
-  CheckOpened(30436);
-  std::uint8_t bytes[kCryptoHeaderSize] = {};
-  FDatabaseFile.ReadBuffer(bytes, kCryptoHeaderSize, FOffsetToCryptoHeader, 30439);
-  FCryptoHeader.LoadFrom(bytes);
+  ReadRecord<kCryptoHeaderSize>(FCryptoHeader, FOffsetToCryptoHeader, 30436, 30439);
 }
-
 void TQDBDiskPageManager::WriteCryptoHeader() {
-  CheckOpened(30437);
-  std::uint8_t bytes[kCryptoHeaderSize];
-  FCryptoHeader.SaveTo(bytes);
-  FDatabaseFile.WriteBuffer(bytes, kCryptoHeaderSize, FOffsetToCryptoHeader, 30438);
+  WriteRecord<kCryptoHeaderSize>(FCryptoHeader, FOffsetToCryptoHeader, 30437, 30438);
 }
 
 // Only the record's size is stored with meaning; its other bytes are lock bytes.
@@ -259,10 +261,7 @@ void TQDBDiskPageManager::ReadLockedBytes() {
 }
 
 void TQDBDiskPageManager::WriteLockedBytes() {
-  CheckOpened(30443);
-  std::uint8_t bytes[kLockedBytesSize];
-  FLockedBytes.SaveTo(bytes);
-  FDatabaseFile.WriteBuffer(bytes, kLockedBytesSize, FOffsetToLockedBytes, 30444);
+  WriteRecord<kLockedBytesSize>(FLockedBytes, FOffsetToLockedBytes, 30443, 30444);
 }
 
 // ---- file size

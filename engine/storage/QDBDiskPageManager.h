@@ -139,6 +139,12 @@ private:
   friend class TQDBDatabaseFreeSpaceManager;
 
   void ResetOffsets(std::int64_t OffsetToDBHeader);
+  // The stored records, whole at their offsets: ClosedCode on a closed file,
+  // TransferCode when the transfer fails.
+  template <std::int64_t Size, class Record>
+  void ReadRecord(Record& Into, std::int64_t Offset, std::int32_t ClosedCode, std::int32_t TransferCode);
+  template <std::int64_t Size, class Record>
+  void WriteRecord(const Record& From, std::int64_t Offset, std::int32_t ClosedCode, std::int32_t TransferCode);
   void ReadDBHeader();
   void WriteDBHeader();
   void ReadCryptoHeader();

@@ -98,6 +98,25 @@ TEST_F(DiskPageManagerTest, ReopenedFileKeepsItsSettingsAndPages) {
   for (std::int32_t pageNo : pages) EXPECT_EQ(FirstDataByte(manager, pageNo), 'r');
 }
 
+TEST_F(DiskPageManagerTest, DatabaseInsideALargerFileWorksAtItsSignature) {
+  Create(512);
+  const std::int32_t pageNo = CommitNewPages(manager, 1, 'z')[0];
+  manager.CloseDatabase();
+  WriteFileBytes(path, std::string(5000, '#') + FileBytes(path));
+
+  EXPECT_FALSE(OpenDisk(manager, path, "", true));
+  EXPECT_EQ(manager.OffsetToLockedBytes(), 5356);
+  EXPECT_EQ(manager.OffsetToFirstPage(), 5380);
+  EXPECT_EQ(FirstDataByte(manager, pageNo), 'z');
+  ChangePages(manager, {pageNo}, 'y');
+  manager.ApplyChanges(0);
+  EXPECT_EQ(FileBytes(path).substr(std::size_t(5380 + pageNo * 512 + 40), 1), "y");
+  TQDBDatabaseFile other;
+  other.OpenFile(path, amReadWrite, smShareDenyNone);
+  EXPECT_FALSE(other.IsByteLocked(360));  // the lock byte of the search
+  EXPECT_FALSE(other.IsByteLocked(5360));
+}
+
 TEST_F(DiskPageManagerTest, OpenRefusesWhatIsNoSoundDatabase) {
   Create();
   CommitNewPages(manager, 1, 'x');
