@@ -413,6 +413,64 @@ TEST_F(DiskPageManagerTest, WorkUnderTheHeaderLockWaitsForAnotherHolder) {
   holder.UnlockByte(360, 1);
 }
 
+// The table a session works with, as the tracking of table locks would report it.
+class ScriptedValidity : public TQDBPagesCacheValidity {
+public:
+  bool GetWorkTableState(std::int32_t, std::int32_t& TableID, std::int32_t& TableState) override {
+    TableID = Table;
+    TableState = State;
+    return Working;
+  }
+  bool Working = false;
+  std::int32_t Table = 0, State = 0;
+};
+
+TEST_F(DiskPageManagerTest, SharedPagesAreComparedWithTheFileUnlessStampedUnderTheWorkTableState) {
+  Create(512);
+  const std::int32_t pageNo = CommitNewPages(manager, 1, 'a')[0];
+  (void)FirstDataByte(manager, pageNo);
+  {
+    FileFaults faults;
+    EXPECT_EQ(FirstDataByte(manager, pageNo), 'a');
+    EXPECT_EQ(faults.Calls(Call::PRead), 0);  // single-user: every cached page is current
+  }
+  Reopen("", true);
+  auto owned = std::make_unique<ScriptedValidity>();
+  ScriptedValidity& validity = *owned;
+  manager.SetTablePagesCacheManager(std::move(owned));
+  validity.Working = true;
+  validity.Table = 7;
+  validity.State = 3;
+  EXPECT_EQ(FirstDataByte(manager, pageNo), 'a');  // read, and stamped with table 7 at 3
+
+  TQDBDiskPageManager writer;
+  OpenDisk(writer, path, "", true);
+  ChangePages(writer, {pageNo}, 'b');
+  writer.ApplyChanges(0);
+
+  struct {
+    const char* Name;
+    bool Working;
+    std::int32_t Table, State;
+    char Seen;
+    int Reads;
+  } const steps[] = {
+      {"stamped under the work table's state", true, 7, 3, 'a', 0},
+      {"the table's state moved on", true, 7, 4, 'b', 2},  // the state word, then the page
+      {"another table at the same state", true, 8, 4, 'b', 1},
+      {"no work table", false, 7, 4, 'b', 1},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    validity.Working = step.Working;
+    validity.Table = step.Table;
+    validity.State = step.State;
+    FileFaults faults;
+    EXPECT_EQ(FirstDataByte(manager, pageNo), step.Seen);
+    EXPECT_EQ(faults.Calls(Call::PRead), step.Reads);
+  }
+}
+
 TEST_F(DiskPageManagerTest, TruncateDatabaseCutsOnlyFreePagesAtTheEnd) {
   Create(512);
   CommitNewPages(manager, 4, 'x');  // pages 2 to 5: the file's 6 pages are used
