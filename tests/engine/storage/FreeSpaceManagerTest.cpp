@@ -223,6 +223,21 @@ TEST_F(FreeSpaceManagerTest, FileGrowsAndShrinksByWholeSteps) {
   EXPECT_EQ(manager.DBHeader().LastUsedPageNo, 75);
 }
 
+TEST_F(FreeSpaceManagerTest, FileSizeFollowsThePageCountAfterACrash) {
+  for (int i = 0; i < 4; ++i) FreeSpace().GetPage();  // pages 2 to 5: the file's 6 pages are used
+  // A growth by 3 pages whose header never reached the disk.
+  WriteFileBytes(path, FileBytes(path) + std::string(3 * kPageSize, '\0'));
+  EXPECT_EQ(FreeSpace().GetPage(), 6);
+  EXPECT_EQ(manager.DBHeader().TotalPageCount, 14);
+  EXPECT_EQ(std::filesystem::file_size(path), 380u + 14u * kPageSize);
+
+  // A cut whose header never reached the disk.
+  std::filesystem::resize_file(path, 380u + 10u * kPageSize);
+  FreeSpace().FreePage(6);
+  EXPECT_EQ(manager.DBHeader().TotalPageCount, 6);
+  EXPECT_EQ(std::filesystem::file_size(path), 380u + 6u * kPageSize);
+}
+
 TEST_F(FreeSpaceManagerTest, BadReleasesAndADamagedHeaderFailWithoutHandingOutAPageTwice) {
   for (int i = 0; i < 4; ++i) FreeSpace().GetPage();  // pages 2 to 5: the file's 6 pages are used
   FreeSpace().FreePage(4);
