@@ -19,8 +19,9 @@ function(qdb_library target)
 endfunction()
 
 # qdb_test(<target> DEPS <targets...>): one GoogleTest program from the .cpp files
-# of the current folder; every test case becomes a CTest test. Its main() comes from
-# tests/support, which also lets the program run as a child process of a test.
+# of the current folder; every test case becomes a CTest test, which fails rather than
+# waits when it runs past five minutes. Its main() comes from tests/support, which also
+# lets the program run as a child process of a test.
 function(qdb_test target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -28,7 +29,7 @@ function(qdb_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qdb_test_support)
   target_compile_definitions(${target} PRIVATE
     QDB_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()
 
 # qdb_benchmark(<target> <source> DEPS <targets...>)

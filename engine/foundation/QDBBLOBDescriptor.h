@@ -1,7 +1,7 @@
 #pragma once
-// TQDBBLOBDescriptor: what the table code knows of one BLOB value (32 bytes, packed,
-// little-endian): its block size, block count and length, where its region of blocks
-// starts in the holding stream, and how it is compressed.
+// TQDBBLOBDescriptor: what the table code knows of one BLOB value: its block size,
+// block count and length, where its region of blocks starts in the holding stream,
+// and how it is compressed. Stored as 32 bytes, little-endian, with no padding.
 
 #include <cstdint>
 
@@ -9,8 +9,9 @@
 
 namespace qdb {
 
-#pragma pack(push, 1)
 struct TQDBBLOBDescriptor {
+  static constexpr std::int32_t kStoredSize = 32;
+
   // Uncompressed bytes per block; 0 when creating means: choose by the mode.
   std::int32_t BlockSize = 0;
   std::int64_t NumBlocks = 0;
@@ -20,9 +21,9 @@ struct TQDBBLOBDescriptor {
   TQDBCompressionAlgorithm CompressionAlgorithm = acaNone;
   std::uint8_t CompressionMode = 0;
   std::uint8_t Reserved[2] = {};
-};
-#pragma pack(pop)
 
-static_assert(sizeof(TQDBBLOBDescriptor) == 32);
+  void LoadFrom(const std::uint8_t* Bytes);
+  void SaveTo(std::uint8_t* Bytes) const;
+};
 
 }  // namespace qdb

@@ -12,7 +12,7 @@ namespace qdb {
 
 namespace {
 
-constexpr std::int32_t kHeaderSize = sizeof(TQDBCompressedStreamBlockHeader);
+constexpr std::int32_t kHeaderSize = TQDBCompressedStreamBlockHeader::kStoredSize;
 
 }  // namespace
 
@@ -84,7 +84,11 @@ void TQDBCompressedBLOBStream::LoadHeaders() {
     const std::int64_t size = FCompressedStream.Size();
     TQDBCompressedStreamBlockHeader header;
     const bool whole = size - position >= kHeaderSize;
-    if (whole) ReadStreamExact(&header, kHeaderSize, FCompressedStream, 10082);
+    if (whole) {
+      std::uint8_t stored[kHeaderSize];
+      ReadStreamExact(stored, kHeaderSize, FCompressedStream, 10082);
+      header.LoadFrom(stored);
+    }
     if (!whole || !IsSoundHeader(header, i == count - 1, position)) {
       if (FRepair) {
         FBLOBDescriptor.NumBlocks = i;
@@ -173,7 +177,9 @@ void TQDBCompressedBLOBStream::WriteBlock(std::int64_t Index, const std::uint8_t
   TQDBCompressedStreamBlockHeader header;
   const THeapBuffer compressed = CompressBlock(Data, Size, header);
   SeekHolding(Position, 10099);
-  WriteStreamExact(&header, kHeaderSize, FCompressedStream, 10100);
+  std::uint8_t stored[kHeaderSize];
+  header.SaveTo(stored);
+  WriteStreamExact(stored, kHeaderSize, FCompressedStream, 10100);
   WriteStreamExact(compressed.Data(), header.CompressedSize, FCompressedStream, 10101);
   if (Index == FHeaders.ItemCount())
     FHeaders.AppendItem(header, Position);
@@ -216,19 +222,23 @@ std::int32_t TQDBCompressedBLOBStream::Append(const std::uint8_t* Data, std::int
     done = std::min(Count, BlockSize() - partial);
     std::memcpy(block.Data() + partial, Data, done);
     WriteBlock(last, block.Data(), partial + done, FHeaders.Positions(last));
-    FUncompressedSize += done;
-    FPosition += done;
+    Appended(done);
   }
   if (done < Count) SeekHolding(EndOfBlocks(), 10102);
   while (done < Count) {
     const std::int32_t n = std::min(Count - done, BlockSize());
     WriteBlock(FHeaders.ItemCount(), Data + done, n, FCompressedStream.Position());
     done += n;
-    FUncompressedSize += n;
-    FPosition += n;
-    FBLOBDescriptor.NumBlocks = FHeaders.ItemCount();
+    Appended(n);
   }
   return done;
+}
+
+void TQDBCompressedBLOBStream::Appended(std::int32_t Count) {
+  FUncompressedSize += Count;
+  FPosition += Count;
+  FBLOBDescriptor.UncompressedSize = FUncompressedSize;
+  FBLOBDescriptor.NumBlocks = FHeaders.ItemCount();
 }
 
 void TQDBCompressedBLOBStream::ExtendWithZeros(std::int64_t NewSize) {
@@ -282,7 +292,9 @@ void TQDBCompressedBLOBStream::TruncateBlocks(std::int64_t NewSize) {
   if (end != size)
     throw EQDBException(10094, "Cannot set stream position to %d. Position = %d, Size = %d", {size, end, size});
   FHeaders.SetItem(whole, header, end);
-  if (FCompressedStream.Write(&header, kHeaderSize) != kHeaderSize) throw EQDBException(10095, "Error writing to stream");
+  std::uint8_t stored[kHeaderSize];
+  header.SaveTo(stored);
+  if (FCompressedStream.Write(stored, kHeaderSize) != kHeaderSize) throw EQDBException(10095, "Error writing to stream");
   if (FCompressedStream.Write(compressed.Data(), header.CompressedSize) != header.CompressedSize)
     throw EQDBException(10096, "Error writing to stream");
 }

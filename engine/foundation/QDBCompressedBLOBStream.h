@@ -58,6 +58,8 @@ private:
   THeapBuffer DecompressBlock(std::int64_t Index);
   void WriteBlock(std::int64_t Index, const std::uint8_t* Data, std::int32_t Size, std::int64_t Position);
   std::int32_t Append(const std::uint8_t* Data, std::int32_t Count);
+  // Count bytes more are in the blocks.
+  void Appended(std::int32_t Count);
   std::int64_t EndOfBlocks() const;
   void ExtendWithZeros(std::int64_t NewSize);
   void ExtendToPosition();

@@ -1,0 +1,32 @@
+#include "engine/foundation/QDBBLOBDescriptor.h"
+
+#include "engine/foundation/LittleEndian.h"
+
+namespace qdb {
+
+namespace {
+
+template <class Record, class Visitor>
+void Fields(Record& R, Visitor& V) {
+  V(R.BlockSize);
+  V(R.NumBlocks);
+  V(R.UncompressedSize);
+  V(R.StartPosition);
+  V(R.CompressionAlgorithm);
+  V(R.CompressionMode);
+  V(R.Reserved);
+}
+
+}  // namespace
+
+void TQDBBLOBDescriptor::LoadFrom(const std::uint8_t* Bytes) {
+  TLittleEndianReader reader(Bytes);
+  Fields(*this, reader);
+}
+
+void TQDBBLOBDescriptor::SaveTo(std::uint8_t* Bytes) const {
+  TLittleEndianWriter writer(Bytes);
+  Fields(*this, writer);
+}
+
+}  // namespace qdb

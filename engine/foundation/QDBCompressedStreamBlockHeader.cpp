@@ -1,0 +1,29 @@
+#include "engine/foundation/QDBCompressedStreamBlockHeader.h"
+
+#include "engine/foundation/LittleEndian.h"
+
+namespace qdb {
+
+namespace {
+
+template <class Record, class Visitor>
+void Fields(Record& R, Visitor& V) {
+  V(R.CompressedSize);
+  V(R.UncompressedSize);
+  V(R.Crc32);
+  V(R.OffsetToNextHeader);
+}
+
+}  // namespace
+
+void TQDBCompressedStreamBlockHeader::LoadFrom(const std::uint8_t* Bytes) {
+  TLittleEndianReader reader(Bytes);
+  Fields(*this, reader);
+}
+
+void TQDBCompressedStreamBlockHeader::SaveTo(std::uint8_t* Bytes) const {
+  TLittleEndianWriter writer(Bytes);
+  Fields(*this, writer);
+}
+
+}  // namespace qdb
