@@ -235,9 +235,13 @@ std::int32_t TQDBCompressedBLOBStream::Append(const std::uint8_t* Data, std::int
 }
 
 void TQDBCompressedBLOBStream::Appended(std::int32_t Count) {
-  FUncompressedSize += Count;
   FPosition += Count;
-  FBLOBDescriptor.UncompressedSize = FUncompressedSize;
+  HoldsBlocks(FUncompressedSize + Count);
+}
+
+void TQDBCompressedBLOBStream::HoldsBlocks(std::int64_t Size) {
+  FUncompressedSize = Size;
+  FBLOBDescriptor.UncompressedSize = Size;
   FBLOBDescriptor.NumBlocks = FHeaders.ItemCount();
 }
 
@@ -269,7 +273,8 @@ void TQDBCompressedBLOBStream::ExtendToPosition() {
 // Keeps the whole blocks below NewSize; a partial block left at the end is
 // recompressed to its remaining bytes and written where the holding stream is cut.
 // Cut at a block boundary, the holding stream keeps its length: the bytes after the
-// last block are no longer part of the value.
+// last block are no longer part of the value. Should the partial block fail to be
+// written, the value holds the whole blocks.
 void TQDBCompressedBLOBStream::TruncateBlocks(std::int64_t NewSize) {
   const std::int64_t whole = NewSize / BlockSize();
   const auto rest = static_cast<std::int32_t>(NewSize % BlockSize());
@@ -279,24 +284,24 @@ void TQDBCompressedBLOBStream::TruncateBlocks(std::int64_t NewSize) {
     const THeapBuffer block = DecompressBlock(whole);
     compressed = CompressBlock(block.Data(), rest, header);
   }
-  const std::int64_t count = whole + (rest > 0);
-  FBLOBDescriptor.NumBlocks = count;
-  FHeaders.SetSize(count);
+  const std::int64_t position = rest > 0 ? FHeaders.Positions(whole) : 0;
+  FHeaders.SetSize(whole);
+  HoldsBlocks(whole * BlockSize());
   if (rest == 0) return;
 
-  const std::int64_t position = FHeaders.Positions(whole);
   FCompressedStream.SetSize(position);
   const std::int64_t size = FCompressedStream.Size();
   if (size != position) throw EQDBException(10093, "Invalid stream size = %d. Should be = %d", {size, position});
   const std::int64_t end = FCompressedStream.Seek(0, plat::TSeekOrigin::soEnd);
   if (end != size)
     throw EQDBException(10094, "Cannot set stream position to %d. Position = %d, Size = %d", {size, end, size});
-  FHeaders.SetItem(whole, header, end);
   std::uint8_t stored[kHeaderSize];
   header.SaveTo(stored);
   if (FCompressedStream.Write(stored, kHeaderSize) != kHeaderSize) throw EQDBException(10095, "Error writing to stream");
   if (FCompressedStream.Write(compressed.Data(), header.CompressedSize) != header.CompressedSize)
     throw EQDBException(10096, "Error writing to stream");
+  FHeaders.AppendItem(header, end);
+  HoldsBlocks(NewSize);
 }
 
 void TQDBCompressedBLOBStream::SetSize(std::int64_t NewSize) {

@@ -60,6 +60,8 @@ private:
   std::int32_t Append(const std::uint8_t* Data, std::int32_t Count);
   // Count bytes more are in the blocks.
   void Appended(std::int32_t Count);
+  // The blocks in Headers hold Size bytes: the sizes and the descriptor follow.
+  void HoldsBlocks(std::int64_t Size);
   std::int64_t EndOfBlocks() const;
   void ExtendWithZeros(std::int64_t NewSize);
   void ExtendToPosition();

@@ -12,6 +12,7 @@
 #include "engine/foundation/QDBFileStream.h"
 #include "engine/foundation/QDBMemoryStream.h"
 #include "platform/rtl/Format.h"
+#include "platform/os/OSError.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/RecipeText.h"
@@ -448,6 +449,25 @@ TEST(TQDBCompressedBLOBStream, AFailedWriteKeepsTheBlocksWrittenBefore) {
     TQDBCompressedBLOBStream reopened(holding, s.BLOBDescriptor(), false, false);
     EXPECT_TRUE(Content(reopened) == text.substr(0, 200) + "more");
   }
+}
+
+// A holding stream that cannot be cut leaves the value with its whole blocks.
+TEST(TQDBCompressedBLOBStream, AFailedCutKeepsTheWholeBlocks) {
+  TQDBFileStream holding(GetTemporaryFileName());
+  TQDBCompressedBLOBStream s(holding, Descriptor(acaBZIP, 100), true, false);
+  const std::string text = RecipeText(250, 12);
+  Write(s, text);
+  {
+    FileFaults faults;
+    faults.Fail(FileFaults::Call::FTruncate, EIO);
+    EXPECT_THROW(s.SetSize(150), plat::EOSError);
+  }
+  EXPECT_EQ(s.Size(), 100);
+  EXPECT_EQ(s.BLOBDescriptor().NumBlocks, 1);
+  EXPECT_EQ(s.BLOBDescriptor().UncompressedSize, 100);
+  EXPECT_TRUE(Content(s) == text.substr(0, 100));
+  TQDBCompressedBLOBStream reopened(holding, s.BLOBDescriptor(), false, false);
+  EXPECT_TRUE(Content(reopened) == text.substr(0, 100));
 }
 
 // The stored forms, field by field.
