@@ -1,7 +1,8 @@
-// Buffer compression of a 10 MB recipe-like text with each algorithm at modes 1, 5
-// and 9, in bytes per second of uncompressed text, beside zlib's and libbz2's own
-// one-call routines at the same levels: "raw-zlib" and "raw-bzip2" time the libraries
-// alone, "ZLIB" and "BZIP" the engine's routines over them.
+// Buffer compression of a 10 MB recipe-like text, and of one BLOB block of the largest
+// size (1536 KB), with each algorithm at modes 1, 5 and 9, in bytes per second of
+// uncompressed text, beside zlib's and libbz2's own one-call routines at the same
+// levels: "raw-zlib" and "raw-bzip2" time the libraries alone, "ZLIB" and "BZIP" the
+// engine's routines over them.
 
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
@@ -18,9 +19,10 @@
 
 namespace {
 
-const std::string& Corpus() {
+const std::string& Corpus(bool Block) {
   static const std::string corpus = qdb::test::RecipeText(10 << 20);
-  return corpus;
+  static const std::string block = corpus.substr(0, 1572864);
+  return Block ? block : corpus;
 }
 
 // A coder fills a buffer of the general heap with its output and gives the output's
@@ -57,8 +59,9 @@ std::int64_t RawBzip2(bool Compress, const std::string& In, int Mode, std::int32
   return size;
 }
 
-void Run(benchmark::State& state, const TCoder& compress, const TCoder& decompress, int mode, bool compressing) {
-  const std::string& text = Corpus();
+void Run(benchmark::State& state, const TCoder& compress, const TCoder& decompress, int mode, bool compressing,
+         bool block) {
+  const std::string& text = Corpus(block);
   const auto size = static_cast<std::int32_t>(text.size());
   qdb::THeapBuffer out;
   const std::int64_t packedSize = compress(text, mode, 0, out);
@@ -83,15 +86,18 @@ void Register() {
       {"BZIP", std::bind(Engine, qdb::acaBZIP, true, _1, _2, _3, _4), std::bind(Engine, qdb::acaBZIP, false, _1, _2, _3, _4)},
       {"PPM", std::bind(Engine, qdb::acaPPM, true, _1, _2, _3, _4), std::bind(Engine, qdb::acaPPM, false, _1, _2, _3, _4)},
   };
-  for (const auto& coder : coders)
-    for (int mode : {1, 5, 9})
-      for (bool compressing : {true, false})
-        benchmark::RegisterBenchmark(
-            (std::string(coder.name) + (compressing ? "/compress" : "/decompress") + "/mode:" + std::to_string(mode))
-                .c_str(),
-            [=](benchmark::State& state) { Run(state, coder.compress, coder.decompress, mode, compressing); })
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5);
+  for (bool block : {false, true})
+    for (const auto& coder : coders)
+      for (int mode : {1, 5, 9})
+        for (bool compressing : {true, false})
+          benchmark::RegisterBenchmark((std::string(coder.name) + (compressing ? "/compress" : "/decompress") +
+                                        "/mode:" + std::to_string(mode) + (block ? "/block:1536KB" : "/corpus:10MB"))
+                                           .c_str(),
+                                       [=](benchmark::State& state) {
+                                         Run(state, coder.compress, coder.decompress, mode, compressing, block);
+                                       })
+              ->Unit(benchmark::kMillisecond)
+              ->MinTime(0.5);
 }
 
 const bool kRegistered = (Register(), true);
