@@ -248,7 +248,7 @@ TPPMRef TPPMModel::CreateSuccessors(bool Skip) {
       context = Successor(s);
       break;
     }
-    if (count == kMaxOrder + 1) return 0;
+    if (count == kMaxOrder + 1) return 0;  // a chain longer than any order: treat as full
     states[count++] = s;
   }
   if (count == 0) return context;

@@ -28,13 +28,12 @@ enum TQDBCompressionLevel : std::uint8_t { aclNone, aclFastest, aclNormal, aclMa
 
 // What table data and cursors carry for a BLOB field. Only the algorithm and the mode
 // reach the compressors; the level is carried along.
-#pragma pack(push, 1)
 struct TQDBCompression {
   TQDBCompressionAlgorithm CompressionAlgorithm;
   std::uint8_t CompressionMode;
   TQDBCompressionLevel CompressionLevel;
 };
-#pragma pack(pop)
+static_assert(sizeof(TQDBCompression) == 3);
 
 // Compresses InSize bytes. True gives OutSize (above 0) bytes in OutBuffer; False
 // (for acaNone, an unknown algorithm, an InSize of 0 or any failure) leaves OutBuffer
