@@ -10,10 +10,10 @@
 namespace plat {
 
 TSysResult SyncFolderOf(const std::string& FileName) {
-  std::string folder = std::filesystem::path(FileName).parent_path().string();
-  if (folder.empty()) folder = ".";
+  const std::string folder = std::filesystem::path(FileName).parent_path().string();
+  const char* path = folder.empty() ? "." : folder.c_str();
   TFileSystemCalls& calls = FileSystemCalls();
-  const int descriptor = calls.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const int descriptor = calls.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (descriptor < 0) return TSysResult(errno);
   int result;
   do result = calls.FSync(descriptor);
