@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kUnset = -1;
 
-struct Spec {
+struct Specifier {
   bool LeftJustify = false;
   int Width = kUnset;
   int Precision = kUnset;
@@ -38,8 +38,8 @@ public:
         ++i;
         continue;
       }
-      Spec spec = ParseSpec(i);
-      out += Pad(Convert(spec, NextArg()), spec);
+      Specifier specifier = ParseSpecifier(i);
+      out += Pad(Convert(specifier, NextArg()), specifier);
     }
     return out;
   }
@@ -73,8 +73,8 @@ private:
     return value;
   }
 
-  Spec ParseSpec(size_t& i) {
-    Spec spec;
+  Specifier ParseSpecifier(size_t& i) {
+    Specifier specifier;
     int number = ReadNumber(i);
     if (i < FTemplate.size() && FTemplate[i] == ':') {
       ++i;
@@ -83,27 +83,27 @@ private:
     }
     if (number == kUnset) {
       if (i < FTemplate.size() && FTemplate[i] == '-') {
-        spec.LeftJustify = true;
+        specifier.LeftJustify = true;
         ++i;
       }
       number = ReadNumber(i);
     }
-    spec.Width = number;
+    specifier.Width = number;
     if (i < FTemplate.size() && FTemplate[i] == '.') {
       ++i;
-      spec.Precision = ReadNumber(i);
-      if (spec.Precision == kUnset) spec.Precision = 0;
+      specifier.Precision = ReadNumber(i);
+      if (specifier.Precision == kUnset) specifier.Precision = 0;
     }
     if (i >= FTemplate.size()) InvalidFormat();
     char type = FTemplate[i++];
-    spec.Type = (type >= 'a' && type <= 'z') ? static_cast<char>(type - 'a' + 'A') : type;
-    return spec;
+    specifier.Type = (type >= 'a' && type <= 'z') ? static_cast<char>(type - 'a' + 'A') : type;
+    return specifier;
   }
 
-  std::string Pad(std::string text, const Spec& spec) const {
-    if (spec.Width == kUnset || static_cast<int>(text.size()) >= spec.Width) return text;
-    std::string fill(spec.Width - text.size(), ' ');
-    return spec.LeftJustify ? text + fill : fill + text;
+  std::string Pad(std::string text, const Specifier& specifier) const {
+    if (specifier.Width == kUnset || static_cast<int>(text.size()) >= specifier.Width) return text;
+    std::string fill(specifier.Width - text.size(), ' ');
+    return specifier.LeftJustify ? text + fill : fill + text;
   }
 
   static std::string ZeroPad(std::string digits, int precision) {
@@ -121,24 +121,24 @@ private:
     return s;
   }
 
-  std::string Convert(const Spec& spec, const TVarRec& arg) {
-    switch (spec.Type) {
-      case 'D': return Decimal(spec, arg);
-      case 'U': return Unsigned(spec, arg);
-      case 'X': return HexNumber(spec, arg);
-      case 'E': case 'F': case 'G': case 'N': case 'M': return Real(spec, arg);
+  std::string Convert(const Specifier& specifier, const TVarRec& arg) {
+    switch (specifier.Type) {
+      case 'D': return Decimal(specifier, arg);
+      case 'U': return Unsigned(specifier, arg);
+      case 'X': return HexNumber(specifier, arg);
+      case 'E': case 'F': case 'G': case 'N': case 'M': return Real(specifier, arg);
       case 'P': return PointerText(arg);
-      case 'S': return Text(spec, arg);
+      case 'S': return Text(specifier, arg);
       default: InvalidFormat();
     }
   }
 
-  std::string Decimal(const Spec& spec, const TVarRec& arg) {
+  std::string Decimal(const Specifier& specifier, const TVarRec& arg) {
     if (!arg.IsInteger()) InvalidFormat();
-    if (arg.GetKind() == TVarRec::Kind::UInt64) return ZeroPad(std::to_string(arg.AsUInt64()), spec.Precision);
+    if (arg.GetKind() == TVarRec::Kind::UInt64) return ZeroPad(std::to_string(arg.AsUInt64()), specifier.Precision);
     std::int64_t v = arg.AsInt64();
     std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    std::string digits = ZeroPad(std::to_string(magnitude), spec.Precision);
+    std::string digits = ZeroPad(std::to_string(magnitude), specifier.Precision);
     return v < 0 ? "-" + digits : digits;
   }
 
@@ -149,17 +149,17 @@ private:
     return arg.AsUInt64();
   }
 
-  std::string Unsigned(const Spec& spec, const TVarRec& arg) {
-    return ZeroPad(std::to_string(UnsignedBits(arg)), spec.Precision);
+  std::string Unsigned(const Specifier& specifier, const TVarRec& arg) {
+    return ZeroPad(std::to_string(UnsignedBits(arg)), specifier.Precision);
   }
 
-  std::string HexNumber(const Spec& spec, const TVarRec& arg) { return ZeroPad(Hex(UnsignedBits(arg)), spec.Precision); }
+  std::string HexNumber(const Specifier& specifier, const TVarRec& arg) { return ZeroPad(Hex(UnsignedBits(arg)), specifier.Precision); }
 
-  std::string Real(const Spec& spec, const TVarRec& arg) {
+  std::string Real(const Specifier& specifier, const TVarRec& arg) {
     if (arg.GetKind() != TVarRec::Kind::Extended) InvalidFormat();
     const double v = arg.AsDouble();
-    const int p = spec.Precision;
-    switch (spec.Type) {
+    const int p = specifier.Precision;
+    switch (specifier.Type) {
       case 'E': return FloatToStrF(v, TFloatFormat::ffExponent, p == kUnset ? 15 : p, 3, FSettings);
       case 'F': return FloatToStrF(v, TFloatFormat::ffFixed, 18, p == kUnset ? 2 : p, FSettings);
       case 'G': return FloatToStrF(v, TFloatFormat::ffGeneral, p == kUnset ? 15 : p, 3, FSettings);
@@ -174,10 +174,10 @@ private:
     return ZeroPad(Hex(reinterpret_cast<std::uintptr_t>(arg.AsPointer())), sizeof(void*) * 2);
   }
 
-  std::string Text(const Spec& spec, const TVarRec& arg) {
+  std::string Text(const Specifier& specifier, const TVarRec& arg) {
     if (!arg.IsText()) InvalidFormat();
     std::string text = arg.IsWideText() ? WideToAnsi(arg.AsWide()) : std::string(arg.AsAnsi());
-    if (spec.Precision != kUnset && static_cast<int>(text.size()) > spec.Precision) text.resize(spec.Precision);
+    if (specifier.Precision != kUnset && static_cast<int>(text.size()) > specifier.Precision) text.resize(specifier.Precision);
     return text;
   }
 
