@@ -14,8 +14,9 @@ namespace {
 // several databases open and a password change.
 constexpr std::size_t kCachedKeys = 8;
 
+// One cache per thread, so that no keyed cipher is ever used by two threads at once.
 TKeyedCipherCache& KeyedCiphers() {
-  static TKeyedCipherCache cache(kCachedKeys);
+  thread_local TKeyedCipherCache cache(kCachedKeys);
   return cache;
 }
 

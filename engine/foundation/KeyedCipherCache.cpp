@@ -53,7 +53,6 @@ std::shared_ptr<const TCipher> TKeyedCipherCache::MakeKeyed(TQDBCryptoAlgorithm 
 }
 
 std::shared_ptr<const TCipher> TKeyedCipherCache::Get(TQDBCryptoAlgorithm Algorithm, std::string_view Password) {
-  std::lock_guard<std::mutex> guard(FLock);
   ++FUseCounter;
   for (const std::unique_ptr<Entry>& entry : FEntries) {
     if (entry->Algorithm == Algorithm && entry->Password == Password) {

@@ -1,14 +1,14 @@
 #pragma once
 // TKeyedCipherCache: ciphers keyed from a password for EncryptBuffer and
 // DecryptBuffer, one per (algorithm, password), kept for the next page. Keying costs a
-// hash and a key schedule; a page costs only its blocks. A cached cipher is shared
-// between threads and used only through its const block operations, each caller
-// bringing its own chaining state.
+// hash and a key schedule; a page costs only its blocks. A cached cipher is used only
+// through its const block operations, each caller bringing its own chaining state.
+// A cache serves one thread: Crypto++'s keyed objects may not be used by two threads
+// at once (its SSE2 code for AES keeps its scratch space in the keyed object).
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +44,6 @@ private:
     std::uint64_t LastUse = 0;
   };
 
-  std::mutex FLock;
   std::size_t FCapacity;
   std::vector<std::unique_ptr<Entry>> FEntries;
   std::uint64_t FUseCounter = 0;

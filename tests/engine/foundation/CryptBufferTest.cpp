@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <crypto++/aes.h>
+#include <crypto++/cpu.h>
 #include <crypto++/ripemd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -148,7 +150,7 @@ TEST(CryptBuffer, RijndaelPagesAreAESUnderTheDigestOfThePassword) {
   EXPECT_EQ(Encrypted(craRijndael_128, plain, kGoldenPassword), expected);
 }
 
-TEST(CryptBuffer, ThreadsShareKeysSafely) {
+TEST(CryptBuffer, ThreadsCodeWithManyKeysAtOnce) {
   // More passwords than the cache keeps, so keys are dropped and made again meanwhile.
   std::vector<std::string> passwords;
   for (int i = 0; i < 12; ++i) passwords.push_back("password " + std::to_string(i));
@@ -173,6 +175,41 @@ TEST(CryptBuffer, ThreadsShareKeysSafely) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+// Four threads code pages under one password at once, on a processor that Crypto++
+// takes to have no AES instructions: its SSE2 code for AES then keeps its scratch
+// space in the keyed object, which two threads must not use together. Prints the
+// number of pages that came out wrong.
+QDB_CHILD_SCENARIO(CodeFromThreadsWithoutAESInstructions) {
+#ifdef CRYPTOPP_CPUID_AVAILABLE
+  CryptoPP::HasAESNI();  // the processor is examined once; its answer is then overridden
+  CryptoPP::g_hasAESNI = false;
+#endif
+  const std::string plain = Plain(4096);
+  const std::string expected = Encrypted(craRijndael_128, plain, "pass");
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int page = 0; page < 100; ++page) {
+        std::string data = plain;
+        EncryptBuffer(craRijndael_128, data.data(), 4096, "pass");
+        if (data != expected) ++wrong;
+        DecryptBuffer(craRijndael_128, data.data(), 4096, "pass");
+        if (data != plain) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::cout << wrong.load() << std::endl;
+  return 0;
+}
+
+TEST(CryptBuffer, ThreadsCodeWithOneKeyWithoutAESInstructions) {
+  test::ChildProcess child = test::ChildProcess::Start("CodeFromThreadsWithoutAESInstructions");
+  EXPECT_EQ(child.ReadLine(), "0");
+  EXPECT_EQ(child.Wait(), 0);
 }
 
 // The files under data/cipher-golden hold Plain(512) and Plain(4096) encrypted with
