@@ -44,8 +44,9 @@ void RoundDigits(TFloatRec& rec, int keep, bool halfEven) {
     if (i >= 0) {
       ++d[i];
     } else {
-      d.insert(d.begin(), '1');
-      d.pop_back();
+      // Every kept digit was 9, or none was kept: the value rounds up to the next power
+      // of ten.
+      d = "1";
       ++rec.Exponent;
     }
   }

@@ -82,6 +82,15 @@ TEST(Format, RealsRoundHalfAwayFromZero) {
       {Format("%.2f", {-0.125}, inv), "-0.13"},
       {Format("%.2f", {2.675}, inv), "2.67"},  // 2.67499999... in binary
       {Format("%.0f", {2.5}, inv), "3"},
+      // Rounding up into the first digit kept.
+      {Format("%.0f", {0.5}, inv), "1"},
+      {Format("%.0f", {-0.5}, inv), "-1"},
+      {Format("%.0f", {0.6}, inv), "1"},
+      {Format("%.0f", {0.4}, inv), "0"},
+      {Format("%.1f", {0.05}, inv), "0.1"},
+      {Format("%.2f", {0.005}, inv), "0.01"},
+      {Format("%.2f", {0.0051}, inv), "0.01"},
+      {Format("%.0n", {0.96}, inv), "1"},
       {Format("%.2f", {-0.001}, inv), "0.00"},
       {Format("%.2f", {1.5}, rus), "1,50"},
       {Format("%e", {1.0}, inv), "1.00000000000000E+000"},
