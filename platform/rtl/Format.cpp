@@ -11,6 +11,8 @@ namespace plat {
 namespace {
 
 constexpr int kUnset = -1;
+// The largest index, width or precision.
+constexpr int kMaxNumber = 0xFFFFFF;
 
 struct Specifier {
   bool LeftJustify = false;
@@ -57,20 +59,25 @@ private:
     return FArgs[FNextArg++];
   }
 
-  // A number written in the template, or '*' for the next argument; kUnset if neither.
+  // A number written in the template, or '*' for the next argument; kUnset if neither,
+  // and for a negative argument, which neither pads nor cuts.
   int ReadNumber(size_t& i) {
     if (i < FTemplate.size() && FTemplate[i] == '*') {
       ++i;
       const TVarRec& arg = NextArg();
       if (arg.GetKind() != TVarRec::Kind::Integer) InvalidFormat();
-      return static_cast<int>(arg.AsInt64());
+      return arg.AsInt64() < 0 ? kUnset : CheckedNumber(arg.AsInt64());
     }
     int value = kUnset;
     while (i < FTemplate.size() && FTemplate[i] >= '0' && FTemplate[i] <= '9') {
-      value = (value == kUnset ? 0 : value) * 10 + (FTemplate[i++] - '0');
-      if (value > 0xFFFFFF) InvalidFormat();
+      value = CheckedNumber((value == kUnset ? 0 : std::int64_t{value}) * 10 + (FTemplate[i++] - '0'));
     }
     return value;
+  }
+
+  int CheckedNumber(std::int64_t value) const {
+    if (value > kMaxNumber) InvalidFormat();
+    return static_cast<int>(value);
   }
 
   Specifier ParseSpecifier(size_t& i) {
@@ -91,8 +98,10 @@ private:
     specifier.Width = number;
     if (i < FTemplate.size() && FTemplate[i] == '.') {
       ++i;
+      const bool fromArgument = i < FTemplate.size() && FTemplate[i] == '*';
       specifier.Precision = ReadNumber(i);
-      if (specifier.Precision == kUnset) specifier.Precision = 0;
+      // A '.' without digits is precision 0.
+      if (specifier.Precision == kUnset && !fromArgument) specifier.Precision = 0;
     }
     if (i >= FTemplate.size()) InvalidFormat();
     char type = FTemplate[i++];

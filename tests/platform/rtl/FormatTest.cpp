@@ -50,6 +50,7 @@ TEST(Format, IntegersFollowThePlatformPadding) {
       {Format("%X", {0xACCACCAC}), "ACCACCAC"},
       {Format("%*d", {6, 42}), "    42"},
       {Format("%.*d", {3, 7}), "007"},
+      {Format("%*d|%.*d", {-6, 42, -3, 7}), "42|7"},  // a negative width or precision is none
   });
 }
 
@@ -59,6 +60,7 @@ TEST(Format, TextsIndexesAndLiterals) {
       {Format("%s", {"abc"}), "abc"},
       {Format("%s", {ansi}), "abc"},
       {Format("%.2s", {"abc"}), "ab"},
+      {Format("%.*s", {-2, "abc"}), "abc"},
       {Format("%5s|%-5s|", {"ab", "cd"}), "   ab|cd   |"},
       {Format("%s", {'x'}), "x"},
       {Format("%s", {u"\u041F\u0440\u0438"}), "\xCF\xF0\xE8"},  // Cyrillic through Windows-1251
@@ -152,6 +154,8 @@ TEST(Format, ArgumentsThatDontFitRaise) {
   EXPECT_EQ(raise([] { Format("%k", {5}); }), "Format '%k' invalid or incompatible with argument");
   EXPECT_EQ(raise([] { Format("50%", {}); }), "Format '50%' invalid or incompatible with argument");
   EXPECT_EQ(raise([] { Format("%*d", {"x", 5}); }), "Format '%*d' invalid or incompatible with argument");
+  EXPECT_EQ(raise([] { Format("%16777216d", {5}); }), "Format '%16777216d' invalid or incompatible with argument");
+  EXPECT_EQ(raise([] { Format("%*d", {16777216, 5}); }), "Format '%*d' invalid or incompatible with argument");
 }
 
 }  // namespace
