@@ -88,8 +88,9 @@ public:
   void EncodeBuffer(const void* Source, void* Dest, std::int32_t DataSize);
   void DecodeBuffer(const void* Source, void* Dest, std::int32_t DataSize);
 
-  // One block of BufSize bytes, in place. They change nothing in the cipher object, so
-  // a keyed cipher may code with several chaining states at once.
+  // One block of BufSize bytes, in place. They change no state of the cipher, so a
+  // keyed cipher may code with several chaining states in turn; not from two threads
+  // at once, since Crypto++ may use scratch space inside its keyed objects.
   virtual void EncryptBlock(std::uint8_t* Block) const = 0;
   virtual void DecryptBlock(std::uint8_t* Block) const = 0;
   // The expected encoding of SelfTestBlock in the self-test.
