@@ -206,6 +206,7 @@ QDB_CHILD_SCENARIO(CodeFromThreadsWithoutAESInstructions) {
   return 0;
 }
 
+// In a process of its own: the override holds for the whole process.
 TEST(CryptBuffer, ThreadsCodeWithOneKeyWithoutAESInstructions) {
   test::ChildProcess child = test::ChildProcess::Start("CodeFromThreadsWithoutAESInstructions");
   EXPECT_EQ(child.ReadLine(), "0");
