@@ -298,6 +298,10 @@ void TQDBDatabaseFreeSpaceManager::TruncateFreeTail() {
   if (freePages < step) return;
   std::int32_t cut = freePages / step * step;
   while (cut > 0 && FTotalPageCount - cut > 0 && IsSystemPage(FTotalPageCount - cut - 1)) --cut;
+  // The header the cut writes names the new last used page already: the old one may lie
+  // past the new end, and a crash before the next header write would leave a file that
+  // no longer opens.
+  LPageManager.FDBHeader.LastUsedPageNo = FLastUsedPageNo;
   LPageManager.TruncateFile(cut);
   FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
 }

@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "engine/storage/QDBDiskPageManager.h"
 #include "tests/engine/storage/DiskFileHelpers.h"
@@ -236,6 +237,43 @@ TEST_F(FreeSpaceManagerTest, FileSizeFollowsThePageCountAfterACrash) {
   FreeSpace().FreePage(6);
   EXPECT_EQ(manager.DBHeader().TotalPageCount, 6);
   EXPECT_EQ(std::filesystem::file_size(path), 380u + 6u * kPageSize);
+}
+
+// Keeps a copy of the whole file after every write of its header: the file as a
+// crash right after that write would leave it.
+class HeaderWriteSnapshots : public FileFaults {
+public:
+  explicit HeaderWriteSnapshots(std::string Path) : FPath(std::move(Path)) {}
+  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
+    const ssize_t written = FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
+    if (Offset == 0) Snapshots.push_back(FileBytes(FPath));
+    return written;
+  }
+
+  std::vector<std::string> Snapshots;
+
+private:
+  std::string FPath;
+};
+
+TEST_F(FreeSpaceManagerTest, ACrashAfterAnyHeaderWriteOfAReleaseLeavesAFileThatOpens) {
+  for (std::int32_t expected = 2; expected <= 20; ++expected) ASSERT_EQ(FreeSpace().GetPage(), expected);
+  ASSERT_EQ(manager.DBHeader().TotalPageCount, 22);
+  std::vector<std::string> snapshots;
+  {
+    HeaderWriteSnapshots writes(path);
+    for (std::int32_t pageNo = 20; pageNo >= 14; --pageNo) FreeSpace().FreePage(pageNo);
+    snapshots = writes.Snapshots;
+  }
+  ASSERT_EQ(manager.DBHeader().TotalPageCount, 14);  // the last release cut a step of 8
+  ASSERT_EQ(manager.DBHeader().LastUsedPageNo, 13);
+  const std::string crashed = dir.File("crashed.qdb");
+  for (std::size_t i = 0; i < snapshots.size(); ++i) {
+    SCOPED_TRACE("after header write " + std::to_string(i + 1));
+    WriteFileBytes(crashed, snapshots[i]);
+    TQDBDiskPageManager opener;
+    EXPECT_NO_THROW(OpenDisk(opener, crashed));
+  }
 }
 
 TEST_F(FreeSpaceManagerTest, BadReleasesAndADamagedHeaderFailWithoutHandingOutAPageTwice) {
