@@ -186,6 +186,8 @@ std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
   const bool empty = FLastUsedPageNo == -1;
   const std::int32_t oldLastPFS = empty ? -1 : LastPFSIndex();
   const std::int32_t oldLastEAM = empty ? -1 : LastEAMIndex();
+  const std::int32_t oldLastUsedPageNo = FLastUsedPageNo;
+  const std::int32_t oldTotalPageCount = FTotalPageCount;
 
   const std::int32_t candidate = NextNonSystemPage(FLastUsedPageNo);
   std::int32_t step = AddPagesStep();
@@ -193,28 +195,42 @@ std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
   while (IsSystemPage(FTotalPageCount + step - 1)) ++step;
   LPageManager.ExtendFile(step);
   FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
+  FLastUsedPageNo = candidate;
+  try {
+    FormatNewMapPages(oldLastPFS, oldLastEAM);
+  } catch (...) {
+    // A header that counted the new pages would cover map pages that are missing or do
+    // not yet mark themselves used, and a later search would fail on them or hand one
+    // out: the growth is forgotten, and the next one formats them again. The file stays
+    // longer than the header says until then.
+    FLastUsedPageNo = oldLastUsedPageNo;
+    FTotalPageCount = LPageManager.FDBHeader.TotalPageCount = oldTotalPageCount;
+    throw;
+  }
+  SetPageUsage(FLastUsedPageNo, true);
+  return FLastUsedPageNo;
+}
 
+// The map pages of the indexes past the old last ones, each marked in the maps, then
+// synced.
+void TQDBDatabaseFreeSpaceManager::FormatNewMapPages(std::int32_t OldLastPFSIndex, std::int32_t OldLastEAMIndex) {
   std::vector<std::int32_t> newPFSPages;
-  for (std::int32_t i = oldLastPFS + 1; i <= LastPFSIndex(); ++i) {
+  for (std::int32_t i = OldLastPFSIndex + 1; i <= LastPFSIndex(); ++i) {
     TQDBPage& pfs = CreatePage(FLayout.PFSPageNo(i), ptPFS);
     pfs.PageData()[0] = 1;  // its own bit
     WritePage(pfs);
     newPFSPages.push_back(pfs.PageNo());
   }
   std::vector<std::int32_t> newEAMPages;
-  for (std::int32_t k = oldLastEAM + 1; k <= LastEAMIndex(); ++k) {
+  for (std::int32_t k = OldLastEAMIndex + 1; k <= LastEAMIndex(); ++k) {
     TQDBPage& eam = CreatePage(FLayout.EAMPageNo(k), ptEAM);
     eam.PageData()[0] = kExtentHasFreePage;  // the group's first extent
     WritePage(eam);
     newEAMPages.push_back(eam.PageNo());
   }
-  FLastUsedPageNo = candidate;
   for (std::int32_t page : newEAMPages) SetPageUsageInPFS(page, true);
   for (std::int32_t page : newPFSPages) UpdateExtentUsageInEAM(page);
   if (!newPFSPages.empty() || !newEAMPages.empty()) LPageManager.FDatabaseFile.FlushFileBuffers();
-
-  SetPageUsage(FLastUsedPageNo, true);
-  return FLastUsedPageNo;
 }
 
 void TQDBDatabaseFreeSpaceManager::SetPageUsage(std::int32_t PageNo, bool Used) {

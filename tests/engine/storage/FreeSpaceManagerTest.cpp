@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -312,6 +313,57 @@ TEST(FreeSpaceShrinking, NeverLeavesAMapPageLast) {
   EXPECT_EQ(manager.DBHeader().TotalPageCount, 259);
   EXPECT_EQ(manager.DBHeader().LastUsedPageNo, 255);
   EXPECT_EQ(freeSpace.GetPage(), 258);
+}
+
+// Fails every write at one file offset after the first WritesLetThrough.
+class FailWritesAt : public FileFaults {
+public:
+  FailWritesAt(off_t Offset, int WritesLetThrough) : FOffset(Offset), FWritesLetThrough(WritesLetThrough) {}
+  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
+    if (Offset != FOffset || FWritesLetThrough-- > 0) return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
+    errno = EIO;
+    return -1;
+  }
+
+private:
+  off_t FOffset;
+  int FWritesLetThrough;
+};
+
+// With 48-byte pages an EAM page covers 256 pages: the growth past page 257 formats
+// the PFS page 256, the EAM page 257, then marks 257 used in 256.
+TEST(FreeSpaceGrowth, AGrowthWhoseMapsCannotBeCompletedIsForgotten) {
+  TempDir dir;
+  const std::string path = dir.File("tiny.qdb");
+  TQDBDiskPageManager manager;
+  manager.CreateAndOpenDatabase(path, {}, 48, 8);
+  TQDBDatabaseFreeSpaceManager& freeSpace = *manager.FreeSpaceManager();
+  const auto isMapPage = [](std::int32_t PageNo) { return PageNo % 64 == 0 || PageNo % 256 == 0 || PageNo == 257; };
+  std::int32_t totalBefore = 0;
+  {
+    FailWritesAt failing(kDefaultOffsetToFirstPage + 256 * 48, 1);
+    for (;;) {
+      totalBefore = StoredHeader(path).TotalPageCount;
+      ASSERT_LT(totalBefore, 256) << "the growth met no failure";
+      try {
+        ASSERT_FALSE(isMapPage(freeSpace.GetPage()));
+      } catch (const EQDBException& e) {
+        EXPECT_EQ(e.NativeError, 10469);
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(StoredHeader(path).TotalPageCount, totalBefore);
+
+  // Once the file can be written again, the growth is made anew: the map pages are
+  // never handed out, and the EAM page is marked used.
+  std::int32_t pageNo = 0;
+  while (pageNo < 270) {
+    pageNo = freeSpace.GetPage();
+    ASSERT_FALSE(isMapPage(pageNo)) << pageNo;
+  }
+  EXPECT_TRUE(freeSpace.GetPageUsageFromPFS(257));
+  EXPECT_EQ(GetPageType(reinterpret_cast<const std::uint8_t*>(StoredPage(path, 257, 48).data())), ptEAM);
 }
 
 // args: path, fill, pages. Allocates and commits the pages ten at a time once the
