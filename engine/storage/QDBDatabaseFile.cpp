@@ -41,11 +41,12 @@ plat::TFileShare ShareFlags(TQDBShareMode ShareMode) {
 }
 
 // Deletes a file unless some handle has it open (EBUSY then): deleting a database
-// that another process works on would take its file away from under it.
+// that another process works on would take its file away from under it. The probe
+// only reads, so that a file this process may not write is probed too.
 plat::TSysResult DeleteUnlessInUse(const std::string& FileName) {
   plat::TFileHandle probe;
   const plat::TSysResult probed =
-      probe.OpenShared(FileName, plat::TFileAccess::ReadWrite, plat::TFileCreation::OpenExisting, plat::TFileShare::Exclusive);
+      probe.OpenShared(FileName, plat::TFileAccess::Read, plat::TFileCreation::OpenExisting, plat::TFileShare::Exclusive);
   if (probed.ErrorCode() == EBUSY) return probed;
   return plat::TSysResult(plat::FileSystemCalls().Unlink(FileName.c_str()) == 0 ? 0 : errno);
 }
