@@ -317,7 +317,11 @@ bool TQDBDatabaseFile::LockByte(std::int64_t Offset, std::int32_t Count) {
 
 bool TQDBDatabaseFile::UnlockByte(std::int64_t Offset, std::int32_t Count) {
   CheckOpened("UnlockByte");
-  return ChangeLock(&plat::TFileHandle::UnlockRange, Offset, Count);
+  if (ChangeLock(&plat::TFileHandle::UnlockRange, Offset, Count)) return true;
+  // A lost handle took the lock with it; the holder gave it up, so the handle that
+  // replaces the lost one does not take it again.
+  std::erase(FLocksToRetake, plat::TByteRange{Offset, Count});
+  return false;
 }
 
 bool TQDBDatabaseFile::IsByteLocked(std::int64_t Offset) {

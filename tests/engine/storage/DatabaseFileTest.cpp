@@ -360,6 +360,19 @@ TEST_F(LostHandleTest, AReopenFailsWhenAnotherHandleTookAByteMeanwhile) {
                        "file descriptor - Native error: 10464");
 }
 
+TEST_F(LostHandleTest, ALockGivenUpWhileTheHandleIsLostIsNotTakenAgain) {
+  {
+    FileFaults faults;
+    LoseHandle(faults);
+    for (int i = 0; i < 3; ++i) faults.Fail(Call::Open, ENETDOWN);
+    EXPECT_FALSE(file.UnlockByte(20, 5));
+  }
+  EXPECT_TRUE(file.LockByte(30, 1));  // the file is reachable again
+  EXPECT_FALSE(other.LockByte(10, 1));
+  EXPECT_TRUE(other.LockByte(22, 1));
+  EXPECT_FALSE(file.LockByte(20, 5));
+}
+
 TEST(FindSignature, FindsTheHeaderInOverlappingWindows) {
   struct Case {
     const char* Name;
