@@ -136,28 +136,6 @@ TEST(TQDBDatabaseFileStates, CreatingReplacesAFileUnlessItIsInUse) {
                        "' Error code: 2. ErrorMessage: No such file or directory - Native error: 30378");
 }
 
-// A file marked read-only that another handle reads, where this process has no right
-// to write it (the first open for writing is refused as it is for anyone but root).
-TEST(TQDBDatabaseFileStates, AReadOnlyFileInUseIsNotReplacedWithoutTheRightToWriteIt) {
-  TempDir dir;
-  const std::string path = dir.File("book.lrx");
-  WriteFileBytes(path, "old contents");
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  TQDBDatabaseFile user;
-  user.OpenFile(path, amReadOnly, smShareDenyNone);
-  const std::string busy = "Error code: 16. ErrorMessage: Device or resource busy";
-  TQDBDatabaseFile file;
-  {
-    FileFaults faults;
-    faults.Fail(Call::Open, EACCES);
-    EXPECT_QDB_ERROR(file.CreateAndOpenFile(path), 30361,
-                     "Cannot create file: '" + path + "' " + busy + " - Native error: 30361");
-    faults.Fail(Call::Open, EACCES);
-    EXPECT_QDB_ERROR(file.DeleteFile(path), 30362, "Cannot delete file: '" + path + "' " + busy + " - Native error: 30362");
-  }
-  EXPECT_EQ(FileBytes(path), "old contents");
-}
-
 TEST_F(DatabaseFileTest, ReadsAndWritesAtPositionsAndZeroFillsPastTheEnd) {
   file.WriteBuffer("0123456789", 10, 0, 10462);
   file.WriteBuffer("ab", 2, 12, 10462);
@@ -241,6 +219,26 @@ TEST_F(DatabaseFileTest, ShortWritesAreCompletedAndFailuresRaiseTheCallersCode) 
     EXPECT_QDB_ERROR(c.Call(), c.Code, c.Message);
   }
   EXPECT_EQ(FileBytes(path).substr(0, 10), "0123abcdef");
+}
+
+// A file marked read-only that another handle reads, where this process has no right
+// to write it (the first open for writing is refused as it is for anyone but root).
+TEST_F(DatabaseFileTest, AReadOnlyFileInUseIsNotReplacedWithoutTheRightToWriteIt) {
+  file.WriteBuffer("old", 3, 0, 1);
+  file.CloseFile();
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  TQDBDatabaseFile user;
+  user.OpenFile(path, amReadOnly, smShareDenyNone);
+  const std::string busy = "Error code: 16. ErrorMessage: Device or resource busy";
+  {
+    FileFaults faults;
+    faults.Fail(Call::Open, EACCES);
+    EXPECT_QDB_ERROR(file.CreateAndOpenFile(path), 30361,
+                     "Cannot create file: '" + path + "' " + busy + " - Native error: 30361");
+    faults.Fail(Call::Open, EACCES);
+    EXPECT_QDB_ERROR(file.DeleteFile(path), 30362, "Cannot delete file: '" + path + "' " + busy + " - Native error: 30362");
+  }
+  EXPECT_EQ(FileBytes(path), "old");
 }
 
 TEST_F(DatabaseFileTest, AFailureIsTriedOnceMoreBeforeItIsReported) {

@@ -293,14 +293,20 @@ TEST_F(FreeSpaceManagerTest, BadReleasesAndADamagedHeaderFailWithoutHandingOutAP
 
 // With 48-byte pages a PFS page covers 64 pages and an EAM page 256: pages 256 and 257
 // are the second group's PFS and EAM pages.
-TEST(FreeSpaceShrinking, NeverLeavesAMapPageLast) {
+class TinyPagesTest : public ::testing::Test {
+protected:
+  void SetUp() override { manager.CreateAndOpenDatabase(path, {}, 48, 8); }
+
+  TQDBDatabaseFreeSpaceManager& FreeSpace() { return *manager.FreeSpaceManager(); }
+
   TempDir dir;
-  const std::string path = dir.File("tiny.qdb");
+  std::string path = dir.File("tiny.qdb");
   TQDBDiskPageManager manager;
-  manager.CreateAndOpenDatabase(path, {}, 48, 8);
-  TQDBDatabaseFreeSpaceManager& freeSpace = *manager.FreeSpaceManager();
+};
+
+TEST_F(TinyPagesTest, ShrinkingNeverLeavesAMapPageLast) {
   std::int32_t pageNo = 0;
-  while (pageNo != 255) pageNo = freeSpace.GetPage();  // 258 comes before 237 to 255
+  while (pageNo != 255) pageNo = FreeSpace().GetPage();  // 258 comes before 237 to 255
   ASSERT_EQ(manager.DBHeader().TotalPageCount, 259);
   ASSERT_EQ(manager.DBHeader().LastUsedPageNo, 258);
   manager.ExtendFile(26);  // 285 pages, the 26 new ones free
@@ -309,10 +315,10 @@ TEST(FreeSpaceShrinking, NeverLeavesAMapPageLast) {
 
   // 29 free pages past page 255 and a step of 28: a whole step would leave 257 pages,
   // ending on the PFS page whose EAM page it cuts off.
-  freeSpace.FreePage(258);
+  FreeSpace().FreePage(258);
   EXPECT_EQ(manager.DBHeader().TotalPageCount, 259);
   EXPECT_EQ(manager.DBHeader().LastUsedPageNo, 255);
-  EXPECT_EQ(freeSpace.GetPage(), 258);
+  EXPECT_EQ(FreeSpace().GetPage(), 258);
 }
 
 // Fails every write at one file offset after the first WritesLetThrough.
@@ -330,14 +336,9 @@ private:
   int FWritesLetThrough;
 };
 
-// With 48-byte pages an EAM page covers 256 pages: the growth past page 257 formats
-// the PFS page 256, the EAM page 257, then marks 257 used in 256.
-TEST(FreeSpaceGrowth, AGrowthWhoseMapsCannotBeCompletedIsForgotten) {
-  TempDir dir;
-  const std::string path = dir.File("tiny.qdb");
-  TQDBDiskPageManager manager;
-  manager.CreateAndOpenDatabase(path, {}, 48, 8);
-  TQDBDatabaseFreeSpaceManager& freeSpace = *manager.FreeSpaceManager();
+// The growth past page 257 formats the PFS page 256 and the EAM page 257, then marks
+// 257 used in 256.
+TEST_F(TinyPagesTest, AGrowthWhoseMapsCannotBeCompletedIsForgotten) {
   const auto isMapPage = [](std::int32_t PageNo) { return PageNo % 64 == 0 || PageNo % 256 == 0 || PageNo == 257; };
   std::int32_t totalBefore = 0;
   {
@@ -346,7 +347,7 @@ TEST(FreeSpaceGrowth, AGrowthWhoseMapsCannotBeCompletedIsForgotten) {
       totalBefore = StoredHeader(path).TotalPageCount;
       ASSERT_LT(totalBefore, 256) << "the growth met no failure";
       try {
-        ASSERT_FALSE(isMapPage(freeSpace.GetPage()));
+        ASSERT_FALSE(isMapPage(FreeSpace().GetPage()));
       } catch (const EQDBException& e) {
         EXPECT_EQ(e.NativeError, 10469);
         break;
@@ -359,10 +360,10 @@ TEST(FreeSpaceGrowth, AGrowthWhoseMapsCannotBeCompletedIsForgotten) {
   // never handed out, and the EAM page is marked used.
   std::int32_t pageNo = 0;
   while (pageNo < 270) {
-    pageNo = freeSpace.GetPage();
+    pageNo = FreeSpace().GetPage();
     ASSERT_FALSE(isMapPage(pageNo)) << pageNo;
   }
-  EXPECT_TRUE(freeSpace.GetPageUsageFromPFS(257));
+  EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(257));
   EXPECT_EQ(GetPageType(reinterpret_cast<const std::uint8_t*>(StoredPage(path, 257, 48).data())), ptEAM);
 }
 
