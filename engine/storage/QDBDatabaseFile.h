@@ -41,8 +41,9 @@ public:
   // The file is closed afterwards also when the system reports a failure (30365).
   void CloseFile();
   // Re-establishes a handle that the system no longer accepts: reopens the file with
-  // the same name and modes and takes again every byte lock the handle held. True when
-  // the handle is sound afterwards, also when it needed no reopening.
+  // the same name and modes and takes again every byte lock the handle held, but for
+  // those unlocked since it was lost. True when the handle is sound afterwards, also
+  // when it needed no reopening.
   bool ReopenDatabaseFile();
 
   // Reads Count bytes at Position or raises ErrorCode. A read that reaches the end of
