@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -48,7 +50,11 @@ bool RunChildScenarioIfAsked(int argc, char** argv, int& exitCode) {
 
 ChildProcess ChildProcess::Start(const std::string& scenario, const std::vector<std::string>& args) {
   int toChild[2], fromChild[2];
-  if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
+  // Close-on-exec keeps one child's pipes out of the next child; a write to a child that
+  // has ended then fails as EPIPE and the test reports it, instead of SIGPIPE ending the
+  // test program.
+  if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> argvText = {"/proc/self/exe", kChildFlag, scenario};
   argvText.insert(argvText.end(), args.begin(), args.end());
 
