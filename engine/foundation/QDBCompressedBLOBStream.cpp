@@ -66,8 +66,8 @@ void TQDBCompressedBLOBStream::SeekHolding(std::int64_t Position, std::int32_t E
 // shorter) and the next header lies past its compressed bytes.
 bool TQDBCompressedBLOBStream::IsSoundHeader(const TQDBCompressedStreamBlockHeader& Header, bool Last,
                                              std::int64_t Position) const {
-  return Header.CompressedSize >= 0 && Header.UncompressedSize >= 1 && Header.UncompressedSize <= BlockSize() &&
-         (Last || Header.UncompressedSize == BlockSize()) &&
+  return Header.CompressedSize >= 0 && Header.UncompressedSize >= 1 && Header.UncompressedSize <= ValueBlockSize() &&
+         (Last || Header.UncompressedSize == ValueBlockSize()) &&
          Header.OffsetToNextHeader >= kHeaderSize + std::int64_t(Header.CompressedSize) &&
          Header.OffsetToNextHeader <= INT64_MAX - Position;
 }
@@ -116,11 +116,11 @@ std::int32_t TQDBCompressedBLOBStream::Read(void* Buffer, std::int32_t Count) {
   if (Count <= 0 || FPosition < 0 || FPosition >= FUncompressedSize) return 0;
   auto* dest = static_cast<std::uint8_t*>(Buffer);
   std::int32_t done = 0;
-  for (std::int64_t index = FPosition / BlockSize(); FPosition < FUncompressedSize && done < Count; ++index) {
+  for (std::int64_t index = FPosition / ValueBlockSize(); FPosition < FUncompressedSize && done < Count; ++index) {
     const THeapBuffer block = DecompressBlock(index);
-    const std::int32_t offset = static_cast<std::int32_t>(FPosition % BlockSize());
+    const std::int32_t offset = static_cast<std::int32_t>(FPosition % ValueBlockSize());
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(
-        {BlockSize() - offset, Count - done, FUncompressedSize - FPosition,
+        {ValueBlockSize() - offset, Count - done, FUncompressedSize - FPosition,
          FHeaders.Items(index).UncompressedSize - offset}));
     if (n <= 0) throw EQDBException(10090, "Cannot read from stream. ReadSize = %d", {n});
     std::memcpy(dest + done, block.Data() + offset, n);
@@ -179,8 +179,15 @@ void TQDBCompressedBLOBStream::WriteBlock(std::int64_t Index, const std::uint8_t
   SeekHolding(Position, 10099);
   std::uint8_t stored[kHeaderSize];
   header.SaveTo(stored);
-  WriteStreamExact(stored, kHeaderSize, FCompressedStream, 10100);
-  WriteStreamExact(compressed.Data(), header.CompressedSize, FCompressedStream, 10101);
+  try {
+    WriteStreamExact(stored, kHeaderSize, FCompressedStream, 10100);
+    WriteStreamExact(compressed.Data(), header.CompressedSize, FCompressedStream, 10101);
+  } catch (const EQDBException&) {
+    // A block rewritten in place is lost once any of its stored bytes were
+    // overwritten; the holding stream's position tells whether some were.
+    if (Index < FHeaders.ItemCount() && FCompressedStream.Position() != Position) KeepBlocks(Index);
+    throw;
+  }
   if (Index == FHeaders.ItemCount())
     FHeaders.AppendItem(header, Position);
   else
@@ -211,22 +218,22 @@ std::int64_t TQDBCompressedBLOBStream::EndOfBlocks() const {
 // block, so a failure leaves it holding every block written before.
 std::int32_t TQDBCompressedBLOBStream::Append(const std::uint8_t* Data, std::int32_t Count) {
   std::int32_t done = 0;
-  const auto partial = static_cast<std::int32_t>(FPosition % BlockSize());
+  const auto partial = static_cast<std::int32_t>(FPosition % ValueBlockSize());
   if (partial > 0) {
     const std::int64_t last = FHeaders.ItemCount() - 1;
-    TQDBMemoryBlock block(BlockSize());
+    TQDBMemoryBlock block(ValueBlockSize());
     {
       const THeapBuffer old = DecompressBlock(last);
       std::memcpy(block.Data(), old.Data(), std::min(partial, FHeaders.Items(last).UncompressedSize));
     }
-    done = std::min(Count, BlockSize() - partial);
+    done = std::min(Count, ValueBlockSize() - partial);
     std::memcpy(block.Data() + partial, Data, done);
     WriteBlock(last, block.Data(), partial + done, FHeaders.Positions(last));
     Appended(done);
   }
   if (done < Count) SeekHolding(EndOfBlocks(), 10102);
   while (done < Count) {
-    const std::int32_t n = std::min(Count - done, BlockSize());
+    const std::int32_t n = std::min(Count - done, ValueBlockSize());
     WriteBlock(FHeaders.ItemCount(), Data + done, n, FCompressedStream.Position());
     done += n;
     Appended(n);
@@ -237,6 +244,12 @@ std::int32_t TQDBCompressedBLOBStream::Append(const std::uint8_t* Data, std::int
 void TQDBCompressedBLOBStream::Appended(std::int32_t Count) {
   FPosition += Count;
   HoldsBlocks(FUncompressedSize + Count);
+}
+
+// The value is cut to its first Count blocks, all of them whole.
+void TQDBCompressedBLOBStream::KeepBlocks(std::int64_t Count) {
+  FHeaders.SetSize(Count);
+  HoldsBlocks(Count * ValueBlockSize());
 }
 
 void TQDBCompressedBLOBStream::HoldsBlocks(std::int64_t Size) {
@@ -251,9 +264,9 @@ void TQDBCompressedBLOBStream::ExtendWithZeros(std::int64_t NewSize) {
   if (extension <= 0)
     throw EQDBException(10098, "Invalid extension size. NewSize = %d, UncompressedSize = %d, ExtensionSize = %d",
                         {NewSize, FUncompressedSize, extension});
-  const TQDBMemoryBlock zeros(BlockSize());
+  const TQDBMemoryBlock zeros(ValueBlockSize());
   while (FUncompressedSize < NewSize) {
-    const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(BlockSize(), NewSize - FUncompressedSize));
+    const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(ValueBlockSize(), NewSize - FUncompressedSize));
     WriteStreamExact(zeros.Data(), chunk, *this, 10097);
   }
 }
@@ -276,8 +289,8 @@ void TQDBCompressedBLOBStream::ExtendToPosition() {
 // last block are no longer part of the value. Should the partial block fail to be
 // written, the value holds the whole blocks.
 void TQDBCompressedBLOBStream::TruncateBlocks(std::int64_t NewSize) {
-  const std::int64_t whole = NewSize / BlockSize();
-  const auto rest = static_cast<std::int32_t>(NewSize % BlockSize());
+  const std::int64_t whole = NewSize / ValueBlockSize();
+  const auto rest = static_cast<std::int32_t>(NewSize % ValueBlockSize());
   TQDBCompressedStreamBlockHeader header;
   THeapBuffer compressed;
   if (rest > 0) {
@@ -285,8 +298,7 @@ void TQDBCompressedBLOBStream::TruncateBlocks(std::int64_t NewSize) {
     compressed = CompressBlock(block.Data(), rest, header);
   }
   const std::int64_t position = rest > 0 ? FHeaders.Positions(whole) : 0;
-  FHeaders.SetSize(whole);
-  HoldsBlocks(whole * BlockSize());
+  KeepBlocks(whole);
   if (rest == 0) return;
 
   FCompressedStream.SetSize(position);

@@ -51,6 +51,9 @@ public:
 
 private:
   bool Compressed() const { return FBLOBDescriptor.CompressionAlgorithm != acaNone; }
+  // The uncompressed bytes of a block. The inherited BlockSize starts equal to it but
+  // is only the chunk of whole-stream copies, which a caller may change.
+  std::int32_t ValueBlockSize() const { return FBLOBDescriptor.BlockSize; }
   void SeekHolding(std::int64_t Position, std::int32_t ErrorCode);
   void LoadHeaders();
   bool IsSoundHeader(const TQDBCompressedStreamBlockHeader& Header, bool Last, std::int64_t Position) const;
@@ -62,6 +65,7 @@ private:
   void Appended(std::int32_t Count);
   // The blocks in Headers hold Size bytes: the sizes and the descriptor follow.
   void HoldsBlocks(std::int64_t Size);
+  void KeepBlocks(std::int64_t Count);
   std::int64_t EndOfBlocks() const;
   void ExtendWithZeros(std::int64_t NewSize);
   void ExtendToPosition();

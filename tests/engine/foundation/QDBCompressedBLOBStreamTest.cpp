@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/QDBCRC32.h"
 #include "engine/foundation/QDBFileStream.h"
@@ -449,6 +450,70 @@ TEST(TQDBCompressedBLOBStream, AFailedWriteKeepsTheBlocksWrittenBefore) {
     TQDBCompressedBLOBStream reopened(holding, s.BLOBDescriptor(), false, false);
     EXPECT_TRUE(Content(reopened) == text.substr(0, 200) + "more");
   }
+}
+
+// Rewriting the partial last block in place overwrites its stored bytes. When the
+// rewrite fails after some of them were overwritten, the block is gone and the value
+// holds its whole blocks, also when opened again; when nothing was written, the block
+// stays.
+TEST(TQDBCompressedBLOBStream, AFailedRewriteOfThePartialLastBlock) {
+  const struct {
+    const char* name;
+    std::vector<std::size_t> writeLimits;  // before the write that fails
+    std::int32_t code;
+    std::int64_t keptSize;
+  } cases[] = {
+      {"header refused", {}, 10100, 150},
+      {"header cut short", {10}, 10100, 100},
+      {"data refused", {SIZE_MAX}, 10101, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQDBFileStream holding(GetTemporaryFileName());
+    TQDBCompressedBLOBStream s(holding, Descriptor(acaZLIB, 100), true, false);
+    const std::string text = RecipeText(160, 14);
+    Write(s, text.substr(0, 150));  // block 1 holds 50 bytes
+    {
+      FileFaults faults;
+      for (std::size_t limit : c.writeLimits) faults.Limit(FileFaults::Call::PWrite, limit);
+      faults.Fail(FileFaults::Call::PWrite, ENOSPC);
+      try {
+        s.Write(text.data() + 150, 10);
+        ADD_FAILURE() << "no error";
+      } catch (const EQDBException& e) {
+        EXPECT_EQ(e.NativeError, c.code);
+      }
+    }
+    const std::string kept = text.substr(0, c.keptSize);
+    EXPECT_EQ(s.Size(), c.keptSize);
+    EXPECT_EQ(s.BLOBDescriptor().NumBlocks, (c.keptSize + 99) / 100);
+    EXPECT_EQ(s.BLOBDescriptor().UncompressedSize, c.keptSize);
+    EXPECT_TRUE(Content(s) == kept);
+    TQDBCompressedBLOBStream reopened(holding, s.BLOBDescriptor(), false, false);
+    EXPECT_TRUE(Content(reopened) == kept);
+    s.Seek(0, plat::TSeekOrigin::soEnd);
+    Write(s, "more");
+    TQDBCompressedBLOBStream extended(holding, s.BLOBDescriptor(), false, false);
+    EXPECT_TRUE(Content(extended) == kept + "more");
+  }
+}
+
+// The inherited block size is only the chunk of whole-stream copies; the value's
+// blocks keep the size they were made with.
+TEST(TQDBCompressedBLOBStream, ChangingTheCopyChunkLeavesTheBlocksAlone) {
+  TValue value(At(Descriptor(acaBZIP, 100)));
+  TQDBCompressedBLOBStream& s = *value.stream;
+  const std::string text = RecipeText(260, 15);
+  Write(s, text.substr(0, 150));
+  s.SetBlockSize(64);
+  Write(s, text.substr(150));
+  s.SetSize(250);
+  EXPECT_EQ(s.BLOBDescriptor().NumBlocks, 3);
+  TQDBMemoryStream copy;
+  s.SaveToStream(copy);
+  EXPECT_TRUE(StreamContent(copy) == text.substr(0, 250));
+  value.Open(s.BLOBDescriptor());
+  EXPECT_TRUE(Content(*value.stream) == text.substr(0, 250));
 }
 
 // A holding stream that cannot be cut leaves the value with its whole blocks.
