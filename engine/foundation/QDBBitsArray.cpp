@@ -178,6 +178,12 @@ void TQDBBitsArray::LoadFromStream(plat::TStream& Stream) {
   std::int32_t storedSetBitCount;
   ReadStreamExact(&storedSetBitCount, sizeof storedSetBitCount, Stream, 10426);
   const std::int64_t byteCount = ByteCountOf(bitCount);
+  // A damaged count must not claim memory for bytes that are not there.
+  const std::int64_t position = Stream.Position();
+  const std::int64_t size = Stream.Size();
+  if (size - position < byteCount)
+    RaiseShortRead(10402, position, size, static_cast<std::int32_t>(byteCount),
+                   static_cast<std::int32_t>(std::max<std::int64_t>(size - position, 0)));
   TQDBMemoryBlock bits(byteCount);
   if (bitCount > 0) {
     ReadStreamExact(bits.Data(), static_cast<std::int32_t>(byteCount), Stream, 10402);

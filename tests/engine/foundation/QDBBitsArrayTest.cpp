@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/BufferBits.h"
+#include "engine/foundation/QDBMemoryManager.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/StringStream.h"
 
@@ -181,6 +183,29 @@ TEST(TQDBBitsArray, FailedLoadRaisesAndKeepsTheArray) {
     EXPECT_EQ(bits.NonZeroBitCount(), 1);
     EXPECT_TRUE(bits.GetBit(1));
   }
+}
+
+// A stream that notes the most engine memory in use whenever it is read.
+class WatchedStream : public StringStream {
+public:
+  using StringStream::StringStream;
+  std::int32_t Read(void* Buffer, std::int32_t Count) override {
+    PeakAllocated = std::max(PeakAllocated, MemoryManager.TotalMemAllocated());
+    return StringStream::Read(Buffer, Count);
+  }
+  std::int64_t PeakAllocated = 0;
+};
+
+// A damaged bit count must not claim memory for bytes that the stream does not hold.
+TEST(TQDBBitsArray, AHugeBitCountFailsBeforeTakingMemory) {
+  const std::int64_t before = MemoryManager.TotalMemAllocated();
+  WatchedStream stream("\xFF\xFF\xFF\x7F\x01\0\0\0\x01"s);
+  TQDBBitsArray bits;
+  EXPECT_QDB_ERROR(bits.LoadFromStream(stream), 10402,
+                   "Cannot read from stream. Position = 8, Stream size = 9, Block size = 268435456, Bytes Read = 1"
+                   " - Native error: 10402");
+  EXPECT_LT(stream.PeakAllocated - before, 1 << 20);
+  EXPECT_EQ(bits.Size(), 0);
 }
 
 // A stream that takes bytes until it holds Capacity of them.
