@@ -182,7 +182,7 @@ void TQDBCompressedBLOBStream::WriteBlock(std::int64_t Index, const std::uint8_t
   try {
     WriteStreamExact(stored, kHeaderSize, FCompressedStream, 10100);
     WriteStreamExact(compressed.Data(), header.CompressedSize, FCompressedStream, 10101);
-  } catch (const EQDBException&) {
+  } catch (...) {
     // A block rewritten in place is lost once any of its stored bytes were
     // overwritten; the holding stream's position tells whether some were.
     if (Index < FHeaders.ItemCount() && FCompressedStream.Position() != Position) KeepBlocks(Index);
@@ -215,7 +215,8 @@ std::int64_t TQDBCompressedBLOBStream::EndOfBlocks() const {
 }
 
 // Fills the partial last block, then adds whole blocks. The value grows block by
-// block, so a failure leaves it holding every block written before.
+// block, so a failure leaves it holding every block written before (but for a last
+// block whose rewrite in place failed after overwriting some of its bytes).
 std::int32_t TQDBCompressedBLOBStream::Append(const std::uint8_t* Data, std::int32_t Count) {
   std::int32_t done = 0;
   const auto partial = static_cast<std::int32_t>(FPosition % ValueBlockSize());
