@@ -222,12 +222,12 @@ std::int32_t TQDBCompressedBLOBStream::Append(const std::uint8_t* Data, std::int
   const auto partial = static_cast<std::int32_t>(FPosition % ValueBlockSize());
   if (partial > 0) {
     const std::int64_t last = FHeaders.ItemCount() - 1;
-    TQDBMemoryBlock block(ValueBlockSize());
+    done = std::min(Count, ValueBlockSize() - partial);
+    TQDBMemoryBlock block(partial + done);
     {
       const THeapBuffer old = DecompressBlock(last);
       std::memcpy(block.Data(), old.Data(), std::min(partial, FHeaders.Items(last).UncompressedSize));
     }
-    done = std::min(Count, ValueBlockSize() - partial);
     std::memcpy(block.Data() + partial, Data, done);
     WriteBlock(last, block.Data(), partial + done, FHeaders.Positions(last));
     Appended(done);
