@@ -265,7 +265,7 @@ void TQDBCompressedBLOBStream::ExtendWithZeros(std::int64_t NewSize) {
   if (extension <= 0)
     throw EQDBException(10098, "Invalid extension size. NewSize = %d, UncompressedSize = %d, ExtensionSize = %d",
                         {NewSize, FUncompressedSize, extension});
-  const TQDBMemoryBlock zeros(ValueBlockSize());
+  const TQDBMemoryBlock zeros(std::min<std::int64_t>(ValueBlockSize(), extension));
   while (FUncompressedSize < NewSize) {
     const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(ValueBlockSize(), NewSize - FUncompressedSize));
     WriteStreamExact(zeros.Data(), chunk, *this, 10097);
