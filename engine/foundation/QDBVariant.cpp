@@ -77,9 +77,20 @@ void TQDBVariant::SetDataType(TQDBBaseFieldType DataType) {
   }
 }
 
+bool TQDBVariant::LiesInOwnBuffer(const void* Data) const {
+  if (FPData == nullptr || FIsDataLinked || Data == nullptr) return false;
+  const auto start = reinterpret_cast<std::uintptr_t>(FPData), at = reinterpret_cast<std::uintptr_t>(Data);
+  return at >= start && at - start < static_cast<std::uintptr_t>(MemoryManager.GetMemoryBufferSize(FPData));
+}
+
 void TQDBVariant::ReplaceData(const void* Data, std::int32_t Size, bool CopyDataFlag) {
-  // A link to the value's own buffer keeps it owned: nobody else would free it.
-  if (!CopyDataFlag && Data != nullptr && Data == FPData && !FIsDataLinked) return;
+  // A link into the value's own buffer would dangle once the buffer is released: a
+  // link to the whole buffer keeps it owned (nobody else would free it), a link to a
+  // part of it becomes a copy.
+  if (!CopyDataFlag && LiesInOwnBuffer(Data)) {
+    if (Data == FPData) return;
+    CopyDataFlag = true;
+  }
   // The copy is made before the old data go, since Data may lie in them.
   std::optional<TQDBValueBuffer> copy;
   if (CopyDataFlag && Data != nullptr) {

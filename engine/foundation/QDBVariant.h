@@ -66,7 +66,8 @@ public:
 
   // Takes Source's type, size and null flag; a non-null Source's data are copied into
   // an owned buffer (CopyDataFlag) or linked. A value that is handed data linked to its
-  // own buffer (back from a value that links to it) keeps owning that buffer.
+  // own buffer (back from a value that links to it) keeps owning that buffer, and takes
+  // a copy of data linked to a part of it.
   void Assign(const TQDBVariant& Source, bool CopyDataFlag);
   // Size bytes of Buffer as a value of DataType: linked, or copied (into the owned
   // buffer when it has exactly Size bytes). The value is not null afterwards.
@@ -194,8 +195,11 @@ private:
   // Lets go of the data (freeing owned data); type stays, the value is null.
   void ReleaseData();
   // Data (Size bytes) in place of the value's data: copied into an owned buffer, or
-  // linked. Data that lie in the value's own buffer survive either way.
+  // linked. Data that lie in the value's own buffer survive either way: a link to a
+  // part of that buffer is copied.
   void ReplaceData(const void* Data, std::int32_t Size, bool CopyDataFlag);
+  // Whether Data points into the buffer that the value owns.
+  bool LiesInOwnBuffer(const void* Data) const;
   void TakeOwned(void* Data, std::int32_t Size);
 
   void Calculate(const TQDBVariant& Value, TOperator Operator);

@@ -1,6 +1,7 @@
 // The typed accessors of TQDBVariant and its bridge to the platform's variant.
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/foundation/QDBConvertValue.h"
@@ -20,11 +21,18 @@ void TQDBVariant::Store(const TQDBValueView& Value, bool IsEmptyText, MakeCopy C
     FIsNull = false;
     return;
   }
-  ReleaseData();
   if (FDataType == bftUnknown) FDataType = Value.DataType;
-  if (IsEmptyText) return;
-  TQDBValueBuffer buffer = FDataType == Value.DataType ? Copy() : ConvertValue(Value, FDataType);
-  TakeOwned(buffer.Detach(), buffer.Size());
+  // The new data are made before the old go, since Value may lie in them (a part of
+  // this value's own text); the old data go also when the conversion fails.
+  std::optional<TQDBValueBuffer> stored;
+  try {
+    if (!IsEmptyText) stored.emplace(FDataType == Value.DataType ? Copy() : ConvertValue(Value, FDataType));
+  } catch (...) {
+    ReleaseData();
+    throw;
+  }
+  ReleaseData();
+  if (stored) TakeOwned(stored->Detach(), stored->Size());
 }
 
 void TQDBVariant::SetFixed(TQDBBaseFieldType Type, const void* Value) {

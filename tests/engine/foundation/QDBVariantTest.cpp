@@ -155,6 +155,23 @@ TEST(TQDBVariant, LinkedAndCopiedData) {
   EXPECT_FALSE(owner.IsDataLinked());
   owner.SetData(static_cast<const char*>(owner.pData()) + 1, 3, bftVarchar, true);
   EXPECT_EQ(owner.AsAnsiString(), "bc");
+  // A link to a part of the value's own buffer becomes a copy: the buffer it pointed
+  // into is released.
+  owner.SetAsAnsiString("abc");
+  owner.SetData(static_cast<const char*>(owner.pData()) + 1, 3, bftVarchar, false);
+  EXPECT_FALSE(owner.IsDataLinked());
+  EXPECT_EQ(owner.AsAnsiString(), "bc");
+  TQDBVariant whole = Text("hello"), part;
+  part.SetData(static_cast<const char*>(whole.pData()) + 2, 4, bftVarchar, false);
+  whole.Assign(part, false);
+  EXPECT_FALSE(whole.IsDataLinked());
+  EXPECT_EQ(whole.AsAnsiString(), "llo");
+  // A setter may be given text that lies in the value itself, to copy or to convert.
+  whole.SetAsAnsiString(std::string_view(static_cast<const char*>(whole.pData()) + 1));
+  EXPECT_EQ(whole.AsAnsiString(), "lo");
+  TQDBVariant wide = Of(&TQDBVariant::SetAsWideString, u"ёжик", bftWideChar);
+  wide.SetAsWideString(std::u16string_view(static_cast<const char16_t*>(wide.pData()) + 2, 2));
+  EXPECT_EQ(wide.AsWideString(), u"ик");
 
   // A fixed-size value in fewer bytes than its type reads no further than its size.
   const std::uint8_t two[2] = {1, 1};
