@@ -111,7 +111,7 @@ int OrderSameType(const TQDBValueView& Left, const TQDBValueView& Right, std::in
     case bftSingle: return OrderRealsOf<float>(Left, Right);
     case bftDouble:
     case bftCurrency: return OrderRealsOf<double>(Left, Right);
-    case bftExtended: return OrderReals(Left.LoadExtended(), Right.LoadExtended());
+    case bftExtended: return OrderRealsOf<long double>(Left, Right);
     case bftDateTime: return OrderDateTimes(Left, Right);
     case bftLogical: return Order(Left.Load<std::uint16_t>() != 0, Right.Load<std::uint16_t>() != 0);
     case bftBytes:

@@ -178,7 +178,7 @@ public:
       case bftUnsignedInt32: return FromInteger(Source.Load<std::uint32_t>());
       case bftSingle: return FromReal(Source.Load<float>());
       case bftDouble: return FromReal(Source.Load<double>());
-      case bftExtended: return FromReal(Source.LoadExtended());
+      case bftExtended: return FromReal(Source.Load<long double>());
       case bftCurrency: return FromCurrency(Source.Load<double>());
       case bftDate: return FromDate(Source.Load<std::int32_t>());
       case bftTime: return FromTime(Source.Load<std::int32_t>());

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/foundation/QDBFieldTypes.h"
 
@@ -30,25 +31,17 @@ struct TQDBValueView {
 
   const char* Bytes() const { return static_cast<const char*>(Data); }
 
-  // A fixed-size value of C++ type T.
+  // A fixed-size value of C++ type T; a long double is the x87 80-bit extended real
+  // of bftExtended, stored in 10 bytes.
   template <class T>
   T Load() const {
+    static_assert(!std::is_same_v<T, long double> || std::numeric_limits<long double>::digits == 64,
+                  "bftExtended needs the x87 80-bit long double");
+    constexpr size_t stored = std::is_same_v<T, long double> ? 10 : sizeof(T);
     T value{};
     // A copy of constant size compiles to a single load.
-    if (Size < 0 || static_cast<size_t>(Size) >= sizeof(T))
-      std::memcpy(&value, Data, sizeof(T));
-    else
-      std::memcpy(&value, Data, Size);
-    return value;
-  }
-
-  // The x87 80-bit extended real (bftExtended), which is the C++ long double here.
-  long double LoadExtended() const {
-    static_assert(sizeof(long double) >= 10 && std::numeric_limits<long double>::digits == 64,
-                  "bftExtended needs the x87 80-bit long double");
-    long double value = 0;
-    if (Size < 0 || Size >= 10)
-      std::memcpy(&value, Data, 10);
+    if (Size < 0 || static_cast<size_t>(Size) >= stored)
+      std::memcpy(&value, Data, stored);
     else
       std::memcpy(&value, Data, Size);
     return value;
@@ -69,8 +62,5 @@ struct TQDBValueView {
     return length;
   }
 };
-
-// Stores the x87 80-bit extended real in its 10 bytes.
-inline void StoreExtended(void* Buffer, long double Value) { std::memcpy(Buffer, &Value, 10); }
 
 }  // namespace qdb
