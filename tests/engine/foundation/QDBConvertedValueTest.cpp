@@ -290,14 +290,30 @@ TEST(ConvertValue, TextBetweenWidthsAndIntoBlobs) {
   EXPECT_EQ(std::string(static_cast<const char*>(wideBlob.Data()), wideBlob.Size()), std::string("a\0b\0\0\0", 6));
 }
 
+// The first Characters characters of a longer text as a CLOB (ANSI or wide), so that
+// a read past its size shows in the result.
+TQDBValueView ClobOf(TQDBBaseFieldType Type, std::int32_t Characters) {
+  static const char ansi[] = "12.5 and more";
+  static const char16_t wide[] = u"12.5 and more";
+  return Type == bftClob ? TQDBValueView{ansi, Characters, Type, false}
+                         : TQDBValueView{wide, Characters * 2, Type, false};
+}
+
 TEST(ConvertValue, ClobsAreReadWithinTheirSize) {
-  // A CLOB carries no terminating zero; its size bounds every read.
-  EXPECT_EQ(ConvertedText(StoredText(bftClob, "abc")), "abc");
+  // A CLOB carries no terminating zero; its size bounds every read, whatever the target.
+  for (TQDBBaseFieldType type : {bftClob, bftWideClob}) {
+    SCOPED_TRACE(Name(type));
+    const int width = type == bftClob ? 1 : 2;
+    EXPECT_EQ(std::string(TQDBConvertedValue(ClobOf(type, 4), bftVarchar).AnsiText()), "12.5");
+    EXPECT_EQ(TQDBConvertedValue(ClobOf(type, 4), bftWideChar).WideText(), u"12.5");
+    EXPECT_EQ(TQDBConvertedValue(ClobOf(type, 4), bftBlob).Size(), 5 * width);
+    EXPECT_EQ(TQDBConvertedValue(ClobOf(type, 4), bftDouble).View().Load<double>(), 12.5);
+    EXPECT_EQ(TQDBConvertedValue(ClobOf(type, 2), bftSignedInt32).View().Load<std::int32_t>(), 12);
+    EXPECT_EQ(TQDBConvertedValue(ClobOf(type, 2), bftSignedInt64).View().Load<std::int64_t>(), 12);
+    EXPECT_EQ(TQDBConvertedValue(ClobOf(type, 1), bftLogical).View().Load<std::uint16_t>(), LogicalTrue);
+  }
+  // To ANSI text a CLOB of known size is taken whole, zero bytes and all.
   EXPECT_EQ(ConvertedText(StoredText(bftClob, std::string("a\0b", 3))), std::string("a\0b", 3));
-  EXPECT_EQ(ConvertedTo<std::int32_t>(StoredText(bftClob, "12"), bftSignedInt32), 12);
-  EXPECT_EQ(TQDBConvertedValue(StoredText(bftClob, "abc").View(), bftWideVarchar).WideText(), u"abc");
-  EXPECT_EQ(ConvertedText(StoredWide(bftWideClob, u"abc")), "abc");
-  EXPECT_EQ(TQDBConvertedValue(StoredWide(bftWideClob, u"abc").View(), bftWideChar).WideText(), u"abc");
   // Unknown size: the text runs to its zero.
   const char text[] = "xyz";
   EXPECT_EQ(ConvertedText(StoredValue{bftClob, ""}), "");

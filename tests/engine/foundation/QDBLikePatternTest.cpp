@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/text/CodePage.h"
 
@@ -77,6 +79,40 @@ TEST(LikePattern, SurrogatePairsAreOneCharacter) {
   EXPECT_TRUE(MatchLikePatternWide(u"a😀b", u"a_b", false, 0, false));
   EXPECT_TRUE(MatchLikePatternWide(u"𐐨", u"𐐀", false, 0, true));
   EXPECT_FALSE(MatchLikePatternWide(u"𐐨", u"𐐀", false, 0, false));
+}
+
+// LIKE as the predicate defines it, recursively: "%" tries every split of the rest of
+// the value; "!" is the escape character when UseEscape is set, and a pattern that ends
+// in it matches nothing.
+bool MatchesByDefinition(std::string_view Value, std::string_view Pattern, bool UseEscape) {
+  if (Pattern.empty()) return Value.empty();
+  if (Pattern[0] == '%') {
+    for (size_t at = 0; at <= Value.size(); ++at)
+      if (MatchesByDefinition(Value.substr(at), Pattern.substr(1), UseEscape)) return true;
+    return false;
+  }
+  if (Value.empty()) return false;
+  if (Pattern[0] != '_') {
+    if (UseEscape && Pattern[0] == '!') Pattern.remove_prefix(1);
+    if (Pattern.empty() || Pattern[0] != Value[0]) return false;
+  }
+  return MatchesByDefinition(Value.substr(1), Pattern.substr(1), UseEscape);
+}
+
+TEST(LikePattern, AgreesWithTheRecursiveDefinition) {
+  const auto textsUpTo4 = [](std::string_view alphabet) {
+    std::vector<std::string> texts{""};
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (texts[i].size() < 4)
+        for (char c : alphabet) texts.push_back(texts[i] + c);
+    return texts;
+  };
+  for (const std::string& value : textsUpTo4("ab!%"))
+    for (const std::string& pattern : textsUpTo4("ab%_!"))
+      for (bool useEscape : {false, true})
+        ASSERT_EQ(MatchLikePattern(value, pattern, useEscape, '!', false),
+                  MatchesByDefinition(value, pattern, useEscape))
+            << "'" << value << "' LIKE '" << pattern << (useEscape ? "' ESCAPE '!'" : "'");
 }
 
 TEST(LikePattern, ManyPercentSignsStayLinear) {
