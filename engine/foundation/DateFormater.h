@@ -34,9 +34,9 @@ public:
   explicit TDateFormater(std::string_view DateFormat,
                          const plat::TFormatSettings& Settings = plat::FormatSettings());
 
-  // Reads a value printed by the format. Fields the format lacks stay 0; without a
-  // year, month and day the date part is 1899-12-30. Characters after the last token
-  // are ignored. Raises the platform's conversion error for a number, name or date
+  // Reads a value printed by the format. Fields the format lacks stay 0; when the
+  // year, the month or the day is 0 the date part is 1899-12-30, so a format without
+  // them reads a pure time. Characters after the last token are ignored. Raises the platform's conversion error for a number, name or date
   // that cannot be read, and 30129 for a bad AM/PM word.
   plat::TDateTime ToDate(std::string_view str) const;
 

@@ -145,7 +145,7 @@ public:
   void SetAsVariant(const plat::TVariant& Value);
 
   // Converts the value in place; a null value is only cleared to the type. A CLOB
-  // becomes a string by gaining a zero byte, its text unconverted. The value is
+  // becomes an ANSI string by gaining a zero byte, its text unconverted. The value is
   // unchanged when the conversion fails.
   void Cast(TQDBBaseFieldType NewDataType);
 
