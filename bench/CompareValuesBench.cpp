@@ -1,6 +1,7 @@
 // One million comparisons through CompareValues: two values of one numeric type, two
-// ANSI strings, two wide strings, an integer against a double and ANSI text against
-// wide text (one side converted on the way), and TQDBVariant::Compare over integers.
+// ANSI strings, two wide strings (also at odd addresses), an integer against a double
+// and ANSI text against wide text (one side converted on the way), and
+// TQDBVariant::Compare over integers.
 // Every heap allocation made during the timed loop is counted, at malloc itself, so
 // that the C++ heap, ICU and the engine memory manager are all seen; "allocs" is the
 // count per million comparisons.
@@ -23,18 +24,19 @@ namespace {
 using qdb::bench::kValues;
 using qdb::bench::RunComparisons;
 
-// kValues values of one storage type in their buffer layout, with their partners.
+// kValues values of one storage type in their buffer layout, each Offset bytes into
+// its buffer, with their partners.
 struct Values {
   std::vector<std::string> Buffers;
   std::vector<qdb::TQDBValueView> Views;
   std::vector<int> Partner;
 
   template <class Make>
-  Values(qdb::TQDBBaseFieldType Type, Make make) {
+  Values(qdb::TQDBBaseFieldType Type, Make make, size_t Offset = 0) {
     std::mt19937 random(20240305);
-    for (int i = 0; i < kValues; ++i) Buffers.push_back(make(random));
+    for (int i = 0; i < kValues; ++i) Buffers.push_back(std::string(Offset, 'x') + make(random));
     for (const std::string& buffer : Buffers)
-      Views.push_back({buffer.data(), static_cast<std::int32_t>(buffer.size()), Type, false});
+      Views.push_back({buffer.data() + Offset, static_cast<std::int32_t>(buffer.size() - Offset), Type, false});
     Partner = qdb::bench::Partners(random);
   }
 };
@@ -68,6 +70,8 @@ const Values kDateTimes(qdb::bftDateTime, [](std::mt19937& r) {
 });
 const Values kAnsi(qdb::bftVarchar, AnsiWord);
 const Values kWide(qdb::bftWideVarchar, WideWord);
+// Wide text at odd addresses, as it lies in packed record buffers.
+const Values kWideAtOddAddresses(qdb::bftWideVarchar, WideWord, 1);
 
 void BM_CompareValues(benchmark::State& state, const Values* left, const Values* right) {
   RunComparisons(state, left->Partner, [&](int a, int b) {
@@ -96,6 +100,7 @@ void Register() {
       {"CompareValues/DATETIME", &kDateTimes, &kDateTimes},
       {"CompareValues/STRING", &kAnsi, &kAnsi},
       {"CompareValues/WIDESTRING", &kWide, &kWide},
+      {"CompareValues/WIDESTRING_at_odd_addresses", &kWideAtOddAddresses, &kWideAtOddAddresses},
       {"CompareValues/INTEGER_with_FLOAT", &kSmallInt32s, &kDoubles},
       // The ANSI side becomes UTF-16 on the heap when it is longer than a short string
       // holds: this shows that the count sees allocations.

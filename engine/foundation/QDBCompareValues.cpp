@@ -1,5 +1,6 @@
 #include "engine/foundation/QDBCompareValues.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -50,23 +51,32 @@ int OrderAnsi(const TQDBValueView& Left, const TQDBValueView& Right, std::int32_
 }
 
 // UTF-16 text of a buffer: read in place when the buffer is aligned for it, otherwise
-// copied (record buffers are packed).
+// copied (record buffers are packed), on the stack when it is short.
 class TWideText {
 public:
   explicit TWideText(const TQDBValueView& Value) {
     const size_t length = Value.WideLength();
     if (reinterpret_cast<std::uintptr_t>(Value.Data) % alignof(char16_t) == 0) {
       FText = std::u16string_view(static_cast<const char16_t*>(Value.Data), length);
-    } else {
-      FCopy.resize(length);
-      std::memcpy(FCopy.data(), Value.Data, length * 2);
-      FText = FCopy;
+      return;
     }
+    char16_t* copy = FInline.data();
+    if (length > FInline.size()) {
+      FHeap.resize(length);
+      copy = FHeap.data();
+    }
+    std::memcpy(copy, Value.Data, length * 2);
+    FText = std::u16string_view(copy, length);
   }
+  // The text may lie in the object itself.
+  TWideText(const TWideText&) = delete;
+  TWideText& operator=(const TWideText&) = delete;
+
   std::u16string_view Text() const { return FText; }
 
 private:
-  std::u16string FCopy;
+  std::array<char16_t, 256> FInline;
+  std::u16string FHeap;
   std::u16string_view FText;
 };
 

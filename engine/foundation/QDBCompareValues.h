@@ -9,8 +9,8 @@
 // with a shorter prefix first, reals as reals, date-times by date and then time,
 // logical values false before true.
 //
-// Comparing two values of one numeric type, or two ANSI strings of up to 256
-// characters, takes no heap memory.
+// Comparing two values of one numeric type, or two strings of one width of up to 256
+// characters (wide ones at any address), takes no heap memory.
 
 #include <cstdint>
 

@@ -140,6 +140,15 @@ TEST(CompareValues, WideTextAtAnyAlignment) {
   const TQDBValueView odd{packed.data() + 1, static_cast<std::int32_t>(packed.size() - 1), bftWideVarchar, false};
   EXPECT_EQ(CompareValues(odd, StoredWide(bftWideVarchar, u"ёж").View(), -1, false), cmprEqual);
   EXPECT_EQ(CompareValues(odd, StoredWide(bftWideVarchar, u"еж").View(), -1, false), cmprGreater);
+  // Longer than the copy kept on the stack.
+  const std::u16string longText = std::u16string(300, u'ж') + u"а";
+  std::string longPacked = "x" + StoredWide(bftWideVarchar, longText).Bytes;
+  const TQDBValueView longOdd{longPacked.data() + 1, static_cast<std::int32_t>(longPacked.size() - 1), bftWideVarchar,
+                              false};
+  EXPECT_EQ(CompareValues(longOdd, odd, -1, false), cmprGreater);
+  EXPECT_EQ(CompareValues(longOdd, StoredWide(bftWideVarchar, longText).View(), -1, false), cmprEqual);
+  EXPECT_EQ(CompareValues(longOdd, StoredWide(bftWideVarchar, std::u16string(300, u'ж') + u"б").View(), -1, false),
+            cmprLower);
 }
 
 TEST(CompareValues, ByteStringsCompareByteByByte) {
