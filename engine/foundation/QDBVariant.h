@@ -6,8 +6,8 @@
 // flag. The data are either owned (a block of the engine memory manager) or linked:
 // a buffer that belongs to someone else (a record buffer, another value), valid only
 // as long as that buffer is, and never freed or resized here. Every typed setter,
-// every Cast but CLOB to string, and Clear leave the value owning its data or having
-// none.
+// every Cast (CLOB to string included) and Clear leave the value owning its data or
+// having none.
 //
 // Typed accessors keep the held type: a setter converts the given value into it (only
 // a bftUnknown value takes the setter's type), and a getter converts a copy of the
