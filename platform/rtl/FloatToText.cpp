@@ -46,7 +46,7 @@ void RoundDigits(TFloatRec& rec, int keep, bool halfEven) {
     } else {
       // Every kept digit was 9, or none was kept: the value rounds up to the next power
       // of ten.
-      d = "1";
+      d.assign(1, '1');
       ++rec.Exponent;
     }
   }
