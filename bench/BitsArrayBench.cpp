@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "engine/foundation/QDBBitsArray.h"
+#include "engine/foundation/containers/QDBBitsArray.h"
 
 namespace {
 

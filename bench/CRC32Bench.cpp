@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/foundation/QDBCRC32.h"
+#include "engine/foundation/streams/QDBCRC32.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/Cipher_Rijndael.h"
-#include "engine/foundation/CryptBuffer.h"
-#include "engine/foundation/Hash_RipeMD128.h"
-#include "engine/foundation/QDBNameTables.h"
+#include "engine/foundation/protection/Cipher_Rijndael.h"
+#include "engine/foundation/protection/CryptBuffer.h"
+#include "engine/foundation/protection/Hash_RipeMD128.h"
+#include "engine/foundation/memory/QDBNameTables.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench/support/ComparisonRun.h"
-#include "engine/foundation/QDBCompareValues.h"
-#include "engine/foundation/QDBVariant.h"
+#include "engine/foundation/values/QDBCompareValues.h"
+#include "engine/foundation/values/QDBVariant.h"
 #include "platform/text/CodePage.h"
 
 namespace {

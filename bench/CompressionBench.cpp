@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/QDBCompression.h"
+#include "engine/foundation/compression/QDBCompression.h"
 #include "tests/support/RecipeText.h"
 
 namespace {

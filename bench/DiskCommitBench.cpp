@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/QDBDiskPageManager.h"
-#include "engine/storage/QDBPage.h"
-#include "engine/storage/QDBPageGuard.h"
-#include "engine/storage/QDBPageType.h"
+#include "engine/storage/disk/QDBDiskPageManager.h"
+#include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageGuard.h"
+#include "engine/storage/file/QDBPageType.h"
 #include "platform/os/FileSystemCalls.h"
 #include "platform/os/TemporaryFile.h"
 

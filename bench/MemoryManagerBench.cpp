@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "engine/foundation/QDBMemoryManager.h"
+#include "engine/foundation/memory/QDBMemoryManager.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/storage/QDBDatabaseFile.h"
-#include "engine/storage/QDBDiskPageHeader.h"
-#include "engine/storage/QDBFileLayout.h"
-#include "engine/storage/QDBPage.h"
-#include "engine/storage/QDBPageGuard.h"
-#include "engine/storage/QDBPageManager.h"
+#include "engine/storage/file/QDBDatabaseFile.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
+#include "engine/storage/file/QDBFileLayout.h"
+#include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageGuard.h"
+#include "engine/storage/cache/QDBPageManager.h"
 #include "platform/os/FileSystemCalls.h"
 #include "platform/os/TemporaryFile.h"
 

@@ -2,11 +2,11 @@
 # Sources are picked up by pattern so that adding a file needs no edit here.
 
 # qdb_library(<target> DEPS <targets...>): one static library from the .cpp files of
-# the current folder (a header-only folder gives an interface library); the project
-# root is the include root ("engine/foundation/X.h").
+# the current folder and its subfolders (a header-only folder gives an interface
+# library); the project root is the include root ("engine/foundation/values/X.h").
 function(qdb_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${target} STATIC ${sources})
     set(scope PUBLIC)
@@ -19,16 +19,20 @@ function(qdb_library target)
 endfunction()
 
 # qdb_test(<target> DEPS <targets...>): one GoogleTest program from the .cpp files
-# of the current folder; every test case becomes a CTest test, which fails rather than
-# waits when it runs past five minutes. Its main() comes from tests/support, which also
+# of the current folder and its subfolders; every test case becomes a CTest test, which
+# fails rather than waits when it runs past five minutes. Each source sees the data/
+# folder beside it as QDB_TEST_DATA_DIR. Its main() comes from tests/support, which also
 # lets the program run as a child process of a test.
 function(qdb_test target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qdb_test_support)
-  target_compile_definitions(${target} PRIVATE
-    QDB_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  foreach(source IN LISTS sources)
+    get_filename_component(folder ${source} DIRECTORY)
+    set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS
+      QDB_TEST_DATA_DIR="${folder}/data")
+  endforeach()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/QDBException.h"
+#include "engine/foundation/memory/QDBException.h"
 
 namespace qdb::test {
 

@@ -4,9 +4,9 @@
 
 #include <ostream>
 
-#include "engine/foundation/QDBEnums.h"
-#include "engine/foundation/QDBFieldTypes.h"
-#include "engine/foundation/SQLFieldType.h"
+#include "engine/foundation/types/QDBEnums.h"
+#include "engine/foundation/types/QDBFieldTypes.h"
+#include "engine/foundation/types/SQLFieldType.h"
 
 namespace qdb {
 

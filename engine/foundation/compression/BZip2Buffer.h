@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/HeapBuffer.h"
+#include "engine/foundation/memory/HeapBuffer.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/CompressionOutput.h"
+#include "engine/foundation/compression/CompressionOutput.h"
 
 #include <new>
 

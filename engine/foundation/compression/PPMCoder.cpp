@@ -1,10 +1,10 @@
-#include "engine/foundation/PPMCoder.h"
+#include "engine/foundation/compression/PPMCoder.h"
 
 #include <memory>
 
-#include "engine/foundation/PPMModel.h"
-#include "engine/foundation/PPMRangeCoder.h"
-#include "engine/foundation/PPMSubAllocator.h"
+#include "engine/foundation/compression/PPMModel.h"
+#include "engine/foundation/compression/PPMRangeCoder.h"
+#include "engine/foundation/compression/PPMSubAllocator.h"
 
 namespace qdb {
 

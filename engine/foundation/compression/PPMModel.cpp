@@ -1,4 +1,4 @@
-#include "engine/foundation/PPMModel.h"
+#include "engine/foundation/compression/PPMModel.h"
 
 #include <algorithm>
 #include <cstring>

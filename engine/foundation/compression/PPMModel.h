@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/PPMRangeCoder.h"
-#include "engine/foundation/PPMSubAllocator.h"
+#include "engine/foundation/compression/PPMRangeCoder.h"
+#include "engine/foundation/compression/PPMSubAllocator.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/PPMRangeCoder.h"
+#include "engine/foundation/compression/PPMRangeCoder.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/PPMSubAllocator.h"
+#include "engine/foundation/compression/PPMSubAllocator.h"
 
 #include <cstdlib>
 

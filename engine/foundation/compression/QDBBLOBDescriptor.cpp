@@ -1,6 +1,6 @@
-#include "engine/foundation/QDBBLOBDescriptor.h"
+#include "engine/foundation/compression/QDBBLOBDescriptor.h"
 
-#include "engine/foundation/LittleEndian.h"
+#include "engine/foundation/streams/LittleEndian.h"
 
 namespace qdb {
 

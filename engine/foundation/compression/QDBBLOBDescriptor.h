@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/QDBCompression.h"
+#include "engine/foundation/compression/QDBCompression.h"
 
 namespace qdb {
 

@@ -1,12 +1,12 @@
-#include "engine/foundation/QDBCompressedBLOBStream.h"
+#include "engine/foundation/compression/QDBCompressedBLOBStream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/QDBCRC32.h"
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/QDBExactTransfer.h"
-#include "engine/foundation/QDBMemoryBlock.h"
+#include "engine/foundation/streams/QDBCRC32.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/streams/QDBExactTransfer.h"
+#include "engine/foundation/memory/QDBMemoryBlock.h"
 
 namespace qdb {
 

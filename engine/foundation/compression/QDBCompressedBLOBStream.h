@@ -16,10 +16,10 @@
 
 #include <cstdint>
 
-#include "engine/foundation/HeapBuffer.h"
-#include "engine/foundation/QDBBLOBDescriptor.h"
-#include "engine/foundation/QDBCompressedStreamBlockHeadersArray.h"
-#include "engine/foundation/QDBStream.h"
+#include "engine/foundation/memory/HeapBuffer.h"
+#include "engine/foundation/compression/QDBBLOBDescriptor.h"
+#include "engine/foundation/compression/QDBCompressedStreamBlockHeadersArray.h"
+#include "engine/foundation/streams/QDBStream.h"
 
 namespace qdb {
 

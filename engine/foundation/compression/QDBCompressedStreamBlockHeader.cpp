@@ -1,6 +1,6 @@
-#include "engine/foundation/QDBCompressedStreamBlockHeader.h"
+#include "engine/foundation/compression/QDBCompressedStreamBlockHeader.h"
 
-#include "engine/foundation/LittleEndian.h"
+#include "engine/foundation/streams/LittleEndian.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBCompressedStreamBlockHeadersArray.h"
+#include "engine/foundation/compression/QDBCompressedStreamBlockHeadersArray.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/foundation/QDBCompressedStreamBlockHeader.h"
-#include "engine/foundation/QDBGrowthRule.h"
+#include "engine/foundation/compression/QDBCompressedStreamBlockHeader.h"
+#include "engine/foundation/containers/QDBGrowthRule.h"
 
 namespace qdb {
 

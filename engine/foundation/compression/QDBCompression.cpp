@@ -1,8 +1,8 @@
-#include "engine/foundation/QDBCompression.h"
+#include "engine/foundation/compression/QDBCompression.h"
 
-#include "engine/foundation/BZip2Buffer.h"
-#include "engine/foundation/PPMCoder.h"
-#include "engine/foundation/ZLibBuffer.h"
+#include "engine/foundation/compression/BZip2Buffer.h"
+#include "engine/foundation/compression/PPMCoder.h"
+#include "engine/foundation/compression/ZLibBuffer.h"
 
 namespace qdb {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/foundation/HeapBuffer.h"
+#include "engine/foundation/memory/HeapBuffer.h"
 
 namespace qdb {
 

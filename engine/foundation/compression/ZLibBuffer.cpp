@@ -1,12 +1,12 @@
-#include "engine/foundation/ZLibBuffer.h"
+#include "engine/foundation/compression/ZLibBuffer.h"
 
 #include <zlib.h>
 
 #include <cstdlib>
 
-#include "engine/foundation/CompressionErrors.h"
-#include "engine/foundation/CompressionOutput.h"
-#include "engine/foundation/LibraryStreamEnd.h"
+#include "engine/foundation/compression/CompressionErrors.h"
+#include "engine/foundation/compression/CompressionOutput.h"
+#include "engine/foundation/compression/LibraryStreamEnd.h"
 
 namespace qdb {
 

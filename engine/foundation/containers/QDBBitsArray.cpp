@@ -1,12 +1,12 @@
-#include "engine/foundation/QDBBitsArray.h"
+#include "engine/foundation/containers/QDBBitsArray.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "engine/foundation/BufferBits.h"
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/QDBExactTransfer.h"
+#include "engine/foundation/containers/BufferBits.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/streams/QDBExactTransfer.h"
 
 namespace qdb {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/QDBMemoryBlock.h"
+#include "engine/foundation/memory/QDBMemoryBlock.h"
 #include "platform/rtl/Stream.h"
 
 namespace qdb {

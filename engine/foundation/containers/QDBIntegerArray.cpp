@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBIntegerArray.h"
+#include "engine/foundation/containers/QDBIntegerArray.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/foundation/QDBGrowthRule.h"
+#include "engine/foundation/containers/QDBGrowthRule.h"
 
 namespace qdb {
 

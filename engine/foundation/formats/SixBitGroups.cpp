@@ -1,4 +1,4 @@
-#include "engine/foundation/SixBitGroups.h"
+#include "engine/foundation/formats/SixBitGroups.h"
 
 namespace qdb {
 

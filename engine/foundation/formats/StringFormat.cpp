@@ -1,4 +1,4 @@
-#include "engine/foundation/StringFormat.h"
+#include "engine/foundation/formats/StringFormat.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "engine/foundation/StringFormatRegistry.h"
+#include "engine/foundation/formats/StringFormatRegistry.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "engine/foundation/StringFormat_HEX.h"
-#include "engine/foundation/StringFormat_MIME64.h"
-#include "engine/foundation/StringFormat_UU.h"
+#include "engine/foundation/formats/StringFormat_HEX.h"
+#include "engine/foundation/formats/StringFormat_MIME64.h"
+#include "engine/foundation/formats/StringFormat_UU.h"
 #include "platform/rtl/Format.h"
 
 namespace qdb {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/foundation/StringFormat.h"
+#include "engine/foundation/formats/StringFormat.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/StringFormat_HEX.h"
+#include "engine/foundation/formats/StringFormat_HEX.h"
 
 namespace qdb {
 

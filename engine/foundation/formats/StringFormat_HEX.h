@@ -5,7 +5,7 @@
 // "00 ff", "00-FF" and "{00,FF}" all give the same two bytes. A "0x" or "$" prefix is
 // understood: the first "X" or "$" drops what was decoded before it.
 
-#include "engine/foundation/StringFormat.h"
+#include "engine/foundation/formats/StringFormat.h"
 
 namespace qdb {
 

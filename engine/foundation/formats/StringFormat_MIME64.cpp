@@ -1,8 +1,8 @@
-#include "engine/foundation/StringFormat_MIME64.h"
+#include "engine/foundation/formats/StringFormat_MIME64.h"
 
 #include <algorithm>
 
-#include "engine/foundation/SixBitGroups.h"
+#include "engine/foundation/formats/SixBitGroups.h"
 
 namespace qdb {
 

@@ -3,7 +3,7 @@
 // breaks. Decoding skips every character outside the alphabet and "=", and pads a
 // short last group itself, so "YWI" gives "ab".
 
-#include "engine/foundation/StringFormat_HEX.h"
+#include "engine/foundation/formats/StringFormat_HEX.h"
 
 namespace qdb {
 

@@ -1,8 +1,8 @@
-#include "engine/foundation/StringFormat_UU.h"
+#include "engine/foundation/formats/StringFormat_UU.h"
 
 #include <algorithm>
 
-#include "engine/foundation/SixBitGroups.h"
+#include "engine/foundation/formats/SixBitGroups.h"
 
 namespace qdb {
 

@@ -7,7 +7,7 @@
 // characters that carry its bits, so a line of n bytes has (4n + 2) div 3 of them.
 // Lines follow each other without separators; decoding skips blanks and line breaks.
 
-#include "engine/foundation/StringFormat.h"
+#include "engine/foundation/formats/StringFormat.h"
 
 namespace qdb {
 

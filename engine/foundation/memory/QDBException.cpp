@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBException.h"
+#include "engine/foundation/memory/QDBException.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/foundation/QDBMemoryManager.h"
+#include "engine/foundation/memory/QDBMemoryManager.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBMemoryManager.h"
+#include "engine/foundation/memory/QDBMemoryManager.h"
 
 #include <sys/sysinfo.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/QDBException.h"
+#include "engine/foundation/memory/QDBException.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QDB_ASAN 1

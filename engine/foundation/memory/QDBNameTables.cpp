@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBNameTables.h"
+#include "engine/foundation/memory/QDBNameTables.h"
 
 namespace qdb {
 

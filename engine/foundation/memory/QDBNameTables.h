@@ -1,7 +1,7 @@
 #pragma once
 // Constant name tables that the foundation keeps for the other layers.
 
-#include "engine/foundation/QDBCryptoAlgorithm.h"
+#include "engine/foundation/protection/QDBCryptoAlgorithm.h"
 
 namespace qdb {
 

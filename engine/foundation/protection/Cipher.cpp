@@ -1,11 +1,11 @@
-#include "engine/foundation/Cipher.h"
+#include "engine/foundation/protection/Cipher.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/CipherChaining.h"
-#include "engine/foundation/Hash_RipeMD256.h"
-#include "engine/foundation/ProtectionWipe.h"
+#include "engine/foundation/protection/CipherChaining.h"
+#include "engine/foundation/protection/Hash_RipeMD256.h"
+#include "engine/foundation/protection/ProtectionWipe.h"
 #include "platform/rtl/Format.h"
 
 namespace qdb {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/foundation/Hash.h"
-#include "engine/foundation/Protection.h"
+#include "engine/foundation/protection/Hash.h"
+#include "engine/foundation/protection/Protection.h"
 #include "platform/rtl/Exception.h"
 
 namespace qdb {

@@ -1,8 +1,8 @@
-#include "engine/foundation/CipherChaining.h"
+#include "engine/foundation/protection/CipherChaining.h"
 
 #include <cstring>
 
-#include "engine/foundation/ByteHelpers.h"
+#include "engine/foundation/formats/ByteHelpers.h"
 
 namespace qdb {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/Cipher.h"
+#include "engine/foundation/protection/Cipher.h"
 
 namespace qdb {
 

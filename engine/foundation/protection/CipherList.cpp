@@ -1,9 +1,9 @@
-#include "engine/foundation/CipherList.h"
+#include "engine/foundation/protection/CipherList.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "engine/foundation/Cipher_Rijndael.h"
+#include "engine/foundation/protection/Cipher_Rijndael.h"
 
 namespace qdb {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/foundation/Cipher.h"
+#include "engine/foundation/protection/Cipher.h"
 
 namespace qdb {
 

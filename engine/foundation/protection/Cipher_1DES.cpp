@@ -1,4 +1,4 @@
-#include "engine/foundation/Cipher_1DES.h"
+#include "engine/foundation/protection/Cipher_1DES.h"
 
 namespace qdb {
 

@@ -3,7 +3,7 @@
 
 #include <crypto++/des.h>
 
-#include "engine/foundation/Cipher_Primitive.h"
+#include "engine/foundation/protection/Cipher_Primitive.h"
 
 namespace qdb {
 

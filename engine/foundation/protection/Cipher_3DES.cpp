@@ -1,4 +1,4 @@
-#include "engine/foundation/Cipher_3DES.h"
+#include "engine/foundation/protection/Cipher_3DES.h"
 
 namespace qdb {
 

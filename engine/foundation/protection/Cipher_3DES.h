@@ -6,8 +6,8 @@
 
 #include <crypto++/des.h>
 
-#include "engine/foundation/BlockPrimitive.h"
-#include "engine/foundation/Cipher.h"
+#include "engine/foundation/protection/BlockPrimitive.h"
+#include "engine/foundation/protection/Cipher.h"
 
 namespace qdb {
 

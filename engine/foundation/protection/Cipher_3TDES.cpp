@@ -1,4 +1,4 @@
-#include "engine/foundation/Cipher_3TDES.h"
+#include "engine/foundation/protection/Cipher_3TDES.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // between the three DES stages only w1 and w2 change places, which carries bytes from
 // the first DES block into the second and back.
 
-#include "engine/foundation/Cipher_3DES.h"
+#include "engine/foundation/protection/Cipher_3DES.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/Cipher_Blowfish.h"
+#include "engine/foundation/protection/Cipher_Blowfish.h"
 
 #include <cstring>
 

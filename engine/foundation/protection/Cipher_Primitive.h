@@ -2,8 +2,8 @@
 // TCipher_Primitive: a cipher class whose block is one Crypto++ block cipher; the
 // class itself says how its key is laid out (SetupKey).
 
-#include "engine/foundation/BlockPrimitive.h"
-#include "engine/foundation/Cipher.h"
+#include "engine/foundation/protection/BlockPrimitive.h"
+#include "engine/foundation/protection/Cipher.h"
 
 namespace qdb {
 

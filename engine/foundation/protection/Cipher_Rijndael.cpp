@@ -1,4 +1,4 @@
-#include "engine/foundation/Cipher_Rijndael.h"
+#include "engine/foundation/protection/Cipher_Rijndael.h"
 
 namespace qdb {
 

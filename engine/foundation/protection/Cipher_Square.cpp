@@ -1,4 +1,4 @@
-#include "engine/foundation/Cipher_Square.h"
+#include "engine/foundation/protection/Cipher_Square.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/Cipher_Twofish.h"
+#include "engine/foundation/protection/Cipher_Twofish.h"
 
 namespace qdb {
 

@@ -4,7 +4,7 @@
 
 #include <crypto++/twofish.h>
 
-#include "engine/foundation/Cipher_Primitive.h"
+#include "engine/foundation/protection/Cipher_Primitive.h"
 
 namespace qdb {
 

@@ -1,10 +1,10 @@
-#include "engine/foundation/CryptBuffer.h"
+#include "engine/foundation/protection/CryptBuffer.h"
 
 #include <cstring>
 #include <exception>
 
-#include "engine/foundation/CipherChaining.h"
-#include "engine/foundation/KeyedCipherCache.h"
+#include "engine/foundation/protection/CipherChaining.h"
+#include "engine/foundation/protection/KeyedCipherCache.h"
 
 namespace qdb {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/foundation/QDBCryptoAlgorithm.h"
+#include "engine/foundation/protection/QDBCryptoAlgorithm.h"
 
 namespace qdb {
 

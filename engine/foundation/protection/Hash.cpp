@@ -1,13 +1,13 @@
-#include "engine/foundation/Hash.h"
+#include "engine/foundation/protection/Hash.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "engine/foundation/ByteHelpers.h"
-#include "engine/foundation/ProtectionWipe.h"
-#include "engine/foundation/StringFormat.h"
-#include "engine/foundation/StringFormatRegistry.h"
+#include "engine/foundation/formats/ByteHelpers.h"
+#include "engine/foundation/protection/ProtectionWipe.h"
+#include "engine/foundation/formats/StringFormat.h"
+#include "engine/foundation/formats/StringFormatRegistry.h"
 
 namespace qdb {
 

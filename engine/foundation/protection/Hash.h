@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/foundation/Protection.h"
+#include "engine/foundation/protection/Protection.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/Hash_MD4.h"
+#include "engine/foundation/protection/Hash_MD4.h"
 
 #include <bit>
 #include <cstring>

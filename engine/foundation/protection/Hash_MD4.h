@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/Hash.h"
+#include "engine/foundation/protection/Hash.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/Hash_RipeMD128.h"
+#include "engine/foundation/protection/Hash_RipeMD128.h"
 
 #include <crypto++/ripemd.h>
 

@@ -2,7 +2,7 @@
 // THash_RipeMD128: RIPEMD-128 over the MD4 family's framing; the key hash of most of
 // the database ciphers.
 
-#include "engine/foundation/Hash_MD4.h"
+#include "engine/foundation/protection/Hash_MD4.h"
 
 namespace qdb {
 

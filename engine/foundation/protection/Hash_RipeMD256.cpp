@@ -1,4 +1,4 @@
-#include "engine/foundation/Hash_RipeMD256.h"
+#include "engine/foundation/protection/Hash_RipeMD256.h"
 
 #include <crypto++/ripemd.h>
 

@@ -2,7 +2,7 @@
 // THash_RipeMD256: RIPEMD-256 over the MD4 family's framing; the default key hash of
 // the ciphers.
 
-#include "engine/foundation/Hash_MD4.h"
+#include "engine/foundation/protection/Hash_MD4.h"
 
 namespace qdb {
 

@@ -1,16 +1,16 @@
-#include "engine/foundation/KeyedCipherCache.h"
+#include "engine/foundation/protection/KeyedCipherCache.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/Cipher_1DES.h"
-#include "engine/foundation/Cipher_3TDES.h"
-#include "engine/foundation/Cipher_Blowfish.h"
-#include "engine/foundation/Cipher_Rijndael.h"
-#include "engine/foundation/Cipher_Square.h"
-#include "engine/foundation/Cipher_Twofish.h"
-#include "engine/foundation/Hash_RipeMD128.h"
-#include "engine/foundation/Hash_RipeMD256.h"
+#include "engine/foundation/protection/Cipher_1DES.h"
+#include "engine/foundation/protection/Cipher_3TDES.h"
+#include "engine/foundation/protection/Cipher_Blowfish.h"
+#include "engine/foundation/protection/Cipher_Rijndael.h"
+#include "engine/foundation/protection/Cipher_Square.h"
+#include "engine/foundation/protection/Cipher_Twofish.h"
+#include "engine/foundation/protection/Hash_RipeMD128.h"
+#include "engine/foundation/protection/Hash_RipeMD256.h"
 
 namespace qdb {
 

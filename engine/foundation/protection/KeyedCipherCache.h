@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/foundation/Cipher.h"
-#include "engine/foundation/QDBCryptoAlgorithm.h"
+#include "engine/foundation/protection/Cipher.h"
+#include "engine/foundation/protection/QDBCryptoAlgorithm.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/Protection.h"
+#include "engine/foundation/protection/Protection.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/foundation/StringFormatRegistry.h"
+#include "engine/foundation/formats/StringFormatRegistry.h"
 #include "platform/os/FileStream.h"
 
 namespace qdb {

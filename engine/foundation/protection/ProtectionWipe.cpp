@@ -1,4 +1,4 @@
-#include "engine/foundation/ProtectionWipe.h"
+#include "engine/foundation/protection/ProtectionWipe.h"
 
 #include <sys/random.h>
 

@@ -1,6 +1,6 @@
-#include "engine/foundation/QDBExactTransfer.h"
+#include "engine/foundation/streams/QDBExactTransfer.h"
 
-#include "engine/foundation/QDBException.h"
+#include "engine/foundation/memory/QDBException.h"
 
 namespace qdb {
 

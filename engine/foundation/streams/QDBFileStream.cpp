@@ -1,6 +1,6 @@
-#include "engine/foundation/QDBFileStream.h"
+#include "engine/foundation/streams/QDBFileStream.h"
 
-#include "engine/foundation/QDBException.h"
+#include "engine/foundation/memory/QDBException.h"
 
 namespace qdb {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/foundation/QDBStream.h"
+#include "engine/foundation/streams/QDBStream.h"
 #include "platform/os/FileStream.h"
 #include "platform/os/TemporaryFile.h"
 

@@ -1,10 +1,10 @@
-#include "engine/foundation/QDBMemoryStream.h"
+#include "engine/foundation/streams/QDBMemoryStream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/QDBMemoryManager.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBMemoryManager.h"
 
 namespace qdb {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/QDBStream.h"
+#include "engine/foundation/streams/QDBStream.h"
 
 namespace qdb {
 

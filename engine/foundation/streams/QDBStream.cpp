@@ -1,11 +1,11 @@
-#include "engine/foundation/QDBStream.h"
+#include "engine/foundation/streams/QDBStream.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/QDBExactTransfer.h"
-#include "engine/foundation/QDBFileStream.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/streams/QDBExactTransfer.h"
+#include "engine/foundation/streams/QDBFileStream.h"
 #include "platform/os/FileStream.h"
 
 namespace qdb {

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBTemporaryStream.h"
+#include "engine/foundation/streams/QDBTemporaryStream.h"
 
 namespace qdb {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/foundation/QDBFileStream.h"
-#include "engine/foundation/QDBMemoryStream.h"
-#include "engine/foundation/QDBStream.h"
+#include "engine/foundation/streams/QDBFileStream.h"
+#include "engine/foundation/streams/QDBMemoryStream.h"
+#include "engine/foundation/streams/QDBStream.h"
 
 namespace qdb {
 

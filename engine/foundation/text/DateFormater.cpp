@@ -1,10 +1,10 @@
-#include "engine/foundation/DateFormater.h"
+#include "engine/foundation/text/DateFormater.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
-#include "engine/foundation/QDBException.h"
+#include "engine/foundation/memory/QDBException.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"

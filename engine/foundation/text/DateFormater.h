@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/foundation/QDBFieldTypes.h"
+#include "engine/foundation/types/QDBFieldTypes.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/text/FormatSettings.h"
 

@@ -1,7 +1,7 @@
-#include "engine/foundation/QDBFieldTypes.h"
+#include "engine/foundation/types/QDBFieldTypes.h"
 
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/SQLFieldType.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/types/SQLFieldType.h"
 #include "platform/rtl/Exception.h"
 
 namespace qdb {

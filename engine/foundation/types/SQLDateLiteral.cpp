@@ -1,4 +1,4 @@
-#include "engine/foundation/SQLDateLiteral.h"
+#include "engine/foundation/types/SQLDateLiteral.h"
 
 #include <array>
 

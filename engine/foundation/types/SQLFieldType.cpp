@@ -1,8 +1,8 @@
-#include "engine/foundation/SQLFieldType.h"
+#include "engine/foundation/types/SQLFieldType.h"
 
 #include <string>
 
-#include "engine/foundation/QDBException.h"
+#include "engine/foundation/memory/QDBException.h"
 
 namespace qdb {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <string_view>
 
-#include "engine/foundation/QDBFieldTypes.h"
+#include "engine/foundation/types/QDBFieldTypes.h"
 #include "platform/data/FieldType.h"
 
 namespace qdb {

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBCompareValues.h"
+#include "engine/foundation/values/QDBCompareValues.h"
 
 #include <array>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/foundation/QDBConvertedValue.h"
-#include "engine/foundation/QDBDateTime.h"
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/QDBResultDataType.h"
-#include "engine/foundation/SQLFieldType.h"
+#include "engine/foundation/values/QDBConvertedValue.h"
+#include "engine/foundation/types/QDBDateTime.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/values/QDBResultDataType.h"
+#include "engine/foundation/types/SQLFieldType.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Collator.h"
 

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/QDBEnums.h"
-#include "engine/foundation/QDBValueView.h"
+#include "engine/foundation/types/QDBEnums.h"
+#include "engine/foundation/values/QDBValueView.h"
 
 namespace qdb {
 

@@ -1,8 +1,8 @@
-#include "engine/foundation/QDBConvertValue.h"
+#include "engine/foundation/values/QDBConvertValue.h"
 
 #include <cstring>
 
-#include "engine/foundation/QDBConvertedValue.h"
+#include "engine/foundation/values/QDBConvertedValue.h"
 
 namespace qdb {
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "engine/foundation/QDBValueBuffer.h"
-#include "engine/foundation/QDBValueView.h"
+#include "engine/foundation/values/QDBValueBuffer.h"
+#include "engine/foundation/values/QDBValueView.h"
 
 namespace qdb {
 

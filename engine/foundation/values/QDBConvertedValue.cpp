@@ -1,13 +1,13 @@
-#include "engine/foundation/QDBConvertedValue.h"
+#include "engine/foundation/values/QDBConvertedValue.h"
 
 #include <bit>
 #include <cmath>
 #include <optional>
 
-#include "engine/foundation/QDBDateTime.h"
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/SQLDateLiteral.h"
-#include "engine/foundation/SQLFieldType.h"
+#include "engine/foundation/types/QDBDateTime.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/types/SQLDateLiteral.h"
+#include "engine/foundation/types/SQLFieldType.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTimeText.h"

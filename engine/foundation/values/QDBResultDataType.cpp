@@ -1,8 +1,8 @@
-#include "engine/foundation/QDBResultDataType.h"
+#include "engine/foundation/values/QDBResultDataType.h"
 
 #include <array>
 
-#include "engine/foundation/SQLFieldType.h"
+#include "engine/foundation/types/SQLFieldType.h"
 
 namespace qdb {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The common type of two values that meet in arithmetic or in a comparison.
 
-#include "engine/foundation/QDBFieldTypes.h"
+#include "engine/foundation/types/QDBFieldTypes.h"
 
 namespace qdb {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/QDBMemoryBlock.h"
+#include "engine/foundation/memory/QDBMemoryBlock.h"
 
 namespace qdb {
 

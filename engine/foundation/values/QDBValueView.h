@@ -15,7 +15,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "engine/foundation/QDBFieldTypes.h"
+#include "engine/foundation/types/QDBFieldTypes.h"
 
 namespace qdb {
 

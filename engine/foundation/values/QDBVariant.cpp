@@ -1,16 +1,16 @@
-#include "engine/foundation/QDBVariant.h"
+#include "engine/foundation/values/QDBVariant.h"
 
 #include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "engine/foundation/QDBCompareValues.h"
-#include "engine/foundation/QDBConvertValue.h"
-#include "engine/foundation/QDBExactTransfer.h"
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/QDBMemoryManager.h"
-#include "engine/foundation/SQLFieldType.h"
+#include "engine/foundation/values/QDBCompareValues.h"
+#include "engine/foundation/values/QDBConvertValue.h"
+#include "engine/foundation/streams/QDBExactTransfer.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBMemoryManager.h"
+#include "engine/foundation/types/SQLFieldType.h"
 #include "platform/text/CodePage.h"
 
 namespace qdb {

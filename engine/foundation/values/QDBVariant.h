@@ -24,10 +24,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/foundation/QDBDateTime.h"
-#include "engine/foundation/QDBEnums.h"
-#include "engine/foundation/QDBFieldTypes.h"
-#include "engine/foundation/QDBValueView.h"
+#include "engine/foundation/types/QDBDateTime.h"
+#include "engine/foundation/types/QDBEnums.h"
+#include "engine/foundation/types/QDBFieldTypes.h"
+#include "engine/foundation/values/QDBValueView.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/Variant.h"

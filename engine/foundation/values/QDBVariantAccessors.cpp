@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "engine/foundation/QDBConvertValue.h"
-#include "engine/foundation/QDBConvertedValue.h"
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/QDBVariant.h"
-#include "engine/foundation/SQLFieldType.h"
+#include "engine/foundation/values/QDBConvertValue.h"
+#include "engine/foundation/values/QDBConvertedValue.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/values/QDBVariant.h"
+#include "engine/foundation/types/SQLFieldType.h"
 
 namespace qdb {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/QDBResultDataType.h"
-#include "engine/foundation/QDBVariant.h"
-#include "engine/foundation/SQLFieldType.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/values/QDBResultDataType.h"
+#include "engine/foundation/values/QDBVariant.h"
+#include "engine/foundation/types/SQLFieldType.h"
 #include "platform/rtl/Arithmetic.h"
 
 namespace qdb {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/storage/QDBPage.h"
+#include "engine/storage/cache/QDBPage.h"
 
 namespace qdb {
 

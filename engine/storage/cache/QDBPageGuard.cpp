@@ -1,8 +1,8 @@
-#include "engine/storage/QDBPageGuard.h"
+#include "engine/storage/cache/QDBPageGuard.h"
 
 #include <algorithm>
 
-#include "engine/storage/QDBPageManager.h"
+#include "engine/storage/cache/QDBPageManager.h"
 
 namespace qdb {
 

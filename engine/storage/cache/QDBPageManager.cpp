@@ -1,11 +1,11 @@
-#include "engine/storage/QDBPageManager.h"
+#include "engine/storage/cache/QDBPageManager.h"
 
 #include <algorithm>
 
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/QDBMemoryManager.h"
-#include "engine/storage/QDBDiskPageHeader.h"
-#include "engine/storage/QDBPage.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBMemoryManager.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
+#include "engine/storage/cache/QDBPage.h"
 #include "platform/os/Random.h"
 
 namespace qdb {

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/foundation/QDBIntegerArray.h"
-#include "engine/storage/QDBSortedPageList.h"
+#include "engine/foundation/containers/QDBIntegerArray.h"
+#include "engine/storage/cache/QDBSortedPageList.h"
 
 namespace qdb {
 

@@ -1,10 +1,10 @@
-#include "engine/storage/QDBSortedPageList.h"
+#include "engine/storage/cache/QDBSortedPageList.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "engine/foundation/QDBException.h"
-#include "engine/storage/QDBPage.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/cache/QDBPage.h"
 
 namespace qdb {
 

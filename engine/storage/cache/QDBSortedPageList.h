@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/foundation/QDBGrowthRule.h"
+#include "engine/foundation/containers/QDBGrowthRule.h"
 
 namespace qdb {
 

@@ -1,8 +1,8 @@
-#include "engine/storage/QDBDBHeaderLock.h"
+#include "engine/storage/disk/QDBDBHeaderLock.h"
 
-#include "engine/foundation/QDBException.h"
-#include "engine/storage/QDBDiskPageManager.h"
-#include "engine/storage/RetryCall.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/disk/QDBDiskPageManager.h"
+#include "engine/storage/file/RetryCall.h"
 
 namespace qdb {
 

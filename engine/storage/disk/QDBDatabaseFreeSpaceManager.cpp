@@ -1,13 +1,13 @@
-#include "engine/storage/QDBDatabaseFreeSpaceManager.h"
+#include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "engine/foundation/QDBException.h"
-#include "engine/storage/QDBDBHeaderLock.h"
-#include "engine/storage/QDBDiskPageHeader.h"
-#include "engine/storage/QDBDiskPageManager.h"
-#include "engine/storage/QDBPage.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/disk/QDBDBHeaderLock.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
+#include "engine/storage/disk/QDBDiskPageManager.h"
+#include "engine/storage/cache/QDBPage.h"
 
 namespace qdb {
 

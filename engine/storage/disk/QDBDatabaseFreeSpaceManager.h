@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/storage/QDBFreeSpaceLayout.h"
+#include "engine/storage/disk/QDBFreeSpaceLayout.h"
 
 namespace qdb {
 

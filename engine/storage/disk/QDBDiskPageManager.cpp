@@ -1,18 +1,18 @@
-#include "engine/storage/QDBDiskPageManager.h"
+#include "engine/storage/disk/QDBDiskPageManager.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "engine/foundation/CryptBuffer.h"
-#include "engine/foundation/LittleEndian.h"
-#include "engine/foundation/QDBCRC32.h"
-#include "engine/foundation/QDBException.h"
-#include "engine/storage/QDBDBHeaderLock.h"
-#include "engine/storage/QDBDatabaseFreeSpaceManager.h"
-#include "engine/storage/QDBDiskPageHeader.h"
-#include "engine/storage/QDBPage.h"
-#include "engine/storage/RetryCall.h"
+#include "engine/foundation/protection/CryptBuffer.h"
+#include "engine/foundation/streams/LittleEndian.h"
+#include "engine/foundation/streams/QDBCRC32.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/disk/QDBDBHeaderLock.h"
+#include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
+#include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/file/RetryCall.h"
 #include "platform/os/FileAttributes.h"
 #include "platform/os/FileHandle.h"
 #include "platform/os/Random.h"

@@ -23,14 +23,14 @@
 #include <memory>
 #include <string>
 
-#include "engine/foundation/QDBMemoryBlock.h"
-#include "engine/storage/QDBCryptoHeader.h"
-#include "engine/storage/QDBDBHeader.h"
-#include "engine/storage/QDBDatabaseFile.h"
-#include "engine/storage/QDBLockedBytes.h"
-#include "engine/storage/QDBPageManager.h"
-#include "engine/storage/QDBPagesCacheValidity.h"
-#include "engine/storage/QDBPassword.h"
+#include "engine/foundation/memory/QDBMemoryBlock.h"
+#include "engine/storage/file/QDBCryptoHeader.h"
+#include "engine/storage/file/QDBDBHeader.h"
+#include "engine/storage/file/QDBDatabaseFile.h"
+#include "engine/storage/file/QDBLockedBytes.h"
+#include "engine/storage/cache/QDBPageManager.h"
+#include "engine/storage/cache/QDBPagesCacheValidity.h"
+#include "engine/storage/disk/QDBPassword.h"
 
 namespace qdb {
 

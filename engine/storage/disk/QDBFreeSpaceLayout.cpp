@@ -1,4 +1,4 @@
-#include "engine/storage/QDBFreeSpaceLayout.h"
+#include "engine/storage/disk/QDBFreeSpaceLayout.h"
 
 namespace qdb {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/foundation/QDBCryptoAlgorithm.h"
+#include "engine/foundation/protection/QDBCryptoAlgorithm.h"
 
 namespace qdb {
 

@@ -1,6 +1,6 @@
-#include "engine/storage/QDBCryptoHeader.h"
+#include "engine/storage/file/QDBCryptoHeader.h"
 
-#include "engine/foundation/LittleEndian.h"
+#include "engine/foundation/streams/LittleEndian.h"
 
 namespace qdb {
 

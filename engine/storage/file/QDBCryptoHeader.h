@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/QDBCryptoAlgorithm.h"
-#include "engine/storage/QDBFileLayout.h"
+#include "engine/foundation/protection/QDBCryptoAlgorithm.h"
+#include "engine/storage/file/QDBFileLayout.h"
 
 namespace qdb {
 

@@ -1,8 +1,8 @@
-#include "engine/storage/QDBDBHeader.h"
+#include "engine/storage/file/QDBDBHeader.h"
 
 #include <cstring>
 
-#include "engine/foundation/LittleEndian.h"
+#include "engine/foundation/streams/LittleEndian.h"
 
 namespace qdb {
 

@@ -1,12 +1,12 @@
-#include "engine/storage/QDBDatabaseFile.h"
+#include "engine/storage/file/QDBDatabaseFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/QDBMemoryBlock.h"
-#include "engine/storage/QDBDBHeader.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBMemoryBlock.h"
+#include "engine/storage/file/QDBDBHeader.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystemCalls.h"
 #include "platform/os/FolderSync.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/QDBEnums.h"
+#include "engine/foundation/types/QDBEnums.h"
 #include "platform/os/ByteLockTable.h"
 #include "platform/os/FileHandle.h"
 #include "platform/os/SysResult.h"

@@ -1,6 +1,6 @@
-#include "engine/storage/QDBDiskPageHeader.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
 
-#include "engine/foundation/LittleEndian.h"
+#include "engine/foundation/streams/LittleEndian.h"
 
 namespace qdb {
 

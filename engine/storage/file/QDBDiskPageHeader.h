@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/QDBCryptoAlgorithm.h"
-#include "engine/storage/QDBPageItemID.h"
-#include "engine/storage/QDBPageType.h"
+#include "engine/foundation/protection/QDBCryptoAlgorithm.h"
+#include "engine/storage/file/QDBPageItemID.h"
+#include "engine/storage/file/QDBPageType.h"
 
 namespace qdb {
 

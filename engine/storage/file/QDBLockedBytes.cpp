@@ -1,6 +1,6 @@
-#include "engine/storage/QDBLockedBytes.h"
+#include "engine/storage/file/QDBLockedBytes.h"
 
-#include "engine/foundation/LittleEndian.h"
+#include "engine/foundation/streams/LittleEndian.h"
 
 namespace qdb {
 

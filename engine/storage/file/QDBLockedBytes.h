@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/storage/QDBFileLayout.h"
+#include "engine/storage/file/QDBFileLayout.h"
 
 namespace qdb {
 

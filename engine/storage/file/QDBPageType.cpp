@@ -1,7 +1,7 @@
-#include "engine/storage/QDBPageType.h"
+#include "engine/storage/file/QDBPageType.h"
 
-#include "engine/foundation/QDBException.h"
-#include "engine/foundation/QDBNameTables.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBNameTables.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/storage/RetryCall.h"
+#include "engine/storage/file/RetryCall.h"
 
 #include "platform/os/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/PPMCoder.h"
+#include "engine/foundation/compression/PPMCoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/PPMModel.h"
-#include "engine/foundation/QDBCRC32.h"
-#include "engine/foundation/QDBCompression.h"
+#include "engine/foundation/compression/PPMModel.h"
+#include "engine/foundation/streams/QDBCRC32.h"
+#include "engine/foundation/compression/QDBCompression.h"
 #include "tests/support/RecipeText.h"
 
 namespace qdb {

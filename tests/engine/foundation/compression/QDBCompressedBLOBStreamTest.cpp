@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBCompressedBLOBStream.h"
+#include "engine/foundation/compression/QDBCompressedBLOBStream.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/QDBCRC32.h"
-#include "engine/foundation/QDBFileStream.h"
-#include "engine/foundation/QDBMemoryStream.h"
+#include "engine/foundation/streams/QDBCRC32.h"
+#include "engine/foundation/streams/QDBFileStream.h"
+#include "engine/foundation/streams/QDBMemoryStream.h"
 #include "platform/rtl/Format.h"
 #include "platform/os/OSError.h"
 #include "tests/support/FileFaults.h"

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBCompression.h"
+#include "engine/foundation/compression/QDBCompression.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "engine/foundation/BZip2Buffer.h"
-#include "engine/foundation/CompressionOutput.h"
-#include "engine/foundation/ZLibBuffer.h"
+#include "engine/foundation/compression/BZip2Buffer.h"
+#include "engine/foundation/compression/CompressionOutput.h"
+#include "engine/foundation/compression/ZLibBuffer.h"
 #include "tests/support/RecipeText.h"
 #include "tests/support/TempDir.h"
 

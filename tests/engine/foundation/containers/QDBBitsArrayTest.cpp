@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBBitsArray.h"
+#include "engine/foundation/containers/QDBBitsArray.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/BufferBits.h"
-#include "engine/foundation/QDBMemoryManager.h"
+#include "engine/foundation/containers/BufferBits.h"
+#include "engine/foundation/memory/QDBMemoryManager.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/StringStream.h"
 

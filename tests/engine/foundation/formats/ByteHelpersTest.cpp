@@ -1,4 +1,4 @@
-#include "engine/foundation/ByteHelpers.h"
+#include "engine/foundation/formats/ByteHelpers.h"
 
 #include <gtest/gtest.h>
 

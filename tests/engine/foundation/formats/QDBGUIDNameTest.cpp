@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBGUIDName.h"
+#include "engine/foundation/formats/QDBGUIDName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "engine/foundation/StringFormat.h"
+#include "engine/foundation/formats/StringFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "engine/foundation/StringFormatRegistry.h"
-#include "engine/foundation/StringFormat_HEX.h"
-#include "engine/foundation/StringFormat_MIME64.h"
-#include "engine/foundation/StringFormat_UU.h"
+#include "engine/foundation/formats/StringFormatRegistry.h"
+#include "engine/foundation/formats/StringFormat_HEX.h"
+#include "engine/foundation/formats/StringFormat_MIME64.h"
+#include "engine/foundation/formats/StringFormat_UU.h"
 #include "tests/support/ErrorMessage.h"
 
 namespace qdb {

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBMemoryManager.h"
+#include "engine/foundation/memory/QDBMemoryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/foundation/QDBException.h"
+#include "engine/foundation/memory/QDBException.h"
 #include "tests/support/QDBAsserts.h"
 
 namespace qdb {

@@ -1,4 +1,4 @@
-#include "engine/foundation/Cipher.h"
+#include "engine/foundation/protection/Cipher.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/CipherList.h"
-#include "engine/foundation/Cipher_1DES.h"
-#include "engine/foundation/Cipher_3DES.h"
-#include "engine/foundation/Cipher_3TDES.h"
-#include "engine/foundation/Cipher_Blowfish.h"
-#include "engine/foundation/Cipher_Rijndael.h"
-#include "engine/foundation/Cipher_Square.h"
-#include "engine/foundation/Cipher_Twofish.h"
-#include "engine/foundation/Hash_RipeMD256.h"
-#include "engine/foundation/StringFormat.h"
-#include "engine/foundation/StringFormatRegistry.h"
+#include "engine/foundation/protection/CipherList.h"
+#include "engine/foundation/protection/Cipher_1DES.h"
+#include "engine/foundation/protection/Cipher_3DES.h"
+#include "engine/foundation/protection/Cipher_3TDES.h"
+#include "engine/foundation/protection/Cipher_Blowfish.h"
+#include "engine/foundation/protection/Cipher_Rijndael.h"
+#include "engine/foundation/protection/Cipher_Square.h"
+#include "engine/foundation/protection/Cipher_Twofish.h"
+#include "engine/foundation/protection/Hash_RipeMD256.h"
+#include "engine/foundation/formats/StringFormat.h"
+#include "engine/foundation/formats/StringFormatRegistry.h"
 
 namespace qdb {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/foundation/CryptBuffer.h"
+#include "engine/foundation/protection/CryptBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,15 @@
 #include <thread>
 #include <vector>
 
-#include "engine/foundation/Cipher_1DES.h"
-#include "engine/foundation/Cipher_3TDES.h"
-#include "engine/foundation/Cipher_Blowfish.h"
-#include "engine/foundation/Cipher_Rijndael.h"
-#include "engine/foundation/Cipher_Square.h"
-#include "engine/foundation/Cipher_Twofish.h"
-#include "engine/foundation/Hash_RipeMD128.h"
-#include "engine/foundation/Hash_RipeMD256.h"
-#include "engine/foundation/QDBNameTables.h"
+#include "engine/foundation/protection/Cipher_1DES.h"
+#include "engine/foundation/protection/Cipher_3TDES.h"
+#include "engine/foundation/protection/Cipher_Blowfish.h"
+#include "engine/foundation/protection/Cipher_Rijndael.h"
+#include "engine/foundation/protection/Cipher_Square.h"
+#include "engine/foundation/protection/Cipher_Twofish.h"
+#include "engine/foundation/protection/Hash_RipeMD128.h"
+#include "engine/foundation/protection/Hash_RipeMD256.h"
+#include "engine/foundation/memory/QDBNameTables.h"
 #include "tests/support/ChildProcess.h"
 
 namespace qdb {

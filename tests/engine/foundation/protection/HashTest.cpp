@@ -1,6 +1,6 @@
-#include "engine/foundation/Hash_MD4.h"
-#include "engine/foundation/Hash_RipeMD128.h"
-#include "engine/foundation/Hash_RipeMD256.h"
+#include "engine/foundation/protection/Hash_MD4.h"
+#include "engine/foundation/protection/Hash_RipeMD128.h"
+#include "engine/foundation/protection/Hash_RipeMD256.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "engine/foundation/StringFormat.h"
-#include "engine/foundation/StringFormatRegistry.h"
+#include "engine/foundation/formats/StringFormat.h"
+#include "engine/foundation/formats/StringFormatRegistry.h"
 
 namespace qdb {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/foundation/Protection.h"
+#include "engine/foundation/protection/Protection.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/Cipher_3TDES.h"
-#include "engine/foundation/Cipher_Blowfish.h"
-#include "engine/foundation/Cipher_Rijndael.h"
-#include "engine/foundation/Hash_RipeMD128.h"
-#include "engine/foundation/StringFormat.h"
+#include "engine/foundation/protection/Cipher_3TDES.h"
+#include "engine/foundation/protection/Cipher_Blowfish.h"
+#include "engine/foundation/protection/Cipher_Rijndael.h"
+#include "engine/foundation/protection/Hash_RipeMD128.h"
+#include "engine/foundation/formats/StringFormat.h"
 #include "platform/os/FileStream.h"
 #include "tests/support/StringStream.h"
 #include "tests/support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBCRC32.h"
+#include "engine/foundation/streams/QDBCRC32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

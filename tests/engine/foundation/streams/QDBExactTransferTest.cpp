@@ -1,12 +1,12 @@
-#include "engine/foundation/QDBExactTransfer.h"
+#include "engine/foundation/streams/QDBExactTransfer.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
-#include "engine/foundation/QDBFileStream.h"
-#include "engine/foundation/QDBMemoryStream.h"
+#include "engine/foundation/streams/QDBFileStream.h"
+#include "engine/foundation/streams/QDBMemoryStream.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBFileStream.h"
+#include "engine/foundation/streams/QDBFileStream.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,11 +1,11 @@
-#include "engine/foundation/QDBMemoryStream.h"
+#include "engine/foundation/streams/QDBMemoryStream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "engine/foundation/QDBMemoryManager.h"
+#include "engine/foundation/memory/QDBMemoryManager.h"
 
 namespace qdb {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBStream.h"
+#include "engine/foundation/streams/QDBStream.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/QDBFileStream.h"
-#include "engine/foundation/QDBMemoryStream.h"
+#include "engine/foundation/streams/QDBFileStream.h"
+#include "engine/foundation/streams/QDBMemoryStream.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/StreamContent.h"

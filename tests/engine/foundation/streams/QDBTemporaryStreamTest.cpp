@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBTemporaryStream.h"
+#include "engine/foundation/streams/QDBTemporaryStream.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "engine/foundation/DateFormater.h"
+#include "engine/foundation/text/DateFormater.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBLikePattern.h"
+#include "engine/foundation/text/QDBLikePattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBDateTime.h"
+#include "engine/foundation/types/QDBDateTime.h"
 
 #include <gtest/gtest.h>
 

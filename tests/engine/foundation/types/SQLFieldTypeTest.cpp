@@ -1,4 +1,4 @@
-#include "engine/foundation/SQLFieldType.h"
+#include "engine/foundation/types/SQLFieldType.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBCompareValues.h"
+#include "engine/foundation/values/QDBCompareValues.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/QDBDateTime.h"
+#include "engine/foundation/types/QDBDateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/CodePage.h"
-#include "tests/engine/foundation/StoredValue.h"
+#include "tests/engine/foundation/values/StoredValue.h"
 #include "tests/support/CollationGoldenList.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/QDBAsserts.h"

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBConvertedValue.h"
+#include "engine/foundation/values/QDBConvertedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/QDBConvertValue.h"
-#include "engine/foundation/QDBDateTime.h"
-#include "engine/foundation/SQLFieldType.h"
+#include "engine/foundation/values/QDBConvertValue.h"
+#include "engine/foundation/types/QDBDateTime.h"
+#include "engine/foundation/types/SQLFieldType.h"
 #include "platform/text/CodePage.h"
-#include "tests/engine/foundation/StoredValue.h"
+#include "tests/engine/foundation/values/StoredValue.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/QDBPrinters.h"
 

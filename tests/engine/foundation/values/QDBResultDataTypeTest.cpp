@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBResultDataType.h"
+#include "engine/foundation/values/QDBResultDataType.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/foundation/SQLFieldType.h"
+#include "engine/foundation/types/SQLFieldType.h"
 
 namespace qdb {
 namespace {

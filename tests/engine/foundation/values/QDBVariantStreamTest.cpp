@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/QDBFileStream.h"
-#include "engine/foundation/QDBVariant.h"
+#include "engine/foundation/streams/QDBFileStream.h"
+#include "engine/foundation/values/QDBVariant.h"
 #include "platform/os/FileStream.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/QDBAsserts.h"

@@ -1,4 +1,4 @@
-#include "engine/foundation/QDBVariant.h"
+#include "engine/foundation/values/QDBVariant.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/foundation/QDBValueView.h"
+#include "engine/foundation/values/QDBValueView.h"
 
 namespace qdb::test {
 

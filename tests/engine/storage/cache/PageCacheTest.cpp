@@ -4,11 +4,11 @@
 #include <functional>
 #include <stdexcept>
 
-#include "engine/storage/QDBPage.h"
-#include "engine/storage/QDBPageGuard.h"
-#include "engine/storage/QDBPageManager.h"
-#include "engine/storage/QDBPageType.h"
-#include "tests/engine/storage/StorePageManager.h"
+#include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageGuard.h"
+#include "engine/storage/cache/QDBPageManager.h"
+#include "engine/storage/file/QDBPageType.h"
+#include "tests/engine/storage/cache/StorePageManager.h"
 #include "tests/support/QDBAsserts.h"
 
 namespace qdb {

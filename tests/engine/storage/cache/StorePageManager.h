@@ -7,10 +7,10 @@
 #include <map>
 #include <vector>
 
-#include "engine/foundation/QDBException.h"
-#include "engine/storage/QDBDiskPageHeader.h"
-#include "engine/storage/QDBPage.h"
-#include "engine/storage/QDBPageManager.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
+#include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageManager.h"
 
 namespace qdb::test {
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/storage/QDBDiskPageManager.h"
-#include "tests/engine/storage/DiskFileHelpers.h"
+#include "engine/storage/disk/QDBDiskPageManager.h"
+#include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/TempDir.h"

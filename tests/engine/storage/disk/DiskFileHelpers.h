@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/QDBDBHeader.h"
-#include "engine/storage/QDBDiskPageHeader.h"
-#include "engine/storage/QDBDiskPageManager.h"
-#include "engine/storage/QDBFileLayout.h"
-#include "engine/storage/QDBPage.h"
-#include "engine/storage/QDBPageGuard.h"
+#include "engine/storage/file/QDBDBHeader.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
+#include "engine/storage/disk/QDBDiskPageManager.h"
+#include "engine/storage/file/QDBFileLayout.h"
+#include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageGuard.h"
 #include "tests/support/FileFaults.h"
 
 namespace qdb::test {

@@ -1,7 +1,7 @@
 // The disk page manager: creating and opening database files, the layout of a new
 // file, encrypted pages, object IDs, direct regions and byte locks.
 
-#include "engine/storage/QDBDiskPageManager.h"
+#include "engine/storage/disk/QDBDiskPageManager.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "engine/foundation/CryptBuffer.h"
-#include "engine/foundation/QDBCRC32.h"
-#include "engine/storage/QDBDatabaseFreeSpaceManager.h"
-#include "tests/engine/storage/DiskFileHelpers.h"
+#include "engine/foundation/protection/CryptBuffer.h"
+#include "engine/foundation/streams/QDBCRC32.h"
+#include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
+#include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/QDBAsserts.h"

@@ -2,7 +2,7 @@
 // growth and shrinking steps, errors on bad releases, and two processes allocating at
 // once.
 
-#include "engine/storage/QDBDatabaseFreeSpaceManager.h"
+#include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <sstream>
 #include <utility>
 
-#include "engine/storage/QDBDiskPageManager.h"
-#include "tests/engine/storage/DiskFileHelpers.h"
+#include "engine/storage/disk/QDBDiskPageManager.h"
+#include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/TempDir.h"

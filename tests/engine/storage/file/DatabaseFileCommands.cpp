@@ -1,9 +1,9 @@
-#include "tests/engine/storage/DatabaseFileCommands.h"
+#include "tests/engine/storage/file/DatabaseFileCommands.h"
 
 #include <iostream>
 #include <sstream>
 
-#include "engine/foundation/QDBException.h"
+#include "engine/foundation/memory/QDBException.h"
 #include "platform/os/FileHandle.h"
 #include "tests/support/ChildProcess.h"
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "engine/storage/QDBDatabaseFile.h"
+#include "engine/storage/file/QDBDatabaseFile.h"
 
 namespace qdb::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/storage/DatabaseFileCommands.h"
+#include "tests/engine/storage/file/DatabaseFileCommands.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "engine/storage/QDBDatabaseFile.h"
+#include "engine/storage/file/QDBDatabaseFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/storage/QDBDBHeader.h"
-#include "engine/storage/RetryCall.h"
+#include "engine/storage/file/QDBDBHeader.h"
+#include "engine/storage/file/RetryCall.h"
 #include "platform/os/FileHandle.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/ManualClock.h"

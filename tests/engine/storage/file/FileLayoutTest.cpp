@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "engine/foundation/LittleEndian.h"
-#include "engine/storage/QDBCryptoHeader.h"
-#include "engine/storage/QDBDBHeader.h"
-#include "engine/storage/QDBDiskPageHeader.h"
-#include "engine/storage/QDBLockedBytes.h"
-#include "engine/storage/QDBPageType.h"
+#include "engine/foundation/streams/LittleEndian.h"
+#include "engine/storage/file/QDBCryptoHeader.h"
+#include "engine/storage/file/QDBDBHeader.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
+#include "engine/storage/file/QDBLockedBytes.h"
+#include "engine/storage/file/QDBPageType.h"
 #include "tests/support/QDBAsserts.h"
 
 namespace qdb {
