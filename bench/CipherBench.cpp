@@ -23,7 +23,7 @@
 #include "engine/foundation/protection/Cipher_Rijndael.h"
 #include "engine/foundation/protection/CryptBuffer.h"
 #include "engine/foundation/protection/Hash_RipeMD128.h"
-#include "engine/foundation/memory/QDBNameTables.h"
+#include "engine/foundation/types/QDBNameTables.h"
 
 namespace {
 

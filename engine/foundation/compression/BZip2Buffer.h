@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/memory/HeapBuffer.h"
+#include "engine/foundation/compression/HeapBuffer.h"
 
 namespace qdb {
 

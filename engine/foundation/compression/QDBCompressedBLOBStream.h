@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/memory/HeapBuffer.h"
+#include "engine/foundation/compression/HeapBuffer.h"
 #include "engine/foundation/compression/QDBBLOBDescriptor.h"
 #include "engine/foundation/compression/QDBCompressedStreamBlockHeadersArray.h"
 #include "engine/foundation/streams/QDBStream.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/foundation/memory/HeapBuffer.h"
+#include "engine/foundation/compression/HeapBuffer.h"
 
 namespace qdb {
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/memory/QDBNameTables.h"
+#include "engine/foundation/types/QDBNameTables.h"
 
 namespace qdb {
 

@@ -1,7 +1,7 @@
 #include "engine/storage/file/QDBPageType.h"
 
 #include "engine/foundation/memory/QDBException.h"
-#include "engine/foundation/memory/QDBNameTables.h"
+#include "engine/foundation/types/QDBNameTables.h"
 
 namespace qdb {
 
