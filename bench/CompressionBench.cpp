@@ -2,7 +2,7 @@
 // size (1536 KB), with each algorithm at modes 1, 5 and 9, in bytes per second of
 // uncompressed text, beside zlib's and libbz2's own one-call routines at the same
 // levels: "raw-zlib" and "raw-bzip2" time the libraries alone, "ZLIB" and "BZIP" the
-// engine's routines over them.
+// engine's routines over them, "PPM" the engine's own PPMd variant G coder.
 
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
