@@ -2,9 +2,9 @@
 // size (1536 KB), with each algorithm at modes 1, 5 and 9, in bytes per second of
 // uncompressed text, beside zlib's and libbz2's own one-call routines at the same
 // levels: "raw-zlib" and "raw-bzip2" time the libraries alone, "ZLIB" and "BZIP" the
-// engine's routines over them. "BZIP/damaged-40MB-block" times the refusal of a
-// damaged bzip2 block of 40 MB of zeros (49 bytes compressed) with an expected size
-// of 4 KB and with none.
+// engine's routines over them, "PPM" the engine's own PPMd variant G coder.
+// "BZIP/damaged-40MB-block" times the refusal of a damaged bzip2 block of 40 MB of
+// zeros (49 bytes compressed) with an expected size of 4 KB and with none.
 
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
