@@ -41,10 +41,6 @@ void TQDBFieldDefs::RecalcFieldOffsets() {
   }
 }
 
-TQDBFieldDef& TQDBFieldDefs::GetFieldDef(std::int32_t Index) const {
-  return static_cast<TQDBFieldDef&>(GetDef(Index));
-}
-
 TQDBFieldDef* TQDBFieldDefs::GetFieldDefByName(std::string_view Name) const {
   return static_cast<TQDBFieldDef*>(GetDefByName(Name));
 }

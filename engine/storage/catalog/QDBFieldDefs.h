@@ -23,7 +23,7 @@ public:
   // 32 bits.
   virtual void RecalcFieldOffsets();
 
-  TQDBFieldDef& GetFieldDef(std::int32_t Index) const;
+  TQDBFieldDef& GetFieldDef(std::int32_t Index) const { return static_cast<TQDBFieldDef&>(GetDef(Index)); }
   TQDBFieldDef& AddCreated();
   TQDBFieldDef* GetFieldDefByName(std::string_view Name) const;
   // The null bitmap and every field's memory / disk size; 0 without fields.

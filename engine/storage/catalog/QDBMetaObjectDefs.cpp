@@ -5,14 +5,6 @@
 #include "platform/text/CaseMapping.h"
 
 namespace qdb {
-namespace {
-
-void CheckIndex(std::int32_t Index, std::size_t Limit) {
-  if (Index < 0 || std::size_t(Index) >= Limit) throw plat::EListError(Index);
-}
-
-}  // namespace
-
 void TQDBMetaObjectDefs::InternalAdd(std::unique_ptr<TQDBMetaObjectDef> Def) { FDefsList.push_back(std::move(Def)); }
 
 TQDBMetaObjectDef& TQDBMetaObjectDefs::InternalAddCreated() {
@@ -38,11 +30,6 @@ void TQDBMetaObjectDefs::Assign(const TQDBMetaObjectDefs& Source) {
     if (GetDefNumberByName(def->Name()) != -1) throw EQDBException(10424, "Duplicate field name %s", {def->Name()});
     InternalAddCreated().Assign(*def);
   }
-}
-
-TQDBMetaObjectDef& TQDBMetaObjectDefs::GetDef(std::int32_t Index) const {
-  CheckIndex(Index, FDefsList.size());
-  return *FDefsList[Index];
 }
 
 void TQDBMetaObjectDefs::Delete(std::int32_t Index) {

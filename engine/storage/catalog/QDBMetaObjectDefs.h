@@ -43,7 +43,10 @@ public:
   virtual void Clear();
 
   // Positions outside the list raise plat::EListError.
-  TQDBMetaObjectDef& GetDef(std::int32_t Index) const;
+  TQDBMetaObjectDef& GetDef(std::int32_t Index) const {
+    CheckIndex(Index, FDefsList.size());
+    return *FDefsList[Index];
+  }
   // Frees the definition at Index and puts Def there.
   void SetDef(std::int32_t Index, std::unique_ptr<TQDBMetaObjectDef> Def);
 
@@ -83,6 +86,10 @@ protected:
   std::int32_t FLoadedItemCount = 0;
 
 private:
+  static void CheckIndex(std::int32_t Index, std::size_t Limit) {
+    if (Index < 0 || std::size_t(Index) >= Limit) throw plat::EListError(Index);
+  }
+
   const char* FClassName;
 };
 

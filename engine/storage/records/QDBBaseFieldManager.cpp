@@ -211,7 +211,8 @@ void TQDBBaseFieldManager::DiskRecordBufferToMemRecordBuffer(const std::uint8_t*
     const TQDBFieldDef& def = FFieldDefs.GetFieldDef(i);
     std::uint8_t* target = MemRecordBuffer + def.MemoryOffset();
     std::memcpy(target, DiskRecordBuffer + def.DiskOffset(), def.DiskDataSize());
-    std::memset(target + def.DiskDataSize(), 0, def.MemoryDataSize() - def.DiskDataSize());
+    if (def.MemoryDataSize() > def.DiskDataSize())
+      std::memset(target + def.DiskDataSize(), 0, def.MemoryDataSize() - def.DiskDataSize());
   }
 }
 
