@@ -164,7 +164,12 @@ void TQDBDiskPageManager::OpenDatabase(const std::string& DatabaseFileName, cons
   if (FLockedBytes.LockedByteSize < kLockedBytesSize) throw EQDBException(20237, "Invalid database format");
   FOffsetToLastObjectID = FOffsetToLockedBytes + FLockedBytes.LockedByteSize;
   FOffsetToFirstPage = FOffsetToLastObjectID + kLastObjectIDSize;
-  CheckFileHoldsItsPages();
+  {
+    // Another process may have cut the file since the header was read.
+    TQDBDBHeaderLock lock(*this, 20230);
+    ReadDBHeader();
+    CheckFileHoldsItsPages();
+  }
   StartFreeSpaceManagement();
 }
 
