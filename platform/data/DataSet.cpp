@@ -110,6 +110,7 @@ void TDataSet::DoInternalOpen() {
   AllocateBuffers();
   ClearBuffers();
   GetNextRecords();
+  FBOF = true;
 }
 
 void TDataSet::CloseCursor() {

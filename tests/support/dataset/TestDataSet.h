@@ -71,6 +71,8 @@ public:
 
   // Lets a test enter the key-editing state and temporary states.
   void EnterState(plat::TDataSetState Value) { SetState(Value); }
+  // Marks the active buffer as standing before the first record, after the last, ...
+  void SetActiveFlag(plat::TBookmarkFlag Value) { SetBookmarkFlag(ActiveBuffer(), Value); }
   using plat::TDataSet::RestoreState;
   using plat::TDataSet::SetTempState;
 
