@@ -606,7 +606,7 @@ void TDataSet::SetFieldValues(const std::string& FieldNames, const TVariant& Val
 
 bool TDataSet::GetFieldData(const TField* Field, void* Buffer, bool NativeFormat) {
   if (NativeFormat || !Buffer) return GetFieldData(Field, Buffer);
-  TFieldBuffer native(static_cast<std::size_t>(std::max(Field->DataSize(), FieldBufferSize(Field))));
+  TFieldBuffer native(Field->ValueBufferSize());
   if (!GetFieldData(Field, native.Data())) return false;
   DataConvert(Field, native.Data(), Buffer, false);
   return true;
@@ -614,7 +614,7 @@ bool TDataSet::GetFieldData(const TField* Field, void* Buffer, bool NativeFormat
 
 void TDataSet::SetFieldData(const TField* Field, const void* Buffer, bool NativeFormat) {
   if (!Buffer) return SetFieldData(Field, nullptr);
-  TFieldBuffer scratch(static_cast<std::size_t>(std::max(Field->DataSize(), FieldBufferSize(Field))));
+  TFieldBuffer scratch(Field->ValueBufferSize());
   if (NativeFormat)
     std::memcpy(scratch.Data(), Buffer, static_cast<std::size_t>(Field->DataSize()));
   else
@@ -672,7 +672,7 @@ void TDataSet::DataEvent(TDataEvent Event, const TField* Field, int Distance) {
       GetCalcFields(ActiveBuffer());
   }
   if (Event == dePropertyChange) FFieldDefs.SetUpdated(false);
-  if (FTempStateDepth > 0 || FDisableCount > 0) return;
+  if (FTempStateDepth > 0 || FDisableCount > 0 || FDataSources.empty()) return;
   for (TDataSource* source : std::vector<TDataSource*>(FDataSources)) source->DataEvent(Event, Field, Distance);
 }
 

@@ -25,6 +25,8 @@ void TField::SetDataSet(TDataSet* DataSet) {
 void TField::Bind(int FieldNo, int Offset) {
   FFieldNo = FieldNo;
   FOffset = Offset;
+  FBufferSize = 0;
+  if (FieldNo != 0) FBufferSize = ValueBufferSize();
 }
 
 void TField::CheckDataSet() const {
@@ -42,10 +44,13 @@ void TField::Assign(const TField* Source) {
     SetAsVariant(Source->AsVariant());
 }
 
-TFieldBuffer TField::NewValueBuffer() const {
+std::size_t TField::ValueBufferSize() const {
+  if (FBufferSize > 0) return FBufferSize;
   CheckDataSet();
-  return TFieldBuffer(static_cast<std::size_t>(std::max(DataSize(), FDataSet->FieldBufferSize(this))));
+  return static_cast<std::size_t>(std::max(DataSize(), FDataSet->FieldBufferSize(this)));
 }
+
+TFieldBuffer TField::NewValueBuffer() const { return TFieldBuffer(ValueBufferSize()); }
 
 bool TField::GetData(void* Buffer, bool NativeFormat) const {
   CheckDataSet();

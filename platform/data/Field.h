@@ -82,9 +82,12 @@ public:
   void SetData(const void* Buffer, bool NativeFormat = true);
   // Checks a value about to be written; fields have no checks of their own.
   void Validate(const void* Buffer) const;
+  // The bytes a value buffer needs: DataSize, or more when the dataset writes more.
+  std::size_t ValueBufferSize() const;
 
 protected:
-  // Bound to a field definition (its number) or to the calculated area (its offset).
+  // Bound to a field definition (its number) or to the calculated area (its offset);
+  // the value buffer size is settled with the binding, as reads are frequent.
   friend class TDataSet;
   void Bind(int FieldNo, int Offset);
 
@@ -105,6 +108,7 @@ private:
   int FFieldNo = 0;
   TFieldKind FFieldKind = fkData;
   int FOffset = 0;
+  std::size_t FBufferSize = 0;  // 0 while unbound
   bool FRequired = false;
 };
 

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 namespace plat {
@@ -12,8 +11,9 @@ namespace plat {
 class TFieldBuffer {
 public:
   explicit TFieldBuffer(std::size_t Size) : FSize(Size) {
+    // Zeroing the whole inline array is a few fixed stores, cheaper than a sized call.
     if (Size > FInline.size()) FHeap = std::make_unique<std::uint8_t[]>(Size);  // value-initialised: zeros
-    else std::memset(FInline.data(), 0, Size);
+    else FInline.fill(0);
   }
   TFieldBuffer(const TFieldBuffer&) = delete;
   TFieldBuffer& operator=(const TFieldBuffer&) = delete;

@@ -146,8 +146,8 @@ TEST(DataSetEditingTest, EditingHooksRunWithTheCursorOnTheActiveRecord) {
   EXPECT_EQ(LogWithout(ds.Log, "GetRecord"),
             (std::vector<std::string>{"InternalSetToRecord 3", "InternalEdit", "InternalPost"}));
   EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "bb");
-  EXPECT_EQ(ds.Rows[2].Values[1]->at(0), 'b');
-  EXPECT_EQ(ds.Rows[2].Values[1]->at(1), 'b');
+  EXPECT_EQ(ds.Value(2, 1)->at(0), 'b');
+  EXPECT_EQ(ds.Value(2, 1)->at(1), 'b');
 }
 
 TEST(DataSetEditingTest, InsertThenCancelReturnsToThePreviousRecord) {
@@ -165,7 +165,7 @@ TEST(DataSetEditingTest, InsertThenCancelReturnsToThePreviousRecord) {
   ds.Cancel();
   EXPECT_EQ(ds.Log, (std::vector<std::string>{"InternalSetToRecord 2", "InternalCancel"}));
   EXPECT_EQ(ActiveId(ds), 2);
-  EXPECT_EQ(ds.Rows.size(), 3u);
+  EXPECT_EQ(ds.RowCount(), 3);
 }
 
 TEST(DataSetEditingTest, InsertIntoAnEmptyDatasetStartsFromTheBeginning) {

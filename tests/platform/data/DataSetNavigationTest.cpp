@@ -83,7 +83,7 @@ TEST(DataSetNavigationTest, BookmarksReturnToTheirRecord) {
   ds.Last();
   const TBookmark third = ds.GetBookmark();
   ds.First();
-  ds.Rows.erase(ds.Rows.begin() + 2);
+  ds.DeleteRow(2);
   EXPECT_EQ(DatabaseErrorOf([&] { ds.GotoBookmark(third); }), "T1: Record not found");
   EXPECT_EQ(ActiveId(ds), 1);
   ds.Next();
@@ -117,13 +117,14 @@ TEST(DataSetNavigationTest, RefreshAndResyncReadTheRecordsAgain) {
   FillNames(ds, 3);
   ds.Open();
   ds.Next();
-  ds.Rows[1].Values[1] = Text("B");
+  ds.SetValue(1, 1, Text("B"));
   ds.Refresh();
   EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "B");
-  ds.Rows.erase(ds.Rows.begin() + 1);  // the active record goes: the next one takes its place
+  ds.DeleteRow(1);  // the active record goes: the next one takes its place
   ds.Resync(0);
   EXPECT_EQ(ActiveId(ds), 3);
-  ds.Rows.clear();
+  ds.DeleteRow(1);
+  ds.DeleteRow(0);
   ds.Resync(0);
   EXPECT_TRUE(ds.IsEmpty());
   EXPECT_EQ(DatabaseErrorOf([&] { ds.Resync(rmExact); }), "T1: Record not found");

@@ -229,7 +229,7 @@ TEST(FieldTest, BlobFieldsGoThroughTheDatasetStreams) {
   EXPECT_EQ(wide->AsWideString(), u"\u0416");
   ds.Post();
   EXPECT_FALSE(blob->Modified());
-  EXPECT_EQ(ds.Rows[0].Values[2], (std::vector<std::uint8_t>{0x16, 0x04}));
+  EXPECT_EQ(ds.Value(0, 2), (std::vector<std::uint8_t>{0x16, 0x04}));
   EXPECT_TRUE(blob->AsVariant() == TVariant::FromBytes({0, 1, 2}));
   EXPECT_TRUE(memo->AsVariant() == TVariant::FromString("\xC6"));
   EXPECT_TRUE(wide->AsVariant() == TVariant::FromOleStr(u"\u0416"));

@@ -64,7 +64,70 @@ TTestDataSet::~TTestDataSet() {
   Close();
 }
 
-void TTestDataSet::AddRow(std::vector<TTestValue> Values) { Rows.push_back({FNextId++, std::move(Values)}); }
+void TTestDataSet::SetLayout() {
+  FOffsets.clear();
+  FSlotSizes.clear();
+  int offset = 0;
+  for (const TTestColumn& column : Columns) {
+    FOffsets.push_back(offset);
+    const int size = IsBlobType(column.DataType) ? 0 : ColumnDataSize(column) + ExtraBytes;
+    FSlotSizes.push_back(size);
+    offset += 1 + size;
+  }
+  FBookmarkOffset = offset;
+  FRecordSize = offset + IdSize + FlagSize;
+}
+
+void TTestDataSet::StoreSlot(std::uint8_t* Record, int Column, const TTestValue& Value) const {
+  const auto column = static_cast<size_t>(Column);
+  std::uint8_t* slot = Record + FOffsets[column];
+  std::memset(slot, 0, static_cast<size_t>(1 + FSlotSizes[column]));
+  if (!Value) return;
+  slot[0] = 1;
+  std::memcpy(slot + 1, Value->data(), std::min(Value->size(), static_cast<size_t>(FSlotSizes[column])));
+}
+
+void TTestDataSet::InsertRow(int Row, std::int32_t Id, const std::uint8_t* Record, std::vector<TTestValue> Blobs) {
+  FIds.insert(FIds.begin() + Row, Id);
+  const auto at = FStore.begin() + static_cast<std::ptrdiff_t>(Row) * FBookmarkOffset;
+  FStore.insert(at, Record, Record + FBookmarkOffset);
+  FBlobs.insert(FBlobs.begin() + Row, std::move(Blobs));
+}
+
+void TTestDataSet::AddRow(const std::vector<TTestValue>& Values) {
+  if (FIds.empty()) SetLayout();
+  std::vector<std::uint8_t> record(static_cast<size_t>(FBookmarkOffset));
+  std::vector<TTestValue> blobs(Columns.size());
+  for (size_t i = 0; i < Columns.size(); ++i) {
+    if (FSlotSizes[i] == 0)
+      blobs[i] = Values[i];
+    else
+      StoreSlot(record.data(), static_cast<int>(i), Values[i]);
+  }
+  InsertRow(RowCount(), FNextId++, record.data(), std::move(blobs));
+}
+
+TTestValue TTestDataSet::Value(int Row, int Column) const {
+  const auto column = static_cast<size_t>(Column);
+  if (FSlotSizes[column] == 0) return FBlobs[static_cast<size_t>(Row)][column];
+  const std::uint8_t* slot = FStore.data() + static_cast<size_t>(Row) * static_cast<size_t>(FBookmarkOffset) + FOffsets[column];
+  if (slot[0] == 0) return std::nullopt;
+  return std::vector<std::uint8_t>(slot + 1, slot + 1 + FSlotSizes[column]);
+}
+
+void TTestDataSet::SetValue(int Row, int Column, const TTestValue& Value) {
+  if (FSlotSizes[static_cast<size_t>(Column)] == 0)
+    FBlobs[static_cast<size_t>(Row)][static_cast<size_t>(Column)] = Value;
+  else
+    StoreSlot(StoredRow(Row), Column, Value);
+}
+
+void TTestDataSet::DeleteRow(int Row) {
+  FIds.erase(FIds.begin() + Row);
+  const auto at = FStore.begin() + static_cast<std::ptrdiff_t>(Row) * FBookmarkOffset;
+  FStore.erase(at, at + FBookmarkOffset);
+  FBlobs.erase(FBlobs.begin() + Row);
+}
 
 void TTestDataSet::Hook(const std::string& Name) {
   if (Logging) Log.push_back(Name);
@@ -81,17 +144,7 @@ void TTestDataSet::InternalOpen() {
   FieldDefs().Update();
   if (DefaultFields()) CreateFields();
   BindFields(true);
-  FOffsets.clear();
-  FSlotSizes.clear();
-  int offset = 0;
-  for (const TTestColumn& column : Columns) {
-    FOffsets.push_back(offset);
-    const int size = IsBlobType(column.DataType) ? 0 : ColumnDataSize(column) + ExtraBytes;
-    FSlotSizes.push_back(size);
-    offset += 1 + size;
-  }
-  FBookmarkOffset = offset;
-  FRecordSize = offset + IdSize + FlagSize;
+  if (FIds.empty()) SetLayout();
   FPendingBlobs.assign(Columns.size(), std::nullopt);
   FCursor = -1;
 }
@@ -158,16 +211,15 @@ std::int32_t TTestDataSet::BufferId(TRecordBuffer Buffer) const {
 std::int32_t TTestDataSet::ActiveRowId() const { return BufferId(ActiveBuffer()); }
 
 int TTestDataSet::RowIndex(std::int32_t Id) const {
-  for (size_t i = 0; i < Rows.size(); ++i)
-    if (Rows[i].Id == Id) return static_cast<int>(i);
-  return -1;
+  const auto it = std::find(FIds.begin(), FIds.end(), Id);
+  return it == FIds.end() ? -1 : static_cast<int>(it - FIds.begin());
 }
 
 // --- Reading and moving ------------------------------------------------------
 
 TGetResult TTestDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool) {
-  if (FailOn.count("GetRecord")) throw Exception("Injected failure in GetRecord");
-  const int count = static_cast<int>(Rows.size());
+  if (!FailOn.empty() && FailOn.count("GetRecord")) throw Exception("Injected failure in GetRecord");
+  const int count = RowCount();
   switch (GetMode) {
     case gmNext:
       if (FCursor >= count - 1) {
@@ -187,16 +239,8 @@ TGetResult TTestDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool)
       if (FCursor < 0 || FCursor >= count) return grEOF;
       break;
   }
-  const TTestRow& row = Rows[static_cast<size_t>(FCursor)];
-  for (size_t i = 0; i < Columns.size(); ++i) {
-    std::uint8_t* slot = Buffer + FOffsets[i];
-    std::memset(slot, 0, static_cast<size_t>(1 + FSlotSizes[i]));
-    const TTestValue& value = row.Values[i];
-    if (!value || FSlotSizes[i] == 0) continue;
-    slot[0] = 1;
-    std::memcpy(slot + 1, value->data(), std::min(value->size(), static_cast<size_t>(FSlotSizes[i])));
-  }
-  std::memcpy(Buffer + FBookmarkOffset, &row.Id, IdSize);
+  std::memcpy(Buffer, StoredRow(FCursor), static_cast<size_t>(FBookmarkOffset));
+  std::memcpy(Buffer + FBookmarkOffset, &FIds[static_cast<size_t>(FCursor)], IdSize);
   SetBookmarkFlag(Buffer, bfCurrent);
   ClearCalcFields(Buffer);
   GetCalcFields(Buffer);
@@ -210,7 +254,7 @@ void TTestDataSet::InternalFirst() {
 
 void TTestDataSet::InternalLast() {
   Hook("InternalLast");
-  FCursor = static_cast<int>(Rows.size());
+  FCursor = RowCount();
 }
 
 void TTestDataSet::InternalGotoBookmark(const std::uint8_t* Bookmark) {
@@ -219,14 +263,14 @@ void TTestDataSet::InternalGotoBookmark(const std::uint8_t* Bookmark) {
   Hook("InternalGotoBookmark " + std::to_string(id));
   const int index = RowIndex(id);
   // A record that is gone leaves the cursor nowhere: a current read fails.
-  FCursor = index >= 0 ? index : static_cast<int>(Rows.size());
+  FCursor = index >= 0 ? index : RowCount();
 }
 
 void TTestDataSet::InternalSetToRecord(TRecordBuffer Buffer) {
   const std::int32_t id = BufferId(Buffer);
   Hook("InternalSetToRecord " + std::to_string(id));
   const int index = RowIndex(id);
-  FCursor = index >= 0 ? index : static_cast<int>(Rows.size());
+  FCursor = index >= 0 ? index : RowCount();
 }
 
 int TTestDataSet::GetRecNo() {
@@ -236,34 +280,26 @@ int TTestDataSet::GetRecNo() {
 
 // --- Editing -----------------------------------------------------------------
 
-std::vector<TTestValue> TTestDataSet::ValuesOf(TRecordBuffer Buffer) const {
-  std::vector<TTestValue> values;
-  for (size_t i = 0; i < Columns.size(); ++i) {
-    if (FSlotSizes[i] == 0) {
-      values.push_back(BlobValue(static_cast<int>(i)));
-      continue;
-    }
-    const std::uint8_t* slot = Buffer + FOffsets[i];
-    if (slot[0] == 0)
-      values.push_back(std::nullopt);
-    else
-      values.push_back(std::vector<std::uint8_t>(slot + 1, slot + 1 + FSlotSizes[i]));
-  }
-  return values;
+std::vector<TTestValue> TTestDataSet::PostedBlobs() const {
+  std::vector<TTestValue> blobs(Columns.size());
+  for (size_t i = 0; i < Columns.size(); ++i)
+    if (FSlotSizes[i] == 0) blobs[i] = BlobValue(static_cast<int>(i));
+  return blobs;
 }
 
 void TTestDataSet::InternalPost() {
   Hook("InternalPost");
   TDataSet::InternalPost();
-  std::vector<TTestValue> values = ValuesOf(ActiveBuffer());
+  std::vector<TTestValue> blobs = PostedBlobs();
   if (State() == dsInsert) {
     // The new row goes before the cursor's, as an insert does.
-    const int at = std::clamp(FCursor, 0, static_cast<int>(Rows.size()));
-    Rows.insert(Rows.begin() + at, TTestRow{FNextId++, std::move(values)});
+    const int at = std::clamp(FCursor, 0, RowCount());
+    InsertRow(at, FNextId++, ActiveBuffer(), std::move(blobs));
     FCursor = at;
   } else {
     const int index = RowIndex(ActiveRowId());
-    Rows[static_cast<size_t>(index)].Values = std::move(values);
+    std::memcpy(StoredRow(index), ActiveBuffer(), static_cast<size_t>(FBookmarkOffset));
+    FBlobs[static_cast<size_t>(index)] = std::move(blobs);
     FCursor = index;
   }
   FPendingBlobs.assign(Columns.size(), std::nullopt);
@@ -276,7 +312,7 @@ void TTestDataSet::InternalCancel() {
 
 void TTestDataSet::InternalDelete() {
   Hook("InternalDelete " + std::to_string(ActiveRowId()));
-  Rows.erase(Rows.begin() + RowIndex(ActiveRowId()));
+  DeleteRow(RowIndex(ActiveRowId()));
 }
 
 // --- Field data --------------------------------------------------------------
@@ -300,7 +336,7 @@ const TTestValue& TTestDataSet::BlobValue(int Column) const {
   if (pending) return *pending;
   if (State() == dsInsert || IsEmpty()) return none;
   const int index = RowIndex(ActiveRowId());
-  return index < 0 ? none : Rows[static_cast<size_t>(index)].Values[static_cast<size_t>(Column)];
+  return index < 0 ? none : FBlobs[static_cast<size_t>(index)][static_cast<size_t>(Column)];
 }
 
 bool TTestDataSet::GetFieldData(const TField* Field, void* Buffer) {
@@ -312,14 +348,15 @@ bool TTestDataSet::GetFieldData(const TField* Field, void* Buffer) {
     if (Buffer) std::memcpy(Buffer, slot + 1, static_cast<size_t>(Field->DataSize()));
     return true;
   }
-  const int column = ColumnOf(Field);
-  if (Field->IsBlob()) {
-    const TTestValue& value = BlobValue(column);
+  const auto column = static_cast<size_t>(ColumnOf(Field));
+  const auto size = static_cast<size_t>(FSlotSizes[column]);
+  if (size == 0) {
+    const TTestValue& value = BlobValue(static_cast<int>(column));
     return value && !value->empty();
   }
-  const std::uint8_t* slot = record + FOffsets[static_cast<size_t>(column)];
+  const std::uint8_t* slot = record + FOffsets[column];
   if (slot[0] == 0) return false;
-  if (Buffer) std::memcpy(Buffer, slot + 1, static_cast<size_t>(FSlotSizes[static_cast<size_t>(column)]));
+  if (Buffer) std::memcpy(Buffer, slot + 1, size);
   return true;
 }
 

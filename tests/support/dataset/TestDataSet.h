@@ -1,11 +1,12 @@
 #pragma once
 // An in-memory dataset for the tests of the dataset framework and of the code built on
-// it: rows of native values in vectors, a log of the hooks the framework calls, and
-// failures injected by hook name.
+// it: rows of native values, a log of the hooks the framework calls, and failures
+// injected by hook name.
 //
-// Record buffer: per column a null byte and a slot (BLOB columns have none: their
-// values live in the rows and, while edited, in pending values), then the row's id
-// (4 bytes, the bookmark) and the bookmark flag; the calculated area follows.
+// Rows are stored one after another in the record buffer's own layout: per column a
+// null byte and a slot (BLOB columns have none: their values are kept beside the rows
+// and, while edited, as pending values). A record buffer adds the row's id (4 bytes,
+// the bookmark) and the bookmark flag; the calculated area follows.
 
 #include <cstdint>
 #include <optional>
@@ -34,11 +35,6 @@ TTestValue Native(T Value) {
 }
 inline TTestValue Text(const std::string& Value) { return std::vector<std::uint8_t>(Value.begin(), Value.end()); }
 
-struct TTestRow {
-  std::int32_t Id;
-  std::vector<TTestValue> Values;
-};
-
 class TTestDataSet : public plat::TDataSet {
 public:
   using plat::TDataSet::GetFieldData;
@@ -47,10 +43,15 @@ public:
   explicit TTestDataSet(plat::TComponent* Owner = nullptr) : plat::TDataSet(Owner) {}
   ~TTestDataSet() override;
 
-  // The table; set Columns while closed.
+  // The table. Columns and ExtraBytes are set before the first row is added.
   std::vector<TTestColumn> Columns;
-  std::vector<TTestRow> Rows;
-  void AddRow(std::vector<TTestValue> Values);
+  void AddRow(const std::vector<TTestValue>& Values);
+  int RowCount() const { return static_cast<int>(FIds.size()); }
+  // A stored value: a slot's bytes whole, a BLOB's as they are.
+  TTestValue Value(int Row, int Column) const;
+  // Changes behind the dataset's back, as another user of the table would make them.
+  void SetValue(int Row, int Column, const TTestValue& Value);
+  void DeleteRow(int Row);
 
   // Hook calls in order ("InternalOpen", "AllocRecordBuffer 29", ...).
   std::vector<std::string> Log;
@@ -100,7 +101,7 @@ protected:
   void InternalLast() override;
   void InternalGotoBookmark(const std::uint8_t* Bookmark) override;
   void InternalSetToRecord(plat::TRecordBuffer Buffer) override;
-  int GetRecordCount() override { return static_cast<int>(Rows.size()); }
+  int GetRecordCount() override { return RowCount(); }
   int GetRecNo() override;
   bool GetCanModify() override { return !ReadOnly; }
   void InternalEdit() override { Hook("InternalEdit"); }
@@ -118,15 +119,22 @@ private:
   int RowIndex(std::int32_t Id) const;
   std::int32_t BufferId(plat::TRecordBuffer Buffer) const;
   int ColumnOf(const plat::TField* Field) const { return Field->FieldNo() - 1; }
-  std::vector<TTestValue> ValuesOf(plat::TRecordBuffer Buffer) const;
+  void SetLayout();
+  std::uint8_t* StoredRow(int Row) { return FStore.data() + static_cast<size_t>(Row) * static_cast<size_t>(FBookmarkOffset); }
+  void InsertRow(int Row, std::int32_t Id, const std::uint8_t* Record, std::vector<TTestValue> Blobs);
+  void StoreSlot(std::uint8_t* Record, int Column, const TTestValue& Value) const;
+  std::vector<TTestValue> PostedBlobs() const;
   const TTestValue& BlobValue(int Column) const;
 
   bool FOpen = false;
+  std::vector<std::int32_t> FIds;
+  std::vector<std::uint8_t> FStore;                // the rows' bytes, FBookmarkOffset each
+  std::vector<std::vector<TTestValue>> FBlobs;     // per row, per column (only BLOB columns used)
   std::vector<int> FOffsets;  // per column: its null byte
   std::vector<int> FSlotSizes;
   int FBookmarkOffset = 0;
   int FRecordSize = 0;
-  int FCursor = -1;  // row index; -1 before the first, Rows.size() after the last
+  int FCursor = -1;  // row index; -1 before the first, RowCount() after the last
   std::int32_t FNextId = 1;
   std::vector<std::optional<TTestValue>> FPendingBlobs;  // per column, while edited
   int FLiveBuffers = 0;
