@@ -64,23 +64,29 @@ void Report(benchmark::State& state, long Allocations) {
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_TestDataSetIntegerAndString(benchmark::State& state) {
+// Every row of the test dataset, read by read(sum) after each move.
+template <class Read>
+void ScanTestDataSet(benchmark::State& state, Read read) {
   qdb::test::TTestDataSet& ds = TestDataSet();
-  const plat::TField* id = ds.FieldByName("ID");
-  const plat::TField* name = ds.FieldByName("NAME");
   long allocations = 0;
   for (auto _ : state) {
     ds.First();
     const long before = qdb::bench::AllocationCount();
     std::int64_t sum = 0;
-    for (; !ds.Eof(); ds.Next()) {
-      sum += id->AsInteger();
-      sum += static_cast<std::int64_t>(name->AsString().size());
-    }
+    for (; !ds.Eof(); ds.Next()) read(sum);
     allocations += qdb::bench::AllocationCount() - before;
     benchmark::DoNotOptimize(sum);
   }
   Report(state, allocations);
+}
+
+void BM_TestDataSetIntegerAndString(benchmark::State& state) {
+  const plat::TField* id = TestDataSet().FieldByName("ID");
+  const plat::TField* name = TestDataSet().FieldByName("NAME");
+  ScanTestDataSet(state, [&](std::int64_t& sum) {
+    sum += id->AsInteger();
+    sum += static_cast<std::int64_t>(name->AsString().size());
+  });
 }
 BENCHMARK(BM_TestDataSetIntegerAndString)->Unit(benchmark::kMillisecond);
 
@@ -108,18 +114,8 @@ void BM_SQLiteIntegerAndString(benchmark::State& state) {
 BENCHMARK(BM_SQLiteIntegerAndString)->Unit(benchmark::kMillisecond);
 
 void BM_TestDataSetNextAndInteger(benchmark::State& state) {
-  qdb::test::TTestDataSet& ds = TestDataSet();
-  const plat::TField* id = ds.FieldByName("ID");
-  long allocations = 0;
-  for (auto _ : state) {
-    ds.First();
-    const long before = qdb::bench::AllocationCount();
-    std::int64_t sum = 0;
-    for (; !ds.Eof(); ds.Next()) sum += id->AsInteger();
-    allocations += qdb::bench::AllocationCount() - before;
-    benchmark::DoNotOptimize(sum);
-  }
-  Report(state, allocations);
+  const plat::TField* id = TestDataSet().FieldByName("ID");
+  ScanTestDataSet(state, [&](std::int64_t& sum) { sum += id->AsInteger(); });
 }
 BENCHMARK(BM_TestDataSetNextAndInteger)->Unit(benchmark::kMillisecond);
 

@@ -290,34 +290,28 @@ void TDataSet::DoAfterScroll() {
   if (AfterScroll) AfterScroll(*this);
 }
 
-void TDataSet::First() {
-  CheckBrowseMode();
-  DoBeforeScroll();
-  ClearBuffers();
-  {
-    TScopeExit done([this] {
-      FBOF = true;
-      DataEvent(deDataSetChange);
-    });
-    InternalFirst();
-    GetNextRecord();
-    GetNextRecords();
-  }
-  DoAfterScroll();
-}
+void TDataSet::First() { MoveToEnd(true); }
 
-void TDataSet::Last() {
+void TDataSet::Last() { MoveToEnd(false); }
+
+void TDataSet::MoveToEnd(bool ToFirst) {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
   {
-    TScopeExit done([this] {
-      FEOF = true;
+    TScopeExit done([this, ToFirst] {
+      (ToFirst ? FBOF : FEOF) = true;
       DataEvent(deDataSetChange);
     });
-    InternalLast();
-    GetPriorRecord();
-    GetPriorRecords();
+    if (ToFirst) {
+      InternalFirst();
+      GetNextRecord();
+      GetNextRecords();
+    } else {
+      InternalLast();
+      GetPriorRecord();
+      GetPriorRecords();
+    }
   }
   DoAfterScroll();
 }

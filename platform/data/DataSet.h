@@ -233,6 +233,8 @@ private:
   friend class TDataSource;
 
   void DoInternalOpen();
+  // First or Last: reads from that end of the records.
+  void MoveToEnd(bool ToFirst);
   void AllocateBuffers();
   void FreeBuffers();
   void ClearBuffers();

@@ -1,5 +1,7 @@
 #include "platform/data/Field.h"
 
+#include <limits>
+
 #include "platform/data/DataSet.h"
 #include "platform/data/DatabaseError.h"
 #include "platform/text/CodePage.h"
@@ -80,6 +82,12 @@ void TField::AccessError(const char* TypeName) const {
 void TField::RangeError(std::int64_t Value, std::int64_t Min, std::int64_t Max) const {
   DatabaseErrorFmt("%d is not a valid value for field '%s'. The allowed range is %d to %d",
                    {Value, DisplayName(), Min, Max});
+}
+
+std::int32_t TField::ToInt32(std::int64_t Value) {
+  if (Value < std::numeric_limits<std::int32_t>::min() || Value > std::numeric_limits<std::int32_t>::max())
+    throw EIntOverflow();
+  return static_cast<std::int32_t>(Value);
 }
 
 std::string TField::AsString() const { AccessError("String"); }

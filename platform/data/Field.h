@@ -97,6 +97,8 @@ protected:
   virtual void SetVarValue(const TVariant& Value) = 0;
   [[noreturn]] void AccessError(const char* TypeName) const;
   [[noreturn]] void RangeError(std::int64_t Value, std::int64_t Min, std::int64_t Max) const;
+  // A value read as a 32-bit integer: EIntOverflow beyond that range, never wrapping.
+  static std::int32_t ToInt32(std::int64_t Value);
 
 private:
   void CheckDataSet() const;

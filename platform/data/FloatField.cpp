@@ -1,7 +1,6 @@
 #include "platform/data/FloatField.h"
 
 #include <cstring>
-#include <limits>
 
 #include "platform/data/DatabaseError.h"
 #include "platform/rtl/Arithmetic.h"
@@ -21,12 +20,7 @@ double TFloatField::AsFloat() const {
 
 std::int64_t TFloatField::AsLargeInt() const { return Round(AsFloat()); }
 
-std::int32_t TFloatField::AsInteger() const {
-  const std::int64_t value = AsLargeInt();
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-    throw EIntOverflow();
-  return static_cast<std::int32_t>(value);
-}
+std::int32_t TFloatField::AsInteger() const { return ToInt32(AsLargeInt()); }
 
 std::string TFloatField::AsString() const { return IsNull() ? std::string() : FloatToStr(AsFloat()); }
 

@@ -55,12 +55,7 @@ void TIntegerField::SetAsLargeInt(std::int64_t Value) {
   SetData(&Value);
 }
 
-std::int32_t TIntegerField::AsInteger() const {
-  const std::int64_t value = AsLargeInt();
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-    throw EIntOverflow();
-  return static_cast<std::int32_t>(value);
-}
+std::int32_t TIntegerField::AsInteger() const { return ToInt32(AsLargeInt()); }
 
 void TIntegerField::SetAsFloat(double Value) { SetAsLargeInt(Round(Value)); }
 

@@ -25,6 +25,19 @@ protected:
   void CheckBrowseMode() override { Events.push_back("check"); }
 };
 
+// A dataset of three names followed by a recording link through a data source.
+struct TLinkedNames {
+  TTestDataSet DataSet;
+  TDataSource Source;
+  TRecordingLink Link;
+
+  TLinkedNames() {
+    FillNames(DataSet, 3);
+    Source.SetDataSet(&DataSet);
+    Link.SetDataSource(&Source);
+  }
+};
+
 // A detail dataset that names its data source, as a table with a master does.
 class TDetailDataSet : public TTestDataSet {
 public:
@@ -33,12 +46,9 @@ public:
 };
 
 TEST(DataLinkTest, ALinkHearsOpenScrollFieldChangesAndClose) {
-  TTestDataSet ds;
-  FillNames(ds, 3);
-  TDataSource source;
-  source.SetDataSet(&ds);
-  TRecordingLink link;
-  link.SetDataSource(&source);
+  TLinkedNames linked;
+  TTestDataSet& ds = linked.DataSet;
+  TRecordingLink& link = linked.Link;
   EXPECT_FALSE(link.Active());
   ds.Open();
   EXPECT_EQ(link.DataSet(), &ds);
@@ -52,12 +62,9 @@ TEST(DataLinkTest, ALinkHearsOpenScrollFieldChangesAndClose) {
 }
 
 TEST(DataLinkTest, DisabledControlsSendOneChangeAtTheEnd) {
-  TTestDataSet ds;
-  FillNames(ds, 3);
-  TDataSource source;
-  source.SetDataSet(&ds);
-  TRecordingLink link;
-  link.SetDataSource(&source);
+  TLinkedNames linked;
+  TTestDataSet& ds = linked.DataSet;
+  TRecordingLink& link = linked.Link;
   ds.Open();
   link.Events.clear();
   ds.DisableControls();

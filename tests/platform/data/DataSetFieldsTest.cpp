@@ -12,20 +12,21 @@ namespace {
 
 using namespace plat;
 
+// A field made before the dataset opens, owned by the dataset.
+template <class Field>
+Field* AddField(TTestDataSet& DataSet, Field* Made, const std::string& Name, TFieldKind Kind = fkData) {
+  Made->SetFieldName(Name);
+  Made->SetFieldKind(Kind);
+  Made->SetDataSet(&DataSet);
+  return Made;
+}
+
 TEST(DataSetFieldsTest, FieldsMadeBeforeOpenAreBoundByNameAndCalculatedOnesGetTheirPlace) {
   TTestDataSet ds;
   FillNames(ds, 2);
-  auto* id = new TIntegerField(&ds);
-  id->SetFieldName("ID");
-  id->SetDataSet(&ds);
-  auto* twice = new TIntegerField(&ds);
-  twice->SetFieldName("TWICE");
-  twice->SetFieldKind(fkCalculated);
-  twice->SetDataSet(&ds);
-  auto* label = new TStringField(&ds, 5);
-  label->SetFieldName("LABEL");
-  label->SetFieldKind(fkCalculated);
-  label->SetDataSet(&ds);
+  auto* id = AddField(ds, new TIntegerField(&ds), "ID");
+  auto* twice = AddField(ds, new TIntegerField(&ds), "TWICE", fkCalculated);
+  auto* label = AddField(ds, new TStringField(&ds, 5), "LABEL", fkCalculated);
   std::vector<TDataSetState> states;
   ds.OnCalcFields = [&](TDataSet& d) {
     states.push_back(d.State());
@@ -60,9 +61,7 @@ TEST(DataSetFieldsTest, FieldsMadeBeforeOpenAreBoundByNameAndCalculatedOnesGetTh
 TEST(DataSetFieldsTest, AFieldOfAnotherTypeThanItsColumnIsRefused) {
   TTestDataSet ds;
   FillNames(ds, 1);
-  auto* name = new TIntegerField(&ds);
-  name->SetFieldName("NAME");
-  name->SetDataSet(&ds);
+  AddField(ds, new TIntegerField(&ds), "NAME");
   EXPECT_EQ(DatabaseErrorOf([&] { ds.Open(); }), "T1: Type mismatch for field 'NAME', expecting: Integer actual: String");
   EXPECT_EQ(ds.State(), dsInactive);
   EXPECT_EQ(ds.LiveBuffers(), 0);
