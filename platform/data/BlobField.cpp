@@ -57,6 +57,8 @@ void TBlobField::Clear() { SetAsBytes(nullptr, 0); }
 
 void TBlobField::Assign(const TField* Source) {
   if (!Source || !Source->IsBlob()) return TField::Assign(Source);
+  // Wide text changes its bytes on the way to or from another kind of BLOB.
+  if (DataType() == ftWideMemo || Source->DataType() == ftWideMemo) return SetAsWideString(Source->AsWideString());
   const std::vector<std::uint8_t> bytes = static_cast<const TBlobField*>(Source)->AsBytes();
   SetAsBytes(bytes.data(), bytes.size());
 }

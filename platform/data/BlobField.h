@@ -32,7 +32,7 @@ public:
 
   // Writes an empty value.
   void Clear() override;
-  // A BLOB source is copied through the two streams.
+  // A BLOB source's bytes are copied; from or into a wide memo its text.
   void Assign(const TField* Source) override;
 
   // The dataset's stream over this field's value; raises when the dataset gives none.

@@ -261,6 +261,7 @@ void TDataSet::GetPriorRecords() {
 }
 
 void TDataSet::Resync(TResyncMode Mode) {
+  CheckActive();
   TRecordBuffer spare = FBuffers[static_cast<size_t>(FRecordCount)];
   if (Mode & rmExact) {
     CursorPosChanged();

@@ -224,7 +224,7 @@ TEST(FieldTest, BlobFieldsGoThroughTheDatasetStreams) {
   blob->SetAsVariant(TVariant::FromBytes({0, 1, 2}));
   EXPECT_TRUE(blob->Modified());
   memo->SetAsString("\xC6");
-  wide->SetAsString("\xC6");
+  wide->Assign(memo);  // the text, not the ANSI bytes
   EXPECT_EQ(memo->AsWideString(), u"\u0416");
   EXPECT_EQ(wide->AsWideString(), u"\u0416");
   ds.Post();
