@@ -14,10 +14,11 @@
 namespace plat {
 
 std::string TStringField::AsString() const {
-  TFieldBuffer buffer = NewValueBuffer();
-  if (!GetData(buffer.Data())) return {};
-  const char* text = reinterpret_cast<const char*>(buffer.Data());
-  return std::string(text, strnlen(text, static_cast<std::size_t>(Size())));
+  // Read straight into the result: one buffer instead of a scratch copy and a string.
+  std::string text(ValueBufferSize(), '\0');
+  if (!GetData(text.data())) return {};
+  text.resize(strnlen(text.data(), static_cast<std::size_t>(Size())));
+  return text;
 }
 
 void TStringField::SetAsString(const std::string& Value) {
