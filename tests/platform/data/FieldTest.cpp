@@ -109,6 +109,11 @@ TEST(FieldTest, GettersConvertAsThePlatformDoes) {
   text.Field->SetAsFloat(2.25);
   EXPECT_EQ(text.Field->AsString(), "2,25");
 
+  TOneField longText(ftString, 100);  // past the 64 bytes a value buffer keeps on the stack
+  longText.Field->SetAsString(std::string(150, 'x'));
+  EXPECT_EQ(longText.Field->AsString(), std::string(100, 'x'));
+  EXPECT_EQ(longText.Field->AsVariant(), TVariant::FromString(std::string(100, 'x')));
+
   TOneField number(ftInteger);
   number.Field->SetAsFloat(2.5);  // halves to even
   EXPECT_EQ(number.Field->AsInteger(), 2);
