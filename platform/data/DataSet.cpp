@@ -320,8 +320,9 @@ void TDataSet::MoveToEnd(bool ToFirst) {
 int TDataSet::MoveBy(int Distance) {
   CheckBrowseMode();
   int moved = 0;
-  if ((Distance > 0 && FEOF) || (Distance < 0 && FBOF) || Distance == 0) return 0;
+  // As on the platform, the before-scroll event comes also when there is no way to go.
   DoBeforeScroll();
+  if ((Distance > 0 && FEOF) || (Distance < 0 && FBOF) || Distance == 0) return 0;
   FBOF = false;
   FEOF = false;
   const int oldRecordCount = FRecordCount;

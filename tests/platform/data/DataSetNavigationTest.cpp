@@ -57,9 +57,11 @@ TEST(DataSetNavigationTest, ScrollEventsFrameEveryMove) {
   ds.AfterScroll = [&](TDataSet& d) { events.push_back("after " + std::to_string(ActiveId(static_cast<TTestDataSet&>(d)))); };
   ds.Open();
   ds.Next();
-  ds.Next();  // at the end already: no move
+  ds.Next();  // finds the end
+  ds.Next();  // at the end: no move, no after-scroll
   ds.First();
-  EXPECT_EQ(events, (std::vector<std::string>{"after 1", "before 1", "after 2", "before 2", "after 2", "before 2", "after 1"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"after 1", "before 1", "after 2", "before 2", "after 2", "before 2",
+                                              "before 2", "after 1"}));
 }
 
 TEST(DataSetNavigationTest, BookmarksReturnToTheirRecord) {
