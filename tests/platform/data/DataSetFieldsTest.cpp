@@ -28,9 +28,10 @@ TEST(DataSetFieldsTest, FieldsMadeBeforeOpenAreBoundByNameAndCalculatedOnesGetTh
   auto* twice = AddField(ds, new TIntegerField(&ds), "TWICE", fkCalculated);
   auto* label = AddField(ds, new TStringField(&ds, 5), "LABEL", fkCalculated);
   std::vector<TDataSetState> states;
+  TRecordBuffer calculated = nullptr;
   ds.OnCalcFields = [&](TDataSet& d) {
     states.push_back(d.State());
-    EXPECT_NE(d.CalcBuffer(), nullptr);
+    calculated = d.CalcBuffer();
     twice->SetAsInteger(id->AsInteger() * 2);
     label->SetAsString("#" + id->AsString());
   };
@@ -45,6 +46,7 @@ TEST(DataSetFieldsTest, FieldsMadeBeforeOpenAreBoundByNameAndCalculatedOnesGetTh
   EXPECT_EQ(ds.RecordBufferSize(), 22 + 12);
   EXPECT_EQ(twice->AsInteger(), 2);
   ds.Next();
+  EXPECT_EQ(calculated, ds.ActiveBuffer());  // the buffer the record was read into
   EXPECT_EQ(twice->AsInteger(), 4);
   EXPECT_EQ(label->AsString(), "#2");
   EXPECT_EQ(states, std::vector<TDataSetState>(states.size(), dsCalcFields));
