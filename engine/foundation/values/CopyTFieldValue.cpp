@@ -1,4 +1,4 @@
-#include "engine/foundation/CopyTFieldValue.h"
+#include "engine/foundation/values/CopyTFieldValue.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Copying a field's value into another field: every path of the copy, picture headers
 // in front of BLOB bytes, and the BLOB streams freed when a write fails.
 
-#include "engine/foundation/CopyTFieldValue.h"
+#include "engine/foundation/values/CopyTFieldValue.h"
 
 #include <gtest/gtest.h>
 
