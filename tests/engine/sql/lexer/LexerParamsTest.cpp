@@ -82,7 +82,8 @@ TEST(SQLParams, AParameterWithoutAValueIsAnError) {
                    "Value for parameter '30' not found - Native error: 30358");
   EXPECT_QDB_ERROR(TQDBLexer(u"x = :a", nullptr, false), 30358,
                    "Value for parameter 'a' not found - Native error: 30358");
-  EXPECT_QDB_ERROR(TQDBLexer(u"x = ?", nullptr, false), 30358, "Value for parameter '' not found - Native error: 30358");
+  EXPECT_QDB_ERROR(TQDBLexer(u"x = ?", nullptr, false), 30358,
+                   "Value for parameter '' not found - Native error: 30358");
   EXPECT_QDB_ERROR(TQDBLexer(u"x = :имя", nullptr, false), 30358,
                    "Value for parameter '\xE8\xEC\xFF' not found - Native error: 30358");
 
