@@ -16,6 +16,9 @@ bool IsNumberCharacter(char16_t c) {
 // Characters that start a token even when they follow another one directly.
 bool IsTokenBreak(char16_t c) { return std::u16string_view(u"><=(),/*:?|").find(c) != std::u16string_view::npos; }
 
+// Room for the tokens of a typical command, made at once rather than by doubling.
+constexpr std::size_t kTokensReserved = 32;
+
 struct TPosition {
   std::int32_t Line = 0;
   std::int32_t Column = 0;
@@ -150,7 +153,7 @@ bool TScanner::StartsToken(char16_t c, bool Blank) const {
 
 void TScanner::StartToken(char16_t c) {
   if (!FCommandOpen) {
-    FResult.Commands.emplace_back();
+    FResult.Commands.emplace_back().Tokens.reserve(kTokensReserved);
     FCommandOpen = true;
     FParenthesisDepth = 0;
   }
