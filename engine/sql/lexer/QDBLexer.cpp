@@ -1,6 +1,7 @@
 #include "engine/sql/lexer/QDBLexer.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/sql/lexer/SQLScanner.h"
 #include "platform/rtl/Exception.h"
@@ -20,11 +21,11 @@ TQDBLexer::TQDBLexer(std::u16string_view SQLScript, const TQDBSQLParams* SQLPara
 }
 
 TSQLCommand* TQDBLexer::CurrentCommand() {
-  return FCurrentCommandNo >= 0 && FCurrentCommandNo < NumCommands() ? &FCommands[FCurrentCommandNo] : nullptr;
+  return const_cast<TSQLCommand*>(std::as_const(*this).CurrentCommand());
 }
 
 const TSQLCommand* TQDBLexer::CurrentCommand() const {
-  return const_cast<TQDBLexer*>(this)->CurrentCommand();
+  return FCurrentCommandNo >= 0 && FCurrentCommandNo < NumCommands() ? &FCommands[FCurrentCommandNo] : nullptr;
 }
 
 bool TQDBLexer::GetNextCommand() {

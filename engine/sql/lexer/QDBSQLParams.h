@@ -15,7 +15,8 @@ class TQDBSQLParams {
 public:
   std::int32_t Count() const { return static_cast<std::int32_t>(FParamList.size()); }
   // plat::EListError for a position outside the list.
-  TQDBSQLParam& Items(std::int32_t Index) const;
+  TQDBSQLParam& Items(std::int32_t Index);
+  const TQDBSQLParam& Items(std::int32_t Index) const;
 
   // A new null parameter of type bftUnknown without a name, appended; the caller names
   // and fills it.
@@ -24,7 +25,8 @@ public:
 
   // The first parameter of that name, its ASCII letters compared without regard to
   // case; nullptr when none.
-  TQDBSQLParam* GetParamByName(std::u16string_view Name) const;
+  TQDBSQLParam* GetParamByName(std::u16string_view Name);
+  const TQDBSQLParam* GetParamByName(std::u16string_view Name) const;
 
 private:
   std::vector<std::unique_ptr<TQDBSQLParam>> FParamList;
