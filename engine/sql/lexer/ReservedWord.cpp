@@ -1,7 +1,6 @@
 #include "engine/sql/lexer/ReservedWord.h"
 
-#include <algorithm>
-#include <array>
+#include <unordered_map>
 
 #include "engine/sql/lexer/AsciiText.h"
 
@@ -48,21 +47,16 @@ namespace {
 
 constexpr std::size_t kLongestWord = 24;  // BLOBCOMPRESSIONALGORITHM
 
-struct TWordEntry {
-  std::string_view Text;
-  int Index;
-};
-
-// The texts sorted, so that every plain word of a script is looked up by a binary
-// search; the texts are unique, so the one found is the first equal one.
-const std::array<TWordEntry, ReservedWordCount>& SortedWords() {
-  static const std::array<TWordEntry, ReservedWordCount> words = [] {
-    std::array<TWordEntry, ReservedWordCount> sorted;
-    for (int i = 0; i < ReservedWordCount; ++i) sorted[i] = {ReservedWordTexts[i], i};
-    std::sort(sorted.begin(), sorted.end(), [](const TWordEntry& a, const TWordEntry& b) { return a.Text < b.Text; });
-    return sorted;
+// Every plain word of a script is looked up, so the texts are hashed; they are unique,
+// so the one found is the first equal one.
+const std::unordered_map<std::string_view, int>& WordIndexes() {
+  static const std::unordered_map<std::string_view, int> indexes = [] {
+    std::unordered_map<std::string_view, int> map;
+    map.reserve(2 * ReservedWordCount);
+    for (int i = 0; i < ReservedWordCount; ++i) map.emplace(ReservedWordTexts[i], i);
+    return map;
   }();
-  return words;
+  return indexes;
 }
 
 }  // namespace
@@ -76,11 +70,9 @@ int GetReservedWordIndex(std::u16string_view Word) {
     if (c > 0x7F) return -1;
     upper[i] = static_cast<char>(AsciiUpper(c));
   }
-  const std::string_view key(upper, Word.size());
-  const auto& words = SortedWords();
-  auto found = std::lower_bound(words.begin(), words.end(), key,
-                                [](const TWordEntry& entry, std::string_view k) { return entry.Text < k; });
-  return found != words.end() && found->Text == key ? found->Index : -1;
+  const auto& indexes = WordIndexes();
+  const auto found = indexes.find(std::string_view(upper, Word.size()));
+  return found != indexes.end() ? found->second : -1;
 }
 
 }  // namespace qdb

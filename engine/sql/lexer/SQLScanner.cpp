@@ -14,7 +14,10 @@ bool IsNumberCharacter(char16_t c) {
   return IsDigit(c) || c == u'.' || c == u'E' || c == u'e' || c == u'+' || c == u'-';
 }
 // Characters that start a token even when they follow another one directly.
-bool IsTokenBreak(char16_t c) { return std::u16string_view(u"><=(),/*:?|").find(c) != std::u16string_view::npos; }
+bool IsTokenBreak(char16_t c) {
+  return c == u'>' || c == u'<' || c == u'=' || c == u'(' || c == u')' || c == u',' || c == u'/' || c == u'*' ||
+         c == u':' || c == u'?' || c == u'|';
+}
 
 // Room for the tokens of a typical command, made at once rather than by doubling.
 constexpr std::size_t kTokensReserved = 32;
