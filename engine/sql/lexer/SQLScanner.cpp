@@ -48,6 +48,7 @@ private:
   TToken& Current() { return FResult.Commands.back().Tokens.back(); }
   bool StartsToken(char16_t c, bool Blank) const;
   void StartToken(char16_t c);
+  void StartQuoted(TToken& Token, char16_t Opening, bool AfterColon);
   void ReadQuoted(char16_t Closing, bool BackQuoted);
   void TakeIf(char16_t Wanted);
   void AppendToToken(char16_t c);
@@ -165,20 +166,13 @@ void TScanner::StartToken(char16_t c) {
   TToken& token = Current();
 
   const char16_t next = Next();
-  const bool colonQuote = c == u':' && (next == u'\'' || next == u'"' || next == u'[');
-  if (c == u'\'' || c == u'"' || c == u'`' || c == u'[' || colonQuote) {
-    const char16_t opening = colonQuote ? next : c;
-    if (colonQuote || opening == u'`') {
-      token.TokenType = tktString;
-    } else {
-      token.TokenType = opening == u'[' ? tktBracketedString : tktQuotedString;
-    }
-    if (!colonQuote) token.Text.clear();
-    if (colonQuote) Consume();
-    ReadQuoted(opening == u'[' ? u']' : opening, opening == u'`');
-    FinishToken();
-    // A back-quoted word may count as a reserved word, but never as a particular one.
-    if (opening == u'`') token.ReservedWord = rwNone;
+  if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+    StartQuoted(token, c, false);
+    return;
+  }
+  if (c == u':' && (next == u'\'' || next == u'"' || next == u'[')) {
+    Consume();
+    StartQuoted(token, next, true);
     return;
   }
 
@@ -226,6 +220,21 @@ void TScanner::StartToken(char16_t c) {
       if (IsDigit(c)) token.TokenType = tktInt;
       return;
   }
+}
+
+void TScanner::StartQuoted(TToken& Token, char16_t Opening, bool AfterColon) {
+  // A colon form and a back-quoted text are plain words: a parameter, or a name.
+  if (AfterColon || Opening == u'`') {
+    Token.TokenType = tktString;
+  } else {
+    Token.TokenType = Opening == u'[' ? tktBracketedString : tktQuotedString;
+  }
+  // A colon form keeps its colon until the parameter is named.
+  if (!AfterColon) Token.Text.clear();
+  ReadQuoted(Opening == u'[' ? u']' : Opening, Opening == u'`');
+  FinishToken();
+  // A back-quoted word may count as a reserved word, but never as a particular one.
+  if (Opening == u'`') Token.ReservedWord = rwNone;
 }
 
 void TScanner::TakeIf(char16_t Wanted) {
