@@ -21,8 +21,6 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
   return CurrentDocument().Value(Section, Ident).value_or(Default);
 }
 
-int TIniFile::KeyCount(const std::string& Section) const { return CurrentDocument().KeyCount(Section); }
-
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
   FPending.push_back({Section, Ident, Value});
 }

@@ -31,8 +31,9 @@ public:
   std::string ReadString(const std::string& Section, const std::string& Ident,
                          const std::string& Default) const override;
   void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
-  // The number of different keys in Section.
-  int KeyCount(const std::string& Section) const;
+  // The file as it is now, seen through the kept writes: one snapshot to read many
+  // keys from, all of one version of the file.
+  TIniDocument CurrentDocument() const;
 
   // Applies the kept writes to the file as it now is and stores it; raises
   // EIniFileException when it cannot, leaving the old file and the kept writes.
@@ -44,8 +45,6 @@ private:
     std::string Ident;
     std::string Value;
   };
-
-  TIniDocument CurrentDocument() const;
 
   std::string FFileName;
   std::vector<TPendingWrite> FPending;

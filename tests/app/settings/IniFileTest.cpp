@@ -66,8 +66,8 @@ TEST(IniFileTest, ReadsSectionsKeysAndValuesByTheFileRules) {
       {"Options ", "; Files", "<none>"},
   };
   for (const Case& c : cases) EXPECT_EQ(ini.ReadString(c.Section, c.Ident, "<none>"), c.Expected) << c.Ident;
-  EXPECT_EQ(ini.KeyCount("Options "), 7);  // "Files" once
-  EXPECT_EQ(ini.KeyCount("Missing"), 0);
+  EXPECT_EQ(ini.CurrentDocument().KeyCount("Options "), 7);  // "Files" once
+  EXPECT_EQ(ini.CurrentDocument().KeyCount("Missing"), 0);
 }
 
 TEST(IniFileTest, NumbersAndBooleansFallBackToTheDefault) {
