@@ -1,13 +1,15 @@
 #include "app/settings/AppHelpers.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <optional>
 #include <string>
+
+#include "tests/app/settings/ScopedEnv.h"
 
 namespace larderix {
 namespace {
+
+using test::ScopedEnv;
 
 TEST(AppHelpersTest, StripFileNameCharsTrimsThenDeletesForbiddenCharacters) {
   struct Case {
@@ -25,24 +27,6 @@ TEST(AppHelpersTest, StripFileNameCharsTrimsThenDeletesForbiddenCharacters) {
   };
   for (const Case& c : cases) EXPECT_EQ(StripFileNameChars(c.Text), c.Expected) << c.Text;
 }
-
-// Sets an environment variable for the life of the object and puts the old value back.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* Name, const char* Value) : FName(Name) {
-    if (const char* old = getenv(Name)) FOld = old;
-    if (Value) setenv(Name, Value, 1);
-    else unsetenv(Name);
-  }
-  ~ScopedEnv() {
-    if (FOld) setenv(FName, FOld->c_str(), 1);
-    else unsetenv(FName);
-  }
-
-private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
 
 TEST(AppHelpersTest, AppDataFolderIsAnAbsoluteConfigHomeElseHomeConfig) {
   ScopedEnv home("HOME", "/home/cook");
