@@ -80,6 +80,11 @@ void TQDBFieldDef::LoadFromStream(plat::TStream& Stream) {
   const auto advanced = ReadElement<std::uint8_t>(Stream, 10188);
   CheckStoredRange(advanced, aftUnknown + 1, AdvancedFieldTypeCount - 1, "declared field type", 10188);
   FAdvancedFieldType = TQDBAdvancedFieldType(advanced);
+  // The record routines size their copies by the storage type and convert by the
+  // declared one: a pair that no type setting makes would copy across field bounds.
+  if (AdvancedToBaseFieldType(FAdvancedFieldType) != FBaseFieldType)
+    throw EQDBException(10188, "Stored declared type '%s' does not fit the storage type '%s'",
+                        {GetAdvancedFieldTypeName(FAdvancedFieldType), GetBaseFieldTypeName(FBaseFieldType)});
   FFieldSize = ReadElement<std::int32_t>(Stream, 10189);
   CheckStoredRange(FFieldSize, 0, kMaxFieldSize, "field size", 10189);
   if (IsBlobBaseFieldType(FBaseFieldType)) {
