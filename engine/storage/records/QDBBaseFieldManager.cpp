@@ -173,7 +173,8 @@ void TQDBBaseFieldManager::SaveMetadata(plat::TStream& Stream) const { FFieldDef
 void TQDBBaseFieldManager::LoadMostUpdated(const std::uint8_t* Buf, std::int32_t BufSize, std::int32_t& Offset) {
   const std::int64_t left = std::int64_t(BufSize) - Offset;
   const std::int64_t count = Offset >= 0 && left >= kMostUpdatedCountSize ? GetLittleEndian<std::int32_t>(Buf + Offset) : -1;
-  if (count < 0 || count > (left - kMostUpdatedCountSize) / kMostUpdatedValueSize)
+  // One value per field at most: a save sizes its buffer by the fields.
+  if (count < 0 || count > FFieldDefs.Count() || count > (left - kMostUpdatedCountSize) / kMostUpdatedValueSize)
     throw EQDBException(30417, "Damaged autoincrement values at offset %d of %d bytes", {Offset, BufSize});
   std::vector<std::int64_t> values(count);
   const std::uint8_t* value = Buf + Offset + kMostUpdatedCountSize;

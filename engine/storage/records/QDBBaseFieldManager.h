@@ -56,8 +56,9 @@ public:
   void LoadMetadata(plat::TStream& Stream);
   void SaveMetadata(plat::TStream& Stream) const;
   // The last values in a table's most-updated data at Offset of Buf: a 32-bit count n,
-  // then n 64-bit values; Offset moves past them. A count that is negative or larger
-  // than the BufSize bytes hold raises 30417 and changes nothing.
+  // then n 64-bit values; Offset moves past them. A count that is negative, above the
+  // number of fields or larger than the BufSize bytes hold raises 30417 and changes
+  // nothing.
   void LoadMostUpdated(const std::uint8_t* Buf, std::int32_t BufSize, std::int32_t& Offset);
   // Buf must hold 4 + 8 bytes per field from Offset on.
   void SaveMostUpdated(std::uint8_t* Buf, std::int32_t& Offset) const;
