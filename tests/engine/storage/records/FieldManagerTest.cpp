@@ -221,6 +221,16 @@ TEST_F(FieldManager, ValuesTheFieldsTypeCannotHoldCountAsBeyondTheMaximum) {
   EXPECT_EQ(Manager.LastAutoIncValues()[2], INT64_MAX);
   EXPECT_EQ(Next(3), -128);
   EXPECT_QDB_ERROR(Next(3), 20160, "Autoinc max value exceeded for field 'F4' - Native error: 20160");
+
+  // A cycle cannot start again at a minimum that the field cannot hold: the record
+  // would store other bytes than the value handed out.
+  TQDBFieldDef& cycledBelowType = Add(aftAutoIncShortint);
+  cycledBelowType.SetAutoincInitialValue(127);
+  cycledBelowType.SetAutoincMinValue(-1000);
+  cycledBelowType.SetAutoincCycled(true);
+  Ready();
+  EXPECT_QDB_ERROR(Next(4), 20160, "Autoinc max value exceeded for field 'F5' - Native error: 20160");
+  EXPECT_EQ(Manager.LastAutoIncValues()[4], 127);
 }
 
 TEST_F(FieldManager, InsertedValuesMoveTheCounterOnlyUpwards) {
