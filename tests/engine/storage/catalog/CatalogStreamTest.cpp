@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -375,6 +376,56 @@ TEST(CatalogStream, NamesFillTheirFormButNeverWrapTheirCount) {
                    "Name '" + Repeated('i', 256) + "' is too long to store: 256 characters, at most 255"
                    " - Native error: 10354");
   EXPECT_TRUE(refused.Data.empty());
+}
+
+// Saving refuses what loading would refuse, before anything is written: metadata that
+// no longer loads would cost the table.
+TEST(CatalogStream, WhatALoadRefusesIsNeverStored) {
+  struct TCase {
+    const char* What;
+    std::function<void(TQDBFieldDef&)> Make;
+    std::int32_t Code;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"never typed", [](TQDBFieldDef&) {}, 10170, "Stored field type out of range: 0"},
+      {"negative size", [](TQDBFieldDef& Def) { Def.SetFieldDefDataType(aftChar, -1); }, 10172,
+       "Stored field size out of range: -1"},
+      {"declared type refused after the storage type",
+       [](TQDBFieldDef& Def) {
+         Def.SetFieldDefDataType(aftInteger, 0);
+         EXPECT_THROW(Def.SetFieldDefDataType(aftUnknown, 0), EQDBException);
+       },
+       10171, "Stored declared type 'Unknown' does not fit the storage type 'INTEGER'"},
+      {"compression mode 10",
+       [](TQDBFieldDef& Def) {
+         Def.SetFieldDefDataType(aftBlob, 0);
+         Def.SetBLOBCompressionMode(10);
+       },
+       10176, "Stored compression mode out of range: 10"},
+      {"BLOB block size -1",
+       [](TQDBFieldDef& Def) {
+         Def.SetFieldDefDataType(aftBlob, 0);
+         Def.SetBLOBBlockSize(-1);
+       },
+       10177, "Stored BLOB block size out of range: -1"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TCatalogFixture fixture;
+    c.Make(fixture.Fields.AddCreated());
+    StringStream stream;
+    EXPECT_QDB_ERROR(fixture.Fields.SaveToStream(stream), c.Code,
+                     c.Message + " - Native error: " + std::to_string(c.Code));
+    EXPECT_TRUE(stream.Data.empty());
+  }
+
+  TCatalogFixture fixture;
+  fixture.Indexes.GetIndexDef(0).GetColumn(1).MaxIndexedSize = -1;
+  StringStream stream;
+  EXPECT_QDB_ERROR(fixture.Indexes.SaveToStream(stream), 20169,
+                   "Stored most indexed bytes out of range: -1 - Native error: 20169");
+  EXPECT_TRUE(stream.Data.empty());
 }
 
 TEST(CatalogStream, AShortWriteRaisesTheElementsWriteCode) {
