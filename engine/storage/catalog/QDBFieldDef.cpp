@@ -14,6 +14,7 @@ constexpr std::int32_t kBlobDiskDataSize = 6;
 // Storage types that have a size; bftUnknown and bftBFile have none.
 constexpr std::int64_t kFirstSizedType = bftChar;
 constexpr std::int64_t kLastSizedType = bftVarBytes;
+constexpr std::int64_t kMaxCompressionMode = 9;
 
 }  // namespace
 
@@ -80,6 +81,7 @@ void TQDBFieldDef::LoadFromStream(plat::TStream& Stream) {
   const auto advanced = ReadElement<std::uint8_t>(Stream, 10188);
   CheckStoredRange(advanced, aftUnknown + 1, AdvancedFieldTypeCount - 1, "declared field type", 10188);
   FAdvancedFieldType = TQDBAdvancedFieldType(advanced);
+  CheckTypesAgree(10188);
   FFieldSize = ReadElement<std::int32_t>(Stream, 10189);
   CheckStoredRange(FFieldSize, 0, kMaxFieldSize, "field size", 10189);
   if (IsBlobBaseFieldType(FBaseFieldType)) {
@@ -87,7 +89,7 @@ void TQDBFieldDef::LoadFromStream(plat::TStream& Stream) {
     CheckStoredRange(algorithm, 0, CompressionAlgorithmCount - 1, "compression algorithm", 10192);
     FBLOBCompressionAlgorithm = TQDBCompressionAlgorithm(algorithm);
     FBLOBCompressionMode = ReadElement<std::uint8_t>(Stream, 10193);
-    CheckStoredRange(FBLOBCompressionMode, 0, 9, "compression mode", 10193);
+    CheckStoredRange(FBLOBCompressionMode, 0, kMaxCompressionMode, "compression mode", 10193);
     FBLOBBlockSize = ReadElement<std::int32_t>(Stream, 10194);
     CheckStoredRange(FBLOBBlockSize, 0, INT32_MAX, "BLOB block size", 10194);
   }
@@ -102,7 +104,27 @@ void TQDBFieldDef::LoadFromStream(plat::TStream& Stream) {
   RecalcDataSizes();
 }
 
+// The record routines size their copies by the storage type and convert by the
+// declared one: a pair that no type setting makes would copy across field bounds.
+void TQDBFieldDef::CheckTypesAgree(std::int32_t ErrorCode) const {
+  if (AdvancedToBaseFieldType(FAdvancedFieldType) != FBaseFieldType)
+    throw EQDBException(ErrorCode, "Stored declared type '%s' does not fit the storage type '%s'",
+                        {GetAdvancedFieldTypeName(FAdvancedFieldType), GetBaseFieldTypeName(FBaseFieldType)});
+}
+
+// The ranges that a load checks: metadata that no longer loads would cost the table.
+void TQDBFieldDef::CheckStorable() const {
+  CheckStoredRange(FBaseFieldType, kFirstSizedType, kLastSizedType, "field type", 10170);
+  CheckTypesAgree(10171);
+  CheckStoredRange(FFieldSize, 0, kMaxFieldSize, "field size", 10172);
+  if (!IsBlobBaseFieldType(FBaseFieldType)) return;
+  CheckStoredRange(FBLOBCompressionAlgorithm, 0, CompressionAlgorithmCount - 1, "compression algorithm", 10175);
+  CheckStoredRange(FBLOBCompressionMode, 0, kMaxCompressionMode, "compression mode", 10176);
+  CheckStoredRange(FBLOBBlockSize, 0, INT32_MAX, "BLOB block size", 10177);
+}
+
 void TQDBFieldDef::SaveToStream(plat::TStream& Stream) const {
+  CheckStorable();
   TQDBMetaObjectDef::SaveToStream(Stream);
   WriteElement<std::uint8_t>(Stream, FBaseFieldType, 10170);
   WriteElement<std::uint8_t>(Stream, FAdvancedFieldType, 10171);

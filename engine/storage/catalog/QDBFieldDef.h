@@ -81,8 +81,14 @@ public:
   void Assign(const TQDBMetaObjectDef& Source) override;
   void LoadFromStream(plat::TStream& Stream) override;
   void SaveToStream(plat::TStream& Stream) const override;
+  // What loading refuses raises the element's write code: a storage type without a
+  // size, a declared type of another storage type, a size outside 0 to kMaxFieldSize,
+  // BLOB settings out of range.
+  void CheckStorable() const override;
 
 private:
+  void CheckTypesAgree(std::int32_t ErrorCode) const;
+
   TQDBBaseFieldType FBaseFieldType = bftUnknown;
   TQDBAdvancedFieldType FAdvancedFieldType = aftUnknown;
   std::int32_t FFieldSize = 0;

@@ -79,7 +79,11 @@ void TQDBIndexDef::LoadFromStream(plat::TStream& Stream) {
 }
 
 void TQDBIndexDef::CheckStorable() const {
-  for (const auto& column : FIndexColumns) CheckShortStringFits(column->FieldName, 10354);
+  CheckStoredRange(FIndexType, itBTree, itAnotherOne, "index type", 10344);
+  for (const auto& column : FIndexColumns) {
+    CheckShortStringFits(column->FieldName, 10354);
+    CheckStoredRange(column->MaxIndexedSize, 0, INT32_MAX, "most indexed bytes", 20169);
+  }
 }
 
 void TQDBIndexDef::SaveToStream(plat::TStream& Stream) const {

@@ -58,7 +58,8 @@ public:
   // Loading leaves the index not temporary.
   void LoadFromStream(plat::TStream& Stream) override;
   void SaveToStream(plat::TStream& Stream) const override;
-  // A column name longer than 255 characters raises 10354.
+  // A column name longer than 255 characters raises 10354, a negative most indexed
+  // size 20169, an unknown index type 10344.
   void CheckStorable() const override;
 
 private:

@@ -331,8 +331,13 @@ std::int32_t TQDBDiskPageManager::GetNextObjectID() {
   TByteLockScope locked(&TQDBDiskPageManager::UnlockLastObjectID, *this);
   std::uint8_t bytes[kLastObjectIDSize] = {};
   FDatabaseFile.ReadBuffer(bytes, kLastObjectIDSize, FOffsetToLastObjectID, 30400);
-  const std::int32_t next = GetLittleEndian<std::int32_t>(bytes) + 1;
-  if (FDatabaseFile.AccessMode() != amReadWrite) return next + plat::Random(kReadOnlyObjectIDSpread);
+  // A damaged counter or one at its end would hand out -1 (no object) or overflow.
+  const bool readOnly = FDatabaseFile.AccessMode() != amReadWrite;
+  const std::int32_t last = GetLittleEndian<std::int32_t>(bytes);
+  if (last < 0 || last > INT32_MAX - (readOnly ? kReadOnlyObjectIDSpread : 1))
+    throw EQDBException(30400, "The object ID counter holds %d: no further ID can be handed out", {last});
+  const std::int32_t next = last + 1;
+  if (readOnly) return next + plat::Random(kReadOnlyObjectIDSpread);
   PutLittleEndian(bytes, next);
   FDatabaseFile.WriteBuffer(bytes, kLastObjectIDSize, FOffsetToLastObjectID, 30404);
   return next;

@@ -36,6 +36,11 @@ TIntegerRange StorableRange(TQDBBaseFieldType Type) {
   }
 }
 
+bool FieldHolds(const TQDBFieldDef& Def, std::int64_t Value) {
+  const TIntegerRange range = StorableRange(Def.BaseFieldType());
+  return range.Low <= Value && Value <= range.High;
+}
+
 // A stored integer by its storage type, the signed ones sign-extended; other types as
 // the low-order bytes of a 64-bit value.
 std::int64_t ReadStoredInteger(const TQDBFieldDef& Def, const std::uint8_t* Stored) {
@@ -65,9 +70,7 @@ void WriteStoredInteger(const TQDBFieldDef& Def, std::int64_t Value, std::uint8_
 std::optional<std::int64_t> AdvanceWithinType(const TQDBFieldDef& Def, std::int64_t Last) {
   const std::int64_t increment = Def.AutoincIncrement() == 0 ? 1 : Def.AutoincIncrement();
   std::int64_t next = 0;
-  if (__builtin_add_overflow(Last, increment, &next)) return std::nullopt;
-  const TIntegerRange range = StorableRange(Def.BaseFieldType());
-  if (next < range.Low || next > range.High) return std::nullopt;
+  if (__builtin_add_overflow(Last, increment, &next) || !FieldHolds(Def, next)) return std::nullopt;
   return next;
 }
 
@@ -89,10 +92,11 @@ std::int64_t TQDBBaseFieldManager::InternalGetNextAutoinc(std::int32_t FieldNo) 
   const bool beyondMaximum = def.AutoincMaxValue() != 0 && advanced && *advanced > def.AutoincMaxValue();
   if (advanced && !beyondMaximum) {
     last = *advanced;
-  } else if (def.AutoincCycled()) {
+  } else if (def.AutoincCycled() && FieldHolds(def, def.AutoincMinValue())) {
     last = def.AutoincMinValue();
   } else {
-    // Beyond only the maximum, the advanced value stays stored.
+    // Beyond only the maximum, the advanced value stays stored. A cycle that the field
+    // cannot start again is refused too.
     if (advanced) last = *advanced;
     throw EQDBException(20160, "Autoinc max value exceeded for field '%s'", {def.Name()});
   }
@@ -173,7 +177,8 @@ void TQDBBaseFieldManager::SaveMetadata(plat::TStream& Stream) const { FFieldDef
 void TQDBBaseFieldManager::LoadMostUpdated(const std::uint8_t* Buf, std::int32_t BufSize, std::int32_t& Offset) {
   const std::int64_t left = std::int64_t(BufSize) - Offset;
   const std::int64_t count = Offset >= 0 && left >= kMostUpdatedCountSize ? GetLittleEndian<std::int32_t>(Buf + Offset) : -1;
-  if (count < 0 || count > (left - kMostUpdatedCountSize) / kMostUpdatedValueSize)
+  // One value per field at most: a save sizes its buffer by the fields.
+  if (count < 0 || count > FFieldDefs.Count() || count > (left - kMostUpdatedCountSize) / kMostUpdatedValueSize)
     throw EQDBException(30417, "Damaged autoincrement values at offset %d of %d bytes", {Offset, BufSize});
   std::vector<std::int64_t> values(count);
   const std::uint8_t* value = Buf + Offset + kMostUpdatedCountSize;

@@ -34,9 +34,10 @@ public:
 
   // The field's next value: the last value plus the increment (1 for an increment of
   // 0). A value above a nonzero maximum, or one that the field's type or 64 bits cannot
-  // hold, becomes the minimum when the field cycles and otherwise raises 20160
-  // "Autoinc max value exceeded for field '%s'". A field number outside the fields
-  // raises 30402, one outside the last values 30403 "Field #%d not found".
+  // hold, becomes the minimum when the field cycles (and can hold the minimum) and
+  // otherwise raises 20160 "Autoinc max value exceeded for field '%s'". A field number
+  // outside the fields raises 30402, one outside the last values 30403 "Field #%d not
+  // found".
   virtual std::int64_t InternalGetNextAutoinc(std::int32_t FieldNo);
   // Every non-BLOB field with a default gets it, converted to the field's type; a
   // default whose expression gives no value or NULL leaves the field NULL, and one
@@ -56,8 +57,9 @@ public:
   void LoadMetadata(plat::TStream& Stream);
   void SaveMetadata(plat::TStream& Stream) const;
   // The last values in a table's most-updated data at Offset of Buf: a 32-bit count n,
-  // then n 64-bit values; Offset moves past them. A count that is negative or larger
-  // than the BufSize bytes hold raises 30417 and changes nothing.
+  // then n 64-bit values; Offset moves past them. A count that is negative, above the
+  // number of fields or larger than the BufSize bytes hold raises 30417 and changes
+  // nothing.
   void LoadMostUpdated(const std::uint8_t* Buf, std::int32_t BufSize, std::int32_t& Offset);
   // Buf must hold 4 + 8 bytes per field from Offset on.
   void SaveMostUpdated(std::uint8_t* Buf, std::int32_t& Offset) const;

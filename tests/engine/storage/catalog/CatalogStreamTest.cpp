@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/streams/LittleEndian.h"
+#include "engine/foundation/types/SQLFieldType.h"
+#include "engine/storage/records/QDBRecordFields.h"
 #include "tests/engine/storage/catalog/CatalogFixture.h"
 #include "tests/support/HexDump.h"
 #include "tests/support/QDBAsserts.h"
@@ -195,6 +200,7 @@ TEST(CatalogStream, DamagedCountsSizesAndOrdinalsRaiseTheirElementsReadCode) {
       {"storage type ordinal 200", 10187, 0, 0, {200}, 10187},
       {"storage type without size", 10187, 1, 0, {0}, 10187},
       {"declared type ordinal 200", 10188, 1, 0, {200}, 10188},
+      {"declared type of another storage type", 10188, 1, 0, {aftExtended}, 10188},
       {"compression algorithm 9", 10192, 0, 0, {9}, 10192},
       {"compression mode 10", 10193, 0, 0, {10}, 10193},
       {"BLOB block size -1", 10194, 0, 0, {0xFF, 0xFF, 0xFF, 0xFF}, 10194},
@@ -214,6 +220,97 @@ TEST(CatalogStream, DamagedCountsSizesAndOrdinalsRaiseTheirElementsReadCode) {
     TQDBConstraintDefs constraints;
     const EQDBException error = test::Raised([&] { test::LoadCatalog(stream, fields, indexes, constraints); });
     EXPECT_EQ(error.NativeError, damage.ExpectedCode) << damage.What << ": " << error.Message();
+  }
+}
+
+// One random damage of a stream: a flipped bit, a run of random bytes, a 32-bit value
+// that counts and sizes get wrong (0, -1, 255, 256, 257, the extremes), a cut, a byte
+// inserted or dropped.
+std::string Mutated(const std::string& Stream, std::mt19937& Random) {
+  std::string damaged = Stream;
+  if (damaged.empty()) return damaged;
+  const std::size_t at = Random() % damaged.size();
+  switch (Random() % 6) {
+    case 0: damaged[at] = char(damaged[at] ^ (1 << Random() % 8)); break;
+    case 1:
+      for (std::size_t i = at, n = 1 + Random() % 8; n > 0 && i < damaged.size(); --n, ++i) damaged[i] = char(Random());
+      break;
+    case 2: {
+      const std::int32_t values[] = {0, -1, 255, 256, 257, INT32_MAX, INT32_MIN};
+      std::uint8_t bytes[4];
+      PutLittleEndian(bytes, values[Random() % std::size(values)]);
+      damaged.replace(at, std::min<std::size_t>(4, damaged.size() - at), reinterpret_cast<char*>(bytes), 4);
+      break;
+    }
+    case 3: damaged.resize(at); break;
+    case 4: damaged.insert(damaged.begin() + at, char(Random())); break;
+    default: damaged.erase(at, 1);
+  }
+  return damaged;
+}
+
+// The bytes a caller hands for a field's value: the dataset layer sizes them by the
+// declared type.
+std::int32_t CallerValueSize(const TQDBFieldDef& Def) {
+  switch (Def.AdvancedFieldType()) {
+    case aftShortint: return 2;
+    case aftCardinal:
+    case aftSingle:
+    case aftExtended: return 8;
+    default: return GetDataTypeSize(AdvancedToBaseFieldType(Def.AdvancedFieldType()), Def.FieldSize());
+  }
+}
+
+// Every field of loaded definitions is written and read back within its record and
+// the caller's value (records of a modest size only).
+void WriteAndReadEveryField(TQDBFieldDefs& Fields) {
+  Fields.RecalcFieldOffsets();
+  if (Fields.GetMemoryRecordBufferSize() > (1 << 20)) return;
+  std::vector<std::uint8_t> record(Fields.GetMemoryRecordBufferSize());
+  for (std::int32_t i = 0; i < Fields.Count(); ++i) {
+    std::vector<std::uint8_t> value(CallerValueSize(Fields.GetFieldDef(i)), 'x');
+    SetFieldDataToRecordBuffer(i, Fields, value.data(), record.data());
+    EXPECT_TRUE(GetFieldDataFromRecordBuffer(i, Fields, value.data(), record.data()));
+  }
+}
+
+// Damaged streams load or raise an engine error, never anything else, and the sanitizers
+// watch every read. What loads is safe for the record routines, and is stored again and
+// loads back to the same bytes.
+// QDB_MUTATIONS sets the number of damaged streams, for example 100000 for a long run.
+TEST(CatalogStream, DamagedStreamsLoadOrRaiseAnEngineError) {
+  const char* count = std::getenv("QDB_MUTATIONS");
+  const int mutations = count ? std::atoi(count) : 3000;
+  const std::string golden = TCatalogFixture().Save();
+  std::mt19937 random(14);
+  for (int i = 0; i < mutations; ++i) {
+    std::string damaged = Mutated(golden, random);
+    if (random() % 2 != 0) damaged = Mutated(damaged, random);
+    StringStream stream(damaged);
+    TQDBFieldDefs fields;
+    TQDBIndexDefs indexes;
+    TQDBConstraintDefs constraints;
+    try {
+      test::LoadCatalog(stream, fields, indexes, constraints);
+    } catch (const EQDBException&) {
+      continue;
+    } catch (const std::exception& e) {
+      FAIL() << "mutation " << i << ": " << typeid(e).name() << ": " << e.what();
+    }
+    WriteAndReadEveryField(fields);
+    StringStream saved;
+    ASSERT_NO_THROW(fields.SaveToStream(saved); indexes.SaveToStream(saved); constraints.SaveToStream(saved))
+        << "mutation " << i;
+    StringStream reloaded(saved.Data);
+    TQDBFieldDefs fieldsAgain;
+    TQDBIndexDefs indexesAgain;
+    TQDBConstraintDefs constraintsAgain;
+    ASSERT_NO_THROW(test::LoadCatalog(reloaded, fieldsAgain, indexesAgain, constraintsAgain)) << "mutation " << i;
+    StringStream savedAgain;
+    fieldsAgain.SaveToStream(savedAgain);
+    indexesAgain.SaveToStream(savedAgain);
+    constraintsAgain.SaveToStream(savedAgain);
+    ASSERT_EQ(test::HexDump(savedAgain.Data), test::HexDump(saved.Data)) << "mutation " << i;
   }
 }
 
@@ -279,6 +376,56 @@ TEST(CatalogStream, NamesFillTheirFormButNeverWrapTheirCount) {
                    "Name '" + Repeated('i', 256) + "' is too long to store: 256 characters, at most 255"
                    " - Native error: 10354");
   EXPECT_TRUE(refused.Data.empty());
+}
+
+// Saving refuses what loading would refuse, before anything is written: metadata that
+// no longer loads would cost the table.
+TEST(CatalogStream, WhatALoadRefusesIsNeverStored) {
+  struct TCase {
+    const char* What;
+    std::function<void(TQDBFieldDef&)> Make;
+    std::int32_t Code;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"never typed", [](TQDBFieldDef&) {}, 10170, "Stored field type out of range: 0"},
+      {"negative size", [](TQDBFieldDef& Def) { Def.SetFieldDefDataType(aftChar, -1); }, 10172,
+       "Stored field size out of range: -1"},
+      {"declared type refused after the storage type",
+       [](TQDBFieldDef& Def) {
+         Def.SetFieldDefDataType(aftInteger, 0);
+         EXPECT_THROW(Def.SetFieldDefDataType(aftUnknown, 0), EQDBException);
+       },
+       10171, "Stored declared type 'Unknown' does not fit the storage type 'INTEGER'"},
+      {"compression mode 10",
+       [](TQDBFieldDef& Def) {
+         Def.SetFieldDefDataType(aftBlob, 0);
+         Def.SetBLOBCompressionMode(10);
+       },
+       10176, "Stored compression mode out of range: 10"},
+      {"BLOB block size -1",
+       [](TQDBFieldDef& Def) {
+         Def.SetFieldDefDataType(aftBlob, 0);
+         Def.SetBLOBBlockSize(-1);
+       },
+       10177, "Stored BLOB block size out of range: -1"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TCatalogFixture fixture;
+    c.Make(fixture.Fields.AddCreated());
+    StringStream stream;
+    EXPECT_QDB_ERROR(fixture.Fields.SaveToStream(stream), c.Code,
+                     c.Message + " - Native error: " + std::to_string(c.Code));
+    EXPECT_TRUE(stream.Data.empty());
+  }
+
+  TCatalogFixture fixture;
+  fixture.Indexes.GetIndexDef(0).GetColumn(1).MaxIndexedSize = -1;
+  StringStream stream;
+  EXPECT_QDB_ERROR(fixture.Indexes.SaveToStream(stream), 20169,
+                   "Stored most indexed bytes out of range: -1 - Native error: 20169");
+  EXPECT_TRUE(stream.Data.empty());
 }
 
 TEST(CatalogStream, AShortWriteRaisesTheElementsWriteCode) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "engine/foundation/protection/CryptBuffer.h"
+#include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBCRC32.h"
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
@@ -282,6 +283,34 @@ TEST_F(DiskPageManagerTest, ObjectIDsCountUpAndAReadOnlyFileStaysUntouched) {
     EXPECT_LT(id, 3 + 10000);
   }
   EXPECT_EQ(FileBytes(path), before);
+}
+
+// A counter at the largest ID, there after two billion objects, or a damaged negative
+// one hands out no more, read-write or read-only: the next would overflow or be -1, the
+// ID of no object. The counter's lock is released all the same.
+TEST_F(DiskPageManagerTest, AnExhaustedOrDamagedObjectIDCounterRaisesAndReleasesItsLock) {
+  for (std::int32_t stored : {INT32_MAX, -2}) {
+    manager.CloseDatabase();
+    std::filesystem::remove(path);
+    Create();
+    manager.CloseDatabase();
+    std::uint8_t last[kLastObjectIDSize];
+    PutLittleEndian<std::int32_t>(last, stored);
+    PatchFile(path, kDefaultOffsetToLastObjectID, last, sizeof last);
+    const std::string before = FileBytes(path);
+    for (bool readOnly : {false, true}) {
+      SCOPED_TRACE(std::to_string(stored) + (readOnly ? ", read-only" : ", read-write"));
+      if (readOnly) {
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+      }
+      Reopen();
+      for (int call = 0; call < 2; ++call)
+        EXPECT_QDB_ERROR(manager.GetNextObjectID(), 30400,
+                         "The object ID counter holds " + std::to_string(stored) +
+                             ": no further ID can be handed out - Native error: 30400");
+      EXPECT_EQ(FileBytes(path), before);
+    }
+  }
 }
 
 TEST_F(DiskPageManagerTest, OpenSharingDecidesTheModes) {

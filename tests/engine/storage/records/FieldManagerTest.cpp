@@ -221,6 +221,16 @@ TEST_F(FieldManager, ValuesTheFieldsTypeCannotHoldCountAsBeyondTheMaximum) {
   EXPECT_EQ(Manager.LastAutoIncValues()[2], INT64_MAX);
   EXPECT_EQ(Next(3), -128);
   EXPECT_QDB_ERROR(Next(3), 20160, "Autoinc max value exceeded for field 'F4' - Native error: 20160");
+
+  // A cycle cannot start again at a minimum that the field cannot hold: the record
+  // would store other bytes than the value handed out.
+  TQDBFieldDef& cycledBelowType = Add(aftAutoIncShortint);
+  cycledBelowType.SetAutoincInitialValue(127);
+  cycledBelowType.SetAutoincMinValue(-1000);
+  cycledBelowType.SetAutoincCycled(true);
+  Ready();
+  EXPECT_QDB_ERROR(Next(4), 20160, "Autoinc max value exceeded for field 'F5' - Native error: 20160");
+  EXPECT_EQ(Manager.LastAutoIncValues()[4], 127);
 }
 
 TEST_F(FieldManager, InsertedValuesMoveTheCounterOnlyUpwards) {
@@ -292,6 +302,7 @@ TEST_F(FieldManager, MostUpdatedValuesRoundTripAndADamagedCountIsRefused) {
   EXPECT_EQ(test::HexDump(buffer, offset), "0000: aa aa 02 00 00 00 fa ff ff ff ff ff ff ff 00 00\n0010: 00 00 00 00 00 00\n");
 
   TQDBBaseFieldManager loaded(nullptr);
+  loaded.FieldDefs().Assign(Manager.FieldDefs());
   std::int32_t loadOffset = 2;
   loaded.LoadMostUpdated(buffer, offset, loadOffset);
   EXPECT_EQ(loadOffset, offset);
@@ -307,6 +318,19 @@ TEST_F(FieldManager, MostUpdatedValuesRoundTripAndADamagedCountIsRefused) {
   }
   loadOffset = 20;
   EXPECT_THROW(loaded.LoadMostUpdated(buffer, offset, loadOffset), EQDBException) << "no room for the count";
+
+  // More values than the table has fields is damage too, even with the bytes to back
+  // it: the next save, into a buffer sized by the fields, would write past its end.
+  PutLittleEndian<std::int32_t>(buffer + 2, 3);
+  loadOffset = 2;
+  EXPECT_QDB_ERROR(loaded.LoadMostUpdated(buffer, sizeof buffer, loadOffset), 30417,
+                   "Damaged autoincrement values at offset 2 of 40 bytes - Native error: 30417");
+  EXPECT_EQ(loadOffset, 2);
+  EXPECT_EQ(loaded.LastAutoIncValues(), Manager.LastAutoIncValues());
+  std::vector<std::uint8_t> sized(4 + 8 * loaded.FieldDefs().Count());
+  std::int32_t saveOffset = 0;
+  loaded.SaveMostUpdated(sized.data(), saveOffset);
+  EXPECT_EQ(saveOffset, std::int32_t(sized.size()));
 }
 
 TEST_F(FieldManager, MetadataLoadsWithOffsetsAndLastValues) {
