@@ -80,7 +80,7 @@ struct TableFixture {
   explicit TableFixture(RecordStore Store = RecordStore::Paged) : Database(Store) { Session.Connect(Database); }
 
   // Creates Recipes with the indexes given and opens a cursor on it.
-  std::unique_ptr<TestCursor> CreateRecipes(TQDBIndexDefs Indexes = {}) {
+  std::unique_ptr<TestCursor> CreateRecipes(const TQDBIndexDefs& Indexes = TQDBIndexDefs()) {
     auto cursor = std::make_unique<TestCursor>(Session, "Recipes");
     AddRecipeFields(cursor->FFieldDefs);
     AddRecipeConstraints(cursor->FConstraintDefs);
