@@ -42,7 +42,9 @@ class PagedIndex : public TQDBIndex {
 public:
   PagedIndex(TQDBBaseIndexManager& Manager, FaultPlan& Faults) : TQDBIndex(Manager), FFaults(Faults) {}
 
+  // A build counts as one call of the fault plan.
   void CreateIndex(TQDBCursor& Cursor, TQDBIndexDef& aIndexDef) override {
+    FFaults.Step();
     TQDBIndex::CreateIndex(Cursor, aIndexDef);
     TQDBPageGuard guard(Pages());
     TQDBPage* root = guard.AddPage(Cursor.SessionID(), ptTableIndex);
