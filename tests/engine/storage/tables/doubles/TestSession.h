@@ -1,24 +1,13 @@
 #pragma once
-// TestSession: a connection for the storage tests: commit and rollback go to its
-// database; the other database operations of a concrete connection are not needed.
+// TestSession: the tests' connection whose commit and rollback go to its database.
 
-#include "engine/storage/sessions/QDBBaseSession.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
+#include "tests/engine/storage/sessions/TestSession.h"
 
 namespace qdb::test {
 
-class TestSession : public TQDBBaseSession {
+class TestSession : public TTestSession {
 public:
-  bool GetConnected() override { return true; }
-  void SetConnected(bool) override {}
-  bool GetSuppressDBHeaderErrors() override { return false; }
-  void SetSuppressDBHeaderErrors(bool) override {}
-  void CreateDatabase() override {}
-  void DeleteDatabase() override {}
-  void RenameDatabase(const std::string&) override {}
-  void GetTablesList(plat::TStrings&) override {}
-  bool TableExists(const std::string&) override { return false; }
-  void StartTransaction() override { InTransaction = true; }
   void Commit(bool DoFlushBuffers) override {
     Database->Commit(SessionID, DoFlushBuffers);
     InTransaction = false;
@@ -27,9 +16,8 @@ public:
     Database->Rollback(SessionID);
     InTransaction = false;
   }
-  void FlushBuffers() override {}
 
-  // Connects the session to Database.
+  // Connects the session to aDatabase.
   void Connect(TQDBDatabaseData& aDatabase) {
     Database = &aDatabase;
     aDatabase.ConnectSession(*this);
