@@ -126,6 +126,7 @@ TEST_P(RecordChangeFaultTest, AFailedChangeLeavesNothingBehind) {
     }
     const auto store = f.Database.Pages().Store;
     f.Database.Faults = {f.Database.Faults.Calls + step, c.refuse, f.Database.Faults.Calls};
+    const TQDBPageItemID position = cursor->CurrentRecordID;
     bool done = false;
     try {
       done = RunChange(*cursor, c.change);
@@ -142,7 +143,12 @@ TEST_P(RecordChangeFaultTest, AFailedChangeLeavesNothingBehind) {
     }
     ++failures;
     EXPECT_FALSE(done);
-    if (c.mode == Mode::OutsideTransaction) EXPECT_EQ(f.Database.Pages().Store, store);
+    if (c.change == Change::Insert) {
+      EXPECT_EQ(cursor->CurrentRecordID, position);
+    }
+    if (c.mode == Mode::OutsideTransaction) {
+      EXPECT_EQ(f.Database.Pages().Store, store);
+    }
     EXPECT_EQ(Rows(*cursor), expected);
     ExpectIndexesMatchRecords(*cursor);
     // The next change goes through and is all that is added.
