@@ -32,13 +32,14 @@ public:
     TRVDocument doc;
     std::optional<TRVItem> droppedStart;  // a dropped picture that began a paragraph
     std::optional<int> paragraphStyle;     // of the paragraph read so far
+    bool standsAlone = false;              // the item before is a table or a line
     std::uint32_t count = FIn.Count(MinItemBytes);
     for (std::uint32_t i = 0; i < count; ++i) {
       auto kind = static_cast<TRVItemKind>(FIn.U8());
       bool kept = true;
       TRVItem item;
       FIn.Record([&](TRVFByteReader& in) { kept = Item(in, kind, Depth, item); });
-      CheckPlace(paragraphStyle, item);
+      CheckPlace(paragraphStyle, standsAlone, item);
       if (droppedStart && !item.NewParagraph && kept) {
         // The paragraph's start passes to the first item kept.
         item.NewParagraph = true;
@@ -61,10 +62,13 @@ private:
   bool FIgnoreUnknownPicFmt;
 
   // The first item starts a paragraph; every item of a paragraph has its style; only a
-  // paragraph's first item breaks the page.
-  static void CheckPlace(std::optional<int>& paragraphStyle, const TRVItem& item) {
-    if (!item.NewParagraph && (paragraphStyle != item.ParaNo || item.PageBreakBefore)) throw ERVFDamaged();
+  // paragraph's first item breaks the page; a table or a line is a paragraph alone.
+  static void CheckPlace(std::optional<int>& paragraphStyle, bool& standsAlone, const TRVItem& item) {
+    bool alone = item.Kind == TRVItemKind::Table || item.Kind == TRVItemKind::Line;
+    if (!item.NewParagraph && (paragraphStyle != item.ParaNo || item.PageBreakBefore || alone || standsAlone))
+      throw ERVFDamaged();
     paragraphStyle = item.ParaNo;
+    standsAlone = alone;
   }
 
   // A paragraph whose only items were dropped keeps an empty text.

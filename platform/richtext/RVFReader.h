@@ -26,7 +26,9 @@
 //                table (6): rows, columns, BorderWidth, CellPadding, CellSpacing,
 //                  BestWidth, then each cell row by row: MergedAway, RowSpan, ColSpan,
 //                  VAlign, Borders, and its document (a merged-away cell's is empty)
-// Tables nest at most MaxTableDepth deep. The document must end the stream. An empty
+// A document's first item starts a paragraph, the items of a paragraph share its
+// style, and a table or a line is a paragraph of its own. Tables nest at most
+// MaxTableDepth deep. The document must end the stream. An empty
 // stream is an empty document.
 
 #include <cstdint>

@@ -20,6 +20,9 @@ TRVTableHolder& TRVTableHolder::operator=(const TRVTableHolder& Other) {
   return *this;
 }
 
+TRVTableHolder::TRVTableHolder() = default;
+TRVTableHolder::TRVTableHolder(TRVTableHolder&&) noexcept = default;
+TRVTableHolder& TRVTableHolder::operator=(TRVTableHolder&&) noexcept = default;
 TRVTableHolder::~TRVTableHolder() = default;
 
 bool TRVTableHolder::operator==(const TRVTableHolder& Other) const {

@@ -56,12 +56,12 @@ struct TRVMarkerData {
 // Owns a table and copies it deeply with its item.
 class TRVTableHolder {
 public:
-  TRVTableHolder() = default;
+  TRVTableHolder();
   explicit TRVTableHolder(std::unique_ptr<TRVTable> Table);
   TRVTableHolder(const TRVTableHolder& Other);
-  TRVTableHolder(TRVTableHolder&&) noexcept = default;
+  TRVTableHolder(TRVTableHolder&&) noexcept;
   TRVTableHolder& operator=(const TRVTableHolder& Other);
-  TRVTableHolder& operator=(TRVTableHolder&&) noexcept = default;
+  TRVTableHolder& operator=(TRVTableHolder&&) noexcept;
   ~TRVTableHolder();
 
   TRVTable* get() const { return FTable.get(); }

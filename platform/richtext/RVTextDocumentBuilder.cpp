@@ -1,0 +1,231 @@
+#include "platform/richtext/RVTextDocumentBuilder.h"
+
+#include <map>
+
+#include <QTextTable>
+
+#include "platform/richtext/RVTextFormats.h"
+
+namespace plat {
+namespace {
+
+// Bullets and numbers of the list markers of one document, counted per list and level.
+class TMarkerCounter {
+public:
+  QString Next(const TRVStyle& Style, const TRVMarkerData& Marker) {
+    std::vector<int>& levels = FCounts[Marker.ListNo];
+    levels.resize(std::max<std::size_t>(levels.size(), std::size_t(Marker.Level) + 1), 0);
+    levels.resize(std::size_t(Marker.Level) + 1);  // deeper levels start again
+    int number = ++levels.back();
+    bool decimal = Marker.ListNo < Style.ListStyles.Count() &&
+                   !Style.ListStyles[Marker.ListNo].Levels.empty() &&
+                   Style.ListStyles[Marker.ListNo]
+                           .Levels[std::min<std::size_t>(std::size_t(Marker.Level),
+                                                         Style.ListStyles[Marker.ListNo].Levels.size() - 1)]
+                           .ListType == TRVListType::rvlstDecimal;
+    return decimal ? QString::number(number) + "." : QString(QChar(0x2022));
+  }
+
+private:
+  std::map<int, std::vector<int>> FCounts;
+};
+
+class TBuilder {
+public:
+  TBuilder(QTextCursor& Cursor, const TRVStyle& Style) : FCursor(Cursor), FStyle(Style) {}
+
+  void Document(const TRVDocument& Doc) {
+    TMarkerCounter markers;
+    for (const TRVItem& item : Doc.Items) {
+      if (item.Kind == TRVItemKind::Table) {
+        Table(item);
+        continue;
+      }
+      if (item.NewParagraph) Paragraph(item);
+      switch (item.Kind) {
+        case TRVItemKind::Text:
+          if (item.Text.empty())
+            MarkEmptyParagraph(item);
+          else
+            FCursor.insertText(QString::fromStdU16String(item.Text), TextRunFormat(FStyle, item.StyleNo, item.Tag));
+          break;
+        case TRVItemKind::ListMarker:
+          FCursor.insertText(QString(QChar::ObjectReplacementCharacter), ObjectFormat(item, markers.Next(FStyle, item.Marker)));
+          break;
+        default: FCursor.insertText(QString(QChar::ObjectReplacementCharacter), ObjectFormat(item, QString()));
+      }
+    }
+  }
+
+private:
+  QTextCursor& FCursor;
+  const TRVStyle& FStyle;
+  bool FBlockFresh = true;  // the cursor's block is empty and of no paragraph yet
+
+  void Paragraph(const TRVItem& item) {
+    QTextBlockFormat format = ParagraphFormat(FStyle, item.ParaNo, item.PageBreakBefore);
+    if (FBlockFresh)
+      FCursor.setBlockFormat(format);
+    else
+      FCursor.insertBlock(format, QTextCharFormat());
+    FBlockFresh = false;
+  }
+
+  // An empty paragraph keeps its text style in its block format: the char format of a
+  // cell's first block holds the cell's own format, spans included.
+  void MarkEmptyParagraph(const TRVItem& item) {
+    QTextBlockFormat format = FCursor.blockFormat();
+    format.setProperty(rvpStyleNo, item.StyleNo);
+    format.setProperty(rvpTag, QString::fromStdU16String(item.Tag));
+    FCursor.setBlockFormat(format);
+  }
+
+  void Table(const TRVItem& item) {
+    const TRVTable& model = *item.Table;
+    QTextTableFormat format;
+    format.setBorder(model.BorderWidth);
+    format.setCellPadding(model.CellPadding);
+    format.setCellSpacing(model.CellSpacing);
+    format.setBorderBrush(Qt::gray);
+    if (model.BestWidth > 0) format.setWidth(QTextLength(QTextLength::FixedLength, model.BestWidth));
+    format.setProperty(rvpParaNo, item.ParaNo);
+    format.setProperty(rvpPageBreak, item.PageBreakBefore);
+    format.setProperty(rvpTag, QString::fromStdU16String(item.Tag));
+    format.setProperty(rvpTableBestWidth, model.BestWidth);
+    if (item.PageBreakBefore) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextTable* table = FCursor.insertTable(model.RowCount(), model.ColCount(), format);
+    for (int r = 0; r < model.RowCount(); ++r)
+      for (int c = 0; c < model.ColCount(); ++c) {
+        const TRVTableCell& cell = model.Cell(r, c);
+        if (cell.MergedAway) continue;
+        QTextTableCell qtCell = table->cellAt(r, c);
+        QTextTableCellFormat cellFormat = qtCell.format().toTableCellFormat();
+        cellFormat.setVerticalAlignment(cell.VAlign == TRVCellVAlign::rvcMiddle   ? QTextCharFormat::AlignMiddle
+                                        : cell.VAlign == TRVCellVAlign::rvcBottom ? QTextCharFormat::AlignBottom
+                                                                                  : QTextCharFormat::AlignTop);
+        cellFormat.setLeftBorder(cell.Borders & rvbLeft ? model.BorderWidth : 0);
+        cellFormat.setTopBorder(cell.Borders & rvbTop ? model.BorderWidth : 0);
+        cellFormat.setRightBorder(cell.Borders & rvbRight ? model.BorderWidth : 0);
+        cellFormat.setBottomBorder(cell.Borders & rvbBottom ? model.BorderWidth : 0);
+        cellFormat.setProperty(rvpCellVAlign, int(cell.VAlign));
+        cellFormat.setProperty(rvpCellBorders, int(cell.Borders));
+        qtCell.setFormat(cellFormat);
+      }
+    // Spans after the cell formats, which would otherwise reset them.
+    for (int r = 0; r < model.RowCount(); ++r)
+      for (int c = 0; c < model.ColCount(); ++c) {
+        const TRVTableCell& cell = model.Cell(r, c);
+        if (!cell.MergedAway && (cell.RowSpan > 1 || cell.ColSpan > 1)) table->mergeCells(r, c, cell.RowSpan, cell.ColSpan);
+      }
+    for (int r = 0; r < model.RowCount(); ++r)
+      for (int c = 0; c < model.ColCount(); ++c) {
+        if (model.Cell(r, c).MergedAway) continue;
+        QTextCursor cellCursor = table->cellAt(r, c).firstCursorPosition();
+        TBuilder(cellCursor, FStyle).Document(model.Cell(r, c).Document);
+      }
+    FCursor.setPosition(table->lastPosition() + 1);
+    FCursor.setBlockFormat(QTextBlockFormat());
+    FBlockFresh = true;
+  }
+};
+
+class TReader {
+public:
+  explicit TReader(std::vector<TRVItemRange>* Ranges) : FRanges(Ranges) {}
+
+  template <class Iterator>
+  TRVDocument Range(Iterator It, Iterator End) {
+    TRVDocument doc;
+    for (; !(It == End); ++It) {
+      if (auto* table = qobject_cast<QTextTable*>(It.currentFrame()))
+        Table(doc, table);
+      else if (It.currentBlock().isValid())
+        Block(doc, It.currentBlock());
+    }
+    return doc;
+  }
+
+private:
+  std::vector<TRVItemRange>* FRanges;
+
+  void Add(TRVDocument& doc, TRVItem item, int start, int end) {
+    doc.Items.push_back(std::move(item));
+    if (FRanges) FRanges->push_back({start, end});
+  }
+
+  void Block(TRVDocument& doc, const QTextBlock& block) {
+    QTextBlockFormat format = block.blockFormat();
+    bool ofParagraph = format.hasProperty(rvpParaNo);
+    if (!ofParagraph && block.length() <= 1) return;
+    int paraNo = format.intProperty(rvpParaNo);
+    std::size_t first = doc.Items.size();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      QTextFragment fragment = it.fragment();
+      QTextCharFormat cf = fragment.charFormat();
+      if (cf.objectType() == RVObjectType) {
+        for (int i = 0; i < fragment.length(); ++i) {
+          TRVItem item = ObjectItem(cf);
+          item.ParaNo = paraNo;
+          Add(doc, std::move(item), fragment.position() + i, fragment.position() + i + 1);
+        }
+      } else if (cf.objectType() == QTextFormat::NoObject) {
+        TRVItem item = TRVItem::MakeText(cf.intProperty(rvpStyleNo), fragment.text().toStdU16String(), paraNo);
+        item.Tag = PropertyText(cf, rvpTag);
+        Add(doc, std::move(item), fragment.position(), fragment.position() + fragment.length());
+      }
+    }
+    if (doc.Items.size() == first) {
+      TRVItem item = TRVItem::MakeText(format.intProperty(rvpStyleNo), u"", paraNo);
+      item.Tag = PropertyText(format, rvpTag);
+      Add(doc, std::move(item), block.position(), block.position());
+    }
+    for (std::size_t i = first; i < doc.Items.size(); ++i) doc.Items[i].NewParagraph = i == first;
+    doc.Items[first].PageBreakBefore = format.boolProperty(rvpPageBreak);
+  }
+
+  void Table(TRVDocument& doc, QTextTable* table) {
+    QTextTableFormat format = table->format();
+    auto model = std::make_unique<TRVTable>(table->rows(), table->columns());
+    model->BorderWidth = int(format.border());
+    model->CellPadding = int(format.cellPadding());
+    model->CellSpacing = int(format.cellSpacing());
+    model->BestWidth = format.intProperty(rvpTableBestWidth);
+    for (int r = 0; r < table->rows(); ++r)
+      for (int c = 0; c < table->columns(); ++c) {
+        QTextTableCell qtCell = table->cellAt(r, c);
+        TRVTableCell& cell = model->Cell(r, c);
+        if (qtCell.row() != r || qtCell.column() != c) {
+          cell.MergedAway = true;
+          cell.Document.Clear();
+          continue;
+        }
+        cell.RowSpan = qtCell.rowSpan();
+        cell.ColSpan = qtCell.columnSpan();
+        QTextCharFormat cellFormat = qtCell.format();
+        cell.VAlign = static_cast<TRVCellVAlign>(cellFormat.intProperty(rvpCellVAlign));
+        cell.Borders = cellFormat.hasProperty(rvpCellBorders) ? std::uint8_t(cellFormat.intProperty(rvpCellBorders))
+                                                              : AllCellBorders;
+        cell.Document = TReader(nullptr).Range(qtCell.begin(), qtCell.end());
+        if (cell.Document.Items.empty()) cell.Document.Add(TRVItem::MakeText(0, u"", 0), 0);
+      }
+    TRVItem item;
+    item.Kind = TRVItemKind::Table;
+    item.ParaNo = format.intProperty(rvpParaNo);
+    item.PageBreakBefore = format.boolProperty(rvpPageBreak);
+    item.Tag = PropertyText(format, rvpTag);
+    item.Table = TRVTableHolder(std::move(model));
+    Add(doc, std::move(item), table->firstPosition() - 1, table->lastPosition() + 1);
+  }
+};
+
+}  // namespace
+
+void BuildTextDocument(QTextCursor& Cursor, const TRVDocument& Document, const TRVStyle& Style) {
+  TBuilder(Cursor, Style).Document(Document);
+}
+
+TRVDocument ReadTextDocument(QTextFrame* Frame, std::vector<TRVItemRange>* Ranges) {
+  return TReader(Ranges).Range(Frame->begin(), Frame->end());
+}
+
+}  // namespace plat

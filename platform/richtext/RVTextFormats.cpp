@@ -1,0 +1,165 @@
+#include "platform/richtext/RVTextFormats.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextDocument>
+
+namespace plat {
+namespace {
+
+QString ToQString(const std::u16string& Text) { return QString::fromStdU16String(Text); }
+
+Qt::Alignment QtAlignment(TRVAlignment Alignment) {
+  switch (Alignment) {
+    case TRVAlignment::rvaRight: return Qt::AlignRight;
+    case TRVAlignment::rvaCenter: return Qt::AlignHCenter;
+    case TRVAlignment::rvaJustify: return Qt::AlignJustify;
+    default: return Qt::AlignLeft;
+  }
+}
+
+QTextCharFormat::VerticalAlignment QtVAlign(TRVVAlign VAlign) {
+  switch (VAlign) {
+    case TRVVAlign::rvvaAbsTop: return QTextCharFormat::AlignTop;
+    case TRVVAlign::rvvaAbsMiddle: return QTextCharFormat::AlignMiddle;
+    default: return QTextCharFormat::AlignBaseline;
+  }
+}
+
+}  // namespace
+
+std::u16string PropertyText(const QTextFormat& Format, int Property) {
+  return Format.stringProperty(Property).toStdU16String();
+}
+
+QTextCharFormat TextRunFormat(const TRVStyle& Style, int StyleNo, const std::u16string& Tag) {
+  const TFontInfo& font = Style.TextStyles[StyleNo];
+  QTextCharFormat format;
+  format.setFont(font.ToQFont(), QTextCharFormat::FontPropertiesAll);
+  format.setForeground(ToQColor(font.Color));
+  if (font.BackColor != clNone) format.setBackground(ToQColor(font.BackColor));
+  if (font.SubSuperScriptType == TRVSubSuperScriptType::rvsssSubscript)
+    format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+  if (font.SubSuperScriptType == TRVSubSuperScriptType::rvsssSuperScript)
+    format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+  if (font.Jump && !Tag.empty()) {
+    format.setAnchor(true);
+    format.setAnchorHref(ToQString(Tag));
+  }
+  format.setProperty(rvpStyleNo, StyleNo);
+  format.setProperty(rvpTag, ToQString(Tag));
+  return format;
+}
+
+QTextBlockFormat ParagraphFormat(const TRVStyle& Style, int ParaNo, bool PageBreakBefore) {
+  const TParaInfo& para = Style.ParaStyles[ParaNo];
+  QTextBlockFormat format;
+  format.setAlignment(QtAlignment(para.Alignment));
+  format.setLeftMargin(para.LeftIndent);
+  format.setRightMargin(para.RightIndent);
+  format.setTextIndent(para.FirstIndent);
+  format.setTopMargin(para.SpaceBefore);
+  format.setBottomMargin(para.SpaceAfter);
+  format.setLineHeight(para.LineSpacing, QTextBlockFormat::ProportionalHeight);
+  format.setPageBreakPolicy(PageBreakBefore ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
+  format.setProperty(rvpParaNo, ParaNo);
+  format.setProperty(rvpPageBreak, PageBreakBefore);
+  return format;
+}
+
+QTextCharFormat ObjectFormat(const TRVItem& Item, const QString& MarkerText) {
+  QTextCharFormat format;
+  format.setObjectType(RVObjectType);
+  format.setProperty(rvpItemKind, int(Item.Kind));
+  format.setProperty(rvpTag, ToQString(Item.Tag));
+  switch (Item.Kind) {
+    case TRVItemKind::Picture:
+    case TRVItemKind::HotPicture: {
+      const TRVPictureData& p = Item.Picture;
+      format.setProperty(rvpPictureName, ToQString(p.Name));
+      format.setProperty(rvpGraphic, QVariant::fromValue(p.Graphic));
+      format.setProperty(rvpVAlign, int(p.VAlign));
+      format.setProperty(rvpImageWidth, p.ImageWidth);
+      format.setProperty(rvpImageHeight, p.ImageHeight);
+      format.setProperty(rvpSpacing, p.Spacing);
+      format.setVerticalAlignment(QtVAlign(p.VAlign));
+      if (Item.Kind == TRVItemKind::HotPicture && !Item.Tag.empty()) {
+        format.setAnchor(true);
+        format.setAnchorHref(ToQString(Item.Tag));
+      }
+      break;
+    }
+    case TRVItemKind::Line:
+      format.setProperty(rvpLineColor, Item.Line.Color);
+      format.setProperty(rvpLineWidth, Item.Line.Width);
+      break;
+    case TRVItemKind::ListMarker:
+      format.setProperty(rvpListNo, Item.Marker.ListNo);
+      format.setProperty(rvpLevel, Item.Marker.Level);
+      format.setProperty(rvpMarkerText, MarkerText);
+      break;
+    default: break;
+  }
+  return format;
+}
+
+TRVItem ObjectItem(const QTextCharFormat& Format) {
+  TRVItem item;
+  item.Kind = static_cast<TRVItemKind>(Format.intProperty(rvpItemKind));
+  item.Tag = PropertyText(Format, rvpTag);
+  item.Picture.Name = PropertyText(Format, rvpPictureName);
+  item.Picture.Graphic = Format.property(rvpGraphic).value<std::shared_ptr<const TGraphic>>();
+  item.Picture.VAlign = static_cast<TRVVAlign>(Format.intProperty(rvpVAlign));
+  item.Picture.ImageWidth = Format.intProperty(rvpImageWidth);
+  item.Picture.ImageHeight = Format.intProperty(rvpImageHeight);
+  item.Picture.Spacing = Format.intProperty(rvpSpacing);
+  item.Line.Color = Format.intProperty(rvpLineColor);
+  item.Line.Width = Format.intProperty(rvpLineWidth);
+  item.Marker.ListNo = Format.intProperty(rvpListNo);
+  item.Marker.Level = Format.intProperty(rvpLevel);
+  return item;
+}
+
+QSizeF TRVObjectPainter::intrinsicSize(QTextDocument* Doc, int, const QTextFormat& Format) {
+  auto kind = static_cast<TRVItemKind>(Format.intProperty(rvpItemKind));
+  if (kind == TRVItemKind::Line) {
+    qreal width = Doc->textWidth() > 0 ? Doc->textWidth() - 2 * Doc->documentMargin() : 400;
+    return QSizeF(std::max<qreal>(width - 4, 1), Format.intProperty(rvpLineWidth) + 8);
+  }
+  if (kind == TRVItemKind::ListMarker) {
+    QFontMetricsF metrics(Doc->defaultFont());
+    return QSizeF(metrics.horizontalAdvance(Format.stringProperty(rvpMarkerText)) + metrics.averageCharWidth() * 2,
+                  metrics.height());
+  }
+  TRVItem item = ObjectItem(Format.toCharFormat());
+  if (!item.Picture.Graphic) return QSizeF(0, 0);
+  qreal spacing = item.Picture.Spacing;
+  return QSizeF(item.Picture.ShownWidth() + 2 * spacing, item.Picture.ShownHeight() + 2 * spacing);
+}
+
+void TRVObjectPainter::drawObject(QPainter* Painter, const QRectF& Rect, QTextDocument* Doc, int,
+                                  const QTextFormat& Format) {
+  auto kind = static_cast<TRVItemKind>(Format.intProperty(rvpItemKind));
+  if (kind == TRVItemKind::Line) {
+    TColor color = Format.intProperty(rvpLineColor);
+    QPen pen(color == clNone ? Painter->pen().color() : ToQColor(color), Format.intProperty(rvpLineWidth));
+    Painter->save();
+    Painter->setPen(pen);
+    Painter->drawLine(QPointF(Rect.left(), Rect.center().y()), QPointF(Rect.right(), Rect.center().y()));
+    Painter->restore();
+    return;
+  }
+  if (kind == TRVItemKind::ListMarker) {
+    Painter->save();
+    Painter->setFont(Doc->defaultFont());
+    Painter->drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter, Format.stringProperty(rvpMarkerText));
+    Painter->restore();
+    return;
+  }
+  TRVItem item = ObjectItem(Format.toCharFormat());
+  if (!item.Picture.Graphic) return;
+  qreal spacing = item.Picture.Spacing;
+  item.Picture.Graphic->Draw(*Painter, Rect.adjusted(spacing, spacing, -spacing, -spacing));
+}
+
+}  // namespace plat

@@ -1,0 +1,70 @@
+#pragma once
+// How a shown document lives in a QTextDocument. Every text run carries its
+// text-style number and tag, every block its paragraph-style number and page-break
+// flag, and every picture, line and list marker (an object character) its whole item,
+// as user properties of Qt's formats; so the document's items, with their numbers, can
+// be read back after any edit. The look comes from the style sheet.
+
+#include <memory>
+
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextObjectInterface>
+#include <QTextTableCellFormat>
+#include <QTextTableFormat>
+
+#include "platform/richtext/RVItem.h"
+#include "platform/richtext/RVStyle.h"
+
+Q_DECLARE_METATYPE(std::shared_ptr<const plat::TGraphic>)
+
+namespace plat {
+
+enum TRVTextProperty : int {
+  rvpStyleNo = QTextFormat::UserProperty + 1,  // text run, and an empty block's char format
+  rvpTag,
+  rvpParaNo,  // block, table
+  rvpPageBreak,
+  rvpItemKind,  // object character
+  rvpPictureName,
+  rvpGraphic,
+  rvpVAlign,
+  rvpImageWidth,
+  rvpImageHeight,
+  rvpSpacing,
+  rvpLineColor,
+  rvpLineWidth,
+  rvpListNo,
+  rvpLevel,
+  rvpMarkerText,
+  rvpTableBestWidth,  // table
+  rvpCellVAlign,      // table cell
+  rvpCellBorders,
+};
+
+// Object types of the characters that stand for pictures, lines and list markers.
+constexpr int RVObjectType = QTextFormat::UserObject + 1;
+
+QTextCharFormat TextRunFormat(const TRVStyle& Style, int StyleNo, const std::u16string& Tag);
+QTextBlockFormat ParagraphFormat(const TRVStyle& Style, int ParaNo, bool PageBreakBefore);
+// The object character's format for a picture, line or list marker; MarkerText is the
+// bullet or number shown for a marker.
+QTextCharFormat ObjectFormat(const TRVItem& Item, const QString& MarkerText);
+// The item an object character stands for; ParaNo and paragraph place left to the caller.
+TRVItem ObjectItem(const QTextCharFormat& Format);
+
+std::u16string PropertyText(const QTextFormat& Format, int Property);
+
+// Sizes and draws the object characters.
+class TRVObjectPainter : public QObject, public QTextObjectInterface {
+  Q_OBJECT
+  Q_INTERFACES(QTextObjectInterface)
+
+public:
+  explicit TRVObjectPainter(QObject* Parent) : QObject(Parent) {}
+  QSizeF intrinsicSize(QTextDocument* Doc, int PosInDocument, const QTextFormat& Format) override;
+  void drawObject(QPainter* Painter, const QRectF& Rect, QTextDocument* Doc, int PosInDocument,
+                  const QTextFormat& Format) override;
+};
+
+}  // namespace plat
