@@ -1,5 +1,6 @@
 #include "platform/richtext/RVTextDocumentBuilder.h"
 
+#include <algorithm>
 #include <map>
 
 #include <QTextTable>
@@ -13,21 +14,23 @@ namespace {
 class TMarkerCounter {
 public:
   QString Next(const TRVStyle& Style, const TRVMarkerData& Marker) {
-    std::vector<int>& levels = FCounts[Marker.ListNo];
-    levels.resize(std::max<std::size_t>(levels.size(), std::size_t(Marker.Level) + 1), 0);
-    levels.resize(std::size_t(Marker.Level) + 1);  // deeper levels start again
-    int number = ++levels.back();
-    bool decimal = Marker.ListNo < Style.ListStyles.Count() &&
-                   !Style.ListStyles[Marker.ListNo].Levels.empty() &&
-                   Style.ListStyles[Marker.ListNo]
-                           .Levels[std::min<std::size_t>(std::size_t(Marker.Level),
-                                                         Style.ListStyles[Marker.ListNo].Levels.size() - 1)]
-                           .ListType == TRVListType::rvlstDecimal;
-    return decimal ? QString::number(number) + "." : QString(QChar(0x2022));
+    std::map<int, int>& levels = FCounts[Marker.ListNo];
+    levels.erase(levels.upper_bound(Marker.Level), levels.end());  // deeper levels start again
+    int number = ++levels[Marker.Level];
+    return IsDecimal(Style, Marker) ? QString::number(number) + "." : QString(QChar(0x2022));
   }
 
 private:
-  std::map<int, std::vector<int>> FCounts;
+  // A level past the list style's last is shown as its last.
+  static bool IsDecimal(const TRVStyle& Style, const TRVMarkerData& Marker) {
+    if (Marker.ListNo < 0 || Marker.ListNo >= Style.ListStyles.Count()) return false;
+    const std::vector<TRVListLevel>& levels = Style.ListStyles[Marker.ListNo].Levels;
+    if (levels.empty()) return false;
+    return levels[std::min<std::size_t>(std::size_t(Marker.Level), levels.size() - 1)].ListType ==
+           TRVListType::rvlstDecimal;
+  }
+
+  std::map<int, std::map<int, int>> FCounts;
 };
 
 class TBuilder {
@@ -83,15 +86,19 @@ private:
   void Table(const TRVItem& item) {
     const TRVTable& model = *item.Table;
     QTextTableFormat format;
-    format.setBorder(model.BorderWidth);
-    format.setCellPadding(model.CellPadding);
-    format.setCellSpacing(model.CellSpacing);
+    int border = std::clamp(model.BorderWidth, 0, 1000);
+    format.setBorder(border);
+    format.setCellPadding(std::clamp(model.CellPadding, 0, 1000));
+    format.setCellSpacing(std::clamp(model.CellSpacing, 0, 1000));
     format.setBorderBrush(Qt::gray);
-    if (model.BestWidth > 0) format.setWidth(QTextLength(QTextLength::FixedLength, model.BestWidth));
+    if (model.BestWidth > 0) format.setWidth(QTextLength(QTextLength::FixedLength, std::min(model.BestWidth, 100000)));
     format.setProperty(rvpParaNo, item.ParaNo);
     format.setProperty(rvpPageBreak, item.PageBreakBefore);
     format.setProperty(rvpTag, QString::fromStdU16String(item.Tag));
     format.setProperty(rvpTableBestWidth, model.BestWidth);
+    format.setProperty(rvpTableBorder, model.BorderWidth);
+    format.setProperty(rvpTablePadding, model.CellPadding);
+    format.setProperty(rvpTableSpacing, model.CellSpacing);
     if (item.PageBreakBefore) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     QTextTable* table = FCursor.insertTable(model.RowCount(), model.ColCount(), format);
     for (int r = 0; r < model.RowCount(); ++r)
@@ -103,10 +110,10 @@ private:
         cellFormat.setVerticalAlignment(cell.VAlign == TRVCellVAlign::rvcMiddle   ? QTextCharFormat::AlignMiddle
                                         : cell.VAlign == TRVCellVAlign::rvcBottom ? QTextCharFormat::AlignBottom
                                                                                   : QTextCharFormat::AlignTop);
-        cellFormat.setLeftBorder(cell.Borders & rvbLeft ? model.BorderWidth : 0);
-        cellFormat.setTopBorder(cell.Borders & rvbTop ? model.BorderWidth : 0);
-        cellFormat.setRightBorder(cell.Borders & rvbRight ? model.BorderWidth : 0);
-        cellFormat.setBottomBorder(cell.Borders & rvbBottom ? model.BorderWidth : 0);
+        cellFormat.setLeftBorder(cell.Borders & rvbLeft ? border : 0);
+        cellFormat.setTopBorder(cell.Borders & rvbTop ? border : 0);
+        cellFormat.setRightBorder(cell.Borders & rvbRight ? border : 0);
+        cellFormat.setBottomBorder(cell.Borders & rvbBottom ? border : 0);
         cellFormat.setProperty(rvpCellVAlign, int(cell.VAlign));
         cellFormat.setProperty(rvpCellBorders, int(cell.Borders));
         qtCell.setFormat(cellFormat);
@@ -186,9 +193,9 @@ private:
   void Table(TRVDocument& doc, QTextTable* table) {
     QTextTableFormat format = table->format();
     auto model = std::make_unique<TRVTable>(table->rows(), table->columns());
-    model->BorderWidth = int(format.border());
-    model->CellPadding = int(format.cellPadding());
-    model->CellSpacing = int(format.cellSpacing());
+    model->BorderWidth = format.intProperty(rvpTableBorder);
+    model->CellPadding = format.intProperty(rvpTablePadding);
+    model->CellSpacing = format.intProperty(rvpTableSpacing);
     model->BestWidth = format.intProperty(rvpTableBestWidth);
     for (int r = 0; r < table->rows(); ++r)
       for (int c = 0; c < table->columns(); ++c) {

@@ -28,6 +28,10 @@ QTextCharFormat::VerticalAlignment QtVAlign(TRVVAlign VAlign) {
 
 }  // namespace
 
+int ShownLength(int Pixels) { return std::clamp(Pixels, -10000, 10000); }
+int ShownPictureLength(int Pixels) { return std::clamp(Pixels, 0, 10000000); }
+int ShownLineSpacing(int Percent) { return std::clamp(Percent, 1, 1000); }
+
 std::u16string PropertyText(const QTextFormat& Format, int Property) {
   return Format.stringProperty(Property).toStdU16String();
 }
@@ -55,12 +59,12 @@ QTextBlockFormat ParagraphFormat(const TRVStyle& Style, int ParaNo, bool PageBre
   const TParaInfo& para = Style.ParaStyles[ParaNo];
   QTextBlockFormat format;
   format.setAlignment(QtAlignment(para.Alignment));
-  format.setLeftMargin(para.LeftIndent);
-  format.setRightMargin(para.RightIndent);
-  format.setTextIndent(para.FirstIndent);
-  format.setTopMargin(para.SpaceBefore);
-  format.setBottomMargin(para.SpaceAfter);
-  format.setLineHeight(para.LineSpacing, QTextBlockFormat::ProportionalHeight);
+  format.setLeftMargin(ShownLength(para.LeftIndent));
+  format.setRightMargin(ShownLength(para.RightIndent));
+  format.setTextIndent(ShownLength(para.FirstIndent));
+  format.setTopMargin(ShownLength(para.SpaceBefore));
+  format.setBottomMargin(ShownLength(para.SpaceAfter));
+  format.setLineHeight(ShownLineSpacing(para.LineSpacing), QTextBlockFormat::ProportionalHeight);
   format.setPageBreakPolicy(PageBreakBefore ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
   format.setProperty(rvpParaNo, ParaNo);
   format.setProperty(rvpPageBreak, PageBreakBefore);
@@ -124,7 +128,7 @@ QSizeF TRVObjectPainter::intrinsicSize(QTextDocument* Doc, int, const QTextForma
   auto kind = static_cast<TRVItemKind>(Format.intProperty(rvpItemKind));
   if (kind == TRVItemKind::Line) {
     qreal width = Doc->textWidth() > 0 ? Doc->textWidth() - 2 * Doc->documentMargin() : 400;
-    return QSizeF(std::max<qreal>(width - 4, 1), Format.intProperty(rvpLineWidth) + 8);
+    return QSizeF(std::max<qreal>(width - 4, 1), std::clamp(Format.intProperty(rvpLineWidth), 0, 1000) + 8);
   }
   if (kind == TRVItemKind::ListMarker) {
     QFontMetricsF metrics(Doc->defaultFont());
@@ -133,8 +137,9 @@ QSizeF TRVObjectPainter::intrinsicSize(QTextDocument* Doc, int, const QTextForma
   }
   TRVItem item = ObjectItem(Format.toCharFormat());
   if (!item.Picture.Graphic) return QSizeF(0, 0);
-  qreal spacing = item.Picture.Spacing;
-  return QSizeF(item.Picture.ShownWidth() + 2 * spacing, item.Picture.ShownHeight() + 2 * spacing);
+  qreal spacing = std::clamp(item.Picture.Spacing, 0, 1000);
+  return QSizeF(ShownPictureLength(item.Picture.ShownWidth()) + 2 * spacing,
+                ShownPictureLength(item.Picture.ShownHeight()) + 2 * spacing);
 }
 
 void TRVObjectPainter::drawObject(QPainter* Painter, const QRectF& Rect, QTextDocument* Doc, int,
@@ -142,7 +147,7 @@ void TRVObjectPainter::drawObject(QPainter* Painter, const QRectF& Rect, QTextDo
   auto kind = static_cast<TRVItemKind>(Format.intProperty(rvpItemKind));
   if (kind == TRVItemKind::Line) {
     TColor color = Format.intProperty(rvpLineColor);
-    QPen pen(color == clNone ? Painter->pen().color() : ToQColor(color), Format.intProperty(rvpLineWidth));
+    QPen pen(color == clNone ? Painter->pen().color() : ToQColor(color), std::clamp(Format.intProperty(rvpLineWidth), 0, 1000));
     Painter->save();
     Painter->setPen(pen);
     Painter->drawLine(QPointF(Rect.left(), Rect.center().y()), QPointF(Rect.right(), Rect.center().y()));
@@ -158,7 +163,7 @@ void TRVObjectPainter::drawObject(QPainter* Painter, const QRectF& Rect, QTextDo
   }
   TRVItem item = ObjectItem(Format.toCharFormat());
   if (!item.Picture.Graphic) return;
-  qreal spacing = item.Picture.Spacing;
+  qreal spacing = std::clamp(item.Picture.Spacing, 0, 1000);
   item.Picture.Graphic->Draw(*Painter, Rect.adjusted(spacing, spacing, -spacing, -spacing));
 }
 

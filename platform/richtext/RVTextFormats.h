@@ -37,10 +37,19 @@ enum TRVTextProperty : int {
   rvpListNo,
   rvpLevel,
   rvpMarkerText,
-  rvpTableBestWidth,  // table
+  rvpTableBestWidth,  // table: its values as stored, whatever is shown
+  rvpTableBorder,
+  rvpTablePadding,
+  rvpTableSpacing,
   rvpCellVAlign,      // table cell
   rvpCellBorders,
 };
+
+// Lengths as shown: a sheet or document may hold any number, but Qt's layout is given
+// values within these bounds (pixels; line spacing in percent).
+int ShownLength(int Pixels);        // indents, spaces, borders, paddings: within +-10000
+int ShownPictureLength(int Pixels);  // a picture's shown size: 0..10000000, scaled by the painter
+int ShownLineSpacing(int Percent);   // 1..1000
 
 // Object types of the characters that stand for pictures, lines and list markers.
 constexpr int RVObjectType = QTextFormat::UserObject + 1;

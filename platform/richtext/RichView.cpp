@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -30,10 +31,7 @@ TCustomRichView::TCustomRichView(TRVStyle& Style, QWidget* Parent) : QTextEdit(P
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
   setAcceptRichText(false);
-  document()->documentLayout()->registerHandler(RVObjectType, new TRVObjectPainter(this));
-  connect(document(), &QTextDocument::contentsChanged, this, [this] {
-    if (!FBuilding) DocumentEdited();
-  });
+  AttachDocument(document());
   connect(this, &QTextEdit::selectionChanged, this, [this] {
     if (OnSelect && !FBuilding) OnSelect();
   });
@@ -83,19 +81,32 @@ void TCustomRichView::Format() {
     FBuildPending = true;
 }
 
+void TCustomRichView::AttachDocument(QTextDocument* Document) {
+  Document->documentLayout()->registerHandler(RVObjectType, new TRVObjectPainter(Document));
+  connect(Document, &QTextDocument::contentsChanged, this, [this] {
+    if (!FBuilding) DocumentEdited();
+  });
+}
+
 void TCustomRichView::Build() {
-  TRVDocument& model = Model();
+  // Built apart from the widget, so that Qt lays it out once, not after every insertion.
+  auto* built = new QTextDocument(this);
+  built->setDefaultFont(document()->defaultFont());
+  built->setUndoRedoEnabled(false);
+  QTextCursor cursor(built);
+  BuildTextDocument(cursor, Model(), *FStyle);
+  built->setUndoRedoEnabled(true);
   FBuilding = true;
-  document()->clear();
-  document()->setUndoRedoEnabled(false);
-  QTextCursor cursor(document());
-  BuildTextDocument(cursor, model, *FStyle);
-  document()->setUndoRedoEnabled(true);
+  QPointer<QTextDocument> old = document();  // Qt deletes a document it owns
+  setDocument(built);
+  AttachDocument(built);
+  if (old && old->parent() == this) delete old;
   FBuilding = false;
   FBuilt = true;
   FBuildPending = false;
   FModelStale = true;  // ranges are read with the model
   moveCursor(QTextCursor::Start);
+  DocumentBuilt();
 }
 
 TRVDocument& TCustomRichView::Model() {

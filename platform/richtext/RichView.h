@@ -125,6 +125,8 @@ protected:
   void Build();
   // The QTextDocument changed by an edit.
   virtual void DocumentEdited();
+  // The QTextDocument shows the document anew, the caret at its start.
+  virtual void DocumentBuilt() {}
   // The item of the top level at a document position.
   int ItemAtPosition(int Position);
   // A cursor over the current item's characters (anywhere, also in a cell).
@@ -145,6 +147,8 @@ protected:
 
 private:
   const TRVItem& Item(int ItemNo);
+  // Draws the document's pictures, lines and markers and reports its edits.
+  void AttachDocument(QTextDocument* Document);
   bool ReadStream(TStream& Stream, TRVFContent& Content, TRVFStyleUse Use);
   bool SearchModel(const std::u16string& Text, TRVSearchOptions Options);
 

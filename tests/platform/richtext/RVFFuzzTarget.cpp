@@ -3,8 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <memory>
+
+#include <QApplication>
+
 #include "platform/richtext/RVFStyleMapper.h"
+#include "platform/richtext/RichView.h"
 #include "tests/platform/richtext/RVFTestHelpers.h"
+#include "tests/support/StringStream.h"
 
 namespace plat {
 namespace {
@@ -26,6 +32,31 @@ void LoadSaveLoad(std::span<const std::uint8_t> Bytes, TRVFStyleUse Use, TRVFRea
   Require(again.Document == content.Document, "a saved document loads as another");
 }
 
+// A shown view that lays the loaded document out; what it saves must load again and
+// save to the same bytes.
+void LoadLayOutSave(std::span<const std::uint8_t> Bytes) {
+  static std::unique_ptr<QApplication> application;
+  static int argc = 1;
+  static char name[] = "fuzz";
+  static char* argv[] = {name, nullptr};
+  if (!QApplication::instance()) application = std::make_unique<QApplication>(argc, argv);
+  TRVStyle sheet;
+  TRichView view(sheet);
+  view.resize(600, 400);
+  view.show();
+  view.RVFOptions |= rvfoIgnoreUnknownPicFmt | rvfoSaveTextStyles | rvfoSaveParaStyles;
+  qdb::test::StringStream in(std::string(Bytes.begin(), Bytes.end()));
+  if (!view.LoadRVFFromStream(in)) return;
+  view.Format();
+  view.document()->size();  // lays it out
+  qdb::test::StringStream shown;
+  view.SaveRVFToStream(shown, false);
+  TRVFContent again;
+  std::vector<std::uint8_t> saved(shown.Data.begin(), shown.Data.end());
+  Require(ReadRVF(saved, false, again) == TRVFError::None, "what a shown view saves does not load");
+  Require(test::Rewrite(again) == saved, "what a shown view saves loads as another");
+}
+
 }  // namespace
 }  // namespace plat
 
@@ -38,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             "a loaded stream writes back to other bytes");
   LoadSaveLoad(bytes, TRVFStyleUse::Replace, TRVFReaderStyleMode::rvf_sInsertMerge);
   LoadSaveLoad(bytes, TRVFStyleUse::Merge, TRVFReaderStyleMode::rvf_sIgnore);
+  LoadLayOutSave(bytes);
   return 0;
 }
