@@ -87,7 +87,7 @@ TGraphic TGraphic::LoadFromFile(const std::string& FileName) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const auto* known = std::find_if(std::begin(FileExtensions), std::end(FileExtensions),
-                                   [&](const TFormatName& f) { return "." + std::string(f.Extension) == extension; });
+                                   [&](const TFormatName& f) { return extension.size() > 1 && extension.substr(1) == f.Extension; });
   std::ifstream file(FileName, std::ios::binary);
   if (known == std::end(FileExtensions) || !file) throw LoadError(FileName);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -17,7 +17,8 @@ class TRVFByteWriter {
 public:
   std::vector<std::uint8_t> Bytes;
 
-  void U8(std::uint8_t v) { Bytes.push_back(v); }
+  void Signature(const char (&s)[4]) { Raw(s, 4); }
+  void U8(std::uint8_t v) { Raw(&v, 1); }
   void Bool(bool v) { U8(v ? 1 : 0); }
   void U16(std::uint16_t v) { Raw(&v, 2); }
   void U32(std::uint32_t v) { Raw(&v, 4); }
@@ -42,8 +43,9 @@ public:
 
 private:
   void Raw(const void* p, std::size_t n) {
-    auto b = static_cast<const std::uint8_t*>(p);
-    Bytes.insert(Bytes.end(), b, b + n);
+    std::size_t at = Bytes.size();
+    Bytes.resize(at + n);
+    std::memcpy(Bytes.data() + at, p, n);
   }
 };
 

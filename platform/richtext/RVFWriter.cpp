@@ -78,7 +78,8 @@ std::vector<std::uint8_t> WriteRVF(const TRVDocument& Document, const TRVStyle& 
   TDocumentWriter writer;
   TRVFByteWriter& out = writer.Out;
   TRVFFieldWriter fields(out);
-  for (char c : RVFSignature) out.U8(static_cast<std::uint8_t>(c));
+  out.Bytes.reserve(4096);
+  out.Signature(RVFSignature);
   out.U16(RVFVersion);
   bool textStyles = Options & rvfoSaveTextStyles;
   bool paraStyles = Options & rvfoSaveParaStyles;

@@ -50,7 +50,7 @@ public:
           if (item.Text.empty())
             MarkEmptyParagraph(item);
           else
-            FCursor.insertText(QString::fromStdU16String(item.Text), TextRunFormat(FStyle, item.StyleNo, item.Tag));
+            FCursor.insertText(QString::fromStdU16String(item.Text), RunFormat(item));
           break;
         case TRVItemKind::ListMarker:
           FCursor.insertText(QString(QChar::ObjectReplacementCharacter), ObjectFormat(item, markers.Next(FStyle, item.Marker)));
@@ -64,6 +64,14 @@ private:
   QTextCursor& FCursor;
   const TRVStyle& FStyle;
   bool FBlockFresh = true;  // the cursor's block is empty and of no paragraph yet
+  std::map<std::pair<int, std::u16string>, QTextCharFormat> FRunFormats;  // made once per style and tag
+
+  const QTextCharFormat& RunFormat(const TRVItem& item) {
+    auto key = std::make_pair(item.StyleNo, item.Tag);
+    auto found = FRunFormats.find(key);
+    if (found == FRunFormats.end()) found = FRunFormats.emplace(key, TextRunFormat(FStyle, item.StyleNo, item.Tag)).first;
+    return found->second;
+  }
 
   void Paragraph(const TRVItem& item) {
     QTextBlockFormat format = ParagraphFormat(FStyle, item.ParaNo, item.PageBreakBefore);
