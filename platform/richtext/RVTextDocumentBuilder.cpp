@@ -194,7 +194,10 @@ private:
       item.Tag = PropertyText(format, rvpTag);
       Add(doc, std::move(item), block.position(), block.position());
     }
-    for (std::size_t i = first; i < doc.Items.size(); ++i) doc.Items[i].NewParagraph = i == first;
+    // A line typed beside is a paragraph of its own again.
+    for (std::size_t i = first; i < doc.Items.size(); ++i)
+      doc.Items[i].NewParagraph = i == first || doc.Items[i].Kind == TRVItemKind::Line ||
+                                  doc.Items[i - 1].Kind == TRVItemKind::Line;
     doc.Items[first].PageBreakBefore = format.boolProperty(rvpPageBreak);
   }
 

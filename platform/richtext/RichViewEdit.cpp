@@ -57,6 +57,19 @@ void TCustomRichViewEdit::CaretMoved() {
   }
 }
 
+void TCustomRichViewEdit::ForSelectedBlocks(const std::function<void(QTextCursor& Block)>& Visit) {
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  QTextBlock last = document()->findBlock(cursor.selectionEnd());
+  for (QTextBlock block = document()->findBlock(cursor.selectionStart()); block.isValid(); block = block.next()) {
+    QTextCursor at(block);
+    Visit(at);
+    if (block == last) break;
+  }
+  cursor.endEditBlock();
+  CaretMoved();
+}
+
 void TCustomRichViewEdit::ApplyParaStyle(int ParaNo) {
   if (!Built()) {
     // A hidden editor: the selection is all of it after SelectAll, else the first paragraph.
@@ -64,33 +77,120 @@ void TCustomRichViewEdit::ApplyParaStyle(int ParaNo) {
     ModelChanged();
     return;
   }
-  QTextCursor cursor = textCursor();
-  cursor.beginEditBlock();
-  QTextBlock last = document()->findBlock(cursor.selectionEnd());
-  for (QTextBlock block = document()->findBlock(cursor.selectionStart()); block.isValid(); block = block.next()) {
-    QTextCursor at(block);
-    QTextBlockFormat format = ParagraphFormat(Style(), ParaNo, block.blockFormat().boolProperty(rvpPageBreak));
-    if (block.blockFormat().hasProperty(rvpStyleNo)) {
-      format.setProperty(rvpStyleNo, block.blockFormat().property(rvpStyleNo));
-      format.setProperty(rvpTag, block.blockFormat().property(rvpTag));
+  ForSelectedBlocks([&](QTextCursor& at) {
+    QTextBlockFormat old = at.blockFormat();
+    QTextBlockFormat format = ParagraphFormat(Style(), ParaNo, old.boolProperty(rvpPageBreak));
+    if (old.hasProperty(rvpStyleNo)) {
+      format.setProperty(rvpStyleNo, old.property(rvpStyleNo));
+      format.setProperty(rvpTag, old.property(rvpTag));
     }
     at.setBlockFormat(format);
-    if (block == last) break;
-  }
-  cursor.endEditBlock();
-  CaretMoved();
+  });
+}
+
+void TCustomRichViewEdit::ApplyParaStyleChange(const std::function<void(TParaInfo&)>& Change) {
+  NeedBuilt();
+  ForSelectedBlocks([&](QTextCursor& at) {
+    QTextBlockFormat old = at.blockFormat();
+    int paraNo = std::clamp(old.intProperty(rvpParaNo), 0, Style().ParaStyles.Count() - 1);
+    TParaInfo changed = Style().ParaStyles[paraNo];
+    Change(changed);
+    int found = Style().ParaStyles.FindSuchStyle(paraNo, changed);
+    if (found < 0) found = Style().ParaStyles.FindOrAdd(changed);
+    QTextBlockFormat format = ParagraphFormat(Style(), found, old.boolProperty(rvpPageBreak));
+    if (old.hasProperty(rvpStyleNo)) {
+      format.setProperty(rvpStyleNo, old.property(rvpStyleNo));
+      format.setProperty(rvpTag, old.property(rvpTag));
+    }
+    at.setBlockFormat(format);
+  });
+}
+
+bool TCustomRichViewEdit::PageBreakAtCaret() { return textCursor().blockFormat().boolProperty(rvpPageBreak); }
+
+void TCustomRichViewEdit::SetPageBreak(bool PageBreak) {
+  NeedBuilt();
+  QTextCursor cursor = textCursor();
+  QTextBlockFormat format = cursor.blockFormat();
+  format.setProperty(rvpPageBreak, PageBreak);
+  format.setPageBreakPolicy(PageBreak ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
+  cursor.setBlockFormat(format);
+}
+
+void TCustomRichViewEdit::ToggleList(int ListNo) {
+  NeedBuilt();
+  auto markerAt = [](const QTextCursor& block) -> std::optional<TRVItem> {
+    QTextCursor probe(block);
+    probe.movePosition(QTextCursor::NextCharacter);
+    if (probe.block() != block.block() || probe.charFormat().objectType() != RVObjectType) return std::nullopt;
+    TRVItem item = ObjectItem(probe.charFormat());
+    if (item.Kind != TRVItemKind::ListMarker) return std::nullopt;
+    return item;
+  };
+  QTextCursor first(document()->findBlock(textCursor().selectionStart()));
+  std::optional<TRVItem> firstMarker = markerAt(first);
+  bool remove = ListNo < 0 || (firstMarker && firstMarker->Marker.ListNo == ListNo);
+  TRVItem marker;
+  marker.Kind = TRVItemKind::ListMarker;
+  marker.Marker.ListNo = ListNo;
+  ForSelectedBlocks([&](QTextCursor& at) {
+    at.movePosition(QTextCursor::StartOfBlock);
+    if (markerAt(at)) {
+      at.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+      at.removeSelectedText();
+    }
+    if (!remove) at.insertText(QString(QChar::ObjectReplacementCharacter), ObjectFormat(marker, QString(QChar(0x2022))));
+  });
+}
+
+void TCustomRichViewEdit::ChangeSelectedText(const std::function<std::u16string(const std::u16string&)>& Change) {
+  NeedBuilt();
+  QTextCursor cursor = textCursor();
+  if (!cursor.hasSelection()) return;
+  int start = cursor.selectionStart(), end = cursor.selectionEnd();
+  QTextCursor edit(document());
+  edit.beginEditBlock();
+  for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end; block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      QTextFragment f = it.fragment();
+      int from = std::max(start, f.position()), to = std::min(end, f.position() + f.length());
+      if (from >= to || f.charFormat().objectType() != QTextFormat::NoObject) continue;
+      std::u16string text = f.text().mid(from - f.position(), to - from).toStdU16String();
+      std::u16string changed = Change(text);
+      if (changed.size() != text.size()) continue;  // keeps positions of what follows
+      edit.setPosition(from);
+      edit.setPosition(to, QTextCursor::KeepAnchor);
+      edit.insertText(QString::fromStdU16String(changed), f.charFormat());
+    }
+  edit.endEditBlock();
+  cursor.setPosition(start);
+  cursor.setPosition(end, QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
 }
 
 void TCustomRichViewEdit::ApplyStyleConversion(int UserData) {
-  NeedBuilt();
-  auto convert = [&](int StyleNo, bool AppliedToText) {
+  ConvertTextStyles([&](int StyleNo, bool AppliedToText) {
     int newStyle = StyleNo;
     if (OnStyleConversion) OnStyleConversion(*this, StyleNo, UserData, AppliedToText, newStyle);
     return newStyle;
-  };
+  });
+}
+
+void TCustomRichViewEdit::ApplyTextStyleChange(const std::function<void(TFontInfo&)>& Change) {
+  ConvertTextStyles([&](int StyleNo, bool) {
+    int from = std::clamp(StyleNo, 0, Style().TextStyles.Count() - 1);
+    TFontInfo changed = Style().TextStyles[from];
+    Change(changed);
+    int found = Style().TextStyles.FindSuchStyle(from, changed);
+    return found >= 0 ? found : Style().TextStyles.FindOrAdd(changed);
+  });
+}
+
+void TCustomRichViewEdit::ConvertTextStyles(const std::function<int(int StyleNo, bool AppliedToText)>& Convert) {
+  NeedBuilt();
   QTextCursor cursor = textCursor();
   if (!cursor.hasSelection()) {
-    SetCurTextStyleNo(convert(CurTextStyleNo(), false));
+    SetCurTextStyleNo(Convert(CurTextStyleNo(), false));
     return;
   }
   int start = cursor.selectionStart(), end = cursor.selectionEnd();
@@ -111,7 +211,7 @@ void TCustomRichViewEdit::ApplyStyleConversion(int UserData) {
   for (const TRun& run : runs) {
     edit.setPosition(run.Start);
     edit.setPosition(run.End, QTextCursor::KeepAnchor);
-    edit.setCharFormat(TextRunFormat(Style(), convert(run.StyleNo, true), run.Tag));
+    edit.setCharFormat(TextRunFormat(Style(), Convert(run.StyleNo, true), run.Tag));
   }
   edit.endEditBlock();
   setCurrentCharFormat(textCursor().charFormat());
@@ -149,7 +249,18 @@ bool TCustomRichViewEdit::InsertItem(const TRVItem& Item) {
     return false;
   NeedBuilt();
   QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  if (Item.Kind == TRVItemKind::Line) {
+    // A line is a paragraph of its own.
+    cursor.removeSelectedText();
+    if (!cursor.atBlockStart()) cursor.insertBlock();
+    if (!cursor.atBlockEnd()) {
+      cursor.insertBlock();
+      cursor.movePosition(QTextCursor::PreviousBlock);
+    }
+  }
   cursor.insertText(QString(QChar::ObjectReplacementCharacter), ObjectFormat(Item, QString(QChar(0x2022))));
+  cursor.endEditBlock();
   setTextCursor(cursor);
   return true;
 }
@@ -160,13 +271,30 @@ bool TCustomRichViewEdit::InsertRVFFromStream(TStream& Stream) {
   if (error == TRVFError::None)
     error = MapRVFStyles(content, Style(), RVFOptions, RVFParaStylesReadMode, TRVFStyleUse::Merge);
   if (error != TRVFError::None) return false;
+  InsertDocument(content.Document);
+  return true;
+}
+
+void TCustomRichViewEdit::InsertDocument(const TRVDocument& Document) {
   NeedBuilt();
   QTextDocument inserted;
   QTextCursor build(&inserted);
-  BuildTextDocument(build, content.Document, Style());
+  BuildTextDocument(build, Document, Style());
   QTextCursor cursor = textCursor();
   cursor.insertFragment(QTextDocumentFragment(&inserted));
   setTextCursor(cursor);
+}
+
+bool TCustomRichViewEdit::InsertTable(int Rows, int Cols) {
+  if (Rows <= 0 || Cols <= 0) return false;
+  NeedBuilt();
+  TRVItem table;
+  table.Kind = TRVItemKind::Table;
+  table.ParaNo = std::max(CurParaStyleNo(), 0);
+  table.Table = TRVTableHolder(std::make_unique<TRVTable>(Rows, Cols, table.ParaNo, std::max(CurTextStyleNo(), 0)));
+  TRVDocument doc;
+  doc.Items.push_back(std::move(table));
+  InsertDocument(doc);
   return true;
 }
 

@@ -34,12 +34,27 @@ public:
   // Calls OnStyleConversion for each selected run (or for the typing style when
   // nothing is selected) and gives each the number it returns.
   void ApplyStyleConversion(int UserData);
+  // Changes a copy of each selected run's style (or of the typing style) and uses the
+  // equal style of the sheet, added when there is none.
+  void ApplyTextStyleChange(const std::function<void(TFontInfo&)>& Change);
+  // The same for the paragraph style of each selected paragraph.
+  void ApplyParaStyleChange(const std::function<void(TParaInfo&)>& Change);
+  // Sets or clears the page break before the caret's paragraph.
+  void SetPageBreak(bool PageBreak);
+  bool PageBreakAtCaret();
+  // Puts a marker of ListNo before each selected paragraph, or takes markers away
+  // when ListNo is -1 or the first paragraph already starts with one of ListNo.
+  void ToggleList(int ListNo);
+  // Replaces the selected text by Change's result, keeping each run's style.
+  void ChangeSelectedText(const std::function<std::u16string(const std::u16string&)>& Change);
   // Replaces the selection; LF starts a new paragraph.
   bool InsertText(const std::u16string& Text, const std::u16string& Tag = u"");
   bool InsertPicture(const std::u16string& Name, std::shared_ptr<const TGraphic> Graphic, TRVVAlign VAlign);
   // Inserts a line, a list marker or a picture item at the caret.
   bool InsertItem(const TRVItem& Item);
   bool InsertRVFFromStream(TStream& Stream);
+  // A table of empty cells in the typing and paragraph styles, at the caret.
+  bool InsertTable(int Rows, int Cols);
 
   void SelectCurrentItem();
   void SetCurrentTag(const std::u16string& Tag);
@@ -74,11 +89,16 @@ private:
   // Fires the style events when the caret's styles changed; an empty paragraph gives
   // its text style to typing.
   void CaretMoved();
+  // Gives each selected run (or the typing style) the number Convert returns.
+  void ConvertTextStyles(const std::function<int(int StyleNo, bool AppliedToText)>& Convert);
+  // Calls Visit with a cursor on each paragraph the selection touches, in one undo step.
+  void ForSelectedBlocks(const std::function<void(QTextCursor& Block)>& Visit);
   // Ensures the QTextDocument shows the document, for calls that need a caret.
   void NeedBuilt();
   // The caret's item as an object character's format, or none.
   std::optional<QTextCharFormat> CurrentObjectFormat(QTextCursor& Item);
   void ReplaceCurrentObject(const TRVItem& Item);
+  void InsertDocument(const TRVDocument& Document);
 
   int FLastTextStyle = -1;
   int FLastParaStyle = -1;
