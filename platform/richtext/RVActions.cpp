@@ -1,10 +1,14 @@
 #include "platform/richtext/RVActions.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
+#include <QMimeData>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTextTable>
 
+#include "platform/richtext/ByteArrayStream.h"
 #include "platform/richtext/RVDialogs.h"
 #include "platform/richtext/RVTextFormats.h"
 #include "platform/text/CaseMapping.h"
@@ -244,6 +248,11 @@ void TRVActionKit::DefaultUpdate(TRVActionId A, QAction& Action) {
       case Id::AlignRight: Action.setChecked(alignment == TRVAlignment::rvaRight); break;
       case Id::AlignJustify: Action.setChecked(alignment == TRVAlignment::rvaJustify); break;
       case Id::TableMergeCells: enabled = cursor.currentTable() && cursor.hasComplexSelection(); break;
+      case Id::ObjectProperties: {
+        TRVLineData line;
+        enabled = editor->GetCurrentLineInfo(line);
+        break;
+      }
       default:
         if (IsTableAction(A)) enabled = cursor.currentTable() != nullptr;
     }
@@ -319,6 +328,75 @@ void TRVActionKit::Run(TRVActionId A) {
       option.setFlags(Action(A)->isChecked() ? QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
                                               : QTextOption::Flags());
       e.document()->setDefaultTextOption(option);
+      break;
+    }
+    case Id::Font: {
+      TRVFontDialog dialog(&e);
+      int styleNo = std::clamp(e.CurTextStyleNo(), 0, e.Style().TextStyles.Count() - 1);
+      dialog.SetFont(e.Style().TextStyles[styleNo]);
+      if (ExecDialog(dialog)) e.ApplyTextStyleChange([&](TFontInfo& f) { dialog.GetFont(f); });
+      break;
+    }
+    case Id::Paragraph: {
+      TRVParaDialog dialog(&e);
+      int paraNo = std::clamp(e.CurParaStyleNo(), 0, e.Style().ParaStyles.Count() - 1);
+      dialog.SetPara(e.Style().ParaStyles[paraNo]);
+      if (ExecDialog(dialog)) e.ApplyParaStyleChange([&](TParaInfo& p) { dialog.GetPara(p); });
+      break;
+    }
+    case Id::List: {
+      TRVListDialog dialog(&e);
+      if (!ExecDialog(dialog)) break;
+      TRVListDialog::TChoice choice = dialog.Choice();
+      e.ToggleList(choice == TRVListDialog::lcNone      ? -1
+                   : choice == TRVListDialog::lcBullets ? BulletListStyle(e.Style())
+                                                        : NumberingListStyle(e.Style()));
+      break;
+    }
+    case Id::InsertSymbol: {
+      TRVSymbolDialog dialog(&e);
+      if (ExecDialog(dialog) && !dialog.Symbol().empty()) e.InsertText(dialog.Symbol());
+      break;
+    }
+    case Id::PasteSpecial: {
+      const QMimeData* data = QApplication::clipboard()->mimeData();
+      if (!data) break;
+      TRVPasteSpecialDialog dialog(data->hasFormat(RVFMimeType), &e);
+      if (!ExecDialog(dialog)) break;
+      if (!dialog.AsPlainText()) {
+        TByteArrayStream stream(data->data(RVFMimeType));
+        e.InsertRVFFromStream(stream);
+      } else if (data->hasText()) {
+        e.InsertText(data->text().toStdU16String());
+      }
+      break;
+    }
+    case Id::TableProperties: {
+      TRVTablePropertiesDialog dialog(&e);
+      QTextTableFormat format = table->format();
+      dialog.Border->setValue(std::clamp(format.intProperty(rvpTableBorder), 0, 1000));
+      dialog.Padding->setValue(std::clamp(format.intProperty(rvpTablePadding), 0, 1000));
+      dialog.Spacing->setValue(std::clamp(format.intProperty(rvpTableSpacing), 0, 1000));
+      dialog.Width->setValue(std::clamp(format.intProperty(rvpTableBestWidth), 0, 100000));
+      if (!ExecDialog(dialog)) break;
+      format.setBorder(dialog.Border->value());
+      format.setCellPadding(dialog.Padding->value());
+      format.setCellSpacing(dialog.Spacing->value());
+      format.setWidth(dialog.Width->value() > 0 ? QTextLength(QTextLength::FixedLength, dialog.Width->value())
+                                                : QTextLength());
+      format.setProperty(rvpTableBorder, dialog.Border->value());
+      format.setProperty(rvpTablePadding, dialog.Padding->value());
+      format.setProperty(rvpTableSpacing, dialog.Spacing->value());
+      format.setProperty(rvpTableBestWidth, dialog.Width->value());
+      table->setFormat(format);
+      break;
+    }
+    case Id::ObjectProperties: {
+      TRVLineData line;
+      if (!e.GetCurrentLineInfo(line)) break;
+      TRVLinePropertiesDialog dialog(&e);
+      dialog.SetLine(line);
+      if (ExecDialog(dialog)) e.SetCurrentLineInfo(dialog.Line());
       break;
     }
     case Id::InsertHLine: {
@@ -412,7 +490,8 @@ void TRVActionKit::Run(TRVActionId A) {
       table->splitCell(cell.row(), cell.column(), 1, 1);
       break;
     }
-    default: break;  // actions whose dialogs the application gives through SetExecute
+    case Id::TableGrid:  // a checked state the application reads
+    case Id::Count: break;
   }
 }
 

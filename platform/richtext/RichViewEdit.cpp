@@ -351,6 +351,24 @@ void TCustomRichViewEdit::SetCurrentPictureInfo(const TRVPictureInfo& Info) {
   ReplaceCurrentObject(picture);
 }
 
+bool TCustomRichViewEdit::GetCurrentLineInfo(TRVLineData& Line) {
+  QTextCursor item;
+  auto object = CurrentObjectFormat(item);
+  if (!object || ObjectItem(*object).Kind != TRVItemKind::Line) return false;
+  Line = ObjectItem(*object).Line;
+  return true;
+}
+
+void TCustomRichViewEdit::SetCurrentLineInfo(const TRVLineData& Line) {
+  QTextCursor item;
+  auto object = CurrentObjectFormat(item);
+  if (!object) return;
+  TRVItem line = ObjectItem(*object);
+  if (line.Kind != TRVItemKind::Line) return;
+  line.Line = Line;
+  ReplaceCurrentObject(line);
+}
+
 int TCustomRichViewEdit::GetCurrentItemExtraIntProperty(TRVExtraItemProperty Property) {
   QTextCursor item;
   auto object = CurrentObjectFormat(item);

@@ -60,6 +60,9 @@ public:
   void SetCurrentTag(const std::u16string& Tag);
   TRVPictureInfo GetCurrentPictureInfo();
   void SetCurrentPictureInfo(const TRVPictureInfo& Info);
+  // The horizontal line at the caret; false when the caret's item is none.
+  bool GetCurrentLineInfo(TRVLineData& Line);
+  void SetCurrentLineInfo(const TRVLineData& Line);
   int GetCurrentItemExtraIntProperty(TRVExtraItemProperty Property);
   void SetCurrentItemExtraIntProperty(TRVExtraItemProperty Property, int Value);
 

@@ -5,7 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QTextTable>
 
 #include "platform/richtext/RVActions.h"
+#include "platform/richtext/RVColorCombo.h"
 #include "platform/richtext/RVDialogs.h"
 
 namespace plat {
@@ -281,14 +284,110 @@ TEST_F(RVActionsTest, FindAndReplaceThroughTheDialog) {
   EXPECT_EQ(FEditor.GetItemText(0), u"мука и сахар");
 }
 
+TEST_F(RVActionsTest, DialogActions) {
+  Show({u"text", u"more"});
+  Select(0, 2);
+  FKit.ExecDialog = [](QDialog& Dialog) {
+    if (auto* font = dynamic_cast<TRVFontDialog*>(&Dialog)) {
+      font->Size->setValue(20);
+      font->Italic->setChecked(true);
+      font->Color->SetColor(clRed);
+    }
+    if (auto* para = dynamic_cast<TRVParaDialog*>(&Dialog)) para->SpaceBefore->setValue(7);
+    if (auto* list = dynamic_cast<TRVListDialog*>(&Dialog)) list->Numbering->setChecked(true);
+    if (auto* symbol = dynamic_cast<TRVSymbolDialog*>(&Dialog)) symbol->Code->setValue(0x2116);
+    if (auto* paste = dynamic_cast<TRVPasteSpecialDialog*>(&Dialog)) paste->PlainText->setChecked(true);
+    return true;
+  };
+  Trigger(Id::Font);
+  const TFontInfo& font = FStyle.TextStyles[FEditor.GetItemStyle(0)];
+  EXPECT_EQ(font.Size, 20);
+  EXPECT_EQ(font.Style, fsItalic);
+  EXPECT_EQ(font.Color, clRed);
+  EXPECT_EQ(FEditor.GetItemStyle(1), 0);  // the unselected rest
+  Trigger(Id::Paragraph);
+  EXPECT_EQ(FStyle.ParaStyles[FEditor.GetItemPara(0)].SpaceBefore, 7);
+  Trigger(Id::List);
+  ASSERT_EQ(FEditor.GetItemStyle(0), rvsListMarker);
+  EXPECT_EQ(FStyle.ListStyles[FEditor.Document().Items[0].Marker.ListNo].Levels[0].ListType,
+            TRVListType::rvlstDecimal);
+  Select(FEditor.document()->characterCount() - 1, FEditor.document()->characterCount() - 1);
+  Trigger(Id::InsertSymbol);
+  EXPECT_EQ(FEditor.Document().Items.back().Text, u"more\u2116");
+  QApplication::clipboard()->setText("plain");
+  Trigger(Id::PasteSpecial);
+  EXPECT_EQ(FEditor.Document().Items.back().Text, u"more\u2116plain");
+}
+
+TEST_F(RVActionsTest, TableAndLineProperties) {
+  Show({u"x"});
+  ASSERT_TRUE(FEditor.InsertTable(2, 2));
+  for (QTextFrame* frame : FEditor.document()->rootFrame()->childFrames())
+    if (auto* inserted = qobject_cast<QTextTable*>(frame)) FEditor.setTextCursor(inserted->cellAt(1, 1).firstCursorPosition());
+  FKit.ExecDialog = [](QDialog& Dialog) {
+    if (auto* table = dynamic_cast<TRVTablePropertiesDialog*>(&Dialog)) {
+      table->Border->setValue(3);
+      table->Width->setValue(300);
+    }
+    if (auto* line = dynamic_cast<TRVLinePropertiesDialog*>(&Dialog)) {
+      line->Color->SetColor(clBlue);
+      line->Width->setValue(4);
+    }
+    return true;
+  };
+  Trigger(Id::TableProperties);
+  const TRVItem* table = nullptr;
+  for (const TRVItem& item : FEditor.Document().Items)
+    if (item.Kind == TRVItemKind::Table) table = &item;
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Table->BorderWidth, 3);
+  EXPECT_EQ(table->Table->BestWidth, 300);
+
+  Select(0, 0);
+  Trigger(Id::InsertHLine);
+  FKit.UpdateActions();
+  ASSERT_TRUE(FKit.Action(Id::ObjectProperties)->isEnabled());
+  Trigger(Id::ObjectProperties);
+  TRVLineData line;
+  ASSERT_TRUE(FEditor.GetCurrentLineInfo(line));
+  EXPECT_EQ(line.Color, clBlue);
+  EXPECT_EQ(line.Width, 4);
+}
+
+TEST(RVColorCombo, AutomaticNoneAndChange) {
+  TRVColorCombo combo(clBlack, true);
+  combo.SetAutoCaption(QStringLiteral("Авто (чёрный)"));
+  EXPECT_EQ(combo.itemText(0), QStringLiteral("Авто (чёрный)"));
+  EXPECT_EQ(combo.itemText(1), QStringLiteral("Нет"));
+  EXPECT_TRUE(combo.IsAuto());
+  combo.SetColor(clNone);
+  EXPECT_EQ(combo.Color(), clNone);
+  combo.SetColor(0x123456);
+  EXPECT_EQ(combo.Color(), 0x123456);
+  int changes = 0;
+  combo.OnColorChange = [&] { ++changes; };
+  emit combo.activated(2);
+  EXPECT_EQ(changes, 1);
+  TRVColorCombo without(clBlack, false);
+  EXPECT_EQ(without.findText(QStringLiteral("Нет")), -1);
+}
+
 TEST(RVDialogs, TitlesLabelsAndButtonsAreRussian) {
   QRegularExpression cyrillic("[А-яЁё]");
   TRVInsertTableDialog table;
   TRVFindDialog find(false), replace(true);
-  for (QDialog* dialog : std::initializer_list<QDialog*>{&table, &find, &replace}) {
+  TRVFontDialog font;
+  TRVParaDialog para;
+  TRVListDialog list;
+  TRVSymbolDialog symbol;
+  TRVPasteSpecialDialog paste(true);
+  TRVTablePropertiesDialog tableProperties;
+  TRVLinePropertiesDialog line;
+  for (QDialog* dialog : std::initializer_list<QDialog*>{&table, &find, &replace, &font, &para, &list, &paste,
+                                                        &tableProperties, &line}) {
     EXPECT_TRUE(dialog->windowTitle().contains(cyrillic));
     for (QLabel* label : dialog->findChildren<QLabel*>()) {
-      if (label->text().isEmpty()) continue;
+      if (label->text().isEmpty() || label == symbol.Preview) continue;
       EXPECT_TRUE(label->text().contains(cyrillic)) << label->text().toStdString();
     }
     for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
