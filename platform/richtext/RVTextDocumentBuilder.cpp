@@ -35,12 +35,13 @@ private:
 
 class TBuilder {
 public:
-  TBuilder(QTextCursor& Cursor, const TRVStyle& Style) : FCursor(Cursor), FStyle(Style) {}
+  TBuilder(QTextCursor& Cursor, const TRVStyle& Style, int* HeightBudget, int Depth = 0)
+      : FCursor(Cursor), FStyle(Style), FHeightBudget(HeightBudget), FDepth(Depth) {}
 
   void Document(const TRVDocument& Doc) {
     TMarkerCounter markers;
     for (const TRVItem& item : Doc.Items) {
-      if (item.Kind == TRVItemKind::Table) {
+      if (item.Kind == TRVItemKind::Table && FDepth < ShownTableDepth) {
         Table(item);
         continue;
       }
@@ -55,7 +56,11 @@ public:
         case TRVItemKind::ListMarker:
           FCursor.insertText(QString(QChar::ObjectReplacementCharacter), ObjectFormat(item, markers.Next(FStyle, item.Marker)));
           break;
-        default: FCursor.insertText(QString(QChar::ObjectReplacementCharacter), ObjectFormat(item, QString()));
+        default: {
+          QTextCharFormat format = ObjectFormat(item, QString(), *FHeightBudget);
+          *FHeightBudget -= format.intProperty(rvpLayoutHeight);
+          FCursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+        }
       }
     }
   }
@@ -63,6 +68,8 @@ public:
 private:
   QTextCursor& FCursor;
   const TRVStyle& FStyle;
+  int* FHeightBudget;  // of picture height left for the whole document
+  int FDepth;  // of the tables this document lies in
   bool FBlockFresh = true;  // the cursor's block is empty and of no paragraph yet
   std::map<std::pair<int, std::u16string>, QTextCharFormat> FRunFormats;  // made once per style and tag
 
@@ -136,7 +143,7 @@ private:
       for (int c = 0; c < model.ColCount(); ++c) {
         if (model.Cell(r, c).MergedAway) continue;
         QTextCursor cellCursor = table->cellAt(r, c).firstCursorPosition();
-        TBuilder(cellCursor, FStyle).Document(model.Cell(r, c).Document);
+        TBuilder(cellCursor, FStyle, FHeightBudget, FDepth + 1).Document(model.Cell(r, c).Document);
       }
     FCursor.setPosition(table->lastPosition() + 1);
     FCursor.setBlockFormat(QTextBlockFormat());
@@ -194,10 +201,10 @@ private:
       item.Tag = PropertyText(format, rvpTag);
       Add(doc, std::move(item), block.position(), block.position());
     }
-    // A line typed beside is a paragraph of its own again.
+    // A line or a boxed table typed beside is a paragraph of its own again.
+    auto alone = [](const TRVItem& item) { return item.Kind == TRVItemKind::Line || item.Kind == TRVItemKind::Table; };
     for (std::size_t i = first; i < doc.Items.size(); ++i)
-      doc.Items[i].NewParagraph = i == first || doc.Items[i].Kind == TRVItemKind::Line ||
-                                  doc.Items[i - 1].Kind == TRVItemKind::Line;
+      doc.Items[i].NewParagraph = i == first || alone(doc.Items[i]) || alone(doc.Items[i - 1]);
     doc.Items[first].PageBreakBefore = format.boolProperty(rvpPageBreak);
   }
 
@@ -239,7 +246,8 @@ private:
 }  // namespace
 
 void BuildTextDocument(QTextCursor& Cursor, const TRVDocument& Document, const TRVStyle& Style) {
-  TBuilder(Cursor, Style).Document(Document);
+  int heightBudget = PictureHeightBudget;
+  TBuilder(Cursor, Style, &heightBudget).Document(Document);
 }
 
 TRVDocument ReadTextDocument(QTextFrame* Frame, std::vector<TRVItemRange>* Ranges) {

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include "platform/richtext/RVDocument.h"
+
 namespace plat {
 namespace {
 
@@ -29,7 +31,7 @@ QTextCharFormat::VerticalAlignment QtVAlign(TRVVAlign VAlign) {
 }  // namespace
 
 int ShownLength(int Pixels) { return std::clamp(Pixels, -10000, 10000); }
-int ShownPictureLength(int Pixels) { return std::clamp(Pixels, 0, 10000000); }
+int ShownPictureLength(int Pixels) { return std::clamp(Pixels, 0, PictureHeightBudget); }
 int ShownLineSpacing(int Percent) { return std::clamp(Percent, 1, 1000); }
 
 std::u16string PropertyText(const QTextFormat& Format, int Property) {
@@ -71,7 +73,7 @@ QTextBlockFormat ParagraphFormat(const TRVStyle& Style, int ParaNo, bool PageBre
   return format;
 }
 
-QTextCharFormat ObjectFormat(const TRVItem& Item, const QString& MarkerText) {
+QTextCharFormat ObjectFormat(const TRVItem& Item, const QString& MarkerText, int HeightLimit) {
   QTextCharFormat format;
   format.setObjectType(RVObjectType);
   format.setProperty(rvpItemKind, int(Item.Kind));
@@ -86,6 +88,7 @@ QTextCharFormat ObjectFormat(const TRVItem& Item, const QString& MarkerText) {
       format.setProperty(rvpImageWidth, p.ImageWidth);
       format.setProperty(rvpImageHeight, p.ImageHeight);
       format.setProperty(rvpSpacing, p.Spacing);
+      if (p.Graphic) format.setProperty(rvpLayoutHeight, std::min(ShownPictureLength(p.ShownHeight()), HeightLimit));
       format.setVerticalAlignment(QtVAlign(p.VAlign));
       if (Item.Kind == TRVItemKind::HotPicture && !Item.Tag.empty()) {
         format.setAnchor(true);
@@ -101,6 +104,10 @@ QTextCharFormat ObjectFormat(const TRVItem& Item, const QString& MarkerText) {
       format.setProperty(rvpListNo, Item.Marker.ListNo);
       format.setProperty(rvpLevel, Item.Marker.Level);
       format.setProperty(rvpMarkerText, MarkerText);
+      break;
+    case TRVItemKind::Table:
+      format.setProperty(rvpTableItem, QVariant::fromValue(std::shared_ptr<const TRVTable>(
+                                           std::make_shared<TRVTable>(*Item.Table))));
       break;
     default: break;
   }
@@ -121,6 +128,8 @@ TRVItem ObjectItem(const QTextCharFormat& Format) {
   item.Line.Width = Format.intProperty(rvpLineWidth);
   item.Marker.ListNo = Format.intProperty(rvpListNo);
   item.Marker.Level = Format.intProperty(rvpLevel);
+  if (auto table = Format.property(rvpTableItem).value<std::shared_ptr<const TRVTable>>())
+    item.Table = TRVTableHolder(std::make_unique<TRVTable>(*table));
   return item;
 }
 
@@ -130,6 +139,7 @@ QSizeF TRVObjectPainter::intrinsicSize(QTextDocument* Doc, int, const QTextForma
     qreal width = Doc->textWidth() > 0 ? Doc->textWidth() - 2 * Doc->documentMargin() : 400;
     return QSizeF(std::max<qreal>(width - 4, 1), std::clamp(Format.intProperty(rvpLineWidth), 0, 1000) + 8);
   }
+  if (kind == TRVItemKind::Table) return QSizeF(48, 24);
   if (kind == TRVItemKind::ListMarker) {
     QFontMetricsF metrics(Doc->defaultFont());
     return QSizeF(metrics.horizontalAdvance(Format.stringProperty(rvpMarkerText)) + metrics.averageCharWidth() * 2,
@@ -139,7 +149,7 @@ QSizeF TRVObjectPainter::intrinsicSize(QTextDocument* Doc, int, const QTextForma
   if (!item.Picture.Graphic) return QSizeF(0, 0);
   qreal spacing = std::clamp(item.Picture.Spacing, 0, 1000);
   return QSizeF(ShownPictureLength(item.Picture.ShownWidth()) + 2 * spacing,
-                ShownPictureLength(item.Picture.ShownHeight()) + 2 * spacing);
+                Format.intProperty(rvpLayoutHeight) + 2 * spacing);
 }
 
 void TRVObjectPainter::drawObject(QPainter* Painter, const QRectF& Rect, QTextDocument* Doc, int,
@@ -151,6 +161,14 @@ void TRVObjectPainter::drawObject(QPainter* Painter, const QRectF& Rect, QTextDo
     Painter->save();
     Painter->setPen(pen);
     Painter->drawLine(QPointF(Rect.left(), Rect.center().y()), QPointF(Rect.right(), Rect.center().y()));
+    Painter->restore();
+    return;
+  }
+  if (kind == TRVItemKind::Table) {
+    Painter->save();
+    Painter->setPen(QPen(Qt::gray, 0, Qt::DashLine));
+    Painter->drawRect(Rect.adjusted(0, 0, -1, -1));
+    Painter->drawText(Rect, Qt::AlignCenter, QStringLiteral("…"));
     Painter->restore();
     return;
   }

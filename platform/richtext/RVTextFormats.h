@@ -17,6 +17,7 @@
 #include "platform/richtext/RVStyle.h"
 
 Q_DECLARE_METATYPE(std::shared_ptr<const plat::TGraphic>)
+Q_DECLARE_METATYPE(std::shared_ptr<const plat::TRVTable>)
 
 namespace plat {
 
@@ -32,6 +33,7 @@ enum TRVTextProperty : int {
   rvpImageWidth,
   rvpImageHeight,
   rvpSpacing,
+  rvpLayoutHeight,  // the height the layout gives a picture, within the document's budget
   rvpLineColor,
   rvpLineWidth,
   rvpListNo,
@@ -41,6 +43,7 @@ enum TRVTextProperty : int {
   rvpTableBorder,
   rvpTablePadding,
   rvpTableSpacing,
+  rvpTableItem,       // a table nested too deep to show, kept whole in an object character
   rvpCellVAlign,      // table cell
   rvpCellBorders,
 };
@@ -48,17 +51,26 @@ enum TRVTextProperty : int {
 // Lengths as shown: a sheet or document may hold any number, but Qt's layout is given
 // values within these bounds (pixels; line spacing in percent).
 int ShownLength(int Pixels);        // indents, spaces, borders, paddings: within +-10000
-int ShownPictureLength(int Pixels);  // a picture's shown size: 0..10000000, scaled by the painter
+// A picture's shown size in the layout: 0..4000000, scaled by the painter. Qt's layout
+// stops making progress on a document taller than 2^23 pixels, so the pictures of one
+// built document share PictureHeightBudget pixels of height.
+int ShownPictureLength(int Pixels);
+constexpr int PictureHeightBudget = 4000000;
 int ShownLineSpacing(int Percent);   // 1..1000
+
+// Tables nested deeper than this are shown as a box: Qt lays nested tables out in time
+// that grows exponentially with the depth.
+constexpr int ShownTableDepth = 4;
 
 // Object types of the characters that stand for pictures, lines and list markers.
 constexpr int RVObjectType = QTextFormat::UserObject + 1;
 
 QTextCharFormat TextRunFormat(const TRVStyle& Style, int StyleNo, const std::u16string& Tag);
 QTextBlockFormat ParagraphFormat(const TRVStyle& Style, int ParaNo, bool PageBreakBefore);
-// The object character's format for a picture, line or list marker; MarkerText is the
-// bullet or number shown for a marker.
-QTextCharFormat ObjectFormat(const TRVItem& Item, const QString& MarkerText);
+// The object character's format for a picture, line, list marker or a table shown as a
+// box; MarkerText is the bullet or number shown for a marker.
+QTextCharFormat ObjectFormat(const TRVItem& Item, const QString& MarkerText,
+                             int HeightLimit = PictureHeightBudget);
 // The item an object character stands for; ParaNo and paragraph place left to the caller.
 TRVItem ObjectItem(const QTextCharFormat& Format);
 

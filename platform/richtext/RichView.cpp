@@ -98,8 +98,8 @@ void TCustomRichView::Build() {
   built->setUndoRedoEnabled(true);
   FBuilding = true;
   QPointer<QTextDocument> old = document();  // Qt deletes a document it owns
+  AttachDocument(built);  // before the widget lays it out, so objects have their sizes
   setDocument(built);
-  AttachDocument(built);
   if (old && old->parent() == this) delete old;
   FBuilding = false;
   FBuilt = true;

@@ -7,6 +7,7 @@
 
 #include "platform/richtext/RichView.h"
 #include "tests/platform/richtext/GoldenDocument.h"
+#include "platform/richtext/RVFWriter.h"
 #include "tests/platform/richtext/RVFTestHelpers.h"
 #include "tests/support/StringStream.h"
 
@@ -41,6 +42,50 @@ TEST_F(RichViewTest, ShownDocumentSavesBackToTheSameBytes) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   EXPECT_EQ(test::DumpDocument(view.Document()), test::DumpDocument(test::GoldenDocument()));
   EXPECT_TRUE(Saved(view) == GoldenBody());
+}
+
+// Qt's layout time grows exponentially with table nesting: deep tables show as a box
+// and still save back whole.
+TEST_F(RichViewTest, DeeplyNestedTablesShowAsABoxAndSaveBackWhole) {
+  TRVDocument doc;
+  doc.Add(TRVItem::MakeText(0, u"core", 0), 0);
+  for (int i = 0; i < MaxTableDepth; ++i) {
+    TRVItem table;
+    table.Kind = TRVItemKind::Table;
+    table.Table = TRVTableHolder(std::make_unique<TRVTable>(2, 2));
+    table.Table->Cell(0, 0).Document = std::move(doc);
+    doc = TRVDocument();
+    doc.Add(std::move(table), 0);
+  }
+  std::vector<std::uint8_t> bytes = WriteRVF(doc, FStyle, 0);
+  TRichView view(FStyle);
+  view.resize(600, 400);
+  view.show();
+  StringStream in(std::string(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(view.LoadRVFFromStream(in));
+  view.Format();
+  EXPECT_GT(view.document()->size().height(), 0);
+  EXPECT_TRUE(Saved(view) == std::string(bytes.begin(), bytes.end()));
+}
+
+// Display sizes of ten million pixels are kept; the layout scales them into what Qt
+// can lay out, and no scaled copy of the picture is made.
+TEST_F(RichViewTest, HugeDisplaySizesAreKeptAndShownWithinBounds) {
+  TRichView view(FStyle);
+  view.resize(600, 400);
+  view.show();
+  TRVItem picture;
+  picture.Kind = TRVItemKind::Picture;
+  picture.Picture.Graphic = test::LoadTestPicture("picture.png");
+  picture.Picture.ImageWidth = 10000000;
+  picture.Picture.ImageHeight = 10000000;
+  for (int i = 0; i < 3; ++i) view.AddItem(picture, 0);
+  view.Format();
+  EXPECT_LT(view.document()->size().height(), 8388608);
+  const TRVDocument& doc = view.Document();
+  ASSERT_EQ(doc.ItemCount(), 3);
+  EXPECT_EQ(doc.Items[2].Picture.ImageHeight, 10000000);
+  EXPECT_EQ(doc.Items[2].Picture.Graphic, picture.Picture.Graphic);
 }
 
 TEST_F(RichViewTest, HiddenWidgetWorksOnTheModelWithoutBuilding) {
