@@ -182,6 +182,20 @@ TRVDocument GoldenDocument() {
   return doc;
 }
 
+TRVDocument NestedTables(int Depth, int Size) {
+  TRVDocument doc;
+  doc.Add(TRVItem::MakeText(0, u"core", 0), 0);
+  for (int i = 0; i < Depth; ++i) {
+    TRVItem table;
+    table.Kind = TRVItemKind::Table;
+    table.Table = TRVTableHolder(std::make_unique<TRVTable>(Size, Size));
+    table.Table->Cell(0, 0).Document = std::move(doc);
+    doc = TRVDocument();
+    doc.Add(std::move(table), 0);
+  }
+  return doc;
+}
+
 std::string DumpDocument(const TRVDocument& Document) {
   std::string out;
   DumpItems(out, Document, "");

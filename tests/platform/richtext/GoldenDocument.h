@@ -13,6 +13,9 @@ namespace plat::test {
 TRVStyle GoldenStyle();
 TRVDocument GoldenDocument();
 
+// A text "core" in Depth tables nested in each other's first cell, each Size x Size.
+TRVDocument NestedTables(int Depth, int Size);
+
 // Every item with its paragraph and all its data, one line each; table cells
 // indented under their table; non-ASCII characters as U+XXXX.
 std::string DumpDocument(const TRVDocument& Document);

@@ -154,19 +154,7 @@ TEST(RVFStream, UnknownPictureFormatIsDroppedOnlyWhenAsked) {
 }
 
 TEST(RVFStream, TablesNestAtMostSixteenDeep) {
-  auto nested = [](int depth) {
-    TRVDocument doc;
-    doc.Add(TRVItem::MakeText(0, u"core", 0), 0);
-    for (int i = 0; i < depth; ++i) {
-      TRVItem table;
-      table.Kind = TRVItemKind::Table;
-      table.Table = TRVTableHolder(std::make_unique<TRVTable>(1, 1));
-      table.Table->Cell(0, 0).Document = std::move(doc);
-      doc = TRVDocument();
-      doc.Add(std::move(table), 0);
-    }
-    return WriteRVF(doc, TRVStyle(), 0);
-  };
+  auto nested = [](int depth) { return WriteRVF(test::NestedTables(depth, 1), TRVStyle(), 0); };
   TRVFContent content;
   EXPECT_EQ(ReadRVF(nested(MaxTableDepth), false, content), TRVFError::None);
   EXPECT_EQ(ReadRVF(nested(MaxTableDepth + 1), false, content), TRVFError::Damaged);

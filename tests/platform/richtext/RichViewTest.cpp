@@ -47,17 +47,7 @@ TEST_F(RichViewTest, ShownDocumentSavesBackToTheSameBytes) {
 // Qt's layout time grows exponentially with table nesting: deep tables show as a box
 // and still save back whole.
 TEST_F(RichViewTest, DeeplyNestedTablesShowAsABoxAndSaveBackWhole) {
-  TRVDocument doc;
-  doc.Add(TRVItem::MakeText(0, u"core", 0), 0);
-  for (int i = 0; i < MaxTableDepth; ++i) {
-    TRVItem table;
-    table.Kind = TRVItemKind::Table;
-    table.Table = TRVTableHolder(std::make_unique<TRVTable>(2, 2));
-    table.Table->Cell(0, 0).Document = std::move(doc);
-    doc = TRVDocument();
-    doc.Add(std::move(table), 0);
-  }
-  std::vector<std::uint8_t> bytes = WriteRVF(doc, FStyle, 0);
+  std::vector<std::uint8_t> bytes = WriteRVF(test::NestedTables(MaxTableDepth, 2), FStyle, 0);
   TRichView view(FStyle);
   view.resize(600, 400);
   view.show();
