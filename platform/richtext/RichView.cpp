@@ -240,6 +240,41 @@ int TCustomRichView::ItemAtPosition(int Position) {
   return -1;
 }
 
+std::pair<int, int> TCustomRichView::ItemOffset(int Position) {
+  int itemNo = ItemAtPosition(Position);
+  if (itemNo < 0) return {-1, -1};
+  const TRVItemRange& range = FRanges[std::size_t(itemNo)];
+  bool text = Model().Items[std::size_t(itemNo)].Kind == TRVItemKind::Text;
+  return {itemNo, text ? Position - range.Start + 1 : (Position > range.Start ? 1 : 0)};
+}
+
+int TCustomRichView::PositionOf(int ItemNo, int Offs) {
+  const TRVItemRange& range = FRanges.at(std::size_t(ItemNo));
+  bool text = Model().Items.at(std::size_t(ItemNo)).Kind == TRVItemKind::Text;
+  return std::clamp(text ? range.Start + Offs - 1 : (Offs > 0 ? range.End : range.Start), range.Start, range.End);
+}
+
+void TCustomRichView::GetSelectionBounds(int& StartItemNo, int& StartOffs, int& EndItemNo, int& EndOffs,
+                                         bool Normalize) {
+  StartItemNo = StartOffs = EndItemNo = EndOffs = -1;
+  if (!FBuilt) return;
+  Model();
+  QTextCursor cursor = textCursor();
+  int start = Normalize ? cursor.selectionStart() : cursor.anchor();
+  int end = Normalize ? cursor.selectionEnd() : cursor.position();
+  std::tie(StartItemNo, StartOffs) = ItemOffset(start);
+  std::tie(EndItemNo, EndOffs) = ItemOffset(end);
+}
+
+void TCustomRichView::SetSelectionBounds(int StartItemNo, int StartOffs, int EndItemNo, int EndOffs) {
+  if (!FBuilt) return;
+  Model();
+  QTextCursor cursor(document());
+  cursor.setPosition(PositionOf(StartItemNo, StartOffs));
+  cursor.setPosition(PositionOf(EndItemNo, EndOffs), QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
+}
+
 int TCustomRichView::GetCurrentItemNo() {
   if (!FBuilt) return Model().Items.empty() ? -1 : 0;
   QTextCursor cursor = CurrentItemCursor();

@@ -93,6 +93,11 @@ public:
   void Deselect();
   bool SelectionExists();
   std::u16string GetSelText();
+  // The selection as items of the top level and caret offsets in them (see
+  // GetOffsBeforeItem); Normalize puts the start before the end, else the start is
+  // where the selection began. -1 everywhere when nothing is shown.
+  void GetSelectionBounds(int& StartItemNo, int& StartOffs, int& EndItemNo, int& EndOffs, bool Normalize);
+  void SetSelectionBounds(int StartItemNo, int StartOffs, int EndItemNo, int EndOffs);
   // The item of the top level under the caret (a table for a caret in a cell), or -1.
   int GetCurrentItemNo();
   int GetCurrentItemStyle();
@@ -129,6 +134,9 @@ protected:
   virtual void DocumentBuilt() {}
   // The item of the top level at a document position.
   int ItemAtPosition(int Position);
+  // A document position as an item and an offset in it, and back.
+  std::pair<int, int> ItemOffset(int Position);
+  int PositionOf(int ItemNo, int Offs);
   // A cursor over the current item's characters (anywhere, also in a cell).
   QTextCursor CurrentItemCursor();
   bool LoadingOrBuilding() const { return FBuilding; }

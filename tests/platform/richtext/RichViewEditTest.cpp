@@ -164,6 +164,28 @@ TEST_F(RichViewEditTest, InsertTextWithATagAndPicturesInAndOutOfATable) {
   EXPECT_EQ(cell.Items[0].Picture.ImageWidth, 50);
 }
 
+TEST_F(RichViewEditTest, SelectionBoundsInItems) {
+  FEditor.AddNL(u"abc", 0, 0);
+  FEditor.AddNL(u"def", 2, -1);
+  FEditor.AddItem([] {
+    TRVItem line;
+    line.Kind = TRVItemKind::Line;
+    return line;
+  }(), 0);
+  Show();
+  Select(5, 1);
+  int startItem, startOffs, endItem, endOffs;
+  FEditor.GetSelectionBounds(startItem, startOffs, endItem, endOffs, false);
+  EXPECT_EQ(std::vector<int>({startItem, startOffs, endItem, endOffs}), std::vector<int>({1, 3, 0, 2}));
+  FEditor.GetSelectionBounds(startItem, startOffs, endItem, endOffs, true);
+  EXPECT_EQ(std::vector<int>({startItem, startOffs, endItem, endOffs}), std::vector<int>({0, 2, 1, 3}));
+  FEditor.SetSelectionBounds(0, 1, 1, 4);
+  EXPECT_EQ(FEditor.GetSelText(), u"abcdef");
+  FEditor.SetSelectionBounds(2, 0, 2, 1);
+  EXPECT_EQ(FEditor.GetCurrentItemNo(), 2);
+  EXPECT_EQ(FEditor.GetCurrentItemStyle(), rvsBreak);
+}
+
 TEST_F(RichViewEditTest, UndoGroupUndoesAtOnce) {
   FEditor.AddNL(u"base", 0, 0);
   Show();
