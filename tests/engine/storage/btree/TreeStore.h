@@ -81,6 +81,64 @@ inline std::set<std::int32_t> ReachablePages(TQDBPageManager& Pages, TQDBBTreeKe
   return pages;
 }
 
+// A tree written page by page, for fixtures that inserts would not shape: a leaf lists
+// its entries (key, reference), a node its children.
+struct FixturePage {
+  std::vector<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> Entries;
+  std::vector<FixturePage> Children;
+};
+
+// The first key stored under a fixture page.
+inline std::vector<std::uint8_t> FirstKeyOf(const FixturePage& Fixture) {
+  return Fixture.Children.empty() ? Fixture.Entries.front().first : FirstKeyOf(Fixture.Children.front());
+}
+
+namespace detail {
+
+inline std::int32_t WriteFixturePage(TQDBPageManager& Pages, TQDBBTreeKeyRef& KeyRef, std::int32_t SessionID,
+                                     const FixturePage& Fixture, std::size_t Level,
+                                     std::vector<std::vector<std::int32_t>>& Levels) {
+  auto entries = Fixture.Entries;
+  for (const FixturePage& child : Fixture.Children) {
+    std::vector<std::uint8_t> reference(4);
+    PutLittleEndian(reference.data(), WriteFixturePage(Pages, KeyRef, SessionID, child, Level + 1, Levels));
+    std::vector<std::uint8_t> separator = FirstKeyOf(child);
+    if (entries.empty()) separator.assign(separator.size(), 0);
+    entries.emplace_back(separator, reference);
+  }
+  TQDBBTreePage page(Pages, KeyRef, SessionID);
+  page.InitAsRoot();
+  page.SetIsRoot(Level == 0);
+  page.SetIsLeaf(Fixture.Children.empty());
+  page.SetEntryCount(std::int32_t(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    page.UpdateKey(std::int32_t(i), entries[i].first.data());
+    page.UpdateReference(std::int32_t(i), entries[i].second.data());
+  }
+  page.MarkDirty();
+  if (Levels.size() <= Level) Levels.resize(Level + 1);
+  Levels[Level].push_back(page.PageNo());
+  return page.PageNo();
+}
+
+}  // namespace detail
+
+// Writes the fixture with its level links; the root's page number.
+inline std::int32_t BuildTree(TQDBPageManager& Pages, TQDBBTreeKeyRef& KeyRef, std::int32_t SessionID,
+                              const FixturePage& Root) {
+  std::vector<std::vector<std::int32_t>> levels;
+  const std::int32_t root = detail::WriteFixturePage(Pages, KeyRef, SessionID, Root, 0, levels);
+  for (const auto& level : levels) {
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      TQDBBTreePage page(Pages, KeyRef, SessionID, level[i]);
+      page.SetLeftPageNo(i == 0 ? -1 : level[i - 1]);
+      page.SetRightPageNo(i + 1 == level.size() ? -1 : level[i + 1]);
+      page.MarkDirty();
+    }
+  }
+  return root;
+}
+
 inline std::vector<std::uint8_t> RecordReference(std::int32_t PageNo, std::uint16_t ItemNo) {
   std::vector<std::uint8_t> reference(6);
   PutLittleEndian(reference.data(), PageNo);
