@@ -58,4 +58,16 @@ public:
   EOverflow() : Exception("Floating point overflow") {}
 };
 
+// A position outside a list.
+class EListError : public Exception {
+public:
+  explicit EListError(long long Index) : Exception("List index out of bounds (" + std::to_string(Index) + ")") {}
+};
+
+// An object handed where another class was expected.
+class EInvalidCast : public Exception {
+public:
+  EInvalidCast() : Exception("Invalid class typecast") {}
+};
+
 }  // namespace plat

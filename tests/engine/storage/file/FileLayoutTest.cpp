@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/foundation/streams/LittleEndian.h"
@@ -15,34 +12,15 @@
 #include "engine/storage/file/QDBDiskPageHeader.h"
 #include "engine/storage/file/QDBLockedBytes.h"
 #include "engine/storage/file/QDBPageType.h"
+#include "tests/support/HexDump.h"
 #include "tests/support/QDBAsserts.h"
 
 namespace qdb {
 namespace {
 
-// 16 bytes a line: "0010: 51 55 49 ...".
-std::string HexDump(const std::uint8_t* Bytes, std::size_t Count) {
-  std::string text;
-  char cell[24];
-  for (std::size_t i = 0; i < Count; ++i) {
-    if (i % 16 == 0) {
-      std::snprintf(cell, sizeof cell, "%04zx:", i);
-      text += cell;
-    }
-    std::snprintf(cell, sizeof cell, " %02x", Bytes[i]);
-    text += cell;
-    if (i % 16 == 15 || i + 1 == Count) text += '\n';
-  }
-  return text;
-}
+std::string Golden(const std::string& Name) { return test::ReadGolden(std::string(QDB_TEST_DATA_DIR) + "/" + Name); }
 
-std::string Golden(const std::string& Name) {
-  std::ifstream in(std::string(QDB_TEST_DATA_DIR) + "/" + Name);
-  EXPECT_TRUE(in) << Name;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::HexDump;
 
 // The first 380 bytes of a new plain file of page size 4096 and 8 pages per extent.
 TEST(FileLayout, TheFrameOfANewFileMatchesItsGoldenDump) {
