@@ -1,0 +1,203 @@
+#include "engine/storage/btree/QDBRecordKeyRef.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/containers/BufferBits.h"
+#include "engine/foundation/memory/QDBMemoryManager.h"
+#include "engine/foundation/streams/LittleEndian.h"
+#include "engine/foundation/values/QDBCompareValues.h"
+#include "engine/storage/catalog/QDBFieldDefs.h"
+#include "engine/storage/catalog/QDBIndexDef.h"
+#include "engine/storage/tables/QDBRecordSource.h"
+
+namespace qdb {
+
+namespace {
+
+bool IsAnsiText(TQDBBaseFieldType Type) { return Type == bftChar || Type == bftVarchar; }
+bool IsWideText(TQDBBaseFieldType Type) { return Type == bftWideChar || Type == bftWideVarchar; }
+bool IsByteString(TQDBBaseFieldType Type) { return Type == bftBytes || Type == bftVarBytes; }
+
+// Bytes of a part's value that a short key holds: whole UTF-16 units of wide text, so
+// that the value stays terminated by the zero bytes after it.
+std::int32_t ShortValueBytes(const TQDBKeyPart& Part) {
+  const std::int32_t bytes = Part.ShortSize - Part.AddedSize - 1;
+  return IsWideText(Part.DataType) ? bytes & ~1 : bytes;
+}
+
+// The value of a part in a key: a byte string takes only its value bytes, text and
+// fixed-size values the whole width (text ends at its zero).
+TQDBValueView PartValue(const TQDBKeyPart& Part, const std::uint8_t* Part0, std::int32_t Width) {
+  return {Part0 + 1, Width, Part.DataType, Part0[0] != 0};
+}
+
+// A record buffer from the engine memory manager, released when it goes.
+class TRecordBuffer {
+public:
+  explicit TRecordBuffer(std::int32_t Size)
+      : FBuffer(static_cast<std::uint8_t*>(MemoryManager.AllocMem(std::max(Size, 1)))) {}
+  TRecordBuffer(const TRecordBuffer&) = delete;
+  TRecordBuffer& operator=(const TRecordBuffer&) = delete;
+  ~TRecordBuffer() { MemoryManager.FreeAndNillMem(FBuffer); }
+  std::uint8_t* Get() const { return FBuffer; }
+
+private:
+  std::uint8_t* FBuffer;
+};
+
+}  // namespace
+
+void TQDBRecordKeyRef::SetKeyPartCount(std::int32_t Value) {
+  TQDBBTreeKeyRef::SetKeyPartCount(Value);
+  FCompareLengths.assign(Value, -1);
+}
+
+void TQDBRecordKeyRef::Assign(const TQDBIndexDef& IndexDef, TQDBRecordSource* RecordSource) {
+  LRecordSource = RecordSource;
+  FIndexName = IndexDef.Name();
+  SetKeyPartCount(IndexDef.ColumnCount());
+  FCompareFieldCount = PartCount();
+  FShortKeySize = FFullKeySize = 0;
+  if (RecordSource == nullptr) throw EQDBException(20044, "Pointer is nil");
+  const TQDBFieldDefs& fields = RecordSource->FieldDefs();
+  for (std::int32_t i = 0; i < PartCount(); ++i) {
+    const TQDBIndexColumn& column = IndexDef.GetColumn(i);
+    const std::int32_t fieldNo = fields.GetDefNumberByName(column.FieldName);
+    if (fieldNo < 0) throw EQDBException(20043, "Cannot find index field '%s'", {column.FieldName});
+    const TQDBFieldDef& field = fields.GetFieldDef(fieldNo);
+    if (IsBlobBaseFieldType(field.BaseFieldType()))
+      throw EQDBException(20295,
+                          "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please "
+                          "use CAST(blob_field, string) function to convert BLOB field to a string expression before "
+                          "indexing.",
+                          {column.FieldName});
+    TQDBKeyPart& part = Parts[i];
+    part.OffsetInShortKeyBuffer = FShortKeySize;
+    part.OffsetInFullKeyBuffer = FFullKeySize;
+    part.OffsetInRecordBuffer = field.MemoryOffset();
+    part.FieldNo = fieldNo;
+    part.DataType = field.BaseFieldType();
+    part.Descending = column.Descending;
+    part.CaseInsensitive = column.CaseInsensitive;
+    const std::int32_t memorySize = field.MemoryDataSize();
+    // Only text and byte strings are cut, and only to a positive size below their own.
+    const bool truncated = (IsAnsiText(part.DataType) || IsWideText(part.DataType) || IsByteString(part.DataType)) &&
+                           column.MaxIndexedSize > 0 && column.MaxIndexedSize < memorySize;
+    part.ShortSize = truncated ? column.MaxIndexedSize + 3 : memorySize + 1;
+    part.AddedSize = truncated ? 2 : 0;
+    part.FullSize = memorySize + 1;
+    FShortKeySize += part.ShortSize;
+    FFullKeySize += part.FullSize;
+  }
+}
+
+void TQDBRecordKeyRef::MakeShortKeyFromRecordBuffer(const std::uint8_t* RecordBuffer, std::uint8_t* KeyBuffer) {
+  LRecordBuffer = RecordBuffer;
+  for (const TQDBKeyPart& part : Parts) {
+    std::uint8_t* key = KeyBuffer + part.OffsetInShortKeyBuffer;
+    std::memset(key, 0, part.ShortSize);
+    if (GetBufferBit(part.FieldNo, RecordBuffer))
+      key[0] = 1;
+    else
+      std::memcpy(key + 1, RecordBuffer + part.OffsetInRecordBuffer, ShortValueBytes(part));
+  }
+}
+
+void TQDBRecordKeyRef::MakeFullKeyFromRecordBuffer(const std::uint8_t* RecordBuffer, std::uint8_t* KeyBuffer) const {
+  for (const TQDBKeyPart& part : Parts) {
+    std::uint8_t* key = KeyBuffer + part.OffsetInFullKeyBuffer;
+    std::memset(key, 0, part.FullSize);
+    if (GetBufferBit(part.FieldNo, RecordBuffer))
+      key[0] = 1;
+    else
+      std::memcpy(key + 1, RecordBuffer + part.OffsetInRecordBuffer, part.FullSize - 1);
+  }
+}
+
+void TQDBRecordKeyRef::MakeFullKeyFromRecordID(const std::uint8_t* Reference, std::uint8_t* KeyBuffer,
+                                               std::int32_t SessionID) {
+  TRecordBuffer record(LRecordSource->FieldDefs().GetMemoryRecordBufferSize());
+  const TQDBPageItemID recordID{GetLittleEndian<std::int32_t>(Reference),
+                                GetLittleEndian<std::uint16_t>(Reference + 4)};
+  if (!LRecordSource->ReadRecord(SessionID, recordID, record.Get()))
+    throw EQDBException(20170, "Cannot retrieve record for index");
+  MakeFullKeyFromRecordBuffer(record.Get(), KeyBuffer);
+}
+
+void TQDBRecordKeyRef::SetPartialCompare(const std::uint8_t* RecordBuffer, bool PartialCompare) {
+  for (std::int32_t i = 0; i < PartCount(); ++i) {
+    const TQDBKeyPart& part = Parts[i];
+    FCompareLengths[i] = -1;
+    if (!PartialCompare || GetBufferBit(part.FieldNo, RecordBuffer)) continue;
+    const TQDBValueView value{RecordBuffer + part.OffsetInRecordBuffer, part.FullSize - 1, part.DataType, false};
+    if (IsAnsiText(part.DataType))
+      FCompareLengths[i] = std::int32_t(value.AnsiText().size());
+    else if (IsWideText(part.DataType))
+      FCompareLengths[i] = std::int32_t(value.WideLength());
+  }
+}
+
+bool TQDBRecordKeyRef::IsPartialCompare() const {
+  return std::any_of(FCompareLengths.begin(), FCompareLengths.end(), [](std::int32_t l) { return l >= 0; });
+}
+
+bool TQDBRecordKeyRef::FillsTruncatedWidth(const TQDBKeyPart& Part, const std::uint8_t* KeyBuffer) {
+  const std::uint8_t* value = KeyBuffer + Part.OffsetInShortKeyBuffer + 1;
+  const std::int32_t bytes = ShortValueBytes(Part);
+  if (IsAnsiText(Part.DataType)) return std::memchr(value, 0, bytes) == nullptr;
+  if (IsWideText(Part.DataType)) {
+    for (std::int32_t i = 0; i + 1 < bytes; i += 2)
+      if (value[i] == 0 && value[i + 1] == 0) return false;
+    return true;
+  }
+  return true;  // a byte string has no terminator: it may always go on
+}
+
+int TQDBRecordKeyRef::CompareByFullKeys(std::int32_t SessionID, const std::uint8_t* Reference1,
+                                        const std::uint8_t* Reference2) {
+  TQDBKeyBuffer full1(AllocFullKeyBuffer()), full2(AllocFullKeyBuffer());
+  if (Reference1 != nullptr)
+    MakeFullKeyFromRecordID(Reference1, full1.Get(), SessionID);
+  else
+    MakeFullKeyFromRecordBuffer(LRecordBuffer, full1.Get());
+  MakeFullKeyFromRecordID(Reference2, full2.Get(), SessionID);
+  return CompareFullKeys(full1.Get(), full2.Get());
+}
+
+int TQDBRecordKeyRef::CompareShortKeys(const std::uint8_t* KeyBuffer1, const std::uint8_t* KeyBuffer2,
+                                       bool MayUseFullKeys, std::int32_t SessionID, const std::uint8_t* Reference1,
+                                       const std::uint8_t* Reference2) {
+  for (std::int32_t i = 0; i < FCompareFieldCount; ++i) {
+    const TQDBKeyPart& part = Parts[i];
+    const std::int32_t width = IsByteString(part.DataType) ? ShortValueBytes(part) : part.ShortSize - 1;
+    const std::int32_t length =
+        FCompareLengths[i] < 0 ? -1 : std::min(FCompareLengths[i], part.ShortSize - part.AddedSize);
+    int c = CompareValuesOrder(PartValue(part, KeyBuffer1 + part.OffsetInShortKeyBuffer, width),
+                               PartValue(part, KeyBuffer2 + part.OffsetInShortKeyBuffer, width), length,
+                               part.CaseInsensitive);
+    if (c == 0 && part.AddedSize != 0) {
+      if (!MayUseFullKeys) return 0;
+      const bool haveFirstRecord = Reference1 != nullptr || LRecordBuffer != nullptr;
+      if (Reference2 != nullptr && haveFirstRecord && FillsTruncatedWidth(part, KeyBuffer1))
+        return CompareByFullKeys(SessionID, Reference1, Reference2);
+      continue;
+    }
+    if (c != 0) return part.Descending ? -c : c;
+  }
+  return 0;
+}
+
+int TQDBRecordKeyRef::CompareFullKeys(const std::uint8_t* KeyBuffer1, const std::uint8_t* KeyBuffer2) {
+  for (std::int32_t i = 0; i < FCompareFieldCount; ++i) {
+    const TQDBKeyPart& part = Parts[i];
+    const int c = CompareValuesOrder(PartValue(part, KeyBuffer1 + part.OffsetInFullKeyBuffer, part.FullSize - 1),
+                                     PartValue(part, KeyBuffer2 + part.OffsetInFullKeyBuffer, part.FullSize - 1),
+                                     FCompareLengths[i], part.CaseInsensitive);
+    if (c != 0) return part.Descending ? -c : c;
+  }
+  return 0;
+}
+
+}  // namespace qdb
