@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/storage/btree/QDBRecordKeyRef.h"
-#include "tests/engine/storage/btree/TestTable.h"
+#include "tests/engine/storage/btree/KeyTable.h"
 #include "tests/engine/storage/btree/TreeStore.h"
 #include "tests/support/QDBAsserts.h"
 
@@ -12,7 +12,7 @@ using test::ColumnSpec;
 using test::IndexColumnSpec;
 using test::MakeIndexDef;
 using test::RecordReference;
-using test::TestTable;
+using test::KeyTable;
 using test::TestValue;
 using TBytes = std::vector<std::uint8_t>;
 
@@ -30,7 +30,7 @@ TEST(RecordKeyRefTest, ShortKeySizesByTypeAndIndexedSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Type) + "/" + std::to_string(c.Size) + "/" + std::to_string(c.MaxIndexedSize));
-    TestTable table({{"F", c.Type, c.Size}});
+    KeyTable table({{"F", c.Type, c.Size}});
     TQDBRecordKeyRef keys;
     keys.Assign(*MakeIndexDef("I", {{"F", false, false, c.MaxIndexedSize}}), &table);
     EXPECT_EQ(keys.ShortKeySize(), c.ShortKeySize);
@@ -39,7 +39,7 @@ TEST(RecordKeyRefTest, ShortKeySizesByTypeAndIndexedSize) {
 }
 
 TEST(RecordKeyRefTest, WideValueCutAtAnOddSizeKeepsWholeUnits) {
-  TestTable table({{"F", aftWideString, 30}});
+  KeyTable table({{"F", aftWideString, 30}});
   TQDBRecordKeyRef keys;
   keys.Assign(*MakeIndexDef("I", {{"F", false, false, 21}}), &table);
   const TBytes record = table.Record({std::u16string(u"ABCDEFGHIJKLMN")});
@@ -52,7 +52,7 @@ TEST(RecordKeyRefTest, WideValueCutAtAnOddSizeKeepsWholeUnits) {
 }
 
 TEST(RecordKeyRefTest, DefinitionsThatDoNotFitTheTable) {
-  TestTable table({{"Name", aftString, 10}, {"Photo", aftBlob, 0}});
+  KeyTable table({{"Name", aftString, 10}, {"Photo", aftBlob, 0}});
   TQDBRecordKeyRef keys;
   EXPECT_QDB_ERROR(keys.Assign(*MakeIndexDef("I", {{"Title"}}), &table), 20043,
                    "Cannot find index field 'Title' - Native error: 20043");
@@ -79,7 +79,7 @@ public:
     return keys.CompareShortKeys(key1.data(), key2.data(), MayUseFullKeys, 0, RecordReference(3, 1).data(),
                                  RecordReference(3, 2).data());
   }
-  TestTable table;
+  KeyTable table;
   TQDBRecordKeyRef keys;
 };
 
@@ -138,7 +138,7 @@ TEST(RecordKeyRefTest, OnlyATruncatedTieReadsTheRecords) {
 }
 
 TEST(RecordKeyRefTest, PartialCompareMatchesPrefixes) {
-  TestTable table({{"F", aftString, 10}});
+  KeyTable table({{"F", aftString, 10}});
   TQDBRecordKeyRef keys;
   keys.Assign(*MakeIndexDef("I", {{"F"}}), &table);
   const TBytes search = table.Record({std::string("Ab")});

@@ -1,5 +1,5 @@
 #pragma once
-// TestTable: fields and stored records of a table for the index tests, standing in for
+// KeyTable: fields and stored records of a table for the index tests, standing in for
 // the table object as the record source of the key references (records are kept by
 // identifier in a map). Record buffers are written in the memory form: the null
 // bitmap, then each field at its memory offset.
@@ -30,9 +30,9 @@ struct ColumnSpec {
 // NULL, a number, ANSI text or wide text.
 using TestValue = std::variant<std::monostate, std::int64_t, std::string, std::u16string>;
 
-class TestTable : public TQDBRecordSource {
+class KeyTable : public TQDBRecordSource {
 public:
-  explicit TestTable(std::initializer_list<ColumnSpec> Columns) {
+  explicit KeyTable(std::initializer_list<ColumnSpec> Columns) {
     for (const ColumnSpec& column : Columns) {
       TQDBFieldDef& field = FFields.AddCreated();
       field.SetName(column.Name);
