@@ -190,6 +190,9 @@ void TQDBBTreeNodeController::GetChildRange(std::int32_t SessionID, const std::u
   if (Key == nullptr) return;
   TQDBKeyPathPosition kind = kppUnknown;
   const auto find = [&](TQDBFindMode Mode) { return FindKeyPosition(false, SessionID, Key, nullptr, 1, kind, Mode); };
+  // Keys cut to a width may tie with a separator at the node and still order either
+  // way below it: a strict bound then also takes the children of the tied separators.
+  const bool cutKeys = KeyRef().HasTruncatedParts();
   switch (Condition) {
     case scNone:
       break;
@@ -198,11 +201,12 @@ void TQDBBTreeNodeController::GetChildRange(std::int32_t SessionID, const std::u
       Hi = kind == kppOnKey ? find(TQDBFindMode::Last) : Lo;
       break;
     case scLower:
-      Hi = find(TQDBFindMode::First) - 1;
+      Hi = find(cutKeys ? TQDBFindMode::Last : TQDBFindMode::First);
+      if (kind == kppBeforeKey || !cutKeys) --Hi;
       break;
     case scGreater: {
-      const std::int32_t p = find(TQDBFindMode::Last);
-      Lo = kind == kppBeforeKey ? p - 1 : p;
+      const std::int32_t p = find(cutKeys ? TQDBFindMode::First : TQDBFindMode::Last);
+      Lo = kind == kppBeforeKey || cutKeys ? p - 1 : p;
       break;
     }
     case scLowerEqual: {

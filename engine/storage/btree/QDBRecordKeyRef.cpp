@@ -11,6 +11,7 @@
 #include "engine/storage/catalog/QDBFieldDefs.h"
 #include "engine/storage/catalog/QDBIndexDef.h"
 #include "engine/storage/tables/QDBRecordSource.h"
+#include "platform/text/Collator.h"
 
 namespace qdb {
 
@@ -31,6 +32,28 @@ std::int32_t ShortValueBytes(const TQDBKeyPart& Part) {
 // fixed-size values the whole width (text ends at its zero).
 TQDBValueView PartValue(const TQDBKeyPart& Part, const std::uint8_t* Part0, std::int32_t Width) {
   return {Part0 + 1, Width, Part.DataType, Part0[0] != 0};
+}
+
+// The text of a cut part of a short key, up to its end or the cut.
+std::u16string CutWideText(const TQDBKeyPart& Part, const std::uint8_t* Value) {
+  std::u16string text;
+  for (std::int32_t i = 0; i + 1 < ShortValueBytes(Part); i += 2) {
+    const char16_t unit = char16_t(Value[i] | (Value[i + 1] << 8));
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
+  return text;
+}
+
+// Whether the cut texts of two short keys have the same base letters.
+bool SameBaseLetters(const TQDBKeyPart& Part, const std::uint8_t* Value1, const std::uint8_t* Value2) {
+  const plat::Collator& collator = plat::Collator::Instance();
+  if (IsWideText(Part.DataType)) return collator.ComparePrimary(CutWideText(Part, Value1), CutWideText(Part, Value2)) == 0;
+  const auto text = [&](const std::uint8_t* Value) {
+    const auto* chars = reinterpret_cast<const char*>(Value);
+    return std::string_view(chars, ::strnlen(chars, ShortValueBytes(Part)));
+  };
+  return collator.ComparePrimary(text(Value1), text(Value2)) == 0;
 }
 
 // A record buffer from the engine memory manager, released when it goes.
@@ -174,9 +197,17 @@ int TQDBRecordKeyRef::CompareShortKeys(const std::uint8_t* KeyBuffer1, const std
     const std::int32_t width = IsByteString(part.DataType) ? ShortValueBytes(part) : part.ShortSize - 1;
     const std::int32_t length =
         FCompareLengths[i] < 0 ? -1 : std::min(FCompareLengths[i], part.ShortSize - part.AddedSize);
-    int c = CompareValuesOrder(PartValue(part, KeyBuffer1 + part.OffsetInShortKeyBuffer, width),
-                               PartValue(part, KeyBuffer2 + part.OffsetInShortKeyBuffer, width), length,
+    const std::uint8_t* part1 = KeyBuffer1 + part.OffsetInShortKeyBuffer;
+    const std::uint8_t* part2 = KeyBuffer2 + part.OffsetInShortKeyBuffer;
+    int c = CompareValuesOrder(PartValue(part, part1, width), PartValue(part, part2, width), length,
                                part.CaseInsensitive);
+    // Text cut to its width that differs only in case or accents may sort the other
+    // way once the rest of a value counts (the collation weighs letters first): unless
+    // both values end inside the width, that is a tie for the whole values to settle.
+    if (c != 0 && part.AddedSize != 0 && length < 0 && !IsByteString(part.DataType) && part1[0] == 0 &&
+        part2[0] == 0 && (FillsTruncatedWidth(part, KeyBuffer1) || FillsTruncatedWidth(part, KeyBuffer2)) &&
+        SameBaseLetters(part, part1 + 1, part2 + 1))
+      c = 0;
     if (c == 0 && part.AddedSize != 0) {
       if (!MayUseFullKeys) return 0;
       const bool haveFirstRecord = Reference1 != nullptr || LRecordBuffer != nullptr;

@@ -188,7 +188,18 @@ private:
     std::vector<std::vector<std::uint8_t>> expected;
     for (const TEntry& entry : FEntries) expected.push_back(entry.second);
     if (!Forward) std::reverse(expected.begin(), expected.end());
-    ASSERT_EQ(seen, expected) << Where() << (Forward ? ", stepping forward" : ", stepping backward");
+    std::size_t i = 0;
+    while (i < seen.size() && i < expected.size() && seen[i] == expected[i]) ++i;
+    ASSERT_TRUE(i == seen.size() && i == expected.size())
+        << Where() << (Forward ? ", stepping forward" : ", stepping backward") << ": entry " << i << " of "
+        << seen.size() << " is " << Describe(seen, i) << ", expected " << Describe(expected, i);
+  }
+
+  std::string Describe(const std::vector<std::vector<std::uint8_t>>& References, std::size_t i) const {
+    if (i >= References.size()) return "the end";
+    const auto value = FValues.find(References[i]);
+    if (value == FValues.end()) return "an unknown reference";
+    return FModel.Describe(value->second) + " of rank " + std::to_string(FModel.Rank(value->second));
   }
 
   void VerifyTree() {
