@@ -178,6 +178,24 @@ bool TQDBRecordKeyRef::FillsTruncatedWidth(const TQDBKeyPart& Part, const std::u
   return true;  // a byte string has no terminator: it may always go on
 }
 
+int TQDBRecordKeyRef::ComparePart(std::int32_t PartNo, const TQDBValueView& Value1, const TQDBValueView& Value2,
+                                  std::int32_t CompareLength) const {
+  const TQDBKeyPart& part = Parts[PartNo];
+  const bool text = IsAnsiText(part.DataType) || IsWideText(part.DataType);
+  if (!FPrefixByBaseLetters || CompareLength < 0 || !text || Value1.IsNull || Value2.IsNull)
+    return CompareValuesOrder(Value1, Value2, CompareLength, part.CaseInsensitive);
+  const plat::Collator& collator = plat::Collator::Instance();
+  if (IsAnsiText(part.DataType))
+    return collator.ComparePrimary(Value1.AnsiText().substr(0, CompareLength),
+                                   Value2.AnsiText().substr(0, CompareLength));
+  const auto prefix = [CompareLength](const TQDBValueView& Value) {
+    std::u16string text(std::min<std::size_t>(Value.WideLength(), CompareLength), u'\0');
+    std::memcpy(text.data(), Value.Data, text.size() * 2);
+    return text;
+  };
+  return collator.ComparePrimary(prefix(Value1), prefix(Value2));
+}
+
 int TQDBRecordKeyRef::CompareByFullKeys(std::int32_t SessionID, const std::uint8_t* Reference1,
                                         const std::uint8_t* Reference2) {
   TQDBKeyBuffer full1(AllocFullKeyBuffer()), full2(AllocFullKeyBuffer());
@@ -199,8 +217,7 @@ int TQDBRecordKeyRef::CompareShortKeys(const std::uint8_t* KeyBuffer1, const std
         FCompareLengths[i] < 0 ? -1 : std::min(FCompareLengths[i], part.ShortSize - part.AddedSize);
     const std::uint8_t* part1 = KeyBuffer1 + part.OffsetInShortKeyBuffer;
     const std::uint8_t* part2 = KeyBuffer2 + part.OffsetInShortKeyBuffer;
-    int c = CompareValuesOrder(PartValue(part, part1, width), PartValue(part, part2, width), length,
-                               part.CaseInsensitive);
+    int c = ComparePart(i, PartValue(part, part1, width), PartValue(part, part2, width), length);
     // Text cut to its width that differs only in case or accents may sort the other
     // way once the rest of a value counts (the collation weighs letters first): unless
     // both values end inside the width, that is a tie for the whole values to settle.
@@ -223,9 +240,9 @@ int TQDBRecordKeyRef::CompareShortKeys(const std::uint8_t* KeyBuffer1, const std
 int TQDBRecordKeyRef::CompareFullKeys(const std::uint8_t* KeyBuffer1, const std::uint8_t* KeyBuffer2) {
   for (std::int32_t i = 0; i < FCompareFieldCount; ++i) {
     const TQDBKeyPart& part = Parts[i];
-    const int c = CompareValuesOrder(PartValue(part, KeyBuffer1 + part.OffsetInFullKeyBuffer, part.FullSize - 1),
-                                     PartValue(part, KeyBuffer2 + part.OffsetInFullKeyBuffer, part.FullSize - 1),
-                                     FCompareLengths[i], part.CaseInsensitive);
+    const int c = ComparePart(i, PartValue(part, KeyBuffer1 + part.OffsetInFullKeyBuffer, part.FullSize - 1),
+                              PartValue(part, KeyBuffer2 + part.OffsetInFullKeyBuffer, part.FullSize - 1),
+                              FCompareLengths[i]);
     if (c != 0) return part.Descending ? -c : c;
   }
   return 0;

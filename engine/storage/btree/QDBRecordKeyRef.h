@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/values/QDBValueView.h"
 #include "engine/storage/btree/QDBBTreeKeyRef.h"
 
 namespace qdb {
@@ -38,6 +39,11 @@ public:
   // value has (a prefix search); without, whole values.
   void SetPartialCompare(const std::uint8_t* RecordBuffer, bool PartialCompare);
   bool IsPartialCompare() const;
+  // While set, prefix comparison weighs base letters only. The exact prefix rule is
+  // not monotone in key order under the collation (abc < Abc < abd < Abd: the keys
+  // beginning with "Ab" are no run); base letters are, so a search locates the run with
+  // them and tests each entry with the exact rule.
+  void SetPrefixByBaseLetters(bool Value) { FPrefixByBaseLetters = Value; }
 
   int CompareShortKeys(const std::uint8_t* KeyBuffer1, const std::uint8_t* KeyBuffer2, bool MayUseFullKeys,
                        std::int32_t SessionID, const std::uint8_t* Reference1,
@@ -53,12 +59,17 @@ private:
   void MakeFullKeyFromRecordID(const std::uint8_t* Reference, std::uint8_t* KeyBuffer, std::int32_t SessionID);
   // Whether a truncated part of a short key fills its width (its value may go on).
   static bool FillsTruncatedWidth(const TQDBKeyPart& Part, const std::uint8_t* KeyBuffer);
+  // One part's values in a key: by the compare length and case rule, or with
+  // FPrefixByBaseLetters by the base letters of a prefix.
+  int ComparePart(std::int32_t PartNo, const TQDBValueView& Value1, const TQDBValueView& Value2,
+                  std::int32_t CompareLength) const;
   // The full keys of the two sides decide a tie of a truncated part.
   int CompareByFullKeys(std::int32_t SessionID, const std::uint8_t* Reference1, const std::uint8_t* Reference2);
 
   const std::uint8_t* LRecordBuffer = nullptr;
   TQDBRecordSource* LRecordSource = nullptr;
   std::vector<std::int32_t> FCompareLengths;
+  bool FPrefixByBaseLetters = false;
   std::string FIndexName;
 };
 
