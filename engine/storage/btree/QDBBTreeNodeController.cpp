@@ -196,10 +196,15 @@ void TQDBBTreeNodeController::GetChildRange(std::int32_t SessionID, const std::u
   switch (Condition) {
     case scNone:
       break;
-    case scEqual:
-      Lo = find(TQDBFindMode::First) - 1;
-      Hi = kind == kppOnKey ? find(TQDBFindMode::Last) : Lo;
+    case scEqual: {
+      // The last equal separator lies at or after the first: walked to, not searched.
+      const std::int32_t first = find(TQDBFindMode::First);
+      Lo = first - 1;
+      Hi = Lo;
+      if (kind == kppOnKey)
+        for (Hi = first; Hi < last && CompareKeyAtPosition(false, SessionID, Key, Hi + 1) == 0;) ++Hi;
       break;
+    }
     case scLower:
       Hi = find(cutKeys ? TQDBFindMode::Last : TQDBFindMode::First);
       if (kind == kppBeforeKey || !cutKeys) --Hi;

@@ -18,7 +18,10 @@ TQDBBTreePage::TQDBBTreePage(TQDBPageManager& PageManager, TQDBBTreeKeyRef& KeyR
                              std::int32_t PageNo)
     : TQDBPageController(PageManager.GetPage(SessionID, PageNo, ptTableIndex, true)),
       LKeyRef(KeyRef),
-      LPageManager(PageManager) {
+      LPageManager(PageManager),
+      FHeaderSize(PageManager.PageHeaderSize()),
+      FDataSize(PageManager.PageDataSize()),
+      FLeafReferenceSize(KeyRef.ReferenceSize()) {
   try {
     CheckLoadedPage();
   } catch (...) {
@@ -28,7 +31,12 @@ TQDBBTreePage::TQDBBTreePage(TQDBPageManager& PageManager, TQDBBTreeKeyRef& KeyR
 }
 
 TQDBBTreePage::TQDBBTreePage(TQDBPageManager& PageManager, TQDBBTreeKeyRef& KeyRef, std::int32_t SessionID)
-    : TQDBPageController(PageManager.AddPage(SessionID, ptTableIndex)), LKeyRef(KeyRef), LPageManager(PageManager) {
+    : TQDBPageController(PageManager.AddPage(SessionID, ptTableIndex)),
+      LKeyRef(KeyRef),
+      LPageManager(PageManager),
+      FHeaderSize(PageManager.PageHeaderSize()),
+      FDataSize(PageManager.PageDataSize()),
+      FLeafReferenceSize(KeyRef.ReferenceSize()) {
   Init();
 }
 
@@ -48,24 +56,6 @@ void TQDBBTreePage::CheckLoadedPage() const {
 
 void TQDBBTreePage::RemoveIndexPage(std::int32_t SessionID, std::int32_t PageNo) const {
   LPageManager.RemovePage(SessionID, PageNo);
-}
-
-std::int32_t TQDBBTreePage::LeftPageNo() const { return GetLittleEndian<std::int32_t>(PageData() + 2); }
-void TQDBBTreePage::SetLeftPageNo(std::int32_t Value) { PutLittleEndian(PageData() + 2, Value); }
-std::int32_t TQDBBTreePage::RightPageNo() const { return GetLittleEndian<std::int32_t>(PageData() + 6); }
-void TQDBBTreePage::SetRightPageNo(std::int32_t Value) { PutLittleEndian(PageData() + 6, Value); }
-std::int32_t TQDBBTreePage::KeyPrefixSize() const { return GetLittleEndian<std::uint16_t>(PageData() + 12); }
-void TQDBBTreePage::SetKeyPrefixSize(std::int32_t Value) { PutLittleEndian(PageData() + 12, std::uint16_t(Value)); }
-std::int32_t TQDBBTreePage::EntryCount() const { return GetLittleEndian<std::uint16_t>(PageData() + 14); }
-void TQDBBTreePage::SetEntryCount(std::int32_t Value) { PutLittleEndian(PageData() + 14, std::uint16_t(Value)); }
-std::int32_t TQDBBTreePage::PagePrefixSize() const { return GetLittleEndian<std::uint16_t>(PageData() + 16); }
-
-std::int32_t TQDBBTreePage::ReferenceSize() const {
-  return IsLeaf() ? LKeyRef.ReferenceSize() : kNodeReferenceSize;
-}
-
-std::int32_t TQDBBTreePage::EntrySize() const {
-  return KeyPrefixSize() + ReferenceSize() + (HasSuffixes() ? kSuffixPtrSize : 0);
 }
 
 void TQDBBTreePage::Init() {
@@ -102,24 +92,12 @@ void TQDBBTreePage::InsertFrom(const TQDBBTreePage& Source, std::int32_t StartNo
   SetEntryCount(own + Count);
 }
 
-std::uint8_t* TQDBBTreePage::GetPKey(std::int32_t KeyPosition) const {
-  return PageData() + EntriesOffset() + std::size_t(KeyPosition) * EntrySize();
-}
-
-std::uint8_t* TQDBBTreePage::GetPReference(std::int32_t RefPosition) const {
-  return GetPKey(RefPosition) + KeyPrefixSize();
-}
-
 void TQDBBTreePage::UpdateKey(std::int32_t Position, const std::uint8_t* Key) {
   std::memcpy(GetPKey(Position), Key, KeyPrefixSize());
 }
 
 void TQDBBTreePage::UpdateReference(std::int32_t Position, const std::uint8_t* Reference) {
   std::memcpy(GetPReference(Position), Reference, ReferenceSize());
-}
-
-std::int32_t TQDBBTreePage::ChildPageNo(std::int32_t Position) const {
-  return GetLittleEndian<std::int32_t>(GetPReference(Position));
 }
 
 void TQDBBTreePage::InsertLeafEntry(std::int32_t SessionID, const std::uint8_t* Key, const std::uint8_t* Reference,

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/types/QDBEnums.h"
 #include "engine/storage/btree/QDBBTreeLeafController.h"
 #include "engine/storage/btree/QDBBTreeNodeController.h"
@@ -56,23 +57,28 @@ public:
   // Marks the page to be released at the session's commit.
   void RemoveIndexPage(std::int32_t SessionID, std::int32_t PageNo) const;
 
+  // The page's data part; the header size is taken once, the buffer each time (an
+  // insertion may enlarge it).
+  std::uint8_t* PageData() const { return Page()->PageBuffer() + FHeaderSize; }
+  std::int32_t PageDataSize() const { return FDataSize; }
+
   bool IsRoot() const { return PageData()[0] != 0; }
   void SetIsRoot(bool Value) { PageData()[0] = Value ? 1 : 0; }
   bool IsLeaf() const { return PageData()[1] != 0; }
   void SetIsLeaf(bool Value) { PageData()[1] = Value ? 1 : 0; }
-  std::int32_t LeftPageNo() const;
-  void SetLeftPageNo(std::int32_t Value);
-  std::int32_t RightPageNo() const;
-  void SetRightPageNo(std::int32_t Value);
+  std::int32_t LeftPageNo() const { return GetLittleEndian<std::int32_t>(PageData() + 2); }
+  void SetLeftPageNo(std::int32_t Value) { PutLittleEndian(PageData() + 2, Value); }
+  std::int32_t RightPageNo() const { return GetLittleEndian<std::int32_t>(PageData() + 6); }
+  void SetRightPageNo(std::int32_t Value) { PutLittleEndian(PageData() + 6, Value); }
   bool HasKeys() const { return PageData()[10] != 0; }
   bool HasSuffixes() const { return PageData()[11] != 0; }
-  std::int32_t KeyPrefixSize() const;
-  void SetKeyPrefixSize(std::int32_t Value);
-  std::int32_t EntryCount() const;
-  void SetEntryCount(std::int32_t Value);
-  std::int32_t PagePrefixSize() const;
-  std::int32_t ReferenceSize() const;
-  std::int32_t EntrySize() const;
+  std::int32_t KeyPrefixSize() const { return GetLittleEndian<std::uint16_t>(PageData() + 12); }
+  void SetKeyPrefixSize(std::int32_t Value) { PutLittleEndian(PageData() + 12, std::uint16_t(Value)); }
+  std::int32_t EntryCount() const { return GetLittleEndian<std::uint16_t>(PageData() + 14); }
+  void SetEntryCount(std::int32_t Value) { PutLittleEndian(PageData() + 14, std::uint16_t(Value)); }
+  std::int32_t PagePrefixSize() const { return GetLittleEndian<std::uint16_t>(PageData() + 16); }
+  std::int32_t ReferenceSize() const { return IsLeaf() ? FLeafReferenceSize : kNodeReferenceSize; }
+  std::int32_t EntrySize() const { return KeyPrefixSize() + ReferenceSize() + (HasSuffixes() ? kSuffixPtrSize : 0); }
   std::int32_t EntriesOffset() const { return PagePrefixSize() + kHeaderSize; }
 
   void Init();
@@ -84,12 +90,16 @@ public:
   void AppendFrom(const TQDBBTreePage& Source, std::int32_t StartNo, std::int32_t Count);
   void InsertFrom(const TQDBBTreePage& Source, std::int32_t StartNo, std::int32_t Count);
 
-  std::uint8_t* GetPKey(std::int32_t KeyPosition) const;
-  std::uint8_t* GetPReference(std::int32_t RefPosition) const;
+  std::uint8_t* GetPKey(std::int32_t KeyPosition) const {
+    return PageData() + EntriesOffset() + std::size_t(KeyPosition) * EntrySize();
+  }
+  std::uint8_t* GetPReference(std::int32_t RefPosition) const { return GetPKey(RefPosition) + KeyPrefixSize(); }
   void UpdateKey(std::int32_t Position, const std::uint8_t* Key);
   void UpdateReference(std::int32_t Position, const std::uint8_t* Reference);
   // The child page number of a node entry.
-  std::int32_t ChildPageNo(std::int32_t Position) const;
+  std::int32_t ChildPageNo(std::int32_t Position) const {
+    return GetLittleEndian<std::int32_t>(GetPReference(Position));
+  }
 
   // Entry operations on the tree below this page; see TQDBBTreePageController.
   // On the root, a key too large for two node entries a page is refused (20035)
@@ -141,6 +151,9 @@ private:
 
   TQDBBTreeKeyRef& LKeyRef;
   TQDBPageManager& LPageManager;
+  std::int32_t FHeaderSize;
+  std::int32_t FDataSize;
+  std::int32_t FLeafReferenceSize;
   TQDBBTreeLeafController FLeafController{*this};
   TQDBBTreeNodeController FNodeController{*this};
 };

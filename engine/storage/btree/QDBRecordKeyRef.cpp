@@ -34,6 +34,11 @@ TQDBValueView PartValue(const TQDBKeyPart& Part, const std::uint8_t* Part0, std:
   return {Part0 + 1, Width, Part.DataType, Part0[0] != 0};
 }
 
+template <class T>
+int Order(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
 // The text of a cut part of a short key, up to its end or the cut.
 std::u16string CutWideText(const TQDBKeyPart& Part, const std::uint8_t* Value) {
   std::u16string text;
@@ -45,15 +50,35 @@ std::u16string CutWideText(const TQDBKeyPart& Part, const std::uint8_t* Value) {
   return text;
 }
 
+// Whether two texts surely differ in their base letters: at their first difference
+// stand two Latin letters or digits that differ beyond case (no contraction or
+// ignorable character joins these in the collation).
+template <class Char>
+bool DifferInBaseLetters(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  if (i == a.size() || i == b.size()) return false;
+  const auto base = [](Char c) -> int {
+    if (c >= '0' && c <= '9') return int(c);
+    if (c >= 'a' && c <= 'z') return int(c);
+    if (c >= 'A' && c <= 'Z') return int(c) - 'A' + 'a';
+    return -1;
+  };
+  return base(a[i]) >= 0 && base(b[i]) >= 0 && base(a[i]) != base(b[i]);
+}
+
 // Whether the cut texts of two short keys have the same base letters.
 bool SameBaseLetters(const TQDBKeyPart& Part, const std::uint8_t* Value1, const std::uint8_t* Value2) {
   const plat::Collator& collator = plat::Collator::Instance();
-  if (IsWideText(Part.DataType)) return collator.ComparePrimary(CutWideText(Part, Value1), CutWideText(Part, Value2)) == 0;
+  if (IsWideText(Part.DataType)) {
+    const std::u16string text1 = CutWideText(Part, Value1), text2 = CutWideText(Part, Value2);
+    return !DifferInBaseLetters<char16_t>(text1, text2) && collator.ComparePrimary(text1, text2) == 0;
+  }
   const auto text = [&](const std::uint8_t* Value) {
     const auto* chars = reinterpret_cast<const char*>(Value);
     return std::string_view(chars, ::strnlen(chars, ShortValueBytes(Part)));
   };
-  return collator.ComparePrimary(text(Value1), text(Value2)) == 0;
+  return !DifferInBaseLetters(text(Value1), text(Value2)) && collator.ComparePrimary(text(Value1), text(Value2)) == 0;
 }
 
 // A record buffer from the engine memory manager, released when it goes.
@@ -181,6 +206,11 @@ bool TQDBRecordKeyRef::FillsTruncatedWidth(const TQDBKeyPart& Part, const std::u
 int TQDBRecordKeyRef::ComparePart(std::int32_t PartNo, const TQDBValueView& Value1, const TQDBValueView& Value2,
                                   std::int32_t CompareLength) const {
   const TQDBKeyPart& part = Parts[PartNo];
+  // The integers of most keys, compared here as CompareValuesOrder would.
+  if (!Value1.IsNull && !Value2.IsNull) {
+    if (part.DataType == bftSignedInt32) return Order(Value1.Load<std::int32_t>(), Value2.Load<std::int32_t>());
+    if (part.DataType == bftSignedInt64) return Order(Value1.Load<std::int64_t>(), Value2.Load<std::int64_t>());
+  }
   const bool text = IsAnsiText(part.DataType) || IsWideText(part.DataType);
   if (!FPrefixByBaseLetters || CompareLength < 0 || !text || Value1.IsNull || Value2.IsNull)
     return CompareValuesOrder(Value1, Value2, CompareLength, part.CaseInsensitive);
