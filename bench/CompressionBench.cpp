@@ -2,7 +2,9 @@
 // size (1536 KB), with each algorithm at modes 1, 5 and 9, in bytes per second of
 // uncompressed text, beside zlib's and libbz2's own one-call routines at the same
 // levels: "raw-zlib" and "raw-bzip2" time the libraries alone, "ZLIB" and "BZIP" the
-// engine's routines over them.
+// engine's routines over them, "PPM" the engine's own PPMd variant G coder.
+// "BZIP/damaged-40MB-block" times the refusal of a damaged bzip2 block of 40 MB of
+// zeros (49 bytes compressed) with an expected size of 4 KB and with none.
 
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "engine/foundation/compression/QDBCompression.h"
+#include "tests/support/ExpandingBZip2Block.h"
 #include "tests/support/RecipeText.h"
 
 namespace {
@@ -99,6 +102,17 @@ void Register() {
               ->Unit(benchmark::kMillisecond)
               ->MinTime(0.5);
 }
+
+void DamagedBlock(benchmark::State& state) {
+  const std::string& block = qdb::test::ExpandingBZip2Block();
+  for (auto _ : state) {
+    qdb::THeapBuffer out;
+    std::int32_t size = static_cast<std::int32_t>(state.range(0));
+    if (qdb::DecompressBuffer(qdb::acaBZIP, block.data(), static_cast<std::int32_t>(block.size()), out, size))
+      throw std::runtime_error("the damaged block decompressed");
+  }
+}
+BENCHMARK(DamagedBlock)->Name("BZIP/damaged-40MB-block/expected")->Arg(4096)->Arg(0)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = (Register(), true);
 

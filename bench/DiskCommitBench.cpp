@@ -1,6 +1,6 @@
 // Commits to a database file in the temporary folder, 4096-byte pages:
 //   BM_SinglePageCommits: 10,000 commits of one changed page each; every commit
-//     costs the page's write, two header marks and two syncs;
+//     costs the page's write, two header marks and three syncs;
 //   BM_CommitOf10000Pages: 10,000 new pages allocated and committed at once.
 // Both plain and encrypted (Rijndael_128). The counter "pages_per_s" gives pages
 // committed per second; "syncs" the syncs per iteration.

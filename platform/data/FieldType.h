@@ -16,4 +16,7 @@ enum TFieldType : std::uint8_t {
   ftConnection, ftParams, ftStream, ftTimeStampOffset, ftObject, ftSingle,
 };
 
+// The type's name as the framework shows it in messages ("Integer", "WideString").
+const char* FieldTypeName(TFieldType Type);
+
 }  // namespace plat

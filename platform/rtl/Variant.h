@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
@@ -25,6 +26,7 @@ constexpr TVarType varCurrency = 0x0006;
 constexpr TVarType varDate = 0x0007;
 constexpr TVarType varOleStr = 0x0008;
 constexpr TVarType varBoolean = 0x000B;
+constexpr TVarType varVariant = 0x000C;
 constexpr TVarType varShortInt = 0x0010;
 constexpr TVarType varByte = 0x0011;
 constexpr TVarType varWord = 0x0012;
@@ -33,6 +35,7 @@ constexpr TVarType varInt64 = 0x0014;
 constexpr TVarType varUInt64 = 0x0015;
 constexpr TVarType varString = 0x0100;   // ANSI text in the engine code page
 constexpr TVarType varUString = 0x0102;  // the platform's Unicode string
+constexpr TVarType varArray = 0x2000;    // added to an element code: an array of them
 
 // Reading a variant as a kind of value it does not hold.
 class EVariantTypeCastError : public Exception {
@@ -61,24 +64,37 @@ public:
   static TVariant FromString(std::string v) { return TVariant(varString, std::move(v)); }
   static TVariant FromOleStr(std::u16string v) { return TVariant(varOleStr, std::move(v)); }
   static TVariant FromUString(std::u16string v) { return TVariant(varUString, std::move(v)); }
+  // An array of bytes (varArray | varByte), as byte fields give their values.
+  static TVariant FromBytes(std::vector<std::uint8_t> v) { return TVariant(varArray | varByte, std::move(v)); }
+  // An array of variants (varArray | varVariant), as several fields give their values.
+  static TVariant FromArray(std::vector<TVariant> v) { return TVariant(varArray | varVariant, std::move(v)); }
 
   TVarType VarType() const { return FVarType; }
+  bool IsNull() const { return FVarType == varNull; }
+  bool IsEmpty() const { return FVarType == varEmpty; }
+  bool IsArray() const { return (FVarType & varArray) != 0; }
 
   // The held value by its kind; EVariantTypeCastError for a variant of another kind.
   std::int64_t IntegerValue() const { return Get<std::int64_t>(); }  // the signed and 32-bit integer codes
+  std::uint64_t UInt64Value() const { return Get<std::uint64_t>(); }
   double RealValue() const { return Get<double>(); }                 // single, double, date
   Currency CurrencyValue() const { return Get<Currency>(); }
   bool BooleanValue() const { return Get<bool>(); }
   const std::string& AnsiText() const { return Get<std::string>(); }
   const std::u16string& WideText() const { return Get<std::u16string>(); }
+  const std::vector<std::uint8_t>& Bytes() const { return Get<std::vector<std::uint8_t>>(); }
+  const std::vector<TVariant>& Elements() const { return Get<std::vector<TVariant>>(); }
 
   friend bool operator==(const TVariant&, const TVariant&) = default;
 
 private:
   using Payload = std::variant<std::monostate, std::int64_t, std::uint64_t, double, Currency, bool, std::string,
-                               std::u16string>;
+                               std::u16string, std::vector<std::uint8_t>, std::vector<TVariant>>;
 
-  TVariant(TVarType type, Payload value) : FVarType(type), FValue(std::move(value)) {}
+  // The value is built in place: moving a whole payload in makes g++ 12 warn about
+  // the array alternatives.
+  template <class T>
+  TVariant(TVarType type, T&& value) : FVarType(type), FValue(std::forward<T>(value)) {}
 
   template <class T>
   const T& Get() const {

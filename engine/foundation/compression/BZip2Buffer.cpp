@@ -24,7 +24,7 @@ bz_stream NewStream(const void* In, std::int32_t N) {
   return stream;
 }
 
-void Resume(bz_stream& Stream, const TCompressionOutput& Output) {
+void Resume(bz_stream& Stream, TCompressionOutput& Output) {
   Stream.next_out = reinterpret_cast<char*>(Output.Next(Stream.total_out_lo32));
   Stream.avail_out = Output.Room(Stream.total_out_lo32);
 }
@@ -61,7 +61,8 @@ void BZip2CompressBuffer(const void* In, std::int32_t N, THeapBuffer& Out, std::
 void BZip2DecompressBuffer(const void* In, std::int32_t N, std::int32_t Expected, std::int32_t& OutSize,
                            THeapBuffer& Out) {
   const std::int64_t step = TCompressionOutput::DecompressionStep(N);
-  TCompressionOutput output(Out, OutSize, BZip2FirstDecompressCapacity(N, Expected));
+  TCompressionOutput output(Out, OutSize, BZip2FirstDecompressCapacity(N, Expected),
+                            TCompressionOutput::Limit(Expected));
   bz_stream stream = NewStream(In, N);
   Checked<EBZDecompressionError>(BZ2_bzDecompressInit(&stream, 0, 0));
   TLibraryStreamEnd<bz_stream, BZ2_bzDecompressEnd> end(stream);
@@ -69,13 +70,15 @@ void BZip2DecompressBuffer(const void* In, std::int32_t N, std::int32_t Expected
   std::uint32_t produced = 0;
   for (;;) {
     const unsigned inBefore = stream.avail_in, outBefore = stream.total_out_lo32;
-    if (Checked<EBZDecompressionError>(BZ2_bzDecompress(&stream)) == BZ_STREAM_END) {
+    const int result = Checked<EBZDecompressionError>(BZ2_bzDecompress(&stream));
+    if (output.Passed(stream.total_out_lo32)) break;
+    if (result == BZ_STREAM_END) {
       produced = stream.total_out_lo32;
       break;
     }
     const bool progress = stream.avail_in != inBefore || stream.total_out_lo32 != outBefore;
     if (stream.total_out_lo32 == 0 || !progress) break;
-    output.Grow(step);
+    output.GrowTowardLimit(step);
     Resume(stream, output);
   }
   Checked<EBZDecompressionError>(end.EndNow());

@@ -23,8 +23,11 @@ std::int64_t BZip2FirstDecompressCapacity(std::int32_t InSize, std::int32_t Expe
 void BZip2CompressBuffer(const void* In, std::int32_t N, THeapBuffer& Out, std::int32_t& OutSize, int BlockSize);
 
 // Decompresses N bytes into Out, OutSize bytes; OutSize 0 and Out empty when the
-// data ends before its end marker or yields nothing. Raises EBZDecompressionError
-// when bzip2 reports damaged data, std::bad_alloc when the heap is full.
+// data ends before its end marker, yields nothing, or yields more than an Expected
+// size of 1 or more (the buffer doubles up to it, never past; bzip2 checks a block's
+// CRC only at the block's end, so damaged data may expand far before it shows).
+// Raises EBZDecompressionError when bzip2 reports damaged data, std::bad_alloc when
+// the heap is full.
 void BZip2DecompressBuffer(const void* In, std::int32_t N, std::int32_t Expected, std::int32_t& OutSize,
                            THeapBuffer& Out);
 

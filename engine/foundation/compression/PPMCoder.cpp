@@ -19,8 +19,10 @@ constexpr int kMaxMemoryMB = 256;
 constexpr TPPMParameters kModeParameters[9] = {{2, 2},  {3, 3},  {4, 7},   {5, 16},  {7, 22},
                                                {8, 25}, {10, 40}, {13, 100}, {16, 100}};
 
+// Variant G needs an order of at least 2: its model starts with a context of one
+// order less than the maximum above the order-0 context.
 bool ValidParameters(const TPPMParameters& Parameters) {
-  return Parameters.MaxOrder >= 1 && Parameters.MaxOrder <= TPPMModel::kMaxOrder && Parameters.MemoryMB >= 1 &&
+  return Parameters.MaxOrder >= TPPMModel::kMinOrder && Parameters.MaxOrder <= TPPMModel::kMaxOrder && Parameters.MemoryMB >= 1 &&
          Parameters.MemoryMB <= kMaxMemoryMB;
 }
 
@@ -75,6 +77,7 @@ std::int32_t PPMDecompress(const void* InBuffer, std::int32_t InSize, void* OutB
   for (int i = 0; i < kHeaderSize; ++i) header |= static_cast<std::uint32_t>(in[i]) << (8 * i);
   if (header >> 12 != kVariantG) return 0;
   const TPPMParameters parameters{static_cast<int>(header & 0xF) + 1, static_cast<int>(header >> 4 & 0xFF) + 1};
+  if (!ValidParameters(parameters)) return 0;
 
   auto session = std::make_unique<TPPMSession>();
   if (!session->Start(parameters)) return 0;

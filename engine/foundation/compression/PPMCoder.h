@@ -28,14 +28,15 @@ bool PPMParametersForMode(int Mode, TPPMParameters& Parameters);
 std::uint32_t PPMHeaderWord(const TPPMParameters& Parameters);
 
 // Codes InSize bytes into OutBuffer and gives the bytes written, header included; 0
-// when the parameters are out of range, the model memory cannot be had, or the
-// output would not fit in OutCapacity bytes.
+// when the parameters are out of range (order 2 to 16, memory 1 to 256 MB), the
+// model memory cannot be had, or the output would not fit in OutCapacity bytes.
 std::int32_t PPMCompress(const void* InBuffer, std::int32_t InSize, void* OutBuffer, std::int32_t OutCapacity,
                          const TPPMParameters& Parameters);
 
 // Decodes into OutBuffer and gives the bytes decoded; 0 when the header names another
-// variant, the model memory cannot be had, the data is not a coded stream, or it
-// decodes to more than OutCapacity bytes.
+// variant or an order below 2 (which variant G cannot run), the model memory cannot
+// be had, the data is not a coded stream, or it decodes to more than OutCapacity
+// bytes.
 std::int32_t PPMDecompress(const void* InBuffer, std::int32_t InSize, void* OutBuffer, std::int32_t OutCapacity);
 
 }  // namespace qdb

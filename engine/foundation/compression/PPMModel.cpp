@@ -1,6 +1,5 @@
 #include "engine/foundation/compression/PPMModel.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace qdb {
@@ -8,6 +7,9 @@ namespace qdb {
 namespace {
 
 constexpr unsigned kMaxFreq = 124;
+// A symbol gains in the next shorter context only while its frequency is below these.
+constexpr unsigned kSuffixGainLimit = kMaxFreq / 4;
+constexpr unsigned kSuffixFreqLimit = 7 * kMaxFreq / 8;
 constexpr unsigned kIntBits = 7;
 constexpr unsigned kPeriodBits = 7;
 constexpr unsigned kTotBits = kIntBits + kPeriodBits;
@@ -15,7 +17,8 @@ constexpr unsigned kInterval = 1u << kIntBits;
 constexpr unsigned kBinScale = 1u << kTotBits;
 
 constexpr std::uint8_t kExpEscape[16] = {25, 14, 9, 7, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2};
-constexpr std::uint16_t kInitBinEsc[8] = {0x3CDD, 0x1F3F, 0x59BF, 0x48F3, 0x64A1, 0x5ABC, 0x6632, 0x6051};
+constexpr std::uint16_t kInitBinEsc[16] = {0x3CDD, 0x1F3F, 0x59BF, 0x48F3, 0x5FFB, 0x5545, 0x63D1, 0x5D9D,
+                                           0x64A1, 0x5ABC, 0x6632, 0x6051, 0x68F6, 0x549B, 0x6BCA, 0x3AB0};
 
 // The rounded mean that an adaptive binary probability moves by.
 unsigned GetMean(unsigned Summ) { return (Summ + (1u << (kPeriodBits - 2))) >> kPeriodBits; }
@@ -25,13 +28,15 @@ unsigned GetMean(unsigned Summ) { return (Summ + (1u << (kPeriodBits - 2))) >> k
 void TPPMModel::TSEE2Context::Init(unsigned InitVal) {
   Shift = kPeriodBits - 4;
   Summ = static_cast<std::uint16_t>(InitVal << Shift);
-  Count = 4;
+  Count = 3;
 }
 
+// The estimate keeps only its low 10 bits, and is never 0.
 unsigned TPPMModel::TSEE2Context::GetMean() {
   const unsigned mean = Summ >> Shift;
   Summ = static_cast<std::uint16_t>(Summ - mean);
-  return mean + (mean == 0);
+  const unsigned kept = mean & 0x3FF;
+  return kept + (kept == 0);
 }
 
 void TPPMModel::TSEE2Context::Update() {
@@ -41,22 +46,17 @@ void TPPMModel::TSEE2Context::Update() {
   }
 }
 
+// The binary-context column grows with the suffix's size: 2 per symbol up to 6, then
+// one column for up to 50 and one above. The escape estimators' row grows with the
+// unmasked symbols: one each up to 4, then by pairs, fours and eights.
 TPPMModel::TPPMModel(TPPMSubAllocator& Memory) : FMemory(Memory) {
-  FNS2BSIndx[0] = 2 * 0;
-  FNS2BSIndx[1] = 2 * 1;
-  std::memset(FNS2BSIndx + 2, 2 * 2, 9);
-  std::memset(FNS2BSIndx + 11, 2 * 3, 256 - 11);
-  unsigned i = 0;
-  for (; i < 3; ++i) FNS2Indx[i] = static_cast<std::uint8_t>(i);
-  for (unsigned m = i, k = 1, step = 1; i < 256; ++i) {
-    FNS2Indx[i] = static_cast<std::uint8_t>(m);
-    if (--k == 0) {
-      k = ++step;
-      ++m;
-    }
+  for (unsigned n = 0; n < 256; ++n) {
+    FNS2BSIndx[n] = static_cast<std::uint8_t>(n < 6 ? 2 * n : n < 50 ? 12 : 14);
+    FNS2Indx[n] = static_cast<std::uint8_t>(n < 4    ? n
+                                            : n < 12 ? 4 + (n - 4) / 2
+                                            : n < 44 ? 8 + (n - 12) / 4
+                                                     : 16 + (n - 44) / 8);
   }
-  std::memset(FHB2Flag, 0, 0x40);
-  std::memset(FHB2Flag + 0x40, 0x08, 0x100 - 0x40);
 }
 
 void TPPMModel::WriteState(TPPMRef State, const TState& Value) {
@@ -71,37 +71,63 @@ void TPPMModel::SwapStates(TPPMRef A, TPPMRef B) {
   WriteState(B, a);
 }
 
-void TPPMModel::Start(int MaxOrder) {
-  FMaxOrder = MaxOrder;
-  FEscCount = 1;
-  FInitEsc = 0;
-  FNumMasked = 0;
-  FHiBitsFlag = 0;
-  FRestartCount = 0;
-  RestartModel();
-  FDummySEE2Cont = {0, kPeriodBits, 0};
+TPPMRef TPPMModel::FindState(TPPMRef Context, unsigned Symbol) const {
+  TPPMRef s = Stats(Context);
+  for (unsigned i = NumStats(Context); i > 0; --i, s += kStateSize)
+    if (this->Symbol(s) == Symbol) return s;
+  return 0;
 }
 
-// An order-0 context with all 256 symbols once, and the estimators at their start.
+void TPPMModel::Start(int MaxOrder) {
+  FMaxOrder = MaxOrder;
+  FInitEsc = 0;
+  FNumMasked = 0;
+  FRestartCount = 0;
+  RestartModel();
+}
+
+// An order-0 context with all 256 symbols once, a chain of contexts above it as if
+// the input had been preceded by zero bytes, and the estimators at their start.
 void TPPMModel::RestartModel() {
-  std::memset(FCharMask, 0, sizeof FCharMask);
   FMemory.Init();
-  FInitRL = -std::min(FMaxOrder, 12) - 1;
-  FMinContext = FMaxContext = FMemory.AllocContext();
-  SetSuffix(FMinContext, 0);
-  FOrderFall = FMaxOrder;
-  SetNumStats(FMinContext, 256);
-  SetSummFreq(FMinContext, 256 + 1);
-  FFoundState = FMemory.AllocUnits(256 / 2);
-  SetStats(FMinContext, FFoundState);
-  for (unsigned i = 0; i < 256; ++i) WriteState(FFoundState + i * kStateSize, {static_cast<std::uint8_t>(i), 1, 0});
-  FRunLength = FInitRL;
+  const TPPMRef root = FMemory.AllocContext();
+  SetSuffix(root, 0);
+  SetNumStats(root, 256);
+  SetSummFreq(root, 256 + 1);
+  const TPPMRef stats = FMemory.AllocUnits(256 / 2);
+  SetStats(root, stats);
+  for (unsigned i = 0; i < 256; ++i) WriteState(stats + i * kStateSize, {static_cast<std::uint8_t>(i), 1, 0});
   FPrevSuccess = 0;
+  FOrderFall = 1;
+  StartContextChain(root);
   for (unsigned i = 0; i < 128; ++i)
-    for (unsigned k = 0; k < 8; ++k)
-      for (unsigned m = 0; m < 64; m += 8) FBinSumm[i][k + m] = static_cast<std::uint16_t>(kBinScale - kInitBinEsc[k] / (i + 2));
-  for (unsigned i = 0; i < 25; ++i)
-    for (unsigned k = 0; k < 16; ++k) FSEE2Cont[i][k].Init(5 * i + 10);
+    for (unsigned k = 0; k < 16; ++k) FBinSumm[i][k] = static_cast<std::uint16_t>(kBinScale - kInitBinEsc[k] / (i + 2));
+  for (unsigned i = 0; i < 43; ++i)
+    for (TSEE2Context& see : FSEE2Cont[i]) see.Init(4 * i + 10);
+  FDummySEE2Cont = {0, kPeriodBits, 0};
+  ClearMask();
+}
+
+// MaxOrder contexts on the symbol 0 above Root, the last one pending; coding starts
+// in the one below it.
+void TPPMModel::StartContextChain(TPPMRef Root) {
+  TPPMRef suffix = Root;
+  TPPMRef state = Stats(Root);
+  TPPMRef context = 0;
+  for (int order = 1;; ++order) {
+    context = FMemory.AllocContext();
+    SetNumStats(context, 1);
+    SetSuffix(context, suffix);
+    SetSuccessor(state, context);
+    if (order == FMaxOrder) break;
+    state = OneState(context);
+    SetSymbol(state, 0);
+    SetFreq(state, 1);
+    suffix = context;
+  }
+  SetNumStats(context, 0);
+  FMaxContext = context;
+  FMinContext = FMedContext = suffix;
 }
 
 void TPPMModel::ClearMask() {
@@ -110,12 +136,9 @@ void TPPMModel::ClearMask() {
 }
 
 // The probability of a binary context's symbol, chosen by its frequency, the size of
-// the suffix, the last outcome, the high bits of the previous and of this symbol,
-// and whether a run is going on.
+// the suffix and the last outcome.
 std::uint16_t& TPPMModel::BinSumm(TPPMRef State) {
-  FHiBitsFlag = FHB2Flag[Symbol(FFoundState)];
-  return FBinSumm[Freq(State) - 1][FPrevSuccess + FNS2BSIndx[NumStats(Suffix(FMinContext)) - 1] + FHiBitsFlag +
-                                   2 * FHB2Flag[Symbol(State)] + ((FRunLength >> 26) & 0x20)];
+  return FBinSumm[Freq(State) - 1][FPrevSuccess + FNS2BSIndx[NumStats(Suffix(FMinContext)) - 1]];
 }
 
 // The escape frequency of the current context after Diff of its symbols are left
@@ -129,7 +152,7 @@ TPPMModel::TSEE2Context* TPPMModel::MakeEscFreq2(unsigned Diff, TPPMSubRange& Ra
   }
   TSEE2Context* see = FSEE2Cont[FNS2Indx[Diff - 1]] +
                       (static_cast<int>(Diff) < static_cast<int>(NumStats(Suffix(FMinContext))) - static_cast<int>(ns)) +
-                      2 * (SummFreq(FMinContext) < 11 * ns) + 4 * (FNumMasked > Diff) + FHiBitsFlag;
+                      2 * (SummFreq(FMinContext) < 11 * ns) + 4 * (FNumMasked > Diff);
   Range.Scale = see->GetMean();
   return see;
 }
@@ -212,161 +235,202 @@ void TPPMModel::Update2(TPPMRef State) {
   SetSummFreq(FMinContext, SummFreq(FMinContext) + 4);
   if (Freq(State) > kMaxFreq) Rescale();
   ++FEscCount;
-  FRunLength = FInitRL;
 }
 
-// After a symbol: follow its successor when it is a context at the longest order,
-// else grow the model.
-void TPPMModel::NextContext() {
-  const TPPMRef successor = Successor(FFoundState);
-  if (FOrderFall == 0 && successor > FMemory.Text()) {
-    FMinContext = FMaxContext = successor;
-    return;
-  }
-  UpdateModel();
-  if (FEscCount == 0) ClearMask();
-}
-
-// Creates the missing contexts of one order more along the suffix chain, each with
-// the symbol that followed in the text, and links them as successors. 0 when the
-// memory is exhausted.
-TPPMRef TPPMModel::CreateSuccessors(bool Skip) {
-  TPPMRef context = FMinContext;
-  const TPPMRef upBranch = Successor(FFoundState);
-  const unsigned foundSymbol = Symbol(FFoundState);
-  TPPMRef states[kMaxOrder + 1];
-  unsigned count = 0;
-  if (!Skip) states[count++] = FFoundState;
-  while (Suffix(context)) {
-    context = Suffix(context);
-    TPPMRef s = OneState(context);
-    if (NumStats(context) != 1) {
-      s = Stats(context);
-      while (Symbol(s) != foundSymbol) s += kStateSize;
-    }
-    if (Successor(s) != upBranch) {
-      context = Successor(s);
-      break;
-    }
-    if (count == kMaxOrder + 1) return 0;  // a chain longer than any order: treat as full
-    states[count++] = s;
-  }
-  if (count == 0) return context;
-
-  TState up{FMemory.Get8(upBranch), 0, upBranch + 1};
-  if (NumStats(context) == 1) {
-    up.Freq = static_cast<std::uint8_t>(Freq(OneState(context)));
-  } else {
-    TPPMRef s = Stats(context);
-    while (Symbol(s) != up.Symbol) s += kStateSize;
-    const std::uint32_t cf = Freq(s) - 1;
-    const std::uint32_t s0 = SummFreq(context) - NumStats(context) - cf;
-    up.Freq = static_cast<std::uint8_t>(1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * s0))));
-  }
-  do {
-    const TPPMRef child = FMemory.AllocContext();
-    if (!child) return 0;
-    SetNumStats(child, 1);
-    WriteState(OneState(child), up);
-    SetSuffix(child, context);
-    SetSuccessor(states[--count], child);
-    context = child;
-  } while (count != 0);
-  return context;
-}
-
-void TPPMModel::UpdateModel() {
-  const TState found = ReadState(FFoundState);
-  // The symbol gains in the next shorter context too.
-  if (found.Freq < kMaxFreq / 4 && Suffix(FMinContext)) {
-    const TPPMRef context = Suffix(FMinContext);
-    if (NumStats(context) == 1) {
-      const TPPMRef s = OneState(context);
-      if (Freq(s) < 32) SetFreq(s, Freq(s) + 1);
-    } else {
-      TPPMRef s = Stats(context);
-      if (Symbol(s) != found.Symbol) {
-        do s += kStateSize;
-        while (Symbol(s) != found.Symbol);
-        if (Freq(s) >= Freq(s - kStateSize)) {
-          SwapStates(s, s - kStateSize);
-          s -= kStateSize;
-        }
-      }
-      if (Freq(s) < kMaxFreq - 9) {
-        SetFreq(s, Freq(s) + 2);
-        SetSummFreq(context, SummFreq(context) + 2);
-      }
-    }
-  }
-
+// After a symbol: at the longest order, follow its successor when that is built;
+// else grow the model, starting it again when its memory is full. False when the
+// model's structure is broken.
+bool TPPMModel::NextContext() {
   if (FOrderFall == 0) {
-    FMinContext = FMaxContext = CreateSuccessors(true);
-    if (!FMinContext) return RestartAfterMemoryFull();
-    SetSuccessor(FFoundState, FMinContext);
-    return;
-  }
-
-  FMemory.PutText(found.Symbol);
-  TPPMRef successor = FMemory.Text();
-  if (FMemory.Text() >= FMemory.UnitsStart()) return RestartAfterMemoryFull();
-
-  TPPMRef foundSuccessor = found.Successor;
-  if (foundSuccessor) {
-    if (foundSuccessor <= FMemory.Text()) {  // still a position in the text
-      foundSuccessor = CreateSuccessors(false);
-      if (!foundSuccessor) return RestartAfterMemoryFull();
+    const TPPMRef successor = Successor(FFoundState);
+    if (!successor) return false;
+    if (!IsPending(successor)) {
+      FMinContext = FMedContext = successor;
+      return true;
     }
-    if (--FOrderFall == 0) {
-      successor = foundSuccessor;
-      if (FMaxContext != FMinContext) FMemory.TextBack();
-    }
-  } else {
-    SetSuccessor(FFoundState, successor);
-    foundSuccessor = FMinContext;
   }
+  switch (UpdateModel()) {
+    case TUpdate::Broken:
+      return false;
+    case TUpdate::MemoryFull:
+      RestartModel();
+      FEscCount = 0;
+      ++FRestartCount;
+      break;
+    case TUpdate::Done:
+      break;
+  }
+  if (FEscCount == 0) ClearMask();
+  return true;
+}
 
-  // Add the symbol to every longer context it escaped from.
+// The found symbol gains in the next shorter context too, moving one place ahead
+// there when it has caught up with its neighbour.
+bool TPPMModel::UpdateSuffixFreq(const TState& Found) {
+  const TPPMRef context = Suffix(FMinContext);
+  if (Found.Freq >= kSuffixGainLimit || !context) return true;
+  if (NumStats(context) == 1) {
+    const TPPMRef s = OneState(context);
+    if (Freq(s) < 32) SetFreq(s, Freq(s) + 1);
+    return true;
+  }
+  TPPMRef s = FindState(context, Found.Symbol);
+  if (!s) return false;
+  if (s != Stats(context) && Freq(s) >= Freq(s - kStateSize)) {
+    SwapStates(s, s - kStateSize);
+    s -= kStateSize;
+  }
+  if (Freq(s) < kSuffixFreqLimit) {
+    SetFreq(s, Freq(s) + 2);
+    SetSummFreq(context, SummFreq(context) + 2);
+  }
+  return true;
+}
+
+// Adds the found symbol, leading to NewSuccessor, to every context it escaped from,
+// from the longest down; its frequency there is estimated from how it fared in the
+// context where it was found.
+TPPMModel::TUpdate TPPMModel::AddSymbolToEscapedContexts(const TState& Found, TPPMRef NewSuccessor) {
   const unsigned ns = NumStats(FMinContext);
-  const std::uint32_t s0 = SummFreq(FMinContext) - ns - (found.Freq - 1u);
-  for (TPPMRef context = FMaxContext; context != FMinContext; context = Suffix(context)) {
-    const unsigned ns1 = NumStats(context);
-    if (ns1 != 1) {
-      if ((ns1 & 1) == 0) {
-        const TPPMRef stats = FMemory.ExpandUnits(Stats(context), ns1 >> 1);
-        if (!stats) return RestartAfterMemoryFull();
+  const std::uint32_t s0 = SummFreq(FMinContext) - ns - (Found.Freq - 1u);
+  for (TPPMRef context = FMedContext; context != FMinContext; context = Suffix(context)) {
+    if (!context) return TUpdate::Broken;
+    const unsigned m = NumStats(context);
+    if (m >= 2) {
+      if (m % 2 == 0) {
+        const TPPMRef stats = FMemory.ExpandUnits(Stats(context), m / 2);
+        if (!stats) return TUpdate::MemoryFull;
         SetStats(context, stats);
       }
       const unsigned summ = SummFreq(context);
-      SetSummFreq(context, summ + (2 * ns1 < ns) + 2 * ((4 * ns1 <= ns) & (summ <= 8 * ns1)));
+      SetSummFreq(context, summ + (2 * m < ns) + 2 * ((4 * m <= ns) & (summ <= 8 * m)));
     } else {
       const TPPMRef stats = FMemory.AllocUnits(1);
-      if (!stats) return RestartAfterMemoryFull();
+      if (!stats) return TUpdate::MemoryFull;
       TState only = ReadState(OneState(context));
       only.Freq = static_cast<std::uint8_t>(only.Freq < kMaxFreq / 4 - 1 ? only.Freq * 2 : kMaxFreq - 4);
       WriteState(stats, only);
       SetStats(context, stats);
       SetSummFreq(context, only.Freq + FInitEsc + (ns > 3));
     }
-    std::uint32_t cf = 2 * std::uint32_t(found.Freq) * (SummFreq(context) + 6);
+    const std::uint32_t cf = 2 * std::uint32_t(Found.Freq) * (SummFreq(context) + 6);
     const std::uint32_t sf = s0 + SummFreq(context);
+    std::uint32_t freq;
     if (cf < 6 * sf) {
-      cf = 1 + (cf > sf) + (cf >= 4 * sf);
+      freq = 1 + (cf > sf) + (cf >= 4 * sf);
       SetSummFreq(context, SummFreq(context) + 3);
     } else {
-      cf = 4 + (cf >= 9 * sf) + (cf >= 12 * sf) + (cf >= 15 * sf);
-      SetSummFreq(context, SummFreq(context) + cf);
+      freq = 4 + (cf >= 9 * sf) + (cf >= 12 * sf) + (cf >= 15 * sf);
+      SetSummFreq(context, SummFreq(context) + freq);
     }
-    WriteState(Stats(context) + ns1 * kStateSize, {found.Symbol, static_cast<std::uint8_t>(cf), successor});
-    SetNumStats(context, ns1 + 1);
+    WriteState(Stats(context) + m * kStateSize, {Found.Symbol, static_cast<std::uint8_t>(freq), NewSuccessor});
+    SetNumStats(context, m + 1);
   }
-  FMaxContext = FMinContext = foundSuccessor;
+  return TUpdate::Done;
 }
 
-void TPPMModel::RestartAfterMemoryFull() {
-  RestartModel();
-  FEscCount = 0;
-  ++FRestartCount;
+// The found state's successor is pending: builds the binary contexts missing between
+// it and the contexts below that already exist, each holding the symbol that
+// followed in the input. Skip 0 builds one for the found state itself; skip 2 starts
+// one order lower. At the longest order the pending context itself becomes real.
+TPPMModel::TUpdate TPPMModel::MakeRoot(int Skip) {
+  const TPPMRef upBranch = Successor(FFoundState);
+  const unsigned symbol = Symbol(FFoundState);
+  TPPMRef states[kMaxOrder + 1];
+  unsigned count = 0;
+  if (Skip == 0) states[count++] = FFoundState;
+  TPPMRef context = Skip == 2 ? Suffix(FMinContext) : FMinContext;
+  TPPMRef base = FMinContext;
+  if (Skip != 0 || Suffix(FMinContext))
+    for (;;) {
+      context = Suffix(context);
+      if (!context) return TUpdate::Broken;
+      const TPPMRef s = NumStats(context) == 1 ? OneState(context) : FindState(context, symbol);
+      if (!s) return TUpdate::Broken;
+      if (Successor(s) != upBranch) {
+        base = Successor(s);
+        break;
+      }
+      if (count == kMaxOrder + 1) return TUpdate::Broken;
+      states[count++] = s;
+      if (!Suffix(context)) {
+        base = context;
+        break;
+      }
+    }
+  if (!base || IsPending(base)) return TUpdate::Broken;
+
+  const TPPMRef up = OneState(upBranch);
+  if (NumStats(base) == 1) {
+    SetFreq(up, Freq(OneState(base)));
+  } else {
+    const TPPMRef s = FindState(base, Symbol(up));
+    if (!s) return TUpdate::Broken;
+    const std::uint32_t cf = Freq(s) - 1;
+    const std::uint32_t s0 = SummFreq(base) - NumStats(base) - cf;
+    if (2 * cf > s0 && s0 == 0) return TUpdate::Broken;
+    SetFreq(up, 1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * s0))));
+  }
+  const TState state = ReadState(up);
+  while (count != 0) {
+    const TPPMRef child = FMemory.AllocContext();
+    if (!child) return TUpdate::MemoryFull;
+    SetNumStats(child, 1);
+    WriteState(OneState(child), state);
+    SetSuffix(child, base);
+    SetSuccessor(states[--count], child);
+    base = child;
+  }
+  if (FOrderFall == 0) {
+    SetNumStats(upBranch, 1);
+    SetSuffix(upBranch, base);
+  }
+  return TUpdate::Done;
+}
+
+// Learns the symbol just coded: raises it in the next shorter context, records it in
+// the pending input, adds it to the contexts it escaped from and builds the contexts
+// that follow it.
+TPPMModel::TUpdate TPPMModel::UpdateModel() {
+  const TState found = ReadState(FFoundState);
+  if (!UpdateSuffixFreq(found)) return TUpdate::Broken;
+  if (FOrderFall == 0) {
+    const TUpdate made = MakeRoot(2);
+    if (made == TUpdate::Done) FMinContext = FMedContext = found.Successor;
+    return made;
+  }
+
+  TPPMRef successor = found.Successor;
+  int skip = 1;
+  if (--FOrderFall != 0) {
+    successor = FMemory.AllocContext();
+    if (!successor) return TUpdate::MemoryFull;
+    SetNumStats(successor, 0);
+    skip = 0;
+  } else if (!successor) {
+    return TUpdate::Broken;
+  }
+  if (IsPending(FMaxContext)) {
+    SetSymbol(OneState(FMaxContext), found.Symbol);
+    SetSuccessor(OneState(FMaxContext), successor);
+  }
+
+  const TUpdate added = AddSymbolToEscapedContexts(found, successor);
+  if (added != TUpdate::Done) return added;
+
+  if (found.Successor) {
+    if (IsPending(found.Successor)) {
+      const TUpdate made = MakeRoot(skip);
+      if (made != TUpdate::Done) return made;
+    }
+    FMinContext = Successor(FFoundState);
+  } else {
+    SetSuccessor(FFoundState, successor);
+    ++FOrderFall;
+  }
+  FMedContext = FMinContext;
+  FMaxContext = successor;
+  return TUpdate::Done;
 }
 
 void TPPMModel::EncodeBinSymbol(int Symbol, TPPMSubRange& Range) {
@@ -379,7 +443,6 @@ void TPPMModel::EncodeBinSymbol(int Symbol, TPPMSubRange& Range) {
     Range.HighCount = bs;
     bs = static_cast<std::uint16_t>(bs + kInterval - GetMean(bs));
     FPrevSuccess = 1;
-    ++FRunLength;
   } else {
     Range.LowCount = bs;
     bs = static_cast<std::uint16_t>(bs - GetMean(bs));
@@ -401,7 +464,6 @@ void TPPMModel::EncodeSymbol1(int Symbol, TPPMSubRange& Range) {
   if (static_cast<int>(this->Symbol(p)) == Symbol) {
     Range.HighCount = Freq(p);
     FPrevSuccess = 2 * Range.HighCount > Range.Scale;
-    FRunLength += FPrevSuccess;
     FFoundState = p;
     SetFreq(p, Freq(p) + 4);
     SetSummFreq(context, SummFreq(context) + 4);
@@ -427,7 +489,6 @@ void TPPMModel::EncodeSymbol1(int Symbol, TPPMSubRange& Range) {
 // Masks every symbol of the current context (Last is its last state) and codes the
 // escape above Sum.
 void TPPMModel::EscapeFromSymbol1(TPPMRef Last, std::uint32_t Sum, TPPMSubRange& Range) {
-  FHiBitsFlag = FHB2Flag[Symbol(FFoundState)];
   FNumMasked = NumStats(FMinContext);
   for (unsigned i = 0; i < FNumMasked; ++i) FCharMask[Symbol(Last - i * kStateSize)] = FEscCount;
   FFoundState = 0;
@@ -530,7 +591,7 @@ bool TPPMModel::EncodeSymbol(TPPMRangeEncoder& Coder, int Symbol) {
     EncodeSymbol2(Symbol, range);
     if (!Coder.Encode(range)) return false;
   }
-  NextContext();
+  if (!NextContext()) return false;
   Coder.Normalize();
   return true;
 }
@@ -549,7 +610,7 @@ int TPPMModel::DecodeSymbol(TPPMRangeDecoder& Coder) {
     if (!DecodeSymbol2(Coder, range) || !Coder.RemoveSubrange(range)) return kCorrupt;
   }
   const int symbol = static_cast<int>(Symbol(FFoundState));
-  NextContext();
+  if (!NextContext()) return kCorrupt;
   Coder.Normalize();
   return symbol;
 }

@@ -12,35 +12,35 @@ TPPMSubAllocator::TPPMSubAllocator() {
   for (++units; index < 12; ++index, units += 3) FIndx2Units[index] = static_cast<std::uint8_t>(units);
   for (++units; index < kIndexCount; ++index, units += 4) FIndx2Units[index] = static_cast<std::uint8_t>(units);
   index = 0;
-  for (unsigned nu = 1; nu <= 128; ++nu) {
+  for (unsigned nu = 1; nu <= kMaxBlockUnits; ++nu) {
     if (FIndx2Units[index] < nu) ++index;
     FUnits2Indx[nu - 1] = static_cast<std::uint8_t>(index);
   }
 }
 
-// One spare unit past the arena heads the list of free blocks while they are glued;
-// its stamp (zero) also stops a block at the arena's end from reaching past it.
+// The arena starts with one spare unit, so that no unit lies at offset 0. Besides the
+// reserve, a started model needs the order-0 symbol table and a chain of contexts.
 bool TPPMSubAllocator::Start(std::uint32_t Size) {
   Stop();
-  FHeap = static_cast<std::uint8_t*>(std::calloc(std::size_t(Size) + kUnitSize, 1));
+  const std::uint32_t units = Size / kUnitSize;
+  if (units < kReserveUnits + 2 * kMaxBlockUnits) return false;
+  FHeap = static_cast<std::uint8_t*>(std::calloc(UnitRef(units), 1));
   if (!FHeap) return false;
-  FSize = Size;
+  FUnitCount = units;
   return true;
 }
 
 void TPPMSubAllocator::Stop() {
   std::free(FHeap);
   FHeap = nullptr;
-  FSize = 0;
+  FUnitCount = 0;
 }
 
-// Seven eighths of the arena, in whole units at its end, hold the units.
 void TPPMSubAllocator::Init() {
   for (TPPMRef& head : FFreeList) head = 0;
-  FText = 0;
-  FHiUnit = FSize;
-  FLoUnit = FUnitsStart = FHiUnit - kUnitSize * (FSize / 8 / kUnitSize * 7);
-  FGlueCount = 0;
+  FLoUnit = UnitRef(kReserveUnits);
+  FHiUnit = UnitRef(FUnitCount);
+  FReserveReleased = false;
 }
 
 void TPPMSubAllocator::InsertNode(TPPMRef Node, unsigned Index) {
@@ -67,82 +67,14 @@ void TPPMSubAllocator::SplitBlock(TPPMRef Block, unsigned OldIndex, unsigned New
   InsertNode(p, FUnits2Indx[rest - 1]);
 }
 
-void TPPMSubAllocator::LinkBlockAfter(TPPMRef Block, TPPMRef Head) {
-  const TPPMRef next = BlockNext(Head);
-  Put32(Block + 8, Head);
-  Put32(Block + 4, next);
-  Put32(next + 8, Block);
-  Put32(Head + 4, Block);
+// The reserve becomes 128 free blocks of the largest size, the last one on top.
+void TPPMSubAllocator::ReleaseReserve() {
+  for (std::uint32_t unit = 0; unit < kReserveUnits; unit += kMaxBlockUnits) InsertNode(UnitRef(unit), kIndexCount - 1);
+  FReserveReleased = true;
 }
 
-void TPPMSubAllocator::UnlinkBlock(TPPMRef Block) {
-  const TPPMRef prev = BlockPrev(Block), next = BlockNext(Block);
-  Put32(prev + 4, next);
-  Put32(next + 8, prev);
-}
-
-// Moves every free block into one list, merges neighbours (up to 65535 units), and
-// sorts the merged blocks back into the free lists by size.
-void TPPMSubAllocator::GlueFreeBlocks() {
-  const TPPMRef head = FSize;
-  SetBlock(head, 0, 0);
-  Put32(head + 4, head);
-  Put32(head + 8, head);
-  if (FLoUnit != FHiUnit) Put8(FLoUnit, 0);  // the unused middle is no free block
-  for (unsigned i = 0; i < kIndexCount; ++i)
-    while (FFreeList[i]) {
-      const TPPMRef block = RemoveNode(i);
-      LinkBlockAfter(block, head);
-      SetBlock(block, kFreeStamp, FIndx2Units[i]);
-    }
-  for (TPPMRef block = BlockNext(head); block != head; block = BlockNext(block))
-    for (;;) {
-      const TPPMRef neighbour = block + UnitBytes(BlockNU(block));
-      if (Get16(neighbour) != kFreeStamp || BlockNU(block) + BlockNU(neighbour) >= 0x10000) break;
-      UnlinkBlock(neighbour);
-      SetBlock(block, kFreeStamp, BlockNU(block) + BlockNU(neighbour));
-    }
-  for (TPPMRef block = BlockNext(head); block != head; block = BlockNext(head)) {
-    UnlinkBlock(block);
-    unsigned nu = BlockNU(block);
-    for (; nu > 128; nu -= 128, block += UnitBytes(128)) InsertNode(block, kIndexCount - 1);
-    unsigned index = FUnits2Indx[nu - 1];
-    if (FIndx2Units[index] != nu) {
-      const unsigned rest = nu - FIndx2Units[--index];
-      InsertNode(block + UnitBytes(nu - rest), rest - 1);
-    }
-    InsertNode(block, index);
-  }
-}
-
-// The free lists and the middle are exhausted: glue now and then, split a larger free
-// block, or take units from the top of the text area.
-TPPMRef TPPMSubAllocator::AllocUnitsRare(unsigned Index) {
-  if (FGlueCount == 0) {
-    FGlueCount = 255;
-    GlueFreeBlocks();
-    if (FFreeList[Index]) return RemoveNode(Index);
-  }
-  unsigned i = Index;
-  do {
-    if (++i == kIndexCount) {
-      --FGlueCount;
-      const std::uint32_t bytes = UnitBytes(FIndx2Units[Index]);
-      if (FUnitsStart - FText <= bytes) return 0;
-      return FUnitsStart -= bytes;
-    }
-  } while (!FFreeList[i]);
-  const TPPMRef block = RemoveNode(i);
-  SplitBlock(block, i, Index);
-  return block;
-}
-
-TPPMRef TPPMSubAllocator::AllocContext() {
-  if (FHiUnit != FLoUnit) return FHiUnit -= kUnitSize;
-  if (FFreeList[0]) return RemoveNode(0);
-  return AllocUnitsRare(0);
-}
-
+// From the free list of the size, else from the untouched middle, else (once the
+// reserve is given up) by splitting the first free block of a larger size.
 TPPMRef TPPMSubAllocator::AllocUnits(unsigned NU) {
   const unsigned index = FUnits2Indx[NU - 1];
   if (FFreeList[index]) return RemoveNode(index);
@@ -152,9 +84,23 @@ TPPMRef TPPMSubAllocator::AllocUnits(unsigned NU) {
     FLoUnit += bytes;
     return block;
   }
-  return AllocUnitsRare(index);
+  if (!FReserveReleased) ReleaseReserve();
+  for (unsigned larger = index + 1; larger < kIndexCount; ++larger)
+    if (FFreeList[larger]) {
+      const TPPMRef block = RemoveNode(larger);
+      SplitBlock(block, larger, index);
+      return block;
+    }
+  return 0;
 }
 
+TPPMRef TPPMSubAllocator::AllocContext() {
+  if (FHiUnit != FLoUnit) return FHiUnit -= kUnitSize;
+  return AllocUnits(1);
+}
+
+// The old block goes to its free list only after the new one is taken, so that the
+// new one is never the old one.
 TPPMRef TPPMSubAllocator::ExpandUnits(TPPMRef OldPtr, unsigned OldNU) {
   const unsigned oldIndex = FUnits2Indx[OldNU - 1];
   if (oldIndex == FUnits2Indx[OldNU]) return OldPtr;

@@ -1,14 +1,15 @@
 #pragma once
-// TPPMSubAllocator: the memory of the PPM model. One arena, zero-filled from the
-// general heap, split into a text area at its start (the raw symbols the model has
-// seen) and an area of 12-byte units above it, handed out in 38 block sizes from 1 to
-// 128 units with a free list per size. Contexts take one unit from the top, symbol
-// tables take blocks from the bottom of the unit area; when both meet, free blocks
-// are glued together and the text area gives up space.
+// TPPMSubAllocator: the memory of the PPM model. One zero-filled arena of 12-byte
+// units from the general heap. The first 16384 units are a reserve, untouched until
+// memory first runs short; above it, symbol tables take blocks from the bottom and
+// contexts take single units from the top. Blocks come in 38 sizes from 1 to 128
+// units, each size with a last-in first-out free list; free blocks are never merged.
+// Where every block comes from decides when the model runs out of memory and starts
+// again, and so the coded bytes: the order of reuse is part of the format.
 //
-// Everything inside the arena refers to everything else by 32-bit offsets from the
-// arena's start (0 is nil), so a unit is 12 bytes on every platform and the model
-// behaves, and codes, exactly as it does on a 32-bit machine.
+// Everything inside the arena refers to everything else by 32-bit byte offsets. Unit
+// 0 lies 12 bytes into the arena, so that offset 0 is free to mean "none"; a unit is
+// 12 bytes on every platform and the model codes exactly as on a 32-bit machine.
 
 #include <cstdint>
 #include <cstring>
@@ -21,31 +22,27 @@ class TPPMSubAllocator {
 public:
   static constexpr std::uint32_t kUnitSize = 12;
   static constexpr unsigned kIndexCount = 38;
+  static constexpr unsigned kMaxBlockUnits = 128;
 
   TPPMSubAllocator();
   ~TPPMSubAllocator() { Stop(); }
   TPPMSubAllocator(const TPPMSubAllocator&) = delete;
   TPPMSubAllocator& operator=(const TPPMSubAllocator&) = delete;
 
-  // Takes a zero-filled arena of Size bytes; false when the heap has none.
+  // Takes a zero-filled arena of the whole units in Size bytes; false when the heap
+  // has none or it would not hold the reserve and a started model.
   bool Start(std::uint32_t Size);
   void Stop();
-  // Forgets every allocation: the text starts again at the arena's start.
+  // Forgets every allocation: free lists empty, reserve held back again.
   void Init();
 
-  // Each gives 0 when the arena is exhausted.
+  // Each gives 0 when the memory is exhausted.
   TPPMRef AllocContext();
   TPPMRef AllocUnits(unsigned NU);
   // Room for one unit more than OldNU; the content moves when the block size changes.
   TPPMRef ExpandUnits(TPPMRef OldPtr, unsigned OldNU);
   TPPMRef ShrinkUnits(TPPMRef OldPtr, unsigned OldNU, unsigned NewNU);
   void FreeUnits(TPPMRef Ptr, unsigned NU) { InsertNode(Ptr, FUnits2Indx[NU - 1]); }
-
-  // The text area: the next free byte, and where the units begin.
-  TPPMRef Text() const { return FText; }
-  TPPMRef UnitsStart() const { return FUnitsStart; }
-  void PutText(std::uint8_t Symbol) { FHeap[FText++] = Symbol; }
-  void TextBack() { --FText; }
 
   std::uint8_t Get8(TPPMRef At) const { return FHeap[At]; }
   void Put8(TPPMRef At, std::uint8_t Value) { FHeap[At] = Value; }
@@ -67,37 +64,24 @@ public:
   void Copy(TPPMRef To, TPPMRef From, std::uint32_t Size) { std::memmove(FHeap + To, FHeap + From, Size); }
 
 private:
-  // A free block while blocks are glued: a stamp that marks it free, its size in
-  // units, and the links of the list of all free blocks.
-  static constexpr std::uint16_t kFreeStamp = 0xFFFF;
-  void SetBlock(TPPMRef Block, std::uint16_t Stamp, unsigned NU) {
-    Put16(Block, Stamp);
-    Put16(Block + 2, NU);
-  }
-  unsigned BlockNU(TPPMRef Block) const { return Get16(Block + 2); }
-  TPPMRef BlockNext(TPPMRef Block) const { return Get32(Block + 4); }
-  TPPMRef BlockPrev(TPPMRef Block) const { return Get32(Block + 8); }
-  void LinkBlockAfter(TPPMRef Block, TPPMRef Head);
-  void UnlinkBlock(TPPMRef Block);
+  static constexpr std::uint32_t kReserveUnits = kMaxBlockUnits * kMaxBlockUnits;
 
+  static TPPMRef UnitRef(std::uint32_t Unit) { return (Unit + 1) * kUnitSize; }
+  static std::uint32_t UnitBytes(unsigned NU) { return NU * kUnitSize; }
   void InsertNode(TPPMRef Node, unsigned Index);
   TPPMRef RemoveNode(unsigned Index);
   void SplitBlock(TPPMRef Block, unsigned OldIndex, unsigned NewIndex);
-  void GlueFreeBlocks();
-  TPPMRef AllocUnitsRare(unsigned Index);
-  static std::uint32_t UnitBytes(unsigned NU) { return NU * kUnitSize; }
+  void ReleaseReserve();
 
   std::uint8_t FIndx2Units[kIndexCount];
-  std::uint8_t FUnits2Indx[128];
+  std::uint8_t FUnits2Indx[kMaxBlockUnits];
 
   std::uint8_t* FHeap = nullptr;
-  std::uint32_t FSize = 0;
+  std::uint32_t FUnitCount = 0;
   TPPMRef FFreeList[kIndexCount] = {};
-  TPPMRef FText = 0;
-  TPPMRef FUnitsStart = 0;
   TPPMRef FLoUnit = 0;
   TPPMRef FHiUnit = 0;
-  unsigned FGlueCount = 0;
+  bool FReserveReleased = false;
 };
 
 }  // namespace qdb

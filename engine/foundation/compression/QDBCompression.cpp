@@ -22,7 +22,8 @@ void CompressPPM(std::uint8_t Mode, const void* In, std::int32_t InSize, THeapBu
   OutSize = PPMCompress(In, InSize, Out.Data(), static_cast<std::int32_t>(capacity), parameters);
 }
 
-// PPM stores no length: the expected size is the output's capacity.
+// PPM stores no length: the expected size is the output's capacity, and the decoder
+// fails on data that would decode to more.
 void DecompressPPM(const void* In, std::int32_t InSize, std::int32_t Expected, THeapBuffer& Out,
                    std::int32_t& OutSize) {
   if (Expected < 1) return;

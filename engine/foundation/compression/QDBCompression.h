@@ -43,8 +43,9 @@ bool CompressBuffer(TQDBCompressionAlgorithm CompressionAlgorithm, std::uint8_t 
 
 // OutSize comes in as the expected uncompressed size (0 or less when unknown; PPM
 // needs it) and goes out as the size produced. True gives OutSize (above 0) bytes in
-// OutBuffer; the result is not compared with the expected size, the callers do that.
-// False leaves OutBuffer empty and OutSize 0.
+// OutBuffer. Data that decodes to more than a known expected size fails as soon as it
+// passes it, with no buffer larger than that size; a shorter result is not refused
+// here, the callers compare it. False leaves OutBuffer empty and OutSize 0.
 bool DecompressBuffer(TQDBCompressionAlgorithm CompressionAlgorithm, const void* InBuffer, std::int32_t InSize,
                       THeapBuffer& OutBuffer, std::int32_t& OutSize);
 

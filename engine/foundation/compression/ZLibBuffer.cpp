@@ -24,7 +24,7 @@ z_stream NewStream(const void* In, std::int32_t N) {
   return stream;
 }
 
-void Resume(z_stream& Stream, const TCompressionOutput& Output) {
+void Resume(z_stream& Stream, TCompressionOutput& Output) {
   Stream.next_out = Output.Next(Stream.total_out);
   Stream.avail_out = Output.Room(Stream.total_out);
 }
@@ -57,18 +57,19 @@ void ZLibCompressBuffer(const void* In, std::int32_t N, THeapBuffer& Out, std::i
 void ZLibDecompressBuffer(const void* In, std::int32_t N, std::int32_t Expected, std::int32_t& OutSize,
                           THeapBuffer& Out) {
   const std::int64_t step = TCompressionOutput::DecompressionStep(N);
-  TCompressionOutput output(Out, OutSize, ZLibFirstDecompressCapacity(N, Expected));
+  TCompressionOutput output(Out, OutSize, ZLibFirstDecompressCapacity(N, Expected), TCompressionOutput::Limit(Expected));
   z_stream stream = NewStream(In, N);
   std::uint64_t produced = 0;
   if (inflateInit(&stream) >= 0) {
     TLibraryStreamEnd<z_stream, inflateEnd> end(stream);
     Resume(stream, output);
-    for (int result; (result = inflate(&stream, Z_NO_FLUSH)) >= 0 && result != Z_NEED_DICT;) {
+    for (int result; (result = inflate(&stream, Z_NO_FLUSH)) >= 0 && result != Z_NEED_DICT &&
+                     !output.Passed(stream.total_out);) {
       if (result == Z_STREAM_END) {
         if (end.EndNow() >= 0) produced = stream.total_out;
         break;
       }
-      output.Grow(step);
+      output.GrowTowardLimit(step);
       Resume(stream, output);
     }
   }

@@ -17,8 +17,9 @@ std::int64_t ZLibFirstDecompressCapacity(std::int32_t InSize, std::int32_t Expec
 void ZLibCompressBuffer(const void* In, std::int32_t N, THeapBuffer& Out, std::int32_t& OutSize, int Level);
 
 // Inflates N bytes into Out, OutSize bytes; Out empty and OutSize 0 for data that is
-// not one complete stream or one that needs a preset dictionary. Raises std::bad_alloc
-// when the heap is full.
+// not one complete stream, one that needs a preset dictionary, or one that inflates to
+// more than an Expected size of 1 or more (the buffer doubles up to it, never past).
+// Raises std::bad_alloc when the heap is full.
 void ZLibDecompressBuffer(const void* In, std::int32_t N, std::int32_t Expected, std::int32_t& OutSize,
                           THeapBuffer& Out);
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FloatToText.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IntegerText.h"
 #include "platform/text/CaseMapping.h"
@@ -28,6 +30,18 @@ constexpr size_t kMaxKeywordLength =
 
 constexpr std::array<std::string_view, 12> kRomanMonths = {"I",   "II", "III", "IV", "V",  "VI",
                                                            "VII", "VIII", "IX", "X", "XI", "XII"};
+
+// Whether the value, rounded to the millisecond, lies within the calendar, the only
+// dates whose every token fits GetStringMaxSize: a later year prints more than four
+// digits, an earlier date decodes to nothing. Large values are refused before the
+// rounding, which they would overflow.
+bool IsPrintable(TDateTime dt) {
+  if (!(std::fabs(dt) < 1e8)) return false;
+  // 9999-12-31 as a day number counting 0001-01-01 as 1.
+  static const std::int64_t lastDay = plat::DateDelta + static_cast<std::int64_t>(plat::EncodeDate(9999, 12, 31));
+  const std::int64_t day = plat::DateTimeToTimeStamp(dt).Date;
+  return day >= 1 && day <= lastDay;
+}
 
 bool IsDateToken(TDateFormatType type) { return type <= dfD; }
 bool IsTimeToken(TDateFormatType type) { return type >= dfHH12 && type <= dfAMPM; }
@@ -208,6 +222,8 @@ TDateTime TDateFormater::ToDate(std::string_view str) const {
 }
 
 std::string TDateFormater::ToString(TDateTime dt) const {
+  if (!IsPrintable(dt))
+    throw EQDBException(30135, "Date-time value %s lies outside the years 1 to 9999", {plat::FloatToStr(dt, FSettings)});
   std::string text;
   for (const TDateFormatToken& token : FDateFormat) {
     if (const char* letters = PlatformLetters(token.TokenType)) {

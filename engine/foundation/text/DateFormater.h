@@ -40,6 +40,9 @@ public:
   // that cannot be read, and 30129 for a bad AM/PM word.
   plat::TDateTime ToDate(std::string_view str) const;
 
+  // Raises 30135 "Date-time value %s lies outside the years 1 to 9999" for a value
+  // that is not, rounded to the millisecond, between 0001-01-01 and 9999-12-31 (NaN
+  // and infinities included), so that the text never exceeds GetStringMaxSize.
   std::string ToString(plat::TDateTime dt) const;
 
   // The longest text ToString can produce.

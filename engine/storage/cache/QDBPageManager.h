@@ -58,7 +58,7 @@ public:
   // Commits the session's pages: releases its removed pages and writes its dirty ones.
   virtual void ApplyChanges(std::int32_t SessionID);
   // Throws the session's changes away and returns its added pages to the store.
-  void CancelChanges(std::int32_t SessionID);
+  virtual void CancelChanges(std::int32_t SessionID);
 
   virtual std::int32_t GetPageCount() { return FPageCount; }
   virtual void LoadFromStream(TQDBStream&) {}

@@ -124,13 +124,25 @@ std::int32_t TQDBDatabaseFreeSpaceManager::GetPage() {
   return result;
 }
 
+bool TQDBDatabaseFreeSpaceManager::IsReleaseUnfinished(std::int32_t PageNo) const {
+  return std::find(FUnfinishedReleases.begin(), FUnfinishedReleases.end(), PageNo) != FUnfinishedReleases.end();
+}
+
+// The release of one page is all or nothing to its caller: once the PFS bit is clear on
+// disk, a failure of the steps after it (the EAM field, the cut, the header) leaves the
+// page to be completed by the caller's retry rather than refused as already free.
 void TQDBDatabaseFreeSpaceManager::FreePage(std::int32_t PageNo) {
   CheckPageNoForSystemPages(PageNo);
   UnderHeaderLock(20232, [&] {
-    SetPageUsage(PageNo, false);
+    if (!IsReleaseUnfinished(PageNo)) {
+      SetPageUsageInPFS(PageNo, false);
+      FUnfinishedReleases.push_back(PageNo);
+    }
+    UpdateExtentUsageInEAM(PageNo);
     FLastUsedPageNo = FindLastUsedPage();
     TruncateFreeTail();
   });
+  std::erase(FUnfinishedReleases, PageNo);
 }
 
 // The group of the file's last page first, where new pages are; then the earlier
@@ -181,7 +193,8 @@ std::int32_t TQDBDatabaseFreeSpaceManager::LastEAMIndex() const {
 
 // No page below the file's end is free: the file grows by a step that reaches past
 // the next page after the last used one, and the map pages of the new stretch are
-// formatted. Those reach the disk before the header that counts them.
+// formatted. The new size and those pages reach the disk before the header that counts
+// them, so that no header on disk counts pages the file lacks, also after a power cut.
 std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
   const bool empty = FLastUsedPageNo == -1;
   const std::int32_t oldLastPFS = empty ? -1 : LastPFSIndex();
@@ -198,6 +211,7 @@ std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
   FLastUsedPageNo = candidate;
   try {
     FormatNewMapPages(oldLastPFS, oldLastEAM);
+    LPageManager.SyncFile();
   } catch (...) {
     // A header that counted the new pages would cover map pages that are missing or do
     // not yet mark themselves used, and a later search would fail on them or hand one
@@ -211,8 +225,7 @@ std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
   return FLastUsedPageNo;
 }
 
-// The map pages of the indexes past the old last ones, each marked in the maps, then
-// synced.
+// The map pages of the indexes past the old last ones, each marked in the maps.
 void TQDBDatabaseFreeSpaceManager::FormatNewMapPages(std::int32_t OldLastPFSIndex, std::int32_t OldLastEAMIndex) {
   std::vector<std::int32_t> newPFSPages;
   for (std::int32_t i = OldLastPFSIndex + 1; i <= LastPFSIndex(); ++i) {
@@ -230,7 +243,6 @@ void TQDBDatabaseFreeSpaceManager::FormatNewMapPages(std::int32_t OldLastPFSInde
   }
   for (std::int32_t page : newEAMPages) SetPageUsageInPFS(page, true);
   for (std::int32_t page : newPFSPages) UpdateExtentUsageInEAM(page);
-  if (!newPFSPages.empty() || !newEAMPages.empty()) LPageManager.FDatabaseFile.FlushFileBuffers();
 }
 
 void TQDBDatabaseFreeSpaceManager::SetPageUsage(std::int32_t PageNo, bool Used) {

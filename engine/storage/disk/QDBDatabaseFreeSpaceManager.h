@@ -35,8 +35,11 @@ public:
   std::int32_t GetPage();
   // Returns a page to free space, cutting whole steps of free pages off the file's
   // end. 30434 for a map page, 30427 for a free page, 20232 when the header stays
-  // locked.
+  // locked. A release that fails after the page's PFS bit was cleared on disk is
+  // completed by the next FreePage of that page, which leaves the bit alone.
   void FreePage(std::int32_t PageNo);
+  // A release of the page failed after its PFS bit was cleared on disk.
+  bool IsReleaseUnfinished(std::int32_t PageNo) const;
   // 30434 "Cannot delete PFS or EAM page" for a map page.
   void CheckPageNoForSystemPages(std::int32_t PageNo) const;
   bool IsSystemPage(std::int32_t PageNo) const { return FLayout.IsSystemPage(PageNo); }
@@ -95,6 +98,8 @@ private:
   std::int32_t FTotalPageCount;
   bool FSuppressDBHeaderErrors = false;
   std::vector<std::unique_ptr<TQDBPage>> FMapPages;
+  // Pages whose release failed after their PFS bit was cleared on disk.
+  std::vector<std::int32_t> FUnfinishedReleases;
 };
 
 }  // namespace qdb

@@ -99,7 +99,8 @@ void TQDBDiskPageManager::CreateAndOpenDatabase(const std::string& DatabaseFileN
   FDBHeader = TQDBDBHeader();
   FCryptoHeader = TQDBCryptoHeader();
   FLockedBytes = TQDBLockedBytes();
-  FCommitFailed = false;
+  FDamaged = false;
+  FUnfinishedCommits.clear();
   FExclusive = true;
   SetMultiUser(false);
   FDatabaseFile.CreateAndOpenFile(DatabaseFileName);
@@ -128,7 +129,8 @@ void TQDBDiskPageManager::OpenDatabase(const std::string& DatabaseFileName, cons
   if (FDatabaseFile.IsOpened())
     throw EQDBException(10462, "Error - database file %s is in use.", {FDatabaseFile.FileName()});
   FPassword = Password;
-  FCommitFailed = false;
+  FDamaged = false;
+  FUnfinishedCommits.clear();
   if (!ReadOnly) ReadOnly = IsFileReadOnly(DatabaseFileName, MultiUser);
   if (!ReadOnly && Exclusive) MultiUser = false;
   SetMultiUser(MultiUser);
@@ -162,6 +164,12 @@ void TQDBDiskPageManager::OpenDatabase(const std::string& DatabaseFileName, cons
   if (FLockedBytes.LockedByteSize < kLockedBytesSize) throw EQDBException(20237, "Invalid database format");
   FOffsetToLastObjectID = FOffsetToLockedBytes + FLockedBytes.LockedByteSize;
   FOffsetToFirstPage = FOffsetToLastObjectID + kLastObjectIDSize;
+  {
+    // Another process may have cut the file since the header was read.
+    TQDBDBHeaderLock lock(*this, 20230);
+    ReadDBHeader();
+    CheckFileHoldsItsPages();
+  }
   StartFreeSpaceManagement();
 }
 
@@ -173,6 +181,25 @@ void TQDBDiskPageManager::CheckHeaderRecords() const {
   if (h.HeaderSize < kDBHeaderSize || h.PageSize <= kDiskPageHeaderSize || h.PageCountInExtent == 0 ||
       h.TotalPageCount < 0 || h.LastUsedPageNo < -1 || h.LastUsedPageNo >= std::max(h.TotalPageCount, 0))
     throw EQDBException(20237, "Invalid database format");
+}
+
+// A file cut short, or a header whose page size is not the one the pages were written
+// with, would have pages read past the end or across page boundaries. The file may be
+// longer than its pages: a database inside a larger file, or a growth whose header a
+// crash kept from the disk. Page 0 lies at the first page offset whatever the page
+// size; the first EAM page after it lies where only the right page size puts it.
+void TQDBDiskPageManager::CheckFileHoldsItsPages() {
+  const std::int64_t needed = FOffsetToFirstPage + std::int64_t(FDBHeader.TotalPageCount) * PageSize();
+  const std::int64_t size = FDatabaseFile.Size();
+  if (size < needed)
+    throw EQDBException(20237, "Invalid database format: the file holds %d bytes, but its %d pages of %d bytes need %d",
+                        {size, FDBHeader.TotalPageCount, PageSize(), needed});
+  if (FDBHeader.TotalPageCount <= kFirstEAMPageNo) return;
+  std::uint8_t header[kDiskPageHeaderSize];
+  if (!FDatabaseFile.ReadWholeBuffer(header, kDiskPageHeaderSize, GetPageOffset(kFirstEAMPageNo)) ||
+      GetPageType(header) != ptEAM)
+    throw EQDBException(20237, "Invalid database format: the page size of %d bytes does not fit the pages in the file",
+                        {PageSize()});
 }
 
 void TQDBDiskPageManager::CheckPassword() {
@@ -277,6 +304,7 @@ void TQDBDiskPageManager::TruncateFile(std::int32_t PageCount) {
   if (PageCount <= 0 || FDBHeader.TotalPageCount - PageCount < 0) return;
   FDBHeader.TotalPageCount -= PageCount;
   WriteDBHeader();
+  SyncFile();
   FDatabaseFile.SetSize(FOffsetToFirstPage + std::int64_t(FDBHeader.TotalPageCount) * PageSize());
 }
 
@@ -348,14 +376,16 @@ void TQDBDiskPageManager::WritePageRegion(const void* Buffer, std::int32_t PageN
   FDatabaseFile.WriteBuffer(Buffer, Count, GetPageOffset(PageNo) + Offset, 10475);
 }
 
+// A page the file does not hold has no state: zeros past the end are no page.
 std::int32_t TQDBDiskPageManager::InternalReadPageState(std::int32_t PageNo) {
   std::uint8_t bytes[sizeof(std::int32_t)] = {};
   try {
-    FDatabaseFile.ReadBuffer(bytes, sizeof bytes, GetPageOffset(PageNo) + kPageStateOffset, 20197);
+    if (FDatabaseFile.ReadWholeBuffer(bytes, sizeof bytes, GetPageOffset(PageNo) + kPageStateOffset))
+      return GetLittleEndian<std::int32_t>(bytes);
   } catch (const EQDBException&) {
-    return kRemovedPageState;
+    // a closed file or no page number: no state either
   }
-  return GetLittleEndian<std::int32_t>(bytes);
+  return kRemovedPageState;
 }
 
 void TQDBDiskPageManager::InternalWritePageState(std::int32_t PageNo, std::int32_t PageState) {
@@ -381,7 +411,9 @@ bool TQDBDiskPageManager::IsPageEncrypted(const TQDBPage& Page) const {
 
 bool TQDBDiskPageManager::InternalReadPage(TQDBPage& aPage) {
   if (aPage.PageBuffer() == nullptr) aPage.AllocPageBuffer();
-  if (!FDatabaseFile.ReadBuffer(aPage.PageBuffer(), PageSize(), GetPageOffset(aPage.PageNo()))) {
+  // A page that the file holds only in part, or not at all, fails like an unreadable
+  // one: zeros past the end are no page.
+  if (!FDatabaseFile.ReadWholeBuffer(aPage.PageBuffer(), PageSize(), GetPageOffset(aPage.PageNo()))) {
     SetPageState(aPage.PageHeader(), kRemovedPageState);
     return false;
   }
@@ -423,11 +455,13 @@ void TQDBDiskPageManager::InternalAddPage(TQDBPage& aPage) {
 }
 
 // The page is marked removed on disk, so that another process's cached copy is read
-// again, before its number goes back to free space.
+// again, before its number goes back to free space. A release that failed after the
+// page's number was already free is only completed: the page may belong to another
+// process by now.
 void TQDBDiskPageManager::InternalRemovePage(std::int32_t PageNo) {
   TQDBDatabaseFreeSpaceManager& freeSpace = FreeSpace(10459);
   freeSpace.CheckPageNoForSystemPages(PageNo);
-  InternalWritePageState(PageNo, kRemovedPageState);
+  if (!freeSpace.IsReleaseUnfinished(PageNo)) InternalWritePageState(PageNo, kRemovedPageState);
   freeSpace.FreePage(PageNo);
 }
 
@@ -444,33 +478,68 @@ void TQDBDiskPageManager::RemovePage(std::int32_t SessionID, std::int32_t PageNo
 
 // ---- commit
 
+bool TQDBDiskPageManager::IsCommitUnfinished(std::int32_t SessionID) const {
+  return std::find(FUnfinishedCommits.begin(), FUnfinishedCommits.end(), SessionID) != FUnfinishedCommits.end();
+}
+
 void TQDBDiskPageManager::ApplyChanges(std::int32_t SessionID) {
   const TQDBSessionPageInfo* pending = FindSession(SessionID);
   if (pending == nullptr || (pending->DirtyPages.Count() == 0 && pending->AddedPageNumbers.ItemCount() == 0 &&
-                             pending->RemovedPageNumbers.ItemCount() == 0))
+                             pending->RemovedPageNumbers.ItemCount() == 0 && !IsCommitUnfinished(SessionID)))
     return;
   TQDBSessionPageInfo* session = CheckApplyChanges(SessionID);
   TQDBDBHeaderLock lock(*this, 20213);
   CommitBetweenMarks(*session);
 }
 
-// A file that already carries mark 1 (a commit of another process died, or one of
-// this object's failed) keeps it: the pages of that commit may be half written, and a
-// consistent mark now would hide it.
+void TQDBDiskPageManager::CancelChanges(std::int32_t SessionID) {
+  if (std::erase(FUnfinishedCommits, SessionID) > 0) FDamaged = true;
+  TQDBPageManager::CancelChanges(SessionID);
+}
+
+// A file that already carries mark 1 keeps it, unless the mark is this object's own
+// from commits that are all complete by now: a commit of another process may have
+// died there, leaving its pages half written, and a consistent mark would hide it.
+// A commit that fails once mark 1 is in the file leaves it there; in a file shared
+// between processes that is for good, as another process may have died on top of it
+// since, with the same mark.
 void TQDBDiskPageManager::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
   ReadDBHeader();
-  const bool damaged = FDBHeader.WriteChangesState != kWriteChangesDone || FCommitFailed;
+  if (FDBHeader.WriteChangesState != kWriteChangesDone && FUnfinishedCommits.empty()) FDamaged = true;
+  const std::int32_t sessionID = Session.SessionID;
+  FDBHeader.WriteChangesState = kWriteChangesInProgress;
+  WriteDBHeader();
   try {
-    FDBHeader.WriteChangesState = kWriteChangesInProgress;
-    WriteDBHeader();
-    FDatabaseFile.FlushFileBuffers();
+    SyncFile();
     WriteSessionChanges(Session);
-    FDatabaseFile.FlushFileBuffers();
+    SyncFile();
+    std::erase(FUnfinishedCommits, sessionID);
     FDBHeader.State = std::int32_t(std::uint32_t(FDBHeader.State) + 1);
-    FDBHeader.WriteChangesState = damaged ? kWriteChangesInProgress : kWriteChangesDone;
+    FDBHeader.WriteChangesState = FDamaged || !FUnfinishedCommits.empty() ? kWriteChangesInProgress : kWriteChangesDone;
     WriteDBHeader();
+    SyncFile();
   } catch (...) {
-    FCommitFailed = true;
+    if (MultiUser())
+      FDamaged = true;
+    else if (!IsCommitUnfinished(sessionID))
+      FUnfinishedCommits.push_back(sessionID);
+    throw;
+  }
+}
+
+void TQDBDiskPageManager::SyncFile() {
+  try {
+    FDatabaseFile.FlushFileBuffers();
+  } catch (const EQDBException&) {
+    FDamaged = true;
+    FDBHeader.WriteChangesState = kWriteChangesInProgress;
+    try {
+      const std::uint8_t mark = kWriteChangesInProgress;
+      FDatabaseFile.WriteBuffer(&mark, sizeof mark, FOffsetToDBHeader + kWriteChangesStateOffset, 10462);
+      FDatabaseFile.FlushFileBuffers();
+    } catch (const EQDBException&) {
+      // The sync's failure is the one to report; the mark is in the file's cache.
+    }
     throw;
   }
 }

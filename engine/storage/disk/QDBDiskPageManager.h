@@ -9,11 +9,17 @@
 // the file header:
 //
 //   mark 1 (WriteChangesState 1), sync, the pages, sync, mark 2 (State + 1,
-//   WriteChangesState 2)
+//   WriteChangesState 2), sync
 //
 // so that a commit cut off by a crash or a power cut leaves mark 1 on disk and the
-// next open anywhere reports that the file needs repair. Once the mark says so, no
-// later commit clears it: only a repair, which copies the data into a new file, does.
+// next open anywhere reports that the file needs repair, and a commit that returned
+// reopens clean. Once the mark says so, no later commit clears it: only a repair,
+// which copies the data into a new file, does. The one exception is this object's
+// own commit that failed part way in a single-user file: its session keeps what is
+// left to write, and when it applies its changes again, the commit is completed and
+// the file marked consistent, provided no other commit of this object is left
+// unfinished. A failed sync always leaves the mark: the system may have dropped data
+// it could not write.
 //
 // The free-space maps and the header are written directly, outside every session,
 // under the header lock; the cache's pages reach the file only when their session
@@ -22,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/memory/QDBMemoryBlock.h"
 #include "engine/storage/file/QDBCryptoHeader.h"
@@ -53,8 +60,9 @@ public:
   // sharing; Exclusive turns MultiUser off. RepairNeeded tells whether the last commit
   // was cut off or the format is too old. Errors: 10462 while a file is open, 20230
   // when the header stays locked, 10470 for a file without the signature, 20237 for
-  // damaged header records, 30445 for a wrong password. A failure leaves the file open
-  // for CloseDatabase.
+  // damaged header records, for a file too short for the pages its header counts and
+  // for a page size that does not fit the pages in the file, 30445 for a wrong
+  // password. A failure leaves the file open for CloseDatabase.
   void OpenDatabase(const std::string& DatabaseFileName, const TQDBPassword& Password, bool& ReadOnly,
                     bool& RepairNeeded, bool Exclusive, bool& MultiUser);
   // Closes the file, drops every cached page and forgets the free-space manager. A
@@ -66,7 +74,8 @@ public:
   // Grows or shrinks the file by whole pages. The file is sized absolutely (first
   // page offset + TotalPageCount x PageSize), so that a size left wrong by a crash is
   // put right by the next change. ExtendFile leaves the header to its caller;
-  // TruncateFile writes it first, so that it never counts pages the file lacks.
+  // TruncateFile writes it and syncs it first, so that it never counts pages the file
+  // lacks, also after a power cut.
   void ExtendFile(std::int32_t PageCount);
   void TruncateFile(std::int32_t PageCount);
 
@@ -107,8 +116,12 @@ public:
                     bool SynchronizeAllowed) override;
   void RemovePage(std::int32_t SessionID, std::int32_t PageNo) override;
   // Commits the session's pages between the header marks; a session without pending
-  // pages leaves the header alone. 20213 when the header stays locked.
+  // pages leaves the header alone, unless its last commit failed part way: then this
+  // completes it. 20213 when the header stays locked, 30379 when a sync fails.
   void ApplyChanges(std::int32_t SessionID) override;
+  // A session whose commit failed part way gives up the rest of it: the file keeps the
+  // part already written, and with it the repair mark.
+  void CancelChanges(std::int32_t SessionID) override;
   // The file's TotalPageCount, read under one try of the header lock (20236).
   std::int32_t GetPageCount() override;
 
@@ -154,6 +167,7 @@ private:
   // Raises Code with "Error - database file is not opened." on a closed file.
   void CheckOpened(std::int32_t Code) const;
   void CheckHeaderRecords() const;
+  void CheckFileHoldsItsPages();
   void CheckPassword();
   bool IsFileReadOnly(const std::string& FileName, bool& MultiUser);
   void StartFreeSpaceManagement();
@@ -166,6 +180,11 @@ private:
   // The bytes to write for an encrypted page: a copy with its data part encrypted.
   const std::uint8_t* EncryptPageData(TQDBPage& Page);
   void CommitBetweenMarks(TQDBSessionPageInfo& Session);
+  // Syncs the file. When the sync fails, no later commit of this object may mark the
+  // file consistent, and the repair mark is put on the header once more: the failed
+  // sync may have dropped the one written before.
+  void SyncFile();
+  bool IsCommitUnfinished(std::int32_t SessionID) const;
 
   std::unique_ptr<TQDBDatabaseFreeSpaceManager> FDatabaseFreeSpaceManager;
   TQDBDatabaseFile FDatabaseFile;
@@ -175,9 +194,12 @@ private:
   TQDBLockedBytes FLockedBytes;
   std::int32_t FLockDBHeaderCount = 0;
   bool FExclusive = false;
-  // A commit of this object failed after it began to mark the header: the file may
-  // hold part of it, so no later commit of this object may mark it consistent.
-  bool FCommitFailed = false;
+  // The file may hold part of a commit that will never be completed, or data that a
+  // failed sync dropped: no later commit of this object may mark it consistent.
+  bool FDamaged = false;
+  // The sessions whose commit failed after mark 1 reached the file, in a single-user
+  // file: the mark is theirs, and each completes its commit when it applies again.
+  std::vector<std::int32_t> FUnfinishedCommits;
   std::unique_ptr<TQDBPagesCacheValidity> FTablePagesCacheManager;
   std::int64_t FOffsetToDBHeader = 0;
   std::int64_t FOffsetToCryptoHeader = 0;

@@ -16,6 +16,8 @@ constexpr double kDBVersion = 6.2;
 // WriteChangesState: a commit is writing pages, or the file is consistent.
 constexpr std::uint8_t kWriteChangesInProgress = 1;
 constexpr std::uint8_t kWriteChangesDone = 2;
+// Where the WriteChangesState byte lies in the stored header.
+constexpr std::int64_t kWriteChangesStateOffset = 42;
 // The Encrypted byte of an encrypted file; any nonzero value counts as encrypted.
 constexpr std::uint8_t kEncryptedMark = 0xFF;
 

@@ -247,6 +247,12 @@ bool TQDBDatabaseFile::ReadBuffer(void* Buffer, std::int64_t Count, std::int64_t
   return WithReopen([&] { return ReadAt(Buffer, Count, Position, done); }).Ok();
 }
 
+bool TQDBDatabaseFile::ReadWholeBuffer(void* Buffer, std::int64_t Count, std::int64_t Position) {
+  CheckOpened("ReadBuffer");
+  std::int64_t done = 0;
+  return WithReopen([&] { return ReadAt(Buffer, Count, Position, done); }).Ok() && done == Count;
+}
+
 void TQDBDatabaseFile::ReadBuffer(void* Buffer, std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode) {
   CheckOpened("ReadBuffer");
   std::int64_t done = 0;
@@ -283,7 +289,7 @@ void TQDBDatabaseFile::RaiseTransferError(const char* Template, std::int32_t Err
 
 void TQDBDatabaseFile::FlushFileBuffers() {
   CheckOpened("FlushFileBuffers");
-  const plat::TSysResult result = WithReopen([&] { return FHandle.Flush(); });
+  const plat::TSysResult result = FHandle.Flush();
   if (!result.Ok())
     throw EQDBException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                         {FFileName, result.ErrorCode(), result.ErrorMessage()});

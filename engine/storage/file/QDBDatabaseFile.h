@@ -6,9 +6,11 @@
 // share), and the search for the file signature when the database does not start at
 // byte 0. It knows nothing of pages or records; its user hands it file offsets.
 //
-// Failures of the system are retried once: when a call fails and the handle can be
-// re-established (ReopenDatabaseFile), the call is made once more before the failure
-// is reported.
+// Failures of reads, writes, sizing and locks are retried once: when a call fails and
+// the handle can be re-established (ReopenDatabaseFile), the call is made once more
+// before the failure is reported. A flush is never tried again: a failed fdatasync has
+// already reported, and may have dropped, the written data it could not store, so a
+// second call would answer success for data that never reached the disk.
 
 #include <cstdint>
 #include <string>
@@ -51,8 +53,11 @@ public:
   void ReadBuffer(void* Buffer, std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode);
   // The same read, answering False instead of raising.
   bool ReadBuffer(void* Buffer, std::int64_t Count, std::int64_t Position);
+  // Reads all of Count bytes at Position: False also when the file ends before them.
+  bool ReadWholeBuffer(void* Buffer, std::int64_t Count, std::int64_t Position);
   // Writes every one of Count bytes at Position or raises ErrorCode.
   void WriteBuffer(const void* Buffer, std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode);
+  // Brings the written data to the disk, one try (30379 on failure).
   void FlushFileBuffers();
   // Brings the file's entry in its folder to the disk, so that a new file keeps its
   // name after a power cut (30379 on failure).

@@ -1,5 +1,7 @@
 // The table object's navigation: record reads in a cursor's view, counts, record
 // numbers, Locate and FindKey.
+#include <algorithm>
+
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryBlock.h"
 #include "engine/storage/search/QDBScanSearchCondition.h"

@@ -22,7 +22,10 @@ public:
         FCursor(Cursor),
         FSessionID(Cursor.SessionID()),
         FByCancel(!Cursor.InTransaction() && !Cursor.FBatchUpdate && Table.FPageManager != nullptr &&
-                  Table.CachedPagesOwnTheirBuffers()) {
+                  Table.CachedPagesOwnTheirBuffers()),
+        FRecordID(Cursor.CurrentRecordID),
+        FFirstPosition(Cursor.FirstPosition),
+        FLastPosition(Cursor.LastPosition) {
     if (FByCancel && Table.FIndexManager) FIndexStates = Table.FIndexManager->SaveIndexStates();
   }
 
@@ -32,11 +35,19 @@ public:
   // The record is gone from the store: its index entries cannot be put back in place.
   void RecordRemoved() { FStepCount = 0; }
 
-  // Takes the change back. The error that ended the change is the one reported, so a
-  // failure here is swallowed; a temporary index left behind is rebuilt on its next
-  // synchronisation, as its table state no longer matches.
+  // Takes the change back and puts the cursor where it stood. The error that ended the
+  // change is the one reported, so a failure here is swallowed; a temporary index left
+  // behind is rebuilt on its next synchronisation, as its table state no longer matches.
   void TakeBack() noexcept {
     FCursor.DisableRecordBitmap();
+    UndoChanges();
+    FCursor.CurrentRecordID = FRecordID;
+    FCursor.FirstPosition = FFirstPosition;
+    FCursor.LastPosition = FLastPosition;
+  }
+
+private:
+  void UndoChanges() noexcept {
     if (FByCancel) {
       try {
         FTable.CancelChanges(FSessionID, false);
@@ -56,7 +67,6 @@ public:
       }
   }
 
-private:
   void Undo(TStep Step) {
     TQDBBaseIndexManager* indexes = FTable.FIndexManager.get();
     switch (Step) {
@@ -87,6 +97,9 @@ private:
   TQDBCursor& FCursor;
   const std::int32_t FSessionID;
   const bool FByCancel;
+  const TQDBPageItemID FRecordID;
+  const bool FFirstPosition;
+  const bool FLastPosition;
   std::vector<TQDBBaseIndexManager::TIndexState> FIndexStates;
   std::array<TStep, 3> FSteps{};
   std::size_t FStepCount = 0;

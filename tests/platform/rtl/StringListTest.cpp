@@ -31,5 +31,51 @@ TEST(StringListTest, IndexOutsideTheListRaises) {
   }
 }
 
+TEST(StringListTest, InsertDeleteObjectsAndText) {
+  TStringList list;
+  int marker = 0;
+  list.Add("b");
+  list.Insert(0, "a");
+  list.AddObject("c", &marker);
+  EXPECT_EQ(list.Text(), "a\nb\nc\n");
+  EXPECT_EQ(list.Objects(2), &marker);
+  EXPECT_EQ(list.Objects(0), nullptr);
+  list.Delete(1);
+  EXPECT_EQ(list.Text(), "a\nc\n");
+  EXPECT_THROW(list.Insert(3, "x"), EStringListError);
+  EXPECT_THROW(list.Delete(2), EStringListError);
+  list.SetText("select *\r\nfrom T\rwhere\n\nA");
+  ASSERT_EQ(list.Count(), 5);
+  EXPECT_EQ(list[0], "select *");
+  EXPECT_EQ(list[3], "");
+  EXPECT_EQ(list[4], "A");
+  TStringList copy;
+  copy.Assign(list);
+  EXPECT_EQ(copy.Text(), list.Text());
+}
+
+TEST(StringListTest, ChangeNoticesComeOnceForAnUpdate) {
+  TStringList list;
+  int changes = 0;
+  list.OnChange = [&](TStrings&) { ++changes; };
+  list.Add("a");
+  list.Clear();
+  list.Clear();  // nothing to clear: no change
+  EXPECT_EQ(changes, 2);
+  list.BeginUpdate();
+  list.Add("a");
+  list.Add("b");
+  list.Delete(0);
+  EXPECT_EQ(changes, 2);
+  list.EndUpdate();
+  EXPECT_EQ(changes, 3);
+  list.SetText("x\ny");
+  EXPECT_EQ(changes, 4);
+  TStringList other;
+  other.Add("z");
+  list.Assign(other);
+  EXPECT_EQ(changes, 5);
+}
+
 }  // namespace
 }  // namespace plat

@@ -14,6 +14,7 @@
 #include "engine/foundation/streams/QDBMemoryStream.h"
 #include "platform/rtl/Format.h"
 #include "platform/os/OSError.h"
+#include "tests/support/ExpandingBZip2Block.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/RecipeText.h"
@@ -404,6 +405,43 @@ TEST(TQDBCompressedBLOBStream, CompressedBytesPastTheEndFailWhenRead) {
                    plat::Format("Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read "
                                 "= %d - Native error: 10086",
                                 {second + kHeaderSize, value.holding.Size(), header.CompressedSize, available}));
+}
+
+// A block whose compressed bytes decode to more than the block holds fails as soon as
+// its output passes the header's size: bytes of a larger value, and for bzip2 the
+// damaged 40 MB block of zeros.
+TEST(TQDBCompressedBLOBStream, ABlockThatExpandsPastItsSizeFailsWhenRead) {
+  const std::string larger = RecipeText(3 * 4096, 10);
+  const struct {
+    TQDBCompressionAlgorithm algorithm;
+    std::string payload;
+  } cases[] = {
+      {acaZLIB, ""}, {acaBZIP, ""}, {acaPPM, ""}, {acaBZIP, test::ExpandingBZip2Block()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.algorithm) << " with " << c.payload.size() << " bytes given");
+    TValue value(At(Descriptor(c.algorithm, 4096, 9)));
+    Write(*value.stream, larger.substr(0, 4096));
+    const TQDBBLOBDescriptor descriptor = value.stream->BLOBDescriptor();
+    std::string payload = c.payload;
+    if (payload.empty()) {
+      TValue other(At(Descriptor(c.algorithm, 3 * 4096, 9)));
+      Write(*other.stream, larger);
+      payload = other.Bytes().substr(TValue::kStart + kHeaderSize);
+    }
+    TQDBCompressedStreamBlockHeader header = value.Header(TValue::kStart);
+    header.CompressedSize = static_cast<std::int32_t>(payload.size());
+    header.OffsetToNextHeader = kHeaderSize + header.CompressedSize;
+    value.SetBytes(value.Bytes().substr(0, TValue::kStart + kHeaderSize) + payload);
+    value.SetHeader(TValue::kStart, header);
+
+    value.Open(descriptor);
+    char byte;
+    EXPECT_QDB_ERROR(value.stream->Read(&byte, 1), 10087,
+                     plat::Format("Decompress buffer failed. CompAlg = %d, InSize = %d, OutSize = %d - Native error: "
+                                  "10087",
+                                  {int(c.algorithm), header.CompressedSize, 4096}));
+  }
 }
 
 TEST(TQDBCompressedBLOBStream, ARawValueMustLieWithinTheHoldingStream) {

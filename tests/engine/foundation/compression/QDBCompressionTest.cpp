@@ -9,10 +9,12 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/compression/BZip2Buffer.h"
 #include "engine/foundation/compression/CompressionOutput.h"
 #include "engine/foundation/compression/ZLibBuffer.h"
+#include "tests/support/ExpandingBZip2Block.h"
 #include "tests/support/RecipeText.h"
 #include "tests/support/TempDir.h"
 
@@ -129,6 +131,77 @@ TEST(CompressBuffer, OutputRoomAndGrowthSteps) {
   for (const auto& f : firsts) {
     EXPECT_EQ(ZLibFirstDecompressCapacity(300, f.expected), f.zlib) << f.expected;
     EXPECT_EQ(BZip2FirstDecompressCapacity(300, f.expected), f.bzip2) << f.expected;
+  }
+}
+
+// A decompressor's buffer doubles (by at least the step) up to the expected size and
+// never past it; once full, the library writes into one probe byte outside it.
+TEST(CompressBuffer, DecompressionOutputDoublesUpToItsLimit) {
+  THeapBuffer buffer;
+  std::int32_t size = 0;
+  TCompressionOutput output(buffer, size, 256, 3000);
+  std::vector<std::int32_t> sizes = {size};
+  for (int i = 0; i < 6; ++i) {
+    output.GrowTowardLimit(300);
+    sizes.push_back(size);
+  }
+  EXPECT_EQ(sizes, (std::vector<std::int32_t>{256, 556, 1112, 2224, 3000, 3000, 3000}));
+  EXPECT_EQ(output.Room(2999), 1u);
+  EXPECT_EQ(output.Next(2999), buffer.Data() + 2999);
+  EXPECT_EQ(output.Room(3000), 1u);  // the probe
+  EXPECT_TRUE(output.Next(3000) < buffer.Data() || output.Next(3000) >= buffer.Data() + 3000);
+  EXPECT_FALSE(output.Passed(3000));
+  EXPECT_TRUE(output.Passed(3001));
+
+  // A first capacity above the limit is cut to it; without an expected size the
+  // limit is the largest buffer.
+  TCompressionOutput cut(buffer, size, 20224, TCompressionOutput::Limit(20000));
+  EXPECT_EQ(size, 20000);
+  EXPECT_EQ(TCompressionOutput::Limit(0), INT32_MAX);
+  EXPECT_EQ(TCompressionOutput::Limit(-5), INT32_MAX);
+}
+
+// bzip2 checks a block's CRC only after producing the whole block: the damaged 40 MB
+// block fails once its output passes the expected size, and also, after 40 MB, when
+// the size is unknown (the buffer grows by doubling, not by a step of 256 bytes).
+TEST(DecompressBuffer, AnExpandingDamagedBZip2BlockFails) {
+  const std::string& block = test::ExpandingBZip2Block();
+  ASSERT_LT(block.size(), 100u);
+  for (std::int32_t expected : {1, 4096, 1 << 20, 0})
+    EXPECT_FALSE(Decompress(acaBZIP, block, expected).Ok) << "expected " << expected;
+}
+
+// Streams that decode to more than the expected size fail, sound ones at any expected
+// size from one byte short of their output down; the exact size still succeeds.
+// Damaged ones (cut, or a byte flipped near the end) fail where their sound part
+// alone passes the expected size, before the decoder could meet the damage.
+TEST(DecompressBuffer, OutputPastTheExpectedSizeFails) {
+  const std::string text = RecipeText(100000, 3), zeros(1 << 20, '\0');
+  for (TQDBCompressionAlgorithm algorithm : {acaZLIB, acaBZIP, acaPPM}) {
+    SCOPED_TRACE(CompressionAlgorithmNames[algorithm]);
+    for (const std::string* input : {&text, &zeros}) {
+      const auto size = static_cast<std::int32_t>(input->size());
+      const std::string packed = Compress(algorithm, 9, *input).Bytes;
+      std::string flipped = packed;
+      flipped[flipped.size() - 5] ^= 0x10;
+      const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::int32_t> expected;
+      } streams[] = {
+          {"sound", packed, {size - 1, size / 2, 4096, 1}},
+          {"cut", packed.substr(0, packed.size() * 3 / 4), {size / 4, 4096, 1}},
+          {"flipped", flipped, {size / 4, 4096, 1}},
+      };
+      for (const auto& stream : streams)
+        for (std::int32_t expected : stream.expected) {
+          SCOPED_TRACE(testing::Message() << stream.name << ", " << size << " bytes expected as " << expected);
+          EXPECT_FALSE(Decompress(algorithm, stream.bytes, expected).Ok);
+        }
+      const TOutcome exact = Decompress(algorithm, packed, size);
+      ASSERT_TRUE(exact.Ok);
+      EXPECT_TRUE(exact.Bytes == *input);
+    }
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
+#include "engine/foundation/types/QDBDateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/CodePage.h"
 #include "tests/support/ErrorMessage.h"
@@ -96,6 +99,49 @@ TEST(DateFormater, Printing) {
   EXPECT_EQ(TDateFormater("HH12 AMPM").ToString(EncodeTime(0, 30, 0, 0)), "00 AM");
   EXPECT_EQ(TDateFormater("DY DW").ToString(EncodeDate(2024, 12, 31)), "366 2");
   EXPECT_EQ(TDateFormater("DW").ToString(EncodeDate(2024, 3, 10)), "7");  // Sunday
+}
+
+// Every token over the first and last moments of the calendar fits the size the
+// format declares; the values that the stored date-time can hold beyond the calendar,
+// and the platform's extremes, are refused with 30135 rather than printed with a
+// fifth year digit or as "00.00.0000".
+TEST(DateFormater, PrintsOnlyTheCalendarsDatesAndWithinItsMaximumSize) {
+  // Each keyword alone, then a format with text.
+  std::vector<std::string> formats = {"YYYY", "YY", "YEAR", "Q",    "MONTH", "MON", "MM", "M",  "RM",
+                                      "DDD",  "DD", "DAY",  "DY",   "DW",    "D",   "HH12", "HH24", "HH",
+                                      "H12",  "H24", "H",   "NN",   "N",     "SS",  "S",  "AMPM"};
+  for (const std::string& keyword : formats)
+    ASSERT_EQ(TDateFormater(keyword).DebugGetTotenList(), "1 <df" + keyword + "> = '" + keyword + "'\r\n");
+  formats.push_back("DD-MON-YYYY HH24:NN:SS 'text'");
+  const double first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
+  const double lastMoment = last + EncodeTime(23, 59, 59, 999);
+  for (const plat::TFormatSettings* settings : {&Rus, &Inv})
+    for (const std::string& format : formats) {
+      SCOPED_TRACE(format);
+      const TDateFormater formater(format, *settings);
+      for (double dt : {first, first - EncodeTime(23, 59, 59, 999), last, lastMoment, EncodeDate(2024, 9, 29)})
+        EXPECT_LE(formater.ToString(dt).size(), static_cast<size_t>(formater.GetStringMaxSize())) << dt;
+    }
+
+  const std::int32_t smallestStamp = INT32_MIN + plat::DateDelta;  // smaller day numbers have no date-time value
+  const double refused[] = {
+      first - 1,                                               // 0000-12-31
+      last + 1,                                                // 10000-01-01
+      last + EncodeTime(23, 59, 59, 999) + 0.6 / plat::MSecsPerDay,  // rounds to 10000-01-01
+      QDBDateTimeToDateTime({INT32_MAX, plat::MSecsPerDay - 1}),
+      QDBDateTimeToDateTime({smallestStamp, plat::MSecsPerDay - 1}),
+      std::numeric_limits<double>::max(),
+      std::numeric_limits<double>::lowest(),
+      std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::quiet_NaN(),
+  };
+  for (const std::string& format : formats)
+    for (double dt : refused)
+      EXPECT_EQ(test::Raised([&] { TDateFormater(format, Inv).ToString(dt); }).NativeError, 30135) << format << " " << dt;
+  EXPECT_QDB_ERROR(TDateFormater("YYYY", Inv).ToString(last + 1), 30135,
+                   "Date-time value 2958466 lies outside the years 1 to 9999 - Native error: 30135");
+  EXPECT_QDB_ERROR(TDateFormater("YYYY", Rus).ToString(first - 1.5), 30135,
+                   "Date-time value -693594,5 lies outside the years 1 to 9999 - Native error: 30135");
 }
 
 TEST(DateFormater, ReadingNumbers) {

@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/types/QDBDateTime.h"
+#include "engine/foundation/types/SQLFieldType.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/CodePage.h"
 #include "tests/engine/foundation/values/StoredValue.h"
@@ -65,6 +70,13 @@ TEST(CompareValues, NumbersDatesAndLogicalValues) {
       {Stored(bftUnsignedInt8, std::uint8_t{200}), Stored(bftSignedInt8, std::int8_t{-1}), cmprGreater},
       {Stored(bftSingle, 0.1f), Stored(bftDouble, 0.1), cmprGreater},  // the single widened
       {Stored(bftCurrency, 1.5), Stored(bftExtended, 1.5L), cmprEqual},
+      // A currency is a double: a single is widened to it, and it to an extended,
+      // whichever side each is on.
+      {Stored(bftCurrency, 16777217.0), Stored(bftSingle, 16777216.0f), cmprGreater},
+      {Stored(bftSingle, 16777216.0f), Stored(bftCurrency, 16777217.0), cmprLower},
+      {Stored(bftExtended, 0.1L), Stored(bftCurrency, 0.1), cmprLower},
+      {Stored(bftCurrency, 0.1), Stored(bftExtended, 0.1L), cmprGreater},
+      {Stored(bftCurrency, 0.1), Stored(bftDouble, 0.1), cmprEqual},
       {Stored(bftExtended, 1e4000L), Stored(bftDouble, 1e308), cmprGreater},
       {Stored(bftDate, std::int32_t{-5}), Stored(bftDate, std::int32_t{3}), cmprLower},
       {Stored(bftTime, std::int32_t{5}), Stored(bftDate, std::int32_t{1}), cmprLower},  // a date-time on the empty date
@@ -79,6 +91,116 @@ TEST(CompareValues, NumbersDatesAndLogicalValues) {
   };
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(Compared(cases[i].Left, cases[i].Right), cases[i].Expected) << "case " << i;
+}
+
+// Values of all 26 storage types. Where kinds meet, the values are chosen so that the
+// readings of one value agree: a number meets a date as a count of days, a time as a
+// count of milliseconds and a string as its text, so the numbers lie below the dates
+// (and either side of the time), and the strings are Latin words that sort after
+// every number's text and after "True" and "False".
+std::vector<StoredValue> ValuesOfEveryType() {
+  return {
+      StoredText(bftChar, "xylophone"),
+      StoredWide(bftWideChar, u"zebra"),
+      StoredText(bftVarchar, "yak"),
+      StoredWide(bftWideVarchar, u"Zebra"),
+      StoredText(bftClob, "yam"),
+      StoredWide(bftWideClob, u"xenon"),
+      Stored(bftSignedInt8, std::int8_t{-1}),
+      Stored(bftSignedInt8, std::int8_t{5}),
+      Stored(bftSignedInt16, std::int16_t{300}),
+      Stored(bftSignedInt32, 16777216),
+      Stored(bftSignedInt64, std::int64_t{-5000000000}),
+      Stored(bftUnsignedInt8, std::uint8_t{200}),
+      Stored(bftUnsignedInt16, std::uint16_t{65535}),
+      Stored(bftUnsignedInt32, 2000000000u),
+      Stored(bftSingle, 16777216.0f),
+      Stored(bftSingle, 0.1f),
+      Stored(bftDouble, 0.1),
+      Stored(bftDouble, 16777217.0),
+      Stored(bftExtended, 0.1L),
+      Stored(bftExtended, -2.5L),
+      Stored(bftCurrency, 16777217.0),
+      Stored(bftCurrency, 0.1),
+      Stored(bftCurrency, 5.0),
+      Stored(bftDate, std::int32_t{738950}),
+      Stored(bftTime, std::int32_t{1000}),
+      Stored(bftDateTime, TQDBDateTime{738950, 45000000}),
+      Stored(bftDateTime, TQDBDateTime{738951, 0}),
+      Stored(bftLogical, LogicalTrue),
+      Stored(bftLogical, std::uint16_t{0}),
+      StoredText(bftBlob, "abc"),
+      StoredValue{bftBytes, "ab"},
+      StoredValue{bftBytes, "ac"},
+      StoredValue{bftVarBytes, "x"},
+      StoredValue{bftUnknown, "????"},
+      StoredValue{bftBFile, "????"},
+      StoredNull(bftSignedInt32),
+      StoredNull(bftVarchar),
+  };
+}
+
+// A comparison's result, or the code of the engine error it raised ("error 30044"),
+// or the text of another error.
+std::string Outcome(const StoredValue& Left, const StoredValue& Right) {
+  try {
+    return std::to_string(int(Compared(Left, Right)));
+  } catch (const EQDBException& e) {
+    return "error " + std::to_string(e.NativeError);
+  } catch (const plat::Exception& e) {
+    return e.what();
+  }
+}
+
+std::string Mirrored(const std::string& Outcome) {
+  const std::map<std::string, TQDBCompareResult> mirror = {
+      {"0", cmprEqual},      {"1", cmprGreater},   {"2", cmprLower},
+      {"3", cmprRightNull},  {"4", cmprLeftNull},  {"5", cmprBothNull},
+  };
+  const auto found = mirror.find(Outcome);
+  return found == mirror.end() ? Outcome : std::to_string(int(found->second));
+}
+
+// "value 14 (SINGLE)": the position in the table of values, and the type.
+std::string Describe(const std::vector<StoredValue>& Values, size_t Index) {
+  return "value " + std::to_string(Index) + " (" + std::string(GetBaseFieldTypeName(Values[Index].DataType)) + ")";
+}
+
+// Turned round, a comparison gives the opposite result, or the same error.
+TEST(CompareValues, IsAntisymmetricOverEveryStorageType) {
+  const std::vector<StoredValue> values = ValuesOfEveryType();
+  std::set<TQDBBaseFieldType> types;
+  for (const StoredValue& value : values) types.insert(value.DataType);
+  EXPECT_EQ(types.size(), 26u);
+  for (size_t i = 0; i < values.size(); ++i)
+    for (size_t j = 0; j < values.size(); ++j)
+      EXPECT_EQ(Outcome(values[j], values[i]), Mirrored(Outcome(values[i], values[j])))
+          << Describe(values, i) << " against " << Describe(values, j);
+}
+
+// Over the values that compare, the key order is a total order: every value equals
+// itself, and a <= b <= c gives a <= c, with a < c when either step is strict.
+TEST(CompareValuesOrder, IsATotalOrderOnValuesOfEveryType) {
+  const std::vector<StoredValue> values = ValuesOfEveryType();
+  const size_t n = values.size();
+  std::vector<std::vector<std::optional<int>>> order(n, std::vector<std::optional<int>>(n));
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) try {
+        order[i][j] = CompareValuesOrder(values[i].View(), values[j].View(), -1, false);
+      } catch (const plat::Exception&) {
+      }
+  for (size_t a = 0; a < n; ++a) {
+    if (order[a][a]) {
+      EXPECT_EQ(*order[a][a], 0) << Describe(values, a);
+    }
+    for (size_t b = 0; b < n; ++b)
+      for (size_t c = 0; c < n; ++c) {
+        if (!order[a][b] || !order[b][c] || !order[a][c] || *order[a][b] > 0 || *order[b][c] > 0) continue;
+        const int expected = *order[a][b] < 0 || *order[b][c] < 0 ? -1 : 0;
+        EXPECT_EQ(*order[a][c], expected)
+            << Describe(values, a) << " <= " << Describe(values, b) << " <= " << Describe(values, c);
+      }
+  }
 }
 
 // The golden order of the collation, shuffled with nulls among it, sorts back into

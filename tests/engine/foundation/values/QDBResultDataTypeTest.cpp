@@ -90,13 +90,18 @@ std::vector<TExpectedCell> ParsedTable() {
   return cells;
 }
 
-// A comparison keeps the sign where a signed 8- or 16-bit integer meets an unsigned
-// 16- or 32-bit one; arithmetic keeps the table's unsigned result.
-const std::map<std::pair<TQDBBaseFieldType, TQDBBaseFieldType>, TQDBBaseFieldType> kSignedComparisons = {
+// A comparison converts neither side with a loss, and takes the same type whichever
+// side each is on: it keeps the sign where a signed 8- or 16-bit integer meets an
+// unsigned 16- or 32-bit one, and the digits where a currency (a double) meets a real.
+// Arithmetic keeps the table's result.
+const std::map<std::pair<TQDBBaseFieldType, TQDBBaseFieldType>, TQDBBaseFieldType> kLosslessComparisons = {
     {{bftSignedInt8, bftUnsignedInt16}, bftSignedInt32},
     {{bftSignedInt16, bftUnsignedInt16}, bftSignedInt32},
     {{bftSignedInt8, bftUnsignedInt32}, bftSignedInt64},
     {{bftSignedInt16, bftUnsignedInt32}, bftSignedInt64},
+    {{bftCurrency, bftSingle}, bftCurrency},
+    {{bftCurrency, bftDouble}, bftCurrency},
+    {{bftExtended, bftCurrency}, bftExtended},
 };
 
 std::string Name(TQDBBaseFieldType type) { return std::string(GetBaseFieldTypeName(type)); }
@@ -107,10 +112,18 @@ TEST(GetResultDataType, FollowsTheTableCellByCell) {
   for (const TExpectedCell& cell : cells) {
     SCOPED_TRACE(Name(cell.Left) + " with " + Name(cell.Right));
     EXPECT_EQ(GetResultDataType(cell.Left, cell.Right, false), cell.Arithmetic);
-    const auto fixed = kSignedComparisons.find({cell.Left, cell.Right});
-    const TQDBBaseFieldType comparison = fixed == kSignedComparisons.end() ? cell.Comparison : fixed->second;
+    const auto fixed = kLosslessComparisons.find({cell.Left, cell.Right});
+    const TQDBBaseFieldType comparison = fixed == kLosslessComparisons.end() ? cell.Comparison : fixed->second;
     EXPECT_EQ(GetResultDataType(cell.Left, cell.Right, true), comparison);
   }
+}
+
+TEST(GetResultDataType, AComparisonTakesOneTypeWhicheverSideEachIsOn) {
+  for (int left = 0; left < BaseFieldTypeCount; ++left)
+    for (int right = 0; right < BaseFieldTypeCount; ++right) {
+      const auto a = static_cast<TQDBBaseFieldType>(left), b = static_cast<TQDBBaseFieldType>(right);
+      EXPECT_EQ(GetResultDataType(a, b, true), GetResultDataType(b, a, true)) << Name(a) << " with " << Name(b);
+    }
 }
 
 TEST(GetResultDataType, TypesOutsideTheTableCombineWithNothing) {

@@ -1,16 +1,20 @@
 // Commits of a database file: the order of writes and syncs that makes a cut-off
-// commit detectable, and the repair mark that no later commit may clear, with real
-// processes killed in the middle of a commit.
+// commit detectable, failed syncs and writes, and the repair mark that no later commit
+// may clear but a completed retry of this process's own, with real processes killed in
+// the middle of a commit.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/support/ChildProcess.h"
@@ -27,6 +31,16 @@ constexpr std::int32_t kFirstPage = 2;
 constexpr int kPageCount = 10;
 
 std::string At(std::int64_t Offset) { return "write@" + std::to_string(Offset); }
+
+// Lets the next Count calls of the kind through unchanged.
+void PassCalls(FileFaults& Faults, Call Kind, int Count) {
+  for (int i = 0; i < Count; ++i) Faults.Limit(Kind, std::numeric_limits<std::size_t>::max());
+}
+
+// Fails every call of the kind from now on, as a medium that has gone bad.
+void FailFromNowOn(FileFaults& Faults, Call Kind, int Error) {
+  for (int i = 0; i < 1000; ++i) Faults.Fail(Kind, Error);
+}
 std::int64_t PageOffset(std::int32_t PageNo) { return kDefaultOffsetToFirstPage + std::int64_t(PageNo) * kPageSize; }
 
 // Stops the process for good before its write number Writes + 1, telling the parent
@@ -70,6 +84,15 @@ protected:
     pages = CommitNewPages(manager, kPageCount, 'a');
     ASSERT_EQ(pages.front(), kFirstPage);
     ASSERT_EQ(pages.back(), kFirstPage + kPageCount - 1);
+    ASSERT_EQ(StoredHeader(path).TotalPageCount, 14);
+    start = FileBytes(path);
+  }
+
+  // Puts the file back as SetUp left it and opens it again, single-user.
+  void Restart() {
+    manager.CloseDatabase();
+    WriteFileBytes(path, start);
+    OpenDisk(manager, path);
   }
 
   // The first data byte of each of the test's pages as stored.
@@ -88,16 +111,18 @@ protected:
   std::string path = dir.File("book.qdb");
   TQDBDiskPageManager manager;
   std::vector<std::int32_t> pages;
+  std::string start;
 };
 
-TEST_F(DiskCommitTest, OneChangedPageCostsItsWriteTwoMarksAndTwoSyncs) {
+TEST_F(DiskCommitTest, OneChangedPageCostsItsWriteTwoMarksAndThreeSyncs) {
   ChangePages(manager, {pages[3]}, 'b');
   const std::int32_t stateBefore = StoredHeader(path).State;
   CallLog log;
   manager.ApplyChanges(0);
-  EXPECT_EQ(log.Log, (std::vector<std::string>{"read@0", At(0), "sync", At(PageOffset(pages[3])), "sync", At(0)}));
+  EXPECT_EQ(log.Log,
+            (std::vector<std::string>{"read@0", At(0), "sync", At(PageOffset(pages[3])), "sync", At(0), "sync"}));
   EXPECT_EQ(log.Calls(Call::PWrite), 3);
-  EXPECT_EQ(log.Calls(Call::FDataSync), 2);
+  EXPECT_EQ(log.Calls(Call::FDataSync), 3);
 
   const TQDBDBHeader header = StoredHeader(path);
   EXPECT_EQ(header.State, stateBefore + 1);
@@ -130,6 +155,116 @@ TEST_F(DiskCommitTest, NewFileAndItsFolderAreSyncedAndNewMapsPrecedeTheHeader) {
   EXPECT_LT(position(At(PageOffset(1))), position("sync"));
   EXPECT_EQ(std::count(log.Log.begin(), log.Log.end(), At(0)), 1);
   EXPECT_LT(position("sync"), position(At(0)));
+}
+
+// A failed sync may have dropped what it could not write, and a second one would
+// answer success for it: the commit fails at once, and the repair mark goes to the file
+// once more, as the failed sync may have lost the first.
+TEST_F(DiskCommitTest, AFailedSyncFailsTheCommitAndTheFileKeepsItsRepairMark) {
+  for (int sync = 1; sync <= 3; ++sync)
+    for (int error : {EIO, ENOSPC})
+      for (bool persistent : {false, true}) {
+        SCOPED_TRACE("sync " + std::to_string(sync) + ", " + std::strerror(error) +
+                     (persistent ? ", for good" : ", once"));
+        Restart();
+        ChangePages(manager, {pages[3], pages[4]}, 'b');
+        {
+          CallLog log;
+          PassCalls(log, Call::FDataSync, sync - 1);
+          if (persistent)
+            FailFromNowOn(log, Call::FDataSync, error);
+          else
+            log.Fail(Call::FDataSync, error);
+          EXPECT_QDB_ERROR(manager.ApplyChanges(0), 30379,
+                           "Cannot flush file buffers for file: '" + path + "'. ErrorCode:" + std::to_string(error) +
+                               ". ErrorMessage: " + std::strerror(error) + " - Native error: 30379");
+          auto failed = log.Log.begin();
+          for (int i = 0; i < sync; ++i) failed = std::find(failed + (i > 0), log.Log.end(), "sync");
+          EXPECT_EQ(std::vector<std::string>(failed, log.Log.end()),
+                    (std::vector<std::string>{"sync", At(kWriteChangesStateOffset), "sync"}));
+        }
+        EXPECT_TRUE(ReopensNeedingRepair());
+
+        ChangePages(manager, {pages[5]}, 'c');
+        manager.ApplyChanges(0);
+        EXPECT_EQ(StoredFills(), "aaabbcaaaa");
+        EXPECT_TRUE(ReopensNeedingRepair());
+      }
+}
+
+// Every write of a commit that changes two pages and releases six, the last release
+// cutting a step off the file's end, fails for good in turn. Once the fault is gone the
+// session applies its changes again: the commit is completed, and the file reopens
+// clean with the released pages free.
+TEST_F(DiskCommitTest, ACommitThatFailedAtAnyWriteIsCompletedWhenAppliedAgain) {
+  const std::vector<std::int32_t> released(pages.begin() + 4, pages.end());
+  int failedCommits = 0;
+  for (int writes = 0;; ++writes) {
+    SCOPED_TRACE("writes let through: " + std::to_string(writes));
+    Restart();
+    ChangePages(manager, {pages[0], pages[1]}, 'b');
+    for (std::int32_t pageNo : released) manager.RemovePage(0, pageNo);
+    bool failed = false;
+    {
+      FileFaults faults;
+      PassCalls(faults, Call::PWrite, writes);
+      FailFromNowOn(faults, Call::PWrite, writes % 2 == 0 ? EIO : ENOSPC);
+      try {
+        manager.ApplyChanges(0);
+      } catch (const EQDBException&) {
+        failed = true;
+      }
+    }
+    if (!failed) break;
+    ++failedCommits;
+    ASSERT_NO_THROW(manager.ApplyChanges(0));
+    manager.CloseDatabase();
+
+    TQDBDiskPageManager reopened;
+    EXPECT_FALSE(OpenDisk(reopened, path));
+    EXPECT_EQ(reopened.DBHeader().TotalPageCount, 6);
+    EXPECT_EQ(reopened.DBHeader().LastUsedPageNo, pages[3]);
+    EXPECT_EQ(FileBytes(path).size(), std::size_t(kDefaultOffsetToFirstPage + 6 * kPageSize));
+    std::string fills;
+    for (int i = 0; i < 4; ++i) fills += FirstDataByte(reopened, pages[i]);
+    EXPECT_EQ(fills, "bbaa");
+    for (int i = 0; i < kPageCount; ++i)
+      EXPECT_EQ(reopened.FreeSpaceManager()->GetPageUsageFromPFS(pages[i]), i < 4) << pages[i];
+  }
+  EXPECT_GE(failedCommits, 18);  // mark 1, six releases, the cut's header, two pages, mark 2
+}
+
+// Commits of other sessions leave the mark while a session's commit is half written;
+// the last of them to complete clears it, unless one was given up.
+TEST_F(DiskCommitTest, TheMarkStaysUntilEveryHalfWrittenCommitIsCompleted) {
+  Restart();
+  const auto failAfterFirstPage = [&](char Fill) {
+    ChangePages(manager, {pages[0], pages[1]}, Fill, 0);
+    FileFaults faults;
+    PassCalls(faults, Call::PWrite, 2);  // mark 1 and the first page
+    FailFromNowOn(faults, Call::PWrite, EIO);
+    EXPECT_QDB_ERROR(manager.ApplyChanges(0), 10469,
+                     "Cannot Write to file: '" + path + "' Position = " + std::to_string(PageOffset(pages[1])) +
+                         ", Count = 512, FilePosition = " + std::to_string(PageOffset(pages[1])) +
+                         ", FileSize = " + std::to_string(start.size()) +
+                         ", ErrorCode:5. ErrorMessage: Input/output error - Native error: 10469");
+  };
+  failAfterFirstPage('b');
+  ChangePages(manager, {pages[5]}, 'c', 1);
+  manager.ApplyChanges(1);
+  EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesInProgress);
+  manager.ApplyChanges(0);
+  EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesDone);
+  EXPECT_EQ(StoredFills(), "bbaaacaaaa");
+
+  failAfterFirstPage('d');
+  manager.CancelChanges(0);
+  ChangePages(manager, {pages[5]}, 'e', 1);
+  manager.ApplyChanges(1);
+  ChangePages(manager, {pages[6]}, 'f', 0);
+  manager.ApplyChanges(0);
+  EXPECT_EQ(StoredFills(), "dbaaaefaaa");
+  EXPECT_TRUE(ReopensNeedingRepair());
 }
 
 TEST_F(DiskCommitTest, AFailedCommitKeepsTheRepairMarkForEveryLaterCommit) {

@@ -142,6 +142,20 @@ TEST_F(DiskPageManagerTest, OpenRefusesWhatIsNoSoundDatabase) {
       {"last used page past the end", patched(34, {9, 0, 0, 0}), 20237,
        "Invalid database format - Native error: 20237"},
       {"crypto header of another size", patched(76, {20, 1}), 20237, "Invalid database format - Native error: 20237"},
+      {"cut inside its last page", sound.substr(0, sound.size() - 100), 20237,
+       "Invalid database format: the file holds 24856 bytes, but its 6 pages of 4096 bytes need 24956"
+       " - Native error: 20237"},
+      {"cut by whole pages", sound.substr(0, sound.size() - 2 * 4096), 20237,
+       "Invalid database format: the file holds 16764 bytes, but its 6 pages of 4096 bytes need 24956"
+       " - Native error: 20237"},
+      {"cut before its pages", sound.substr(0, 378), 20237,
+       "Invalid database format: the file holds 378 bytes, but its 6 pages of 4096 bytes need 24956"
+       " - Native error: 20237"},
+      {"page size 1024 on pages of 4096", patched(26, {0x00, 0x04}), 20237,
+       "Invalid database format: the page size of 1024 bytes does not fit the pages in the file - Native error: 20237"},
+      {"page size 8192 on pages of 4096", patched(26, {0x00, 0x20}), 20237,
+       "Invalid database format: the file holds 24956 bytes, but its 6 pages of 8192 bytes need 49532"
+       " - Native error: 20237"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -149,6 +163,23 @@ TEST_F(DiskPageManagerTest, OpenRefusesWhatIsNoSoundDatabase) {
     TQDBDiskPageManager opener;
     EXPECT_QDB_ERROR(OpenDisk(opener, path), c.Code, c.Message);
   }
+}
+
+// A file cut behind the back of the manager that opened it: the pages it no longer
+// holds, wholly or in part, fail to read rather than read as zeros.
+TEST_F(DiskPageManagerTest, PagesTheFileNoLongerHoldsFailToRead) {
+  Create(512);
+  const auto pages = CommitNewPages(manager, 4, 'x');  // pages 2 to 5, the last of the file
+  Reopen();
+  std::filesystem::resize_file(path, 380 + 4 * 512 + 100);
+  for (std::int32_t pageNo : {pages[2], pages[3]}) {
+    SCOPED_TRACE(pageNo);
+    EXPECT_QDB_ERROR(FirstDataByte(manager, pageNo), 20299,
+                     "Error reading database file page. Page No: " + std::to_string(pageNo) +
+                         ", type 255 - Native error: 20299");
+  }
+  EXPECT_EQ(manager.InternalReadPageState(pages[3]), kRemovedPageState);
+  EXPECT_EQ(FirstDataByte(manager, pages[1]), 'x');
 }
 
 TEST_F(DiskPageManagerTest, WrongPasswordFailsBeforeAnyPageIsRead) {

@@ -149,6 +149,10 @@ TEST_F(DatabaseFileTest, ReadsAndWritesAtPositionsAndZeroFillsPastTheEnd) {
   std::memset(buffer, '?', sizeof buffer);
   file.ReadBuffer(buffer, 4, 100, 10464);  // wholly past the end
   EXPECT_EQ(std::string(buffer, 4), std::string(4, '\0'));
+  EXPECT_FALSE(file.ReadWholeBuffer(buffer, 8, 10));
+  EXPECT_FALSE(file.ReadWholeBuffer(buffer, 4, 100));
+  EXPECT_TRUE(file.ReadWholeBuffer(buffer, 4, 10));
+  EXPECT_EQ(std::string(buffer, 4), std::string("\0\0ab", 4));
 
   file.SetSize(3);
   EXPECT_EQ(file.Size(), 3);
@@ -241,7 +245,9 @@ TEST_F(DatabaseFileTest, AReadOnlyFileInUseIsNotReplacedWithoutTheRightToWriteIt
   EXPECT_EQ(FileBytes(path), "old");
 }
 
-TEST_F(DatabaseFileTest, AFailureIsTriedOnceMoreBeforeItIsReported) {
+// A flush is the exception: a second fdatasync after a failed one would report
+// success for data the system may have dropped.
+TEST_F(DatabaseFileTest, AFailureIsTriedOnceMoreBeforeItIsReportedButAFailedFlushIsNot) {
   file.WriteBuffer("0123", 4, 0, 10462);
   FileFaults faults;
   faults.Fail(Call::PRead, EIO);
@@ -249,6 +255,12 @@ TEST_F(DatabaseFileTest, AFailureIsTriedOnceMoreBeforeItIsReported) {
   EXPECT_TRUE(file.ReadBuffer(buffer, 4, 0));
   EXPECT_EQ(std::string(buffer, 4), "0123");
   EXPECT_EQ(faults.Calls(Call::PRead), 2);
+
+  faults.Fail(Call::FDataSync, EIO);
+  EXPECT_QDB_ERROR(file.FlushFileBuffers(), 30379,
+                   "Cannot flush file buffers for file: '" + path +
+                       "'. ErrorCode:5. ErrorMessage: Input/output error - Native error: 30379");
+  EXPECT_EQ(faults.Calls(Call::FDataSync), 1);
 }
 
 TEST(IsCriticalFileError, SeparatesFailedHandlesFromBusyResources) {

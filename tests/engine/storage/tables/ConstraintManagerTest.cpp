@@ -67,16 +67,21 @@ TEST(ConstraintManagerTest, ACheckWithOnlyAMaximumAcceptsAnythingUpToIt) {
 
 TEST(ConstraintManagerTest, APrimaryKeyMayNotBeWhollyNullNorRepeat) {
   ConstrainedRecipes t;
-  t.AddIndex("idxKey", {"Rating", "Code"}, true, true);
-  EXPECT_EQ(t.Constraints().ConstraintDefs().GetConstraintDef(2).Name(), "C_PK$Rating$Code");
-  EXPECT_QDB_ERROR(t.Check(t.Record("Soup", -1, -1)), 30330,
-                   "Constraint 'C_PK$Rating$Code' violated. Value in field 'Rating,Code' cannot be null - Native "
+  t.AddIndex("idxKey", {"ID", "Code"}, true, true);
+  EXPECT_EQ(t.Constraints().ConstraintDefs().GetConstraintDef(2).Name(), "C_PK$ID$Code");
+  // A new record's ID is null until the post gives it its value.
+  EXPECT_QDB_ERROR(t.Check(t.Record("Soup", 2, -1)), 30330,
+                   "Constraint 'C_PK$ID$Code' violated. Value in field 'ID,Code' cannot be null - Native "
                    "error: 30330");
-  EXPECT_TRUE(t.Check(t.Record("Soup", 2, -1)));  // one column set: on to the duplicate test, which an empty table passes
+  EXPECT_TRUE(t.Check(t.Record("Soup", 2, 7)));  // one column set: on to the duplicate test, which an empty table passes
   ASSERT_TRUE(TableFixture::Insert(*t.Cursor, "Soup", 2, 7));
-  EXPECT_TRUE(t.Check(t.Record("Stew", -1, 7)));
-  EXPECT_QDB_ERROR(t.Check(t.Record("Stew", 2, 7)), 30319,
-                   "Primary Key constraint 'C_PK$Rating$Code' violated. Duplicate found. - Native error: 30319");
+  const std::int32_t id = GetInt(*t.Cursor, fID);
+  t.Record("Stew", 2, 8);
+  SetInt(*t.Cursor, fID, id);
+  EXPECT_TRUE(t.Check(t.Cursor->FCurrentRecordBuffer));
+  SetInt(*t.Cursor, fCode, 7);
+  EXPECT_QDB_ERROR(t.Check(t.Cursor->FCurrentRecordBuffer), 30319,
+                   "Primary Key constraint 'C_PK$ID$Code' violated. Duplicate found. - Native error: 30319");
 }
 
 TEST(ConstraintManagerTest, AUniqueKeyMayNotRepeatAndItsIndexTakesItAlong) {

@@ -117,8 +117,11 @@ TEST(IndexManagerTest, ABuildThatRaisesLeavesNoDefinition) {
   IndexedRecipes t;
   TQDBIndexDefs defs;
   TQDBIndexDef& def = AddIndexDef(defs, "idxCode", {"Code"});
+  t.Cursor->SetRecNo(2);
+  const TQDBPageItemID position = t.Cursor->CurrentRecordID;
   t.Database.Faults.FailAtCall = t.Database.Faults.Calls + 1;
   EXPECT_ANY_THROW(t.Cursor->AddIndex(def));
+  EXPECT_EQ(t.Cursor->CurrentRecordID, position);
   EXPECT_EQ(t.Indexes().IndexDefs().GetIndexDefByName("idxCode"), nullptr);
   EXPECT_QDB_ERROR(t.Indexes().OpenIndex(def.ObjectID()), 20018, "Index not found - Native error: 20018");
 }

@@ -126,6 +126,7 @@ TEST_P(RecordChangeFaultTest, AFailedChangeLeavesNothingBehind) {
     }
     const auto store = f.Database.Pages().Store;
     f.Database.Faults = {f.Database.Faults.Calls + step, c.refuse, f.Database.Faults.Calls};
+    const TQDBPageItemID position = cursor->CurrentRecordID;
     bool done = false;
     try {
       done = RunChange(*cursor, c.change);
@@ -142,7 +143,12 @@ TEST_P(RecordChangeFaultTest, AFailedChangeLeavesNothingBehind) {
     }
     ++failures;
     EXPECT_FALSE(done);
-    if (c.mode == Mode::OutsideTransaction) EXPECT_EQ(f.Database.Pages().Store, store);
+    if (c.change == Change::Insert) {
+      EXPECT_EQ(cursor->CurrentRecordID, position);
+    }
+    if (c.mode == Mode::OutsideTransaction) {
+      EXPECT_EQ(f.Database.Pages().Store, store);
+    }
     EXPECT_EQ(Rows(*cursor), expected);
     ExpectIndexesMatchRecords(*cursor);
     // The next change goes through and is all that is added.
@@ -157,22 +163,16 @@ TEST_P(RecordChangeFaultTest, AFailedChangeLeavesNothingBehind) {
   EXPECT_GE(failures, c.refuse ? 1 : 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryStep, RecordChangeFaultTest,
-    ::testing::Values(FaultCase{Change::Insert, Mode::OutsideTransaction, false},
-                      FaultCase{Change::Insert, Mode::InsideTransaction, false},
-                      FaultCase{Change::Insert, Mode::InPlaceStore, false},
-                      FaultCase{Change::Insert, Mode::OutsideTransaction, true},
-                      FaultCase{Change::Update, Mode::OutsideTransaction, false},
-                      FaultCase{Change::Update, Mode::InsideTransaction, false},
-                      FaultCase{Change::Update, Mode::InPlaceStore, false},
-                      FaultCase{Change::Update, Mode::InsideTransaction, true},
-                      FaultCase{Change::Update, Mode::InPlaceStore, true},
-                      FaultCase{Change::Delete, Mode::OutsideTransaction, false},
-                      FaultCase{Change::Delete, Mode::InsideTransaction, false},
-                      FaultCase{Change::Delete, Mode::InPlaceStore, false},
-                      FaultCase{Change::Delete, Mode::InPlaceStore, true}),
-    CaseName);
+// Every change in every mode, failing by an error and by a refusal of the record manager.
+std::vector<FaultCase> AllCases() {
+  std::vector<FaultCase> cases;
+  for (Change change : {Change::Insert, Change::Update, Change::Delete})
+    for (Mode mode : {Mode::OutsideTransaction, Mode::InsideTransaction, Mode::InPlaceStore})
+      for (bool refuse : {false, true}) cases.push_back({change, mode, refuse});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, RecordChangeFaultTest, ::testing::ValuesIn(AllCases()), CaseName);
 
 TEST(RecordChangeTest, UndoingByCancellingReloadsTheCounters) {
   TableFixture f;

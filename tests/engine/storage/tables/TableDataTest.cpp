@@ -210,6 +210,17 @@ TEST(TableDataTest, FindOrCreateIndexThatFailsKeepsThePositionAndNoDefinition) {
   EXPECT_FALSE(created);
 }
 
+TEST(TableDataTest, EmptyingATableRestartsItsCountersAndEmptiesItsIndexes) {
+  RecipesTable t;
+  TQDBTableData& table = t.Cursor->Table();
+  EXPECT_EQ(table.FieldManager()->LastAutoIncValues()[fID], 3);
+  t.Cursor->EmptyTable();
+  EXPECT_EQ(table.FieldManager()->LastAutoIncValues()[fID], 0);
+  TQDBBaseIndexManager& indexes = *table.IndexManager();
+  for (std::int32_t i = 0; i < indexes.IndexDefs().Count(); ++i)
+    EXPECT_TRUE(static_cast<PagedIndex&>(indexes.OpenIndex(indexes.IndexDefs().GetIndexDef(i).ObjectID())).Read(0).empty());
+}
+
 TEST(TableDataTest, NoUniqueKeyFailsOnAnEmptyTable) {
   TableFixture f;
   TQDBIndexDefs indexes;

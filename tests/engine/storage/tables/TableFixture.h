@@ -10,46 +10,13 @@
 #include <vector>
 
 #include "engine/foundation/values/QDBVariant.h"
-#include "engine/storage/catalog/QDBConstraintDefCheck.h"
-#include "engine/storage/catalog/QDBConstraintDefNotNull.h"
-#include "engine/storage/catalog/QDBConstraintDefs.h"
-#include "engine/storage/catalog/QDBFieldDefs.h"
 #include "engine/storage/catalog/QDBIndexDefs.h"
+#include "tests/engine/storage/tables/doubles/RecipesSchema.h"
 #include "tests/engine/storage/tables/doubles/TestCursor.h"
 #include "tests/engine/storage/tables/doubles/TestServices.h"
 #include "tests/engine/storage/tables/doubles/TestTable.h"
 
 namespace qdb::test {
-
-enum RecipeField { fID, fName, fRating, fCode };
-
-inline void AddRecipeFields(TQDBFieldDefs& Fields) {
-  TQDBFieldDef& id = Fields.AddCreated();
-  id.SetName("ID");
-  id.SetFieldDefDataType(aftAutoIncInteger, 0);
-  TQDBFieldDef& name = Fields.AddCreated();
-  name.SetName("Name");
-  name.SetFieldDefDataType(aftString, 40);
-  TQDBFieldDef& rating = Fields.AddCreated();
-  rating.SetName("Rating");
-  rating.SetFieldDefDataType(aftInteger, 0);
-  rating.DefaultValue().Clear(bftSignedInt32);
-  rating.DefaultValue().SetAsInteger(2);
-  TQDBFieldDef& code = Fields.AddCreated();
-  code.SetName("Code");
-  code.SetFieldDefDataType(aftInteger, 0);
-}
-
-inline void AddRecipeConstraints(TQDBConstraintDefs& Constraints) {
-  Constraints.AddNotNull().SetNames("Name", "", "");
-  TQDBConstraintDefCheck& rating = Constraints.AddCheck();
-  rating.SetName("C_Rating");
-  rating.SetNames("Rating", "", "");
-  rating.MinValue().Clear(bftSignedInt32);
-  rating.MinValue().SetAsInteger(0);
-  rating.MaxValue().Clear(bftSignedInt32);
-  rating.MaxValue().SetAsInteger(4);
-}
 
 inline void SetInt(TQDBCursor& Cursor, std::int32_t FieldNo, std::int32_t Value) {
   TQDBVariant value(bftSignedInt32);

@@ -1,0 +1,1 @@
+Rating = 4 AND Name LIKE 'Бор%' OR ID IN (1, 2, 3)

@@ -1,0 +1,1 @@
+select ID, ParentID, ItemType, Mark, Name from Recipes order by Level,SortCode
