@@ -133,16 +133,14 @@ TEST(RecordIndexTest, EmptyIndexAnswers) {
   info.GetRecordMode = grmCurrent;
   EXPECT_QDB_ERROR(index.GetRecordBuffer(0, info, nullptr, 0), 20053,
                    "Invalid 'get record' mode for index: grmCurrent - Native error: 20053");
-  TQDBScanSearchCondition start(false);
+  TQDBScanSearchCondition start(true);
   const std::vector<std::uint8_t> key = t.KeyRecord("a");
   start.KeyRecordBuffer = const_cast<std::uint8_t*>(key.data());
   start.Condition = scEqual;
   start.KeyFieldCount = 1;
   start.IndexID = t.IndexID("idxName");
-  TQDBScanSearchCondition& unowned = start;
-  EXPECT_TRUE(t.Scan("idxName", unowned, nullptr, true).empty());
+  EXPECT_TRUE(t.Scan("idxName", start, nullptr, true).empty());
   EXPECT_EQ(index.GetApproxRangeRecordCount(0, 10, start, nullptr), 0);
-  start.KeyRecordBuffer = nullptr;
 }
 
 TEST(RecordIndexTest, UniqueIndexRefusesEqualKeysWholeValuesOfCutTextDecide) {

@@ -142,6 +142,22 @@ private:
     return {reference, reference + 6};
   }
 
+  // The entry reached from the root by the entry numbers of the position's bitmap
+  // number, with the radix the record index gives (no page holds more entries).
+  std::vector<std::uint8_t> ReferenceByBitmapNumber(const TQDBKeyPath& Position) {
+    const std::int32_t maxEntries = FStore.PageDataSize() / (FModel.KeyRef().ShortKeySize() + 4);
+    TQDBKeyPath numbers;
+    numbers.FillItemsByBitmapRecNo(Position.GetBitmapRecNoByIndexPosition(maxEntries), maxEntries);
+    std::int32_t pageNo = FRoot;
+    for (std::int32_t level = 0; level + 1 < numbers.Count; ++level) {
+      TQDBBTreePage node(FStore, FModel.KeyRef(), kSession, pageNo);
+      pageNo = node.ChildPageNo(numbers.Item(level).EntryNo);
+    }
+    TQDBBTreePage leaf(FStore, FModel.KeyRef(), kSession, pageNo);
+    const std::uint8_t* reference = leaf.GetPReference(numbers.LastItem().EntryNo);
+    return {reference, reference + 6};
+  }
+
   static bool Meets(int Rank, TQDBSearchCondition Operator, int KeyRank) {
     switch (Operator) {
       case scNone: return true;
@@ -183,8 +199,12 @@ private:
     TQDBKeyPath position;
     std::vector<std::vector<std::uint8_t>> seen;
     for (bool more = positions.MoveIndexPosition(kSession, FRoot, true, Forward, position); more;
-         more = positions.MoveIndexPosition(kSession, FRoot, false, Forward, position))
+         more = positions.MoveIndexPosition(kSession, FRoot, false, Forward, position)) {
       seen.push_back(ReferenceAt(position));
+      if (seen.size() % 7 == 1) {
+        ASSERT_EQ(ReferenceByBitmapNumber(position), seen.back()) << Where() << ", entry " << seen.size();
+      }
+    }
     std::vector<std::vector<std::uint8_t>> expected;
     for (const TEntry& entry : FEntries) expected.push_back(entry.second);
     if (!Forward) std::reverse(expected.begin(), expected.end());
