@@ -7,7 +7,9 @@
 
 #include "engine/storage/btree/QDBBTreePage.h"
 #include "engine/storage/btree/QDBBTreePositions.h"
+#include "engine/storage/btree/QDBRecordKeyRef.h"
 #include "tests/engine/storage/btree/IntKeyRef.h"
+#include "tests/engine/storage/btree/KeyTable.h"
 #include "tests/engine/storage/btree/TreeStore.h"
 #include "tests/support/QDBAsserts.h"
 
@@ -89,17 +91,32 @@ protected:
   std::int32_t root = -1;
 };
 
-TEST_F(BTreePageTest, RootLeafHoldsNullAndValuesInKeyOrderByteForByte) {
-  MakeTree();
-  Insert(1, 3, 0);
-  Insert(2, 3, 1);
-  Insert(std::nullopt, 3, 2);
+// The root leaf of an INTEGER index holding NULL (3, 2), 1 (3, 0) and 2 (3, 1).
+TEST_F(BTreePageTest, IntegerIndexRootLeafByteForByte) {
+  test::KeyTable table({{"F", aftInteger, 0}});
+  TQDBRecordKeyRef integerKeys;
+  integerKeys.Assign(*test::MakeIndexDef("I", {{"F"}}), &table);
+  integerKeys.SetReferenceSize(6);
+  const std::int32_t integerRoot = test::CreateTree(store, integerKeys, kSession);
+  struct Row {
+    bool Null;
+    std::int64_t Value;
+    std::uint16_t Item;
+  };
+  for (const Row& row : {Row{false, 1, 0}, Row{false, 2, 1}, Row{true, 0, 2}}) {
+    const TBytes record = row.Null ? table.Record({test::TestValue()}) : table.Record({row.Value});
+    TBytes key(integerKeys.ShortKeySize());
+    integerKeys.MakeShortKeyFromRecordBuffer(record.data(), key.data());
+    TQDBBTreePage page(store, integerKeys, kSession, integerRoot);
+    TQDBKeyPath path;
+    page.InsertLeafEntry(kSession, key.data(), RecordReference(3, row.Item).data(), path);
+  }
   const TBytes expected = {0x01, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x05, 0x00,
                            0x03, 0x00, 0x00, 0x00,  // header
                            0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x00,
                            0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
                            0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00};
-  EXPECT_EQ(Data(root, std::int32_t(expected.size())), expected);
+  EXPECT_EQ(Data(integerRoot, std::int32_t(expected.size())), expected);
 }
 
 TEST_F(BTreePageTest, FortySecondKeySplitsTheRootLeafIntoTwoLinkedHalves) {
