@@ -1,0 +1,39 @@
+#pragma once
+// TQDBBaseRecordManager: the record store of one table, supplied by each table
+// variant. It keeps the record count and the table state, a counter that grows with
+// every record added, changed or deleted, against which record bitmaps, temporary
+// indexes and cached index positions tell whether they are out of date.
+
+#include <cstdint>
+
+#include "engine/storage/file/QDBPageItemID.h"
+#include "engine/storage/tables/QDBNavigationInfo.h"
+
+namespace qdb {
+
+class TQDBBaseRecordManager {
+public:
+  virtual ~TQDBBaseRecordManager() = default;
+
+  // Removes all records.
+  virtual void Empty(std::int32_t SessionID) = 0;
+  // Stores a memory record buffer; RecordID receives its address. False: refused.
+  virtual bool AddRecord(std::int32_t SessionID, const std::uint8_t* RecordBuffer, TQDBPageItemID& RecordID) = 0;
+  virtual bool UpdateRecord(std::int32_t SessionID, const std::uint8_t* RecordBuffer, TQDBPageItemID RecordID) = 0;
+  virtual bool DeleteRecord(std::int32_t SessionID, TQDBPageItemID& RecordID) = 0;
+  // Reads into NavigationInfo.RecordBuffer in physical order: grmCurrent the record at
+  // RecordID (grrError when it no longer exists); grmNext and grmPrior step from
+  // RecordID or from an end (grrEOF, grrBOF past the ends). On success RecordID and the
+  // end flags follow the record read.
+  virtual void GetRecordBuffer(std::int32_t SessionID, TQDBNavigationInfo& NavigationInfo) = 0;
+  // Negative, zero or positive by physical order.
+  virtual int CompareRecordID(TQDBPageItemID RecordID1, TQDBPageItemID RecordID2) = 0;
+  // An estimate of the record's position in physical order.
+  virtual std::int64_t GetApproximateRecNo(std::int32_t SessionID, TQDBPageItemID RecordID) = 0;
+
+  std::int64_t FRecordCount = 0;
+  std::int32_t FTableState = 0;
+  std::int32_t FRecordBufferSize = 0;
+};
+
+}  // namespace qdb

@@ -1,0 +1,85 @@
+#include "engine/storage/tables/QDBDatabaseData.h"
+
+#include <algorithm>
+
+#include "engine/storage/componentservices/QDBDatabaseListService.h"
+#include "engine/storage/sessions/QDBBaseSession.h"
+#include "engine/storage/tables/QDBCursor.h"
+#include "engine/storage/tables/QDBTableData.h"
+#include "platform/text/CaseMapping.h"
+
+namespace qdb {
+
+TQDBDatabaseData::TQDBDatabaseData() = default;
+
+TQDBDatabaseData::~TQDBDatabaseData() {
+  while (!FTableDataList.empty()) delete FTableDataList.front();
+  if (TQDBDatabaseListService* list = DatabaseListService()) list->RemoveDatabaseData(*this);
+}
+
+void TQDBDatabaseData::ConnectSession(TQDBBaseSession& Session) {
+  TQDBDatabaseLock lock(*this);
+  FSessionList.push_back(&Session);
+  Session.SessionID = 0;
+}
+
+void TQDBDatabaseData::DisconnectSession(TQDBBaseSession& Session) {
+  TQDBDatabaseLock lock(*this);
+  std::erase(FSessionList, &Session);
+}
+
+void TQDBDatabaseData::FreeIfNoSessionsConnected() {
+  if (FSessionList.empty()) delete this;
+}
+
+void TQDBDatabaseData::GetTablesList(plat::TStrings& List) {
+  TQDBDatabaseLock lock(*this);
+  for (const TQDBTableData* table : FTableDataList) List.Add(table->TableName());
+}
+
+bool TQDBDatabaseData::TableExists(const std::string& TableName) {
+  TQDBDatabaseLock lock(*this);
+  plat::TStringList tables;
+  GetTablesList(tables);
+  return tables.IndexOf(TableName) >= 0;
+}
+
+TQDBTableData* TQDBDatabaseData::FindTableData(const TQDBCursor& Cursor) {
+  TQDBDatabaseLock lock(*this);
+  const std::string wanted = plat::AnsiUpperCase(Cursor.FTableName);
+  for (TQDBTableData* table : FTableDataList)
+    if (plat::AnsiUpperCase(table->TableName()) == wanted) return table;
+  return nullptr;
+}
+
+TQDBTableData* TQDBDatabaseData::FindOrCreateTableData(const TQDBCursor& Cursor) {
+  TQDBDatabaseLock lock(*this);
+  if (TQDBTableData* table = FindTableData(Cursor)) return table;
+  return CreateTableData(Cursor);
+}
+
+void TQDBDatabaseData::Commit(std::int32_t SessionID, bool) {
+  TQDBDatabaseLock lock(*this);
+  if (FPageManager) FPageManager->ApplyChanges(SessionID);
+}
+
+void TQDBDatabaseData::Rollback(std::int32_t SessionID) {
+  TQDBDatabaseLock lock(*this);
+  if (FPageManager) FPageManager->CancelChanges(SessionID);
+  // A table's rollback may not change the list, but copy it so that it cannot matter.
+  const std::vector<TQDBTableData*> tables = FTableDataList;
+  for (TQDBTableData* table : tables) table->Rollback(SessionID);
+}
+
+TQDBTableData* TQDBDatabaseData::AddTableData(std::unique_ptr<TQDBTableData> TableData) {
+  TQDBDatabaseLock lock(*this);
+  FTableDataList.push_back(TableData.get());
+  return TableData.release();
+}
+
+void TQDBDatabaseData::RemoveTableData(const TQDBTableData* TableData) {
+  TQDBDatabaseLock lock(*this);
+  std::erase(FTableDataList, TableData);
+}
+
+}  // namespace qdb

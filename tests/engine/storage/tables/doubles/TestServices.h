@@ -1,0 +1,75 @@
+#pragma once
+// Doubles of the component layer's services, registered for the life of one object.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/catalog/QDBConstraintDefUnique.h"
+#include "engine/storage/catalog/QDBConstraintDefs.h"
+#include "engine/storage/catalog/QDBIndexDef.h"
+#include "engine/storage/componentservices/QDBDatabaseListService.h"
+#include "engine/storage/componentservices/QDBIndexConstraintService.h"
+#include "engine/storage/componentservices/QDBLocalCursorFactory.h"
+#include "tests/engine/storage/tables/doubles/TestCursor.h"
+
+namespace qdb::test {
+
+// Records the databases that left the process.
+class DatabaseListRecorder : public TQDBDatabaseListService {
+public:
+  void RemoveDatabaseData(TQDBDatabaseData& Database) override { Removed.push_back(&Database); }
+  std::vector<TQDBDatabaseData*> Removed;
+};
+
+class TestCursorFactory : public TQDBLocalCursorFactory {
+public:
+  std::unique_ptr<TQDBCursor> CreateLocalCursor(TQDBBaseSession& Session, const std::string& TableName) override {
+    ++Made;
+    return std::make_unique<TestCursor>(static_cast<TestSession&>(Session), TableName);
+  }
+  int Made = 0;
+};
+
+// The component layer's rule: a primary index implies a PRIMARY KEY named "C_PK", a
+// unique one a UNIQUE constraint named "C_Unique", each followed by "$" and every
+// column's field name.
+class IndexConstraintRule : public TQDBIndexConstraintService {
+public:
+  TQDBConstraintDefUnique* AddConstraintFromIndexDef(const TQDBIndexDef& IndexDef,
+                                                     TQDBConstraintDefs& ConstraintDefs) override {
+    if (!IndexDef.Primary() && !IndexDef.Unique()) return nullptr;
+    TQDBConstraintDefUnique& def = IndexDef.Primary() ? ConstraintDefs.AddPK() : ConstraintDefs.AddUnique();
+    std::string name = IndexDef.Primary() ? "C_PK" : "C_Unique";
+    for (std::int32_t c = 0; c < IndexDef.ColumnCount(); ++c) {
+      const std::string field = IndexDef.GetColumn(c).FieldName.substr(0, 255);
+      name += "$" + field;
+      def.Columns.push_back({field, 0});
+    }
+    def.SetName(name);
+    def.SetIndexName(IndexDef.Name());
+    def.SetIndexObjectID(IndexDef.ObjectID());
+    return &def;
+  }
+};
+
+struct RegisteredServices {
+  RegisteredServices() {
+    RegisterDatabaseListService(&DatabaseList);
+    RegisterLocalCursorFactory(&Cursors);
+    RegisterIndexConstraintService(&IndexConstraints);
+  }
+  ~RegisteredServices() {
+    RegisterDatabaseListService(nullptr);
+    RegisterLocalCursorFactory(nullptr);
+    RegisterIndexConstraintService(nullptr);
+  }
+  RegisteredServices(const RegisteredServices&) = delete;
+  RegisteredServices& operator=(const RegisteredServices&) = delete;
+
+  DatabaseListRecorder DatabaseList;
+  TestCursorFactory Cursors;
+  IndexConstraintRule IndexConstraints;
+};
+
+}  // namespace qdb::test
