@@ -76,15 +76,18 @@ std::u16string FromUtf8(const std::string& Text) { return QString::fromUtf8(Text
 // lowest byte.
 std::uint8_t LowestByte(int Value) { return static_cast<std::uint8_t>(Value & 0xFF); }
 
+// In place: whoever holds the style's objects keeps them.
 void ResetItemStyle(TItemStyle& Style, const TStyleDefaults& Defaults) {
-  InitItemStyle(Style);
   TFontInfo& font = *Style.Font;
+  font = TFontInfo();
+  font.Unicode = true;
   font.FontName = u"Verdana";
   font.CharSet = 204;
   font.Size = Defaults.Size;
   font.Color = Defaults.Color;
   font.Style = Defaults.FontStyle;
   TParaInfo& para = *Style.Para;
+  para = TParaInfo();
   para.Alignment = Defaults.Alignment;
   para.LeftIndent = Defaults.LeftIndent;
   para.RightIndent = Defaults.RightIndent;
@@ -171,7 +174,9 @@ bool FileExists(const std::string& FileName) {
 }  // namespace
 
 std::string SettingsFileName(const std::string& ExecutablePath) {
-  const std::filesystem::path program(ExecutablePath);
+  // Absolute, so that an error names the file whatever the current folder.
+  std::error_code ignored;
+  const std::filesystem::path program = std::filesystem::absolute(ExecutablePath, ignored);
   const std::string name = std::filesystem::path(program.filename()).replace_extension(".ini").string();
   const std::string beside = (program.parent_path() / name).string();
   if (FileExists(beside)) return beside;

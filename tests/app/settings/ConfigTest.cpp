@@ -137,9 +137,11 @@ TEST_F(ConfigTest, LoadReadsEveryKeyByTheFileRules) {
 TEST_F(ConfigTest, ASecondLoadForgetsWhatTheFirstRead) {
   auto settings = LoadedFrom("[Viewer StyleCook]\nFirstIndent=5\nFontName=Georgia\n[Options ]\nLoadLast=0\n");
   EXPECT_EQ(settings->stCook.Para->FirstIndent, 5);
+  const plat::TParaInfo* heldPara = settings->stCook.Para.get();
   WriteFile(BesideProgram(), "[Viewer StyleDescr]\nSize=9\n");
   settings->Load();
   EXPECT_EQ(settings->stCook.Para->FirstIndent, 0);
+  EXPECT_EQ(settings->stCook.Para.get(), heldPara);
   EXPECT_EQ(settings->stCook.Font->FontName, u"Verdana");
   EXPECT_TRUE(settings->isLoadLast);
   EXPECT_EQ(settings->stDescr.Font->Size, 9);
