@@ -244,6 +244,28 @@ TEST(IniFileTest, AFailedUpdateRaisesAndLeavesTheOldFileAlone) {
   }
 }
 
+TEST(IniFileTest, UpdateFileSyncsTheNewFileAndThenItsFolder) {
+  using Call = FileFaults::Call;
+  TempDir dir;
+  TIniFile ini(dir.File("a.ini"));
+  ini.WriteString("S", "K", "1");
+  {
+    FileFaults counter;
+    ini.UpdateFile();
+    EXPECT_EQ(counter.Calls(Call::FDataSync), 1);
+    EXPECT_EQ(counter.Calls(Call::Rename), 1);
+    EXPECT_EQ(counter.Calls(Call::FSync), 1);
+  }
+  // A folder that does not sync: the new file stands, but the caller hears that it
+  // may not outlast a power cut.
+  ini.WriteString("S", "K", "2");
+  FileFaults faults;
+  faults.Fail(Call::FSync, EIO);
+  EXPECT_THROW(ini.UpdateFile(), EIniFileException);
+  EXPECT_EQ(ReadFile(dir.File("a.ini")), "[S]\nK=2\n");
+  EXPECT_EQ(dir.Entries().size(), 1u);
+}
+
 TEST(IniFileTest, AFileInAFolderThatIsMissingCannotBeWritten) {
   TempDir dir;
   TIniFile ini(dir.File("no/such/a.ini"));
