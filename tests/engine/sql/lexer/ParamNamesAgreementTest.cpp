@@ -20,19 +20,29 @@ namespace {
 using test::FromUtf8;
 using test::ToUtf8;
 
-// The names of the colon parameters the tokenizer reads, each once (ASCII case rule).
-// Read without binding, a colon parameter is a word that keeps its colon; a colon
-// with no name after it is no parameter of ParseSQL and has no value here either.
+// The names of the colon parameters the tokenizer binds, each once (ASCII case rule).
+// Read first without binding, every word that may be a parameter keeps its ":" or "?";
+// a list with an entry for each lets the second reading bind them all. A colon with no
+// name after it is no parameter of ParseSQL and binds nothing here either.
 std::vector<std::string> TokenizerNames(std::string_view Script) {
-  std::vector<std::u16string> names;
-  const TQDBLexer lexer(FromUtf8(Script), nullptr, true);
-  for (const TSQLCommand& command : lexer.Commands()) {
+  const std::u16string script = FromUtf8(Script);
+  const TQDBLexer words(script, nullptr, true);
+  TQDBSQLParams values;
+  for (const TSQLCommand& command : words.Commands()) {
     for (const TToken& token : command.Tokens) {
-      if (token.TokenType != tktString || token.Text.size() < 2 || token.Text[0] != u':') continue;
-      const std::u16string name = token.Text.substr(1);
+      if (token.TokenType == tktString && !token.Text.empty()) values.AddCreated().Name = token.Text.substr(1);
+    }
+  }
+  const TQDBLexer bound(script, &values, false);
+  std::vector<std::u16string> names;
+  for (std::size_t c = 0; c < bound.Commands().size(); ++c) {
+    for (std::size_t t = 0; t < bound.Commands()[c].Tokens.size(); ++t) {
+      const TToken& token = bound.Commands()[c].Tokens[t];
+      const bool named = words.Commands()[c].Tokens[t].Text.starts_with(u":");
+      if (token.TokenType != tktParameter || !named || token.Text.empty()) continue;
       bool known = false;
-      for (const std::u16string& other : names) known = known || AsciiSameText(other, name);
-      if (!known) names.push_back(name);
+      for (const std::u16string& other : names) known = known || AsciiSameText(other, token.Text);
+      if (!known) names.push_back(token.Text);
     }
   }
   std::vector<std::string> out;
@@ -67,6 +77,7 @@ TEST(ParamNamesAgreement, ParseSQLFindsTheNamesTheTokenizerBinds) {
       {"`a\\` = :b", {"b"}},
       {"`a\\\\` = :b", {"b"}},
       {"`a\\`` :b` = :c", {"c"}},
+      {"`:b` = :c", {"c"}},
       // Colons in quoted and bracketed texts.
       {"x = 'a:b' and y = \":c\" and z = [d:e] and w = 'it''s :f'", {}},
       {"x = :\"a b\" + :[c d] + :'e f' + :\"g\"\"h\"", {"a b", "c d", "e f", "g\"h"}},
