@@ -45,7 +45,7 @@ bool TQDBLexer::GetCurrentToken(TToken& Token) const {
 
 bool TQDBLexer::LookNextToken(TToken& Token) const {
   const TSQLCommand* command = CurrentCommand();
-  if (command == nullptr || !command->HasToken(command->CurrentTokenNo + 1)) {
+  if (command == nullptr || command->CurrentTokenNo == INT32_MAX || !command->HasToken(command->CurrentTokenNo + 1)) {
     Token.TokenType = tktNone;
     Token.Text.clear();
     return false;
