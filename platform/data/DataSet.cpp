@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/data/BlobField.h"
 #include "platform/data/DataSource.h"
@@ -668,6 +669,7 @@ void TDataSet::DataEvent(TDataEvent Event, const TField* Field, int Distance) {
       GetCalcFields(ActiveBuffer());
   }
   if (Event == dePropertyChange) FFieldDefs.SetUpdated(false);
+  if (Event == deUpdateState && FState == dsInactive && FDisableCount > 0) FClosedWhileDisabled = true;
   if (FTempStateDepth > 0 || FDisableCount > 0 || FDataSources.empty()) return;
   for (TDataSource* source : std::vector<TDataSource*>(FDataSources)) source->DataEvent(Event, Field, Distance);
 }
@@ -678,6 +680,14 @@ void TDataSet::DisableControls() {
 
 void TDataSet::EnableControls() {
   if (FDisableCount == 0 || --FDisableCount > 0) return;
+  if (std::exchange(FClosedWhileDisabled, false) && FDisableState != dsInactive && FState != dsInactive) {
+    // Closed and opened again: the links see the close before the open.
+    const TDataSetState open = FState;
+    FState = dsInactive;
+    DataEvent(deUpdateState);
+    FState = open;
+    FDisableState = dsInactive;
+  }
   if (FDisableState != FState) DataEvent(deUpdateState);
   if (FDisableState != dsInactive && FState != dsInactive) DataEvent(deDataSetChange);
 }

@@ -278,6 +278,9 @@ private:
   std::vector<TDataSource*> FDataSources;
   int FDisableCount = 0;
   TDataSetState FDisableState = dsInactive;
+  // The cursor was closed while controls were disabled: the links still hold what the
+  // close freed (a master link its fields) until they hear of it.
+  bool FClosedWhileDisabled = false;
   int FTempStateDepth = 0;
 
   bool FFiltered = false;

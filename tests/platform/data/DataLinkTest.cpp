@@ -121,6 +121,35 @@ TEST(DataLinkTest, MasterLinkFollowsTheMastersRecordAndLinkedFields) {
   EXPECT_TRUE(link.Fields().empty());
 }
 
+TEST(DataLinkTest, AMasterReopenedWhileControlsAreDisabledIsFollowedWithItsNewFields) {
+  TTestDataSet master;
+  FillNames(master, 3);
+  TDataSource source;
+  source.SetDataSet(&master);
+  TDetailDataSet detail;
+  FillNames(detail, 1);
+  TMasterDataLink link(&detail);
+  std::vector<std::string> events;
+  link.OnMasterChange = [&](TMasterDataLink& l) {
+    events.push_back("change " + std::to_string(l.Fields().at(0)->AsInteger()));
+  };
+  link.OnMasterDisable = [&](TMasterDataLink&) { events.push_back("disable"); };
+  link.SetFieldNames("ID");
+  link.SetDataSource(&source);
+  detail.Open();
+  master.Open();
+  events.clear();
+  // The close frees the master's fields, which the link held.
+  master.DisableControls();
+  master.Close();
+  master.Open();
+  EXPECT_TRUE(events.empty());
+  master.EnableControls();
+  ASSERT_EQ(link.Fields().size(), 1u);
+  EXPECT_EQ(link.Fields()[0], master.FieldByName("ID"));
+  EXPECT_EQ(events, (std::vector<std::string>{"disable", "change 1"}));
+}
+
 TEST(DataLinkTest, CheckBrowseModeOfTheMasterPostsTheDetail) {
   TTestDataSet master;
   FillNames(master, 2);
