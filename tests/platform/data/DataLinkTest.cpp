@@ -84,20 +84,35 @@ TEST(DataLinkTest, DisabledControlsSendOneChangeAtTheEnd) {
   EXPECT_EQ(link.Events, std::vector<std::string>{"inactive"});
 }
 
+// A detail of one name linked by ID to a master of three, both closed; the link's
+// events are recorded with the count of linked fields.
+struct TMasterDetail {
+  TTestDataSet Master;
+  TDataSource Source;
+  TDetailDataSet Detail;
+  TMasterDataLink Link{&Detail};
+  std::vector<std::string> Events;
+
+  TMasterDetail() {
+    FillNames(Master, 3);
+    Source.SetDataSet(&Master);
+    FillNames(Detail, 1);
+    Link.OnMasterChange = [this](TMasterDataLink& l) {
+      Events.push_back("change " + std::to_string(l.Fields().size()));
+    };
+    Link.OnMasterDisable = [this](TMasterDataLink&) { Events.push_back("disable"); };
+    Link.SetFieldNames("ID");
+    Link.SetDataSource(&Source);
+  }
+};
+
 TEST(DataLinkTest, MasterLinkFollowsTheMastersRecordAndLinkedFields) {
-  TTestDataSet master;
-  FillNames(master, 3);
-  TDataSource source;
-  source.SetDataSet(&master);
-  TDetailDataSet detail;
-  FillNames(detail, 1);
+  TMasterDetail linked;
+  TTestDataSet& master = linked.Master;
+  TDetailDataSet& detail = linked.Detail;
+  TMasterDataLink& link = linked.Link;
+  std::vector<std::string>& events = linked.Events;
   detail.SetName("D");
-  TMasterDataLink link(&detail);
-  std::vector<std::string> events;
-  link.OnMasterChange = [&](TMasterDataLink& l) { events.push_back("change " + std::to_string(l.Fields().size())); };
-  link.OnMasterDisable = [&](TMasterDataLink&) { events.push_back("disable"); };
-  link.SetFieldNames("ID");
-  link.SetDataSource(&source);
   EXPECT_TRUE(events.empty());  // the detail is closed
   detail.Open();
   master.Open();
@@ -122,21 +137,14 @@ TEST(DataLinkTest, MasterLinkFollowsTheMastersRecordAndLinkedFields) {
 }
 
 TEST(DataLinkTest, AMasterReopenedWhileControlsAreDisabledIsFollowedWithItsNewFields) {
-  TTestDataSet master;
-  FillNames(master, 3);
-  TDataSource source;
-  source.SetDataSet(&master);
-  TDetailDataSet detail;
-  FillNames(detail, 1);
-  TMasterDataLink link(&detail);
-  std::vector<std::string> events;
+  TMasterDetail linked;
+  TTestDataSet& master = linked.Master;
+  TMasterDataLink& link = linked.Link;
+  std::vector<std::string>& events = linked.Events;
   link.OnMasterChange = [&](TMasterDataLink& l) {
     events.push_back("change " + std::to_string(l.Fields().at(0)->AsInteger()));
   };
-  link.OnMasterDisable = [&](TMasterDataLink&) { events.push_back("disable"); };
-  link.SetFieldNames("ID");
-  link.SetDataSource(&source);
-  detail.Open();
+  linked.Detail.Open();
   master.Open();
   events.clear();
   // The close frees the master's fields, which the link held.
