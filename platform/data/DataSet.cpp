@@ -1,6 +1,8 @@
 #include "platform/data/DataSet.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -633,7 +635,10 @@ void TDataSet::DataConvert(const TField* Field, const void* Source, void* Dest, 
           const double msecs = static_cast<double>(stamp.Date) * MSecsPerDay + stamp.Time;
           std::memcpy(Dest, &msecs, sizeof msecs);
         } else {
-          const auto part = static_cast<std::int32_t>(Field->DataType() == ftDate ? stamp.Date : stamp.Time);
+          const std::int64_t whole = Field->DataType() == ftDate ? stamp.Date : stamp.Time;
+          // A day number past 32 bits would be stored cut to its low bits.
+          if (whole < INT32_MIN || whole > INT32_MAX) throw EInvalidOp();
+          const auto part = static_cast<std::int32_t>(whole);
           std::memcpy(Dest, &part, sizeof part);
         }
       } else {
@@ -641,6 +646,8 @@ void TDataSet::DataConvert(const TField* Field, const void* Source, void* Dest, 
         if (Field->DataType() == ftDateTime) {
           double msecs;
           std::memcpy(&msecs, Source, sizeof msecs);
+          // The range the conversion to native writes; anything else is a damaged value.
+          if (!(std::fabs(msecs) < 0x1p62)) throw EInvalidOp();
           const auto whole = static_cast<std::int64_t>(msecs);
           value = ComposeDateTime(static_cast<double>(whole / MSecsPerDay - DateDelta),
                                   static_cast<double>(whole % MSecsPerDay) / MSecsPerDay);
