@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "platform/data/BlobField.h"
@@ -118,11 +119,19 @@ void TDataSet::DoInternalOpen() {
 
 void TDataSet::CloseCursor() {
   FInternalOpenComplete = false;
-  FreeFieldBuffers();
+  // A BLOB that fails to close keeps neither the buffers, sized for this opening, nor
+  // the cursor: both go, then its error is raised.
+  std::exception_ptr blobError;
+  try {
+    FreeFieldBuffers();
+  } catch (...) {
+    blobError = std::current_exception();
+  }
   ClearBuffers();
   FreeBuffers();
   InternalClose();
   FDefaultFields = false;
+  if (blobError) std::rethrow_exception(blobError);
 }
 
 void TDataSet::InitFieldDefs() {
