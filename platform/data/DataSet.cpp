@@ -30,6 +30,23 @@ private:
   F FAction;
 };
 
+// Runs Body, then Finally, also when Body raises. Finally may raise itself (it tells
+// the linked controls, whose handlers may fail), which an action run by a destructor
+// could not pass on; when both raise, Body's error is the one told.
+template <class TBody, class TFinally>
+void TryFinally(TBody Body, TFinally Finally) {
+  try {
+    Body();
+  } catch (...) {
+    try {
+      Finally();
+    } catch (...) {
+    }
+    throw;
+  }
+  Finally();
+}
+
 }  // namespace
 
 TDataSet::TDataSet(TComponent* AOwner)
@@ -136,8 +153,7 @@ void TDataSet::CloseCursor() {
 
 void TDataSet::InitFieldDefs() {
   if (IsCursorOpen()) return InternalInitFieldDefs();
-  TScopeExit close([this] { CloseCursor(); });
-  OpenCursor(true);
+  TryFinally([this] { OpenCursor(true); }, [this] { CloseCursor(); });
 }
 
 // --- Buffers -----------------------------------------------------------------
@@ -287,10 +303,13 @@ void TDataSet::Resync(TResyncMode Mode) {
   int count = (Mode & rmCenter) ? (FBufferCount - 1) / 2 : FActiveRecord;
   MoveBuffer(FRecordCount, 0);
   ActivateBuffers();
-  TScopeExit changed([this] { DataEvent(deDataSetChange); });
-  while (count > 0 && GetPriorRecord()) --count;
-  GetNextRecords();
-  GetPriorRecords();
+  TryFinally(
+      [this, &count] {
+        while (count > 0 && GetPriorRecord()) --count;
+        GetNextRecords();
+        GetPriorRecords();
+      },
+      [this] { DataEvent(deDataSetChange); });
 }
 
 // --- Navigation --------------------------------------------------------------
@@ -311,21 +330,22 @@ void TDataSet::MoveToEnd(bool ToFirst) {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  {
-    TScopeExit done([this, ToFirst] {
-      (ToFirst ? FBOF : FEOF) = true;
-      DataEvent(deDataSetChange);
-    });
-    if (ToFirst) {
-      InternalFirst();
-      GetNextRecord();
-      GetNextRecords();
-    } else {
-      InternalLast();
-      GetPriorRecord();
-      GetPriorRecords();
-    }
-  }
+  TryFinally(
+      [this, ToFirst] {
+        if (ToFirst) {
+          InternalFirst();
+          GetNextRecord();
+          GetNextRecords();
+        } else {
+          InternalLast();
+          GetPriorRecord();
+          GetPriorRecords();
+        }
+      },
+      [this, ToFirst] {
+        (ToFirst ? FBOF : FEOF) = true;
+        DataEvent(deDataSetChange);
+      });
   DoAfterScroll();
 }
 
@@ -339,38 +359,39 @@ int TDataSet::MoveBy(int Distance) {
   FEOF = false;
   const int oldRecordCount = FRecordCount;
   int scrolled = 0;
-  {
-    TScopeExit notify([&] {
-      if (FRecordCount != oldRecordCount)
-        DataEvent(deDataSetChange);
-      else
-        DataEvent(deDataSetScroll, nullptr, scrolled);
-    });
-    for (; Distance > 0; --Distance, ++moved) {
-      if (FActiveRecord < FRecordCount - 1) {
-        ++FActiveRecord;
-        continue;
-      }
-      const int shift = FRecordCount < FBufferCount ? 0 : 1;
-      if (!GetNextRecord()) {
-        FEOF = true;
-        break;
-      }
-      scrolled -= shift;
-    }
-    for (; Distance < 0; ++Distance, ++moved) {
-      if (FActiveRecord > 0) {
-        --FActiveRecord;
-        continue;
-      }
-      const int shift = FRecordCount < FBufferCount ? 0 : 1;
-      if (!GetPriorRecord()) {
-        FBOF = true;
-        break;
-      }
-      scrolled += shift;
-    }
-  }
+  TryFinally(
+      [&] {
+        for (; Distance > 0; --Distance, ++moved) {
+          if (FActiveRecord < FRecordCount - 1) {
+            ++FActiveRecord;
+            continue;
+          }
+          const int shift = FRecordCount < FBufferCount ? 0 : 1;
+          if (!GetNextRecord()) {
+            FEOF = true;
+            break;
+          }
+          scrolled -= shift;
+        }
+        for (; Distance < 0; ++Distance, ++moved) {
+          if (FActiveRecord > 0) {
+            --FActiveRecord;
+            continue;
+          }
+          const int shift = FRecordCount < FBufferCount ? 0 : 1;
+          if (!GetPriorRecord()) {
+            FBOF = true;
+            break;
+          }
+          scrolled += shift;
+        }
+      },
+      [&] {
+        if (FRecordCount != oldRecordCount)
+          DataEvent(deDataSetChange);
+        else
+          DataEvent(deDataSetScroll, nullptr, scrolled);
+      });
   DoAfterScroll();
   return moved;
 }

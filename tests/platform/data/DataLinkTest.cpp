@@ -61,6 +61,30 @@ TEST(DataLinkTest, ALinkHearsOpenScrollFieldChangesAndClose) {
                                                    "check", "changed", "inactive"}));
 }
 
+TEST(DataLinkTest, AnErrorOfALinkReachesTheCallerAndLeavesTheDatasetUsable) {
+  class TFailingLink : public TDataLink {
+  protected:
+    void DataSetChanged() override { throw Exception("The control failed"); }
+  };
+  TTestDataSet ds;
+  FillNames(ds, 3);
+  TDataSource source;
+  source.SetDataSet(&ds);
+  TFailingLink link;
+  link.SetDataSource(&source);
+  ds.Open();
+  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"Last", [&] { ds.Last(); }},    {"First", [&] { ds.First(); }},      {"Next", [&] { ds.Next(); }},
+      {"Prior", [&] { ds.Prior(); }},  {"Refresh", [&] { ds.Refresh(); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    EXPECT_EQ(MessageOf<Exception>(operation), "The control failed") << name;
+    EXPECT_EQ(ds.State(), dsBrowse) << name;
+  }
+  link.SetDataSource(nullptr);
+  EXPECT_EQ(AllIds(ds), (std::vector<int>{1, 2, 3}));
+}
+
 TEST(DataLinkTest, DisabledControlsSendOneChangeAtTheEnd) {
   TLinkedNames linked;
   TTestDataSet& ds = linked.DataSet;
