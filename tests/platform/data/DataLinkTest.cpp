@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/data/ApplicationExceptionHandler.h"
 #include "platform/data/DataLink.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MasterDataLink.h"
@@ -83,6 +84,34 @@ TEST(DataLinkTest, AnErrorOfALinkReachesTheCallerAndLeavesTheDatasetUsable) {
   }
   link.SetDataSource(nullptr);
   EXPECT_EQ(AllIds(ds), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(DataLinkTest, AnErrorOfALinkWhileItsSourceIsFreedGoesToTheApplication) {
+  class TFailingLink : public TDataLink {
+  protected:
+    void ActiveChanged() override {
+      if (!Active()) throw Exception("The control failed");
+    }
+  };
+  TTestDataSet ds;
+  FillNames(ds, 1);
+  auto source = std::make_unique<TDataSource>();
+  source->SetName("S");
+  source->SetDataSet(&ds);
+  TFailingLink first;
+  TFailingLink second;
+  first.SetDataSource(source.get());
+  second.SetDataSource(source.get());
+  ds.Open();
+  std::vector<std::string> handled;
+  SetApplicationExceptionHandler([&](TComponent* Sender, const std::exception& Error) {
+    handled.push_back(Sender->Name() + ": " + Error.what());
+  });
+  source.reset();
+  SetApplicationExceptionHandler(nullptr);
+  EXPECT_EQ(handled, (std::vector<std::string>{"S: The control failed", "S: The control failed"}));
+  EXPECT_EQ(first.DataSource(), nullptr);
+  EXPECT_EQ(second.DataSource(), nullptr);
 }
 
 TEST(DataLinkTest, DisabledControlsSendOneChangeAtTheEnd) {
