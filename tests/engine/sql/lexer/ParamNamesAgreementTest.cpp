@@ -88,6 +88,8 @@ TEST(ParamNamesAgreement, ParseSQLFindsTheNamesTheTokenizerBinds) {
       {"x = :a'b c'", {"a'b"}},
       {"x = a[b :c]", {"c]"}},
       {"x = t.'a:b'", {}},
+      {"x = ?'a:b'", {"b'"}},
+      {"x = :\"a\"'b:c'", {"a"}},
       {"x != 'a:b'", {}},
       // Times outside quotes.
       {"t = '12:30' and u = 12:30", {"30"}},
