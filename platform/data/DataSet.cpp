@@ -419,6 +419,8 @@ void TDataSet::GotoBookmark(const TBookmark& Bookmark) {
   if (Bookmark.empty()) return;
   CheckBrowseMode();
   DoBeforeScroll();
+  // The descendant reads BookmarkSize bytes: one of another size names no record here.
+  if (Bookmark.size() != static_cast<std::size_t>(FBookmarkSize)) DatabaseError("Record not found", this);
   InternalGotoBookmark(Bookmark.data());
   Resync(rmExact | rmCenter);
   DoAfterScroll();
