@@ -313,8 +313,7 @@ std::optional<QTextCharFormat> TCustomRichViewEdit::CurrentObjectFormat(QTextCur
 
 void TCustomRichViewEdit::ReplaceCurrentObject(const TRVItem& Item) {
   QTextCursor at;
-  if (!CurrentObjectFormat(at)) return;
-  at.setCharFormat(ObjectFormat(Item, QString(QChar(0x2022))));
+  if (CurrentObjectFormat(at)) ReplaceObjectAt(at.selectionStart(), Item);
 }
 
 void TCustomRichViewEdit::SetCurrentTag(const std::u16string& Tag) {
