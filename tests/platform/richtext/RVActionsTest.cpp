@@ -19,6 +19,7 @@
 #include "platform/richtext/RVActions.h"
 #include "platform/richtext/RVColorCombo.h"
 #include "platform/richtext/RVDialogs.h"
+#include "platform/richtext/RVFontNameCombo.h"
 
 namespace plat {
 namespace {
@@ -412,6 +413,24 @@ TEST(RVColorCombo, AutomaticNoneAndChange) {
   EXPECT_EQ(changes, 1);
   TRVColorCombo without(clBlack, false);
   EXPECT_EQ(without.findText(QStringLiteral("Нет")), -1);
+}
+
+// The toolbar's font-name box gives back the name it shows, installed or not; a typed
+// name is taken, the list of families stays.
+TEST(RVFontNameCombo, ShowsAndGivesBackAnyName) {
+  TRVFontNameCombo box;
+  ASSERT_GT(box.count(), 0);
+  const std::u16string installed = box.itemText(box.count() - 1).toStdU16String();
+  for (const std::u16string& name : {installed, std::u16string(u"Несуществующий шрифт"), installed}) {
+    box.SetFontName(name);
+    EXPECT_EQ(box.FontName(), name);
+  }
+  const int families = box.count();
+  box.lineEdit()->clear();
+  QTest::keyClicks(box.lineEdit(), "Typed Face");
+  QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(box.FontName(), u"Typed Face");
+  EXPECT_EQ(box.count(), families);
 }
 
 TEST(RVDialogs, TitlesLabelsAndButtonsAreRussian) {
