@@ -203,25 +203,26 @@ void TCustomRichView::ShowItemChange(const TRVCellPath& Path, int ItemNo) {
   step.beginEditBlock();
   std::vector<TRVItemRange> ranges = FRanges;
   const TRVDocument* doc = &FModel;
-  const TRVItem* boxed = nullptr;  // a table shown as a box on the path, shown anew whole
-  std::size_t boxedStart = 0;
+  const TRVItem* changed = nullptr;  // a table shown as a box on the path: shown anew whole
+  TRVItemRange changedRange;
   for (const TRVCellAddress& address : Path) {
     const TRVItem& tableItem = doc->Items.at(std::size_t(address.ItemNo));
     const TRVItemRange range = ranges.at(std::size_t(address.ItemNo));
     QTextTable* table = TableAt(range);
     if (!table) {
-      boxed = &tableItem;
-      boxedStart = std::size_t(range.Start);
+      changed = &tableItem;
+      changedRange = range;
       break;
     }
     ranges.clear();
     ReadTextTableCell(table->cellAt(address.Row, address.Col), &ranges);
     doc = &tableItem.Table->Cell(address.Row, address.Col).Document;
   }
-  if (boxed)
-    ReplaceObjectAt(int(boxedStart), *boxed);
-  else
-    ShowItemFormat(doc->Items.at(std::size_t(ItemNo)), ranges.at(std::size_t(ItemNo)));
+  if (!changed) {
+    changed = &doc->Items.at(std::size_t(ItemNo));
+    changedRange = ranges.at(std::size_t(ItemNo));
+  }
+  ShowItemFormat(*changed, changedRange);
   step.endEditBlock();
 }
 

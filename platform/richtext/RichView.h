@@ -169,6 +169,7 @@ private:
   void ChangeItem(const TRVCellPath& Path, int ItemNo, const std::function<bool(TRVItem&)>& Change);
   // Puts the model's item at Path and ItemNo into the QTextDocument's formats.
   void ShowItemChange(const TRVCellPath& Path, int ItemNo);
+  // Gives the characters, block or table at Range the formats of Item.
   void ShowItemFormat(const TRVItem& Item, const TRVItemRange& Range);
   // The table whose item stands at Range, or none (a table shown as a box).
   QTextTable* TableAt(const TRVItemRange& Range);
