@@ -191,6 +191,7 @@ TRVActionKit::TRVActionKit(QObject* Parent) : QObject(Parent) {
     auto* action = new QAction(QString::fromUtf8(text.Caption), this);
     action->setShortcut(text.Shortcut);
     action->setCheckable(text.Checkable);
+    if (text.Action == Id::TableGrid) action->setChecked(TCustomRichViewEdit::TableGridShown());
     Id id = text.Action;
     connect(action, &QAction::triggered, this, [this, id] {
       if (FExecute[std::size_t(id)])
@@ -247,6 +248,7 @@ void TRVActionKit::DefaultUpdate(TRVActionId A, QAction& Action) {
       case Id::AlignCenter: Action.setChecked(alignment == TRVAlignment::rvaCenter); break;
       case Id::AlignRight: Action.setChecked(alignment == TRVAlignment::rvaRight); break;
       case Id::AlignJustify: Action.setChecked(alignment == TRVAlignment::rvaJustify); break;
+      case Id::TableGrid: Action.setChecked(TCustomRichViewEdit::TableGridShown()); break;
       case Id::TableMergeCells: enabled = cursor.currentTable() && cursor.hasComplexSelection(); break;
       case Id::ObjectProperties: {
         TRVLineData line;
@@ -261,6 +263,10 @@ void TRVActionKit::DefaultUpdate(TRVActionId A, QAction& Action) {
 }
 
 void TRVActionKit::Run(TRVActionId A) {
+  if (A == Id::TableGrid) {  // every editor's, with or without a table at the caret
+    TCustomRichViewEdit::SetTableGridShown(Action(A)->isChecked());
+    return;
+  }
   TCustomRichViewEdit* editor = FocusedEditor();
   if (!editor) return;
   TCustomRichViewEdit& e = *editor;
@@ -490,7 +496,7 @@ void TRVActionKit::Run(TRVActionId A) {
       table->splitCell(cell.row(), cell.column(), 1, 1);
       break;
     }
-    case Id::TableGrid:  // a checked state the application reads
+    case Id::TableGrid:
     case Id::Count: break;
   }
 }

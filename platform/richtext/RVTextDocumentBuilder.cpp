@@ -230,8 +230,7 @@ private:
         cell.VAlign = static_cast<TRVCellVAlign>(cellFormat.intProperty(rvpCellVAlign));
         cell.Borders = cellFormat.hasProperty(rvpCellBorders) ? std::uint8_t(cellFormat.intProperty(rvpCellBorders))
                                                               : AllCellBorders;
-        cell.Document = TReader(nullptr).Range(qtCell.begin(), qtCell.end());
-        if (cell.Document.Items.empty()) cell.Document.Add(TRVItem::MakeText(0, u"", 0), 0);
+        cell.Document = ReadTextTableCell(qtCell, nullptr);
       }
     TRVItem item;
     item.Kind = TRVItemKind::Table;
@@ -252,6 +251,15 @@ void BuildTextDocument(QTextCursor& Cursor, const TRVDocument& Document, const T
 
 TRVDocument ReadTextDocument(QTextFrame* Frame, std::vector<TRVItemRange>* Ranges) {
   return TReader(Ranges).Range(Frame->begin(), Frame->end());
+}
+
+TRVDocument ReadTextTableCell(const QTextTableCell& Cell, std::vector<TRVItemRange>* Ranges) {
+  TRVDocument doc = TReader(Ranges).Range(Cell.begin(), Cell.end());
+  if (doc.Items.empty()) {
+    doc.Add(TRVItem::MakeText(0, u"", 0), 0);
+    if (Ranges) Ranges->push_back({Cell.firstPosition(), Cell.firstPosition()});
+  }
+  return doc;
 }
 
 }  // namespace plat

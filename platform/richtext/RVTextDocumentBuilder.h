@@ -9,13 +9,14 @@
 
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextTable>
 
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVStyle.h"
 
 namespace plat {
 
-// Where an item of the top level stands in the QTextDocument.
+// Where an item of the top level (of a document or a cell) stands in the QTextDocument.
 struct TRVItemRange {
   int Start = 0;
   int End = 0;  // past its last character; a table's last position
@@ -27,5 +28,9 @@ void BuildTextDocument(QTextCursor& Cursor, const TRVDocument& Document, const T
 // The items of Frame (the root frame or a table cell's range), with the ranges of the
 // top-level items when Ranges is given.
 TRVDocument ReadTextDocument(QTextFrame* Frame, std::vector<TRVItemRange>* Ranges);
+
+// The items of a table cell, with their ranges when Ranges is given; a cell holds at
+// least an empty paragraph.
+TRVDocument ReadTextTableCell(const QTextTableCell& Cell, std::vector<TRVItemRange>* Ranges);
 
 }  // namespace plat

@@ -1,11 +1,14 @@
 #include "platform/richtext/RichView.h"
 
+#include <stdexcept>
+
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextTable>
 
 #include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RVTextFormats.h"
@@ -174,40 +177,88 @@ bool TCustomRichView::AppendRVFFromStream(TStream& Stream, int ParaNo) {
   return true;
 }
 
-const TRVItem& TCustomRichView::Item(int ItemNo) { return Model().Items.at(std::size_t(ItemNo)); }
-
-int TCustomRichView::GetOffsBeforeItem(int ItemNo) { return Item(ItemNo).Kind == TRVItemKind::Text ? 1 : 0; }
-
-int TCustomRichView::GetOffsAfterItem(int ItemNo) {
-  const TRVItem& item = Item(ItemNo);
-  return item.Kind == TRVItemKind::Text ? int(item.Text.size()) + 1 : 1;
+TRVDocument& TCustomRichView::DocumentAt(const TRVCellPath& Path) {
+  TRVDocument* doc = &Model();
+  for (const TRVCellAddress& address : Path) {
+    TRVItem& item = doc->Items.at(std::size_t(address.ItemNo));
+    if (item.Kind != TRVItemKind::Table) throw std::invalid_argument("a cell of an item that is no table");
+    TRVTableCell& cell = item.Table->Cell(address.Row, address.Col);
+    if (cell.MergedAway) throw std::invalid_argument("a cell merged away");
+    doc = &cell.Document;
+  }
+  return *doc;
 }
 
-TRVPictureInfo TCustomRichView::GetPictureInfo(int ItemNo) {
-  const TRVItem& item = Item(ItemNo);
-  return {item.Picture.Name, item.Picture.Graphic, item.Picture.VAlign, item.Tag};
+void TCustomRichView::ChangeItem(const TRVCellPath& Path, int ItemNo, const std::function<bool(TRVItem&)>& Change) {
+  if (!Change(DocumentAt(Path).Items.at(std::size_t(ItemNo)))) return;
+  if (FBuilt)
+    ShowItemChange(Path, ItemNo);
+  else
+    ModelChanged();
 }
 
-void TCustomRichView::SetItemTag(int ItemNo, const std::u16string& Tag) {
-  Model().Items.at(std::size_t(ItemNo)).Tag = Tag;
-  ModelChanged();
-  if (FBuildPending && isVisible()) Build();
+void TCustomRichView::ShowItemChange(const TRVCellPath& Path, int ItemNo) {
+  // Formats change in place, so every range read before stays valid.
+  QTextCursor step(document());
+  step.beginEditBlock();
+  std::vector<TRVItemRange> ranges = FRanges;
+  const TRVDocument* doc = &FModel;
+  const TRVItem* changed = nullptr;  // a table shown as a box on the path: shown anew whole
+  TRVItemRange changedRange;
+  for (const TRVCellAddress& address : Path) {
+    const TRVItem& tableItem = doc->Items.at(std::size_t(address.ItemNo));
+    const TRVItemRange range = ranges.at(std::size_t(address.ItemNo));
+    QTextTable* table = TableAt(range);
+    if (!table) {
+      changed = &tableItem;
+      changedRange = range;
+      break;
+    }
+    ranges.clear();
+    ReadTextTableCell(table->cellAt(address.Row, address.Col), &ranges);
+    doc = &tableItem.Table->Cell(address.Row, address.Col).Document;
+  }
+  if (!changed) {
+    changed = &doc->Items.at(std::size_t(ItemNo));
+    changedRange = ranges.at(std::size_t(ItemNo));
+  }
+  ShowItemFormat(*changed, changedRange);
+  step.endEditBlock();
 }
 
-void TCustomRichView::SetItemStyle(int ItemNo, int StyleNo) {
-  Model().Items.at(std::size_t(ItemNo)).StyleNo = StyleNo;
-  ModelChanged();
-  if (FBuildPending && isVisible()) Build();
+void TCustomRichView::ShowItemFormat(const TRVItem& Item, const TRVItemRange& Range) {
+  QTextCursor at(document());
+  at.setPosition(Range.Start);
+  if (Item.Kind == TRVItemKind::Text && Range.Start == Range.End) {
+    // An empty paragraph keeps its text style in its block format.
+    QTextBlockFormat format = at.blockFormat();
+    format.setProperty(rvpStyleNo, Item.StyleNo);
+    format.setProperty(rvpTag, QString::fromStdU16String(Item.Tag));
+    at.setBlockFormat(format);
+  } else if (Item.Kind == TRVItemKind::Text) {
+    at.setPosition(Range.End, QTextCursor::KeepAnchor);
+    at.setCharFormat(TextRunFormat(*FStyle, Item.StyleNo, Item.Tag));
+  } else if (QTextTable* table = Item.Kind == TRVItemKind::Table ? TableAt(Range) : nullptr) {
+    QTextTableFormat format = table->format();
+    format.setProperty(rvpTag, QString::fromStdU16String(Item.Tag));
+    table->setFormat(format);
+  } else {
+    ReplaceObjectAt(Range.Start, Item);
+  }
 }
 
-void TCustomRichView::SetPictureInfo(int ItemNo, const TRVPictureInfo& Info) {
-  TRVItem& item = Model().Items.at(std::size_t(ItemNo));
-  item.Picture.Name = Info.Name;
-  item.Picture.Graphic = Info.Graphic;
-  item.Picture.VAlign = Info.VAlign;
-  item.Tag = Info.Tag;
-  ModelChanged();
-  if (FBuildPending && isVisible()) Build();
+QTextTable* TCustomRichView::TableAt(const TRVItemRange& Range) {
+  QTextCursor probe(document());
+  probe.setPosition(Range.Start + 1);
+  QTextTable* table = probe.currentTable();
+  return table && table->firstPosition() == Range.Start + 1 ? table : nullptr;
+}
+
+void TCustomRichView::ReplaceObjectAt(int Position, const TRVItem& Item) {
+  QTextCursor at(document());
+  at.setPosition(Position);
+  at.setPosition(Position + 1, QTextCursor::KeepAnchor);
+  at.setCharFormat(ObjectFormat(Item, at.charFormat().property(rvpMarkerText).toString()));
 }
 
 void TCustomRichView::SelectAll() { selectAll(); }

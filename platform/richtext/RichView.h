@@ -14,6 +14,9 @@
 
 #include <QTextEdit>
 
+class QTextTable;
+
+#include "platform/richtext/RVData.h"
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVFOptions.h"
 #include "platform/richtext/RVFStyleMapper.h"
@@ -73,20 +76,20 @@ public:
   // Adds the stream's paragraphs at the end; ParaNo >= 0 styles the first of them.
   bool AppendRVFFromStream(TStream& Stream, int ParaNo);
 
-  // Items of the top level, numbered from 0.
+  // Items of the top level, numbered from 0; RVData's cells lead to those of tables.
   const TRVDocument& Document();
-  int ItemCount() { return Document().ItemCount(); }
-  int GetItemStyle(int ItemNo) { return Item(ItemNo).GetStyle(); }
-  std::u16string GetItemText(int ItemNo) { return Item(ItemNo).Text; }
-  std::u16string GetItemTag(int ItemNo) { return Item(ItemNo).Tag; }
-  int GetItemPara(int ItemNo) { return Item(ItemNo).ParaNo; }
-  // Caret offsets at the item's edges: 1 and length + 1 for text, 0 and 1 otherwise.
-  int GetOffsBeforeItem(int ItemNo);
-  int GetOffsAfterItem(int ItemNo);
-  TRVPictureInfo GetPictureInfo(int ItemNo);
-  void SetItemTag(int ItemNo, const std::u16string& Tag);
-  void SetItemStyle(int ItemNo, int StyleNo);
-  void SetPictureInfo(int ItemNo, const TRVPictureInfo& Info);
+  TCustomRVData RVData() { return TCustomRVData(*this, {}); }
+  int ItemCount() { return RVData().ItemCount(); }
+  int GetItemStyle(int ItemNo) { return RVData().GetItemStyle(ItemNo); }
+  std::u16string GetItemText(int ItemNo) { return RVData().GetItemText(ItemNo); }
+  std::u16string GetItemTag(int ItemNo) { return RVData().GetItemTag(ItemNo); }
+  int GetItemPara(int ItemNo) { return RVData().GetItemPara(ItemNo); }
+  int GetOffsBeforeItem(int ItemNo) { return RVData().GetOffsBeforeItem(ItemNo); }
+  int GetOffsAfterItem(int ItemNo) { return RVData().GetOffsAfterItem(ItemNo); }
+  TRVPictureInfo GetPictureInfo(int ItemNo) { return RVData().GetPictureInfo(ItemNo); }
+  void SetItemTag(int ItemNo, const std::u16string& Tag) { RVData().SetItemTag(ItemNo, Tag); }
+  void SetItemStyle(int ItemNo, int StyleNo) { RVData().SetItemStyle(ItemNo, StyleNo); }
+  void SetPictureInfo(int ItemNo, const TRVPictureInfo& Info) { RVData().SetPictureInfo(ItemNo, Info); }
 
   // Selection and caret.
   void SelectAll();
@@ -141,6 +144,10 @@ protected:
   QTextCursor CurrentItemCursor();
   bool LoadingOrBuilding() const { return FBuilding; }
 
+  // Gives the object character at Position the look and data of Item, in one undo
+  // step; a list marker keeps the bullet or number it shows.
+  void ReplaceObjectAt(int Position, const TRVItem& Item);
+
   // The link target at a viewport point, or empty.
   std::u16string LinkAt(const QPoint& ViewportPos);
 
@@ -154,7 +161,18 @@ protected:
   virtual bool FollowsLinkOn(const QMouseEvent* Event) const;
 
 private:
-  const TRVItem& Item(int ItemNo);
+  friend class TCustomRVData;
+  // The model's document at the end of Path; a path through a cell that is merged
+  // away or through an item that is no table raises std::invalid_argument.
+  TRVDocument& DocumentAt(const TRVCellPath& Path);
+  // Lets Change alter an item of the document at Path; when it did, the change is shown.
+  void ChangeItem(const TRVCellPath& Path, int ItemNo, const std::function<bool(TRVItem&)>& Change);
+  // Puts the model's item at Path and ItemNo into the QTextDocument's formats.
+  void ShowItemChange(const TRVCellPath& Path, int ItemNo);
+  // Gives the characters, block or table at Range the formats of Item.
+  void ShowItemFormat(const TRVItem& Item, const TRVItemRange& Range);
+  // The table whose item stands at Range, or none (a table shown as a box).
+  QTextTable* TableAt(const TRVItemRange& Range);
   // Draws the document's pictures, lines and markers and reports its edits.
   void AttachDocument(QTextDocument* Document);
   bool ReadStream(TStream& Stream, TRVFContent& Content, TRVFStyleUse Use);

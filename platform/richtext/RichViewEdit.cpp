@@ -1,14 +1,81 @@
 #include "platform/richtext/RichViewEdit.h"
 
+#include <algorithm>
+#include <limits>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextTable>
 
 #include "platform/richtext/ByteArrayStream.h"
 #include "platform/richtext/RVTextFormats.h"
 
 namespace plat {
+namespace {
+
+bool GTableGridShown = true;
+
+// Whether a cell of Table lacks a border on some side, so that grid lines show it.
+bool CellShowsNoBorder(const QTextTable& Table, const QTextTableCell& Cell) {
+  QTextCharFormat format = Cell.format();
+  return Table.format().border() <= 0 ||
+         (format.hasProperty(rvpCellBorders) && format.intProperty(rvpCellBorders) != AllCellBorders);
+}
+
+// The content of a laid-out cell: its blocks from their left edge to the end of their
+// lines (as wide as the cell allows, whatever the text) and from top to bottom.
+QRectF CellContent(QAbstractTextDocumentLayout& Layout, const QTextTableCell& Cell) {
+  QRectF content;
+  for (auto it = Cell.begin(); !it.atEnd(); ++it) {
+    QTextBlock block = it.currentBlock();
+    if (!block.isValid() || !block.layout() || block.layout()->lineCount() == 0) continue;
+    QRectF rect = Layout.blockBoundingRect(block);
+    QTextLine line = block.layout()->lineAt(0);
+    rect.setRight(rect.left() + line.x() + line.width() + block.blockFormat().rightMargin());
+    content = content.isNull() ? rect : content.united(rect);
+  }
+  return content;
+}
+
+// Draws the edges of Table's cells that show no border, then those of the tables
+// nested in it. A column reaches from the leftmost content edge of its cells to the
+// rightmost, a row likewise from top to bottom, both widened by the cell padding.
+void PaintGrid(QPainter& Painter, QAbstractTextDocumentLayout& Layout, QTextTable& Table) {
+  constexpr qreal none = std::numeric_limits<qreal>::max();
+  std::vector<qreal> left(std::size_t(Table.columns()), none), right(left.size(), -none);
+  std::vector<qreal> top(std::size_t(Table.rows()), none), bottom(top.size(), -none);
+  std::vector<QTextTableCell> gridCells;
+  for (int r = 0; r < Table.rows(); ++r)
+    for (int c = 0; c < Table.columns(); ++c) {
+      QTextTableCell cell = Table.cellAt(r, c);
+      QRectF content = CellContent(Layout, cell);
+      if (cell.row() != r || cell.column() != c || content.isNull()) continue;
+      left[std::size_t(c)] = std::min(left[std::size_t(c)], content.left());
+      top[std::size_t(r)] = std::min(top[std::size_t(r)], content.top());
+      std::size_t lastCol = std::size_t(c + cell.columnSpan() - 1), lastRow = std::size_t(r + cell.rowSpan() - 1);
+      right[lastCol] = std::max(right[lastCol], content.right());
+      bottom[lastRow] = std::max(bottom[lastRow], content.bottom());
+      if (CellShowsNoBorder(Table, cell)) gridCells.push_back(cell);
+    }
+  qreal padding = Table.format().cellPadding();
+  for (const QTextTableCell& cell : gridCells) {
+    QRectF rect(QPointF(left[std::size_t(cell.column())], top[std::size_t(cell.row())]),
+                QPointF(right[std::size_t(cell.column() + cell.columnSpan() - 1)],
+                        bottom[std::size_t(cell.row() + cell.rowSpan() - 1)]));
+    Painter.drawRect(rect.adjusted(-padding, -padding, padding, padding));
+  }
+  for (QTextFrame* child : Table.childFrames())
+    if (auto* nested = qobject_cast<QTextTable*>(child)) PaintGrid(Painter, Layout, *nested);
+}
+
+}  // namespace
+
 TCustomRichViewEdit::TCustomRichViewEdit(TRVStyle& Style, QWidget* Parent) : TCustomRichView(Style, Parent) {
   connect(this, &QTextEdit::cursorPositionChanged, this, &TCustomRichViewEdit::CaretMoved);
   connect(this, &QTextEdit::currentCharFormatChanged, this, &TCustomRichViewEdit::CaretMoved);
@@ -25,6 +92,25 @@ void TCustomRichViewEdit::DocumentEdited() {
 
 bool TCustomRichViewEdit::FollowsLinkOn(const QMouseEvent* Event) const {
   return (Options & rvoCtrlJumps) && (Event->modifiers() & Qt::ControlModifier);
+}
+
+bool TCustomRichViewEdit::TableGridShown() { return GTableGridShown; }
+
+void TCustomRichViewEdit::SetTableGridShown(bool Shown) {
+  GTableGridShown = Shown;
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* editor = qobject_cast<TCustomRichViewEdit*>(widget)) editor->viewport()->update();
+}
+
+void TCustomRichViewEdit::paintEvent(QPaintEvent* Event) {
+  TCustomRichView::paintEvent(Event);
+  if (!GTableGridShown) return;
+  QPainter painter(viewport());
+  painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+  painter.setPen(QPen(Qt::lightGray, 0, Qt::DotLine));
+  painter.setBrush(Qt::NoBrush);
+  for (QTextFrame* frame : document()->rootFrame()->childFrames())
+    if (auto* table = qobject_cast<QTextTable*>(frame)) PaintGrid(painter, *document()->documentLayout(), *table);
 }
 
 int TCustomRichViewEdit::CurTextStyleNo() { return currentCharFormat().intProperty(rvpStyleNo); }
@@ -313,8 +399,7 @@ std::optional<QTextCharFormat> TCustomRichViewEdit::CurrentObjectFormat(QTextCur
 
 void TCustomRichViewEdit::ReplaceCurrentObject(const TRVItem& Item) {
   QTextCursor at;
-  if (!CurrentObjectFormat(at)) return;
-  at.setCharFormat(ObjectFormat(Item, QString(QChar(0x2022))));
+  if (CurrentObjectFormat(at)) ReplaceObjectAt(at.selectionStart(), Item);
 }
 
 void TCustomRichViewEdit::SetCurrentTag(const std::u16string& Tag) {

@@ -73,6 +73,11 @@ public:
   void Redo() { redo(); }
   void ClearUndo() { document()->clearUndoRedoStacks(); }
 
+  // Dotted lines along the cells of tables that show no border of their own, in every
+  // editor; they are only shown, never stored.
+  static bool TableGridShown();
+  static void SetTableGridShown(bool Shown);
+
   std::function<void()> OnChange;
   std::function<void()> OnCurTextStyleChanged;
   std::function<void()> OnCurParaStyleChanged;
@@ -84,6 +89,7 @@ protected:
   void DocumentEdited() override;
   void DocumentBuilt() override { CaretMoved(); }
   bool FollowsLinkOn(const QMouseEvent* Event) const override;
+  void paintEvent(QPaintEvent* Event) override;
   QMimeData* createMimeDataFromSelection() const override;
   bool canInsertFromMimeData(const QMimeData* Source) const override;
   void insertFromMimeData(const QMimeData* Source) override;

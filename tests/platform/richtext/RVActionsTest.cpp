@@ -19,6 +19,7 @@
 #include "platform/richtext/RVActions.h"
 #include "platform/richtext/RVColorCombo.h"
 #include "platform/richtext/RVDialogs.h"
+#include "platform/richtext/RVFontNameCombo.h"
 
 namespace plat {
 namespace {
@@ -253,6 +254,48 @@ TEST_F(RVActionsTest, TableActions) {
   EXPECT_EQ(TableShape(), "none");
 }
 
+// Grid lines show the cells of tables without borders in the editors; toggling them
+// changes nothing in the document.
+TEST_F(RVActionsTest, GridLinesShowTheCellsOfTablesWithoutBorders) {
+  auto grab = [this] { return FEditor.viewport()->grab().toImage(); };
+  auto differing = [](const QImage& A, const QImage& B) {
+    int count = 0;
+    for (int y = 0; y < A.height(); ++y)
+      for (int x = 0; x < A.width(); ++x) count += A.pixel(x, y) != B.pixel(x, y);
+    return count;
+  };
+  for (int border : {0, 1}) {
+    SCOPED_TRACE(border);
+    FEditor.Clear();
+    TRVItem table;
+    table.Kind = TRVItemKind::Table;
+    table.Table = TRVTableHolder(std::make_unique<TRVTable>(2, 2));
+    table.Table->BorderWidth = border;
+    table.Table->Cell(0, 0).Document.Items[0].Text = u"a";
+    FEditor.AddItem(table, 0);
+    FEditor.AddNL(u"after", 0, 0);
+    FEditor.Format();
+    int changes = 0;
+    FEditor.OnChange = [&] { ++changes; };
+    FKit.UpdateActions();
+    EXPECT_TRUE(FKit.Action(Id::TableGrid)->isEnabled());  // with the caret outside the table
+    ASSERT_TRUE(FKit.Action(Id::TableGrid)->isChecked());
+    QImage shown = grab();
+    Trigger(Id::TableGrid);
+    EXPECT_FALSE(TCustomRichViewEdit::TableGridShown());
+    QImage hidden = grab();
+    Trigger(Id::TableGrid);
+    EXPECT_TRUE(TCustomRichViewEdit::TableGridShown());
+    EXPECT_EQ(differing(grab(), shown), 0);
+    if (border == 0)
+      EXPECT_GT(differing(shown, hidden), 40);  // the dotted edges of four cells
+    else
+      EXPECT_EQ(differing(shown, hidden), 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(FEditor.document()->isUndoAvailable());
+  }
+}
+
 TEST_F(RVActionsTest, ReplacedCopyExecuteRunsInsteadOfTheEditors) {
   Show({u"text"});
   int calls = 0;
@@ -370,6 +413,24 @@ TEST(RVColorCombo, AutomaticNoneAndChange) {
   EXPECT_EQ(changes, 1);
   TRVColorCombo without(clBlack, false);
   EXPECT_EQ(without.findText(QStringLiteral("Нет")), -1);
+}
+
+// The toolbar's font-name box gives back the name it shows, installed or not; a typed
+// name is taken, the list of families stays.
+TEST(RVFontNameCombo, ShowsAndGivesBackAnyName) {
+  TRVFontNameCombo box;
+  ASSERT_GT(box.count(), 0);
+  const std::u16string installed = box.itemText(box.count() - 1).toStdU16String();
+  for (const std::u16string& name : {installed, std::u16string(u"Несуществующий шрифт"), installed}) {
+    box.SetFontName(name);
+    EXPECT_EQ(box.FontName(), name);
+  }
+  const int families = box.count();
+  box.lineEdit()->clear();
+  QTest::keyClicks(box.lineEdit(), "Typed Face");
+  QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(box.FontName(), u"Typed Face");
+  EXPECT_EQ(box.count(), families);
 }
 
 TEST(RVDialogs, TitlesLabelsAndButtonsAreRussian) {
