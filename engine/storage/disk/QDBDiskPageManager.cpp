@@ -411,7 +411,10 @@ void TQDBDiskPageManager::WriteEmptyPage(std::int32_t PageNo) {
 }
 
 bool TQDBDiskPageManager::IsPageEncrypted(const TQDBPage& Page) const {
-  return Encrypted() && !IsMapPage(Page.PageNo());
+  // The pages of the sessions and table-locks files are read and written directly as
+  // well, by every process, so they stay plain on every road; their header says so.
+  const std::uint16_t pageType = GetPageType(Page.PageHeader());
+  return Encrypted() && !IsMapPage(Page.PageNo()) && pageType != ptActiveSessionList && pageType != ptTableLocks;
 }
 
 bool TQDBDiskPageManager::InternalReadPage(TQDBPage& aPage) {

@@ -176,6 +176,8 @@ private:
   // A PFS or EAM page: never encrypted, never in the cache.
   bool IsMapPage(std::int32_t PageNo) const;
   TQDBDatabaseFreeSpaceManager& FreeSpace(std::int32_t ClosedCode);
+  // Map pages and the pages of the directly shared files (by their page type) stay
+  // plain.
   bool IsPageEncrypted(const TQDBPage& Page) const;
   void DecryptPageData(TQDBPage& Page);
   // The bytes to write for an encrypted page: a copy with its data part encrypted.

@@ -48,6 +48,18 @@ std::int32_t GetPageState(const std::uint8_t* Header) { return GetLittleEndian<s
 void SetPageState(std::uint8_t* Header, std::int32_t State) { PutLittleEndian(Header + kPageStateOffset, State); }
 std::uint16_t GetPageType(const std::uint8_t* Header) { return GetLittleEndian<std::uint16_t>(Header + kPageTypeOffset); }
 void SetPageType(std::uint8_t* Header, std::uint16_t PageType) { PutLittleEndian(Header + kPageTypeOffset, PageType); }
+std::int32_t GetNextPageNo(const std::uint8_t* Header) {
+  return GetLittleEndian<std::int32_t>(Header + kPageNextPageNoOffset);
+}
+void SetNextPageNo(std::uint8_t* Header, std::int32_t NextPageNo) {
+  PutLittleEndian(Header + kPageNextPageNoOffset, NextPageNo);
+}
+std::int32_t GetPageObjectID(const std::uint8_t* Header) {
+  return GetLittleEndian<std::int32_t>(Header + kPageObjectIDOffset);
+}
+void SetPageObjectID(std::uint8_t* Header, std::int32_t ObjectID) {
+  PutLittleEndian(Header + kPageObjectIDOffset, ObjectID);
+}
 std::uint32_t GetPageCRC32(const std::uint8_t* Header) { return GetLittleEndian<std::uint32_t>(Header + kPageCRC32Offset); }
 void SetPageCRC32(std::uint8_t* Header, std::uint32_t CRC32) { PutLittleEndian(Header + kPageCRC32Offset, CRC32); }
 TQDBCryptoAlgorithm GetPageCipher(const std::uint8_t* Header) { return TQDBCryptoAlgorithm(Header[kPageCipherOffset]); }

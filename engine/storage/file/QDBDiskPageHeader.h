@@ -16,8 +16,10 @@ constexpr std::int32_t kPageSignatureSize = 4;
 // Offsets of the fields that are read and written in place.
 constexpr std::int32_t kPageStateOffset = 4;
 constexpr std::int32_t kPageTypeOffset = 8;
+constexpr std::int32_t kPageNextPageNoOffset = 10;
 constexpr std::int32_t kPageCRC32Offset = 14;
 constexpr std::int32_t kPageCipherOffset = 20;
+constexpr std::int32_t kPageObjectIDOffset = 22;
 
 // States of a page: new pages get a random state below kPageStateRandomRange; every
 // write advances the state and wraps from kPageStateWrap to 0; kRemovedPageState marks
@@ -58,6 +60,10 @@ std::int32_t GetPageState(const std::uint8_t* Header);
 void SetPageState(std::uint8_t* Header, std::int32_t State);
 std::uint16_t GetPageType(const std::uint8_t* Header);
 void SetPageType(std::uint8_t* Header, std::uint16_t PageType);
+std::int32_t GetNextPageNo(const std::uint8_t* Header);
+void SetNextPageNo(std::uint8_t* Header, std::int32_t NextPageNo);
+std::int32_t GetPageObjectID(const std::uint8_t* Header);
+void SetPageObjectID(std::uint8_t* Header, std::int32_t ObjectID);
 std::uint32_t GetPageCRC32(const std::uint8_t* Header);
 void SetPageCRC32(std::uint8_t* Header, std::uint32_t CRC32);
 TQDBCryptoAlgorithm GetPageCipher(const std::uint8_t* Header);

@@ -1,0 +1,300 @@
+#include "engine/storage/diskrecords/QDBDiskBlobManager.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/foundation/compression/QDBCompressedBLOBStream.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/streams/LittleEndian.h"
+#include "engine/foundation/streams/QDBExactTransfer.h"
+#include "engine/foundation/types/QDBFieldTypes.h"
+#include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageGuard.h"
+#include "engine/storage/cache/QDBPageManager.h"
+#include "engine/storage/diskrecords/QDBLargeBlob.h"
+#include "engine/storage/diskrecords/QDBSmallBlobPage.h"
+#include "engine/storage/file/QDBPageType.h"
+#include "engine/storage/records/QDBBaseFieldManager.h"
+#include "engine/storage/tables/QDBBaseRecordManager.h"
+#include "engine/storage/tables/QDBNullBits.h"
+#include "platform/rtl/Stream.h"
+
+namespace qdb {
+
+namespace {
+
+constexpr std::int32_t kCacheReferenceOffset = 6;
+constexpr TQDBPageItemID kNoBlob{-1, kLargeBlobItemNo};
+
+bool NamesStoredValue(TQDBPageItemID Address) { return Address.PageNo != 0 && Address.PageNo != -1; }
+
+[[noreturn]] void RaiseUnreadable(std::int32_t Code) { throw EQDBException(Code, "Cannot read BLOB field value"); }
+
+}  // namespace
+
+TQDBDiskBlobManager::TQDBDiskBlobManager(TQDBPageManager& PageManager, const TQDBBaseFieldManager& FieldManager,
+                                         TQDBBaseRecordManager& RecordManager)
+    : LPageManager(PageManager), LFieldManager(FieldManager), LRecordManager(RecordManager),
+      FBlobPageIndex(PageManager) {}
+
+TQDBDiskBlobManager::~TQDBDiskBlobManager() = default;
+
+void TQDBDiskBlobManager::Close() {
+  if (!FBlobCacheList.empty()) throw EQDBException(20150, "Blob cache not released");
+}
+
+void TQDBDiskBlobManager::LoadMetadata(plat::TStream& Stream) {
+  std::uint8_t bytes[4];
+  ReadStreamExact(bytes, 4, Stream, 20189);
+  const std::int32_t rootPageNo = GetLittleEndian<std::int32_t>(bytes);
+  if (rootPageNo == 0 || rootPageNo < -1) throw EQDBException(20117, "Index error: invalid page number");
+  FBlobPageIndex.OpenIndex(rootPageNo);
+}
+
+void TQDBDiskBlobManager::SaveMetadata(plat::TStream& Stream) const {
+  std::uint8_t bytes[4];
+  PutLittleEndian(bytes, FBlobPageIndex.RootPageNo());
+  WriteStreamExact(bytes, 4, Stream, 20189);
+}
+
+void TQDBDiskBlobManager::CreateBlobPageIndex() { FBlobPageIndex.CreateIndex(-2); }
+
+void TQDBDiskBlobManager::Empty(std::int32_t SessionID) {
+  if (!LFieldManager.BlobFieldsPresent()) return;
+  std::vector<std::uint8_t> record(std::size_t(LFieldManager.FieldDefs().GetMemoryRecordBufferSize()), 0);
+  TQDBNavigationInfo info;
+  info.GetRecordMode = grmNext;
+  info.FirstPosition = true;
+  info.RecordBuffer = record.data();
+  for (LRecordManager.GetRecordBuffer(SessionID, info); info.GetRecordResult == grrOK;
+       LRecordManager.GetRecordBuffer(SessionID, info))
+    DeleteBlobs(SessionID, record.data());
+  FBlobPageIndex.EmptyIndex(SessionID);
+}
+
+void TQDBDiskBlobManager::Delete(std::int32_t SessionID) {
+  if (!LFieldManager.BlobFieldsPresent()) return;
+  Empty(SessionID);
+  FBlobPageIndex.DropIndex(SessionID);
+}
+
+bool TQDBDiskBlobManager::IsBlobField(std::int32_t FieldNo) const {
+  return IsBlobBaseFieldType(LFieldManager.FieldDefs().GetFieldDef(FieldNo).BaseFieldType());
+}
+
+std::uint8_t* TQDBDiskBlobManager::FieldData(const std::uint8_t* RecordBuffer, std::int32_t FieldNo) const {
+  return const_cast<std::uint8_t*>(RecordBuffer) + LFieldManager.FieldDefs().GetFieldDef(FieldNo).MemoryOffset();
+}
+
+TQDBPageItemID TQDBDiskBlobManager::GetBlobAddress(const std::uint8_t* RecordBuffer, std::int32_t FieldNo) const {
+  const std::uint8_t* data = FieldData(RecordBuffer, FieldNo);
+  return {GetLittleEndian<std::int32_t>(data), GetLittleEndian<std::uint16_t>(data + 4)};
+}
+
+void TQDBDiskBlobManager::SetBlobAddress(std::uint8_t* RecordBuffer, std::int32_t FieldNo,
+                                         TQDBPageItemID Address) const {
+  std::uint8_t* data = FieldData(RecordBuffer, FieldNo);
+  PutLittleEndian(data, Address.PageNo);
+  PutLittleEndian(data + 4, Address.ItemNo);
+}
+
+TQDBDiskBLOBCache* TQDBDiskBlobManager::FindBlobCache(const std::uint8_t* RecordBuffer, std::int32_t FieldNo) const {
+  const auto reference = GetLittleEndian<std::uint32_t>(FieldData(RecordBuffer, FieldNo) + kCacheReferenceOffset);
+  const auto found = FBlobCacheList.find(reference);
+  return found == FBlobCacheList.end() ? nullptr : found->second.get();
+}
+
+TQDBDiskBLOBCache& TQDBDiskBlobManager::CreateBlobCache(std::uint8_t* RecordBuffer, std::int32_t FieldNo) {
+  // Numbers are never reused; 0 stands for no cache.
+  if (FLastCacheNumber == UINT32_MAX) throw EQDBException(20161, "Pointer is nil");
+  const std::uint32_t number = ++FLastCacheNumber;
+  TQDBDiskBLOBCache& cache = *FBlobCacheList.emplace(number, std::make_unique<TQDBDiskBLOBCache>()).first->second;
+  PutLittleEndian(FieldData(RecordBuffer, FieldNo) + kCacheReferenceOffset, number);
+  return cache;
+}
+
+void TQDBDiskBlobManager::FreeBlobCache(std::uint8_t* RecordBuffer, std::int32_t FieldNo, bool ForceClear) {
+  const TQDBDiskBLOBCache* cache = FindBlobCache(RecordBuffer, FieldNo);
+  if (cache == nullptr || (cache->Modified && !ForceClear)) return;
+  std::uint8_t* reference = FieldData(RecordBuffer, FieldNo) + kCacheReferenceOffset;
+  FBlobCacheList.erase(GetLittleEndian<std::uint32_t>(reference));
+  PutLittleEndian(reference, std::uint32_t(0));
+}
+
+void TQDBDiskBlobManager::ClearBlobInRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo,
+                                                  bool ForceClear) {
+  if (RecordBuffer != nullptr) FreeBlobCache(RecordBuffer, FieldNo, ForceClear);
+}
+
+void TQDBDiskBlobManager::ReadBlob(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo) {
+  const TQDBPageItemID address = GetBlobAddress(RecordBuffer, FieldNo);
+  if (FindBlobCache(RecordBuffer, FieldNo) != nullptr || !NamesStoredValue(address)) return;
+  TQDBDiskBLOBCache& cache = CreateBlobCache(RecordBuffer, FieldNo);
+  try {
+    InternalReadBlob(SessionID, address, cache);
+  } catch (...) {
+    FreeBlobCache(RecordBuffer, FieldNo, true);
+    throw;
+  }
+}
+
+void TQDBDiskBlobManager::WriteBlob(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo) {
+  TQDBDiskBLOBCache* cache = FindBlobCache(RecordBuffer, FieldNo);
+  if (cache == nullptr || !cache->Modified) return;
+  TQDBPageItemID address = GetBlobAddress(RecordBuffer, FieldNo);
+  if (NamesStoredValue(address)) InternalDeleteBlob(SessionID, address);
+  address = kNoBlob;
+  if (cache->UncompressedSize > 0) address = InternalWriteBlob(SessionID, *cache);
+  SetBlobAddress(RecordBuffer, FieldNo, address);
+  cache->Modified = false;
+  FreeBlobCache(RecordBuffer, FieldNo, false);
+}
+
+void TQDBDiskBlobManager::WriteBlobs(std::int32_t SessionID, std::uint8_t* RecordBuffer) {
+  for (std::int32_t fieldNo = 0; fieldNo < LFieldManager.FieldDefs().Count(); ++fieldNo)
+    if (IsBlobField(fieldNo)) WriteBlob(SessionID, RecordBuffer, fieldNo);
+}
+
+void TQDBDiskBlobManager::DeleteBlob(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo) {
+  if (IsFieldNull(RecordBuffer, FieldNo)) return;
+  TQDBPageItemID address = GetBlobAddress(RecordBuffer, FieldNo);
+  if (NamesStoredValue(address)) InternalDeleteBlob(SessionID, address);
+  if (TQDBDiskBLOBCache* cache = FindBlobCache(RecordBuffer, FieldNo)) cache->Modified = false;
+}
+
+void TQDBDiskBlobManager::DeleteBlobs(std::int32_t SessionID, std::uint8_t* RecordBuffer) {
+  for (std::int32_t fieldNo = 0; fieldNo < LFieldManager.FieldDefs().Count(); ++fieldNo)
+    if (IsBlobField(fieldNo)) DeleteBlob(SessionID, RecordBuffer, fieldNo);
+}
+
+void TQDBDiskBlobManager::CopyBlobFromRecordBufferToStream(std::int32_t SessionID, std::uint8_t* RecordBuffer,
+                                                           std::int32_t FieldNo, TQDBBLOBDescriptor& BLOBDescriptor,
+                                                           plat::TStream& Stream) {
+  if (IsFieldNull(RecordBuffer, FieldNo)) {
+    BLOBDescriptor.NumBlocks = 0;
+    BLOBDescriptor.UncompressedSize = 0;
+    return;
+  }
+  ReadBlob(SessionID, RecordBuffer, FieldNo);
+  const TQDBDiskBLOBCache* cache = FindBlobCache(RecordBuffer, FieldNo);
+  if (cache == nullptr) RaiseUnreadable(20162);
+  if (cache->StoredSize > 0)
+    WriteStreamExact(cache->BlobData.Data(), std::int32_t(cache->StoredSize), Stream, 20162);
+  BLOBDescriptor.NumBlocks = cache->NumBlocks;
+  BLOBDescriptor.UncompressedSize = cache->UncompressedSize;
+}
+
+void TQDBDiskBlobManager::CopyBlobFromStreamToRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo,
+                                                           TQDBCompressedBLOBStream& Stream, bool StreamModified,
+                                                           std::int64_t StreamSize) {
+  if (!StreamModified) return;
+  FreeBlobCache(RecordBuffer, FieldNo, true);
+  TQDBDiskBLOBCache& cache = CreateBlobCache(RecordBuffer, FieldNo);
+  cache.NumBlocks = std::int32_t(Stream.BLOBDescriptor().NumBlocks);
+  cache.UncompressedSize = Stream.BLOBDescriptor().UncompressedSize;
+  cache.Modified = true;
+  plat::TStream& holding = Stream.CompressedStream();
+  const std::int64_t size = holding.Size();
+  if (size > 0) {
+    TQDBMemoryBlock data(size);
+    holding.SetPosition(0);
+    ReadStreamExact(data.Data(), std::int32_t(size), holding, 20162);
+    cache.BlobData = std::move(data);
+    cache.StoredSize = size;
+  }
+  SetFieldNull(RecordBuffer, FieldNo, StreamSize == 0);
+}
+
+void TQDBDiskBlobManager::InternalReadBlob(std::int32_t SessionID, TQDBPageItemID Address,
+                                           TQDBDiskBLOBCache& BlobCache) {
+  TQDBLargeBlob large(LPageManager, SessionID);
+  if (Address.ItemNo == kLargeBlobItemNo) return large.Read(Address.PageNo, BlobCache);
+  if (Address.ItemNo != kAmbiguousBlobItemNo) return ReadSmallBlob(SessionID, Address, BlobCache);
+  // Item 255 of an older file: the kind the page suggests first, then the other.
+  bool looksLarge = false;
+  try {
+    looksLarge = large.LooksLarge(Address.PageNo);
+  } catch (const EQDBException&) {
+  }
+  try {
+    if (looksLarge)
+      large.Read(Address.PageNo, BlobCache);
+    else
+      ReadSmallBlob(SessionID, Address, BlobCache);
+  } catch (const EQDBException&) {
+    if (looksLarge)
+      ReadSmallBlob(SessionID, Address, BlobCache);
+    else
+      large.Read(Address.PageNo, BlobCache);
+  }
+}
+
+TQDBPageItemID TQDBDiskBlobManager::InternalWriteBlob(std::int32_t SessionID, const TQDBDiskBLOBCache& BlobCache) {
+  // An entry head and the page's entry count must fit beside the stored form.
+  if (BlobCache.StoredSize + kBlobEntryHeadSize + kBlobCountSize < LPageManager.PageDataSize())
+    return WriteSmallBlob(SessionID, BlobCache);
+  return {TQDBLargeBlob(LPageManager, SessionID).Write(BlobCache), kLargeBlobItemNo};
+}
+
+bool TQDBDiskBlobManager::ReadsWholeAsLarge(std::int32_t SessionID, std::int32_t PageNo) {
+  TQDBLargeBlob large(LPageManager, SessionID);
+  try {
+    TQDBDiskBLOBCache whole;
+    if (!large.LooksLarge(PageNo)) return false;
+    large.Read(PageNo, whole);
+    return true;
+  } catch (const EQDBException&) {
+    return false;
+  }
+}
+
+void TQDBDiskBlobManager::InternalDeleteBlob(std::int32_t SessionID, TQDBPageItemID& Address) {
+  if (Address.ItemNo == kLargeBlobItemNo ||
+      (Address.ItemNo == kAmbiguousBlobItemNo && ReadsWholeAsLarge(SessionID, Address.PageNo)))
+    TQDBLargeBlob(LPageManager, SessionID).Delete(Address.PageNo);
+  else
+    DeleteSmallBlob(SessionID, Address);
+  Address = kNoBlob;
+}
+
+void TQDBDiskBlobManager::ReadSmallBlob(std::int32_t SessionID, TQDBPageItemID Address,
+                                        TQDBDiskBLOBCache& BlobCache) {
+  TQDBPageGuard pages(LPageManager);
+  TQDBPage* page = pages.GetPage(SessionID, Address.PageNo, ptTableBlob, true);
+  if (!TQDBSmallBlobPage(*page).ReadBlob(BlobCache, Address)) RaiseUnreadable(20162);
+}
+
+TQDBPageItemID TQDBDiskBlobManager::WriteSmallBlob(std::int32_t SessionID, const TQDBDiskBLOBCache& BlobCache) {
+  const std::int32_t blobSize = std::int32_t(BlobCache.StoredSize) + kBlobEntryHeadSize;
+  TQDBPageGuard pages(LPageManager);
+  std::int32_t pageNo = -1;
+  TQDBPage* page = FBlobPageIndex.FindPageForNewBlob(SessionID, blobSize, pageNo)
+                       ? pages.GetPage(SessionID, pageNo, ptTableBlob, true)
+                       : pages.AddPage(SessionID, ptTableBlob);
+  pageNo = page->PageNo();
+  TQDBSmallBlobPage blobPage(*page);
+  const std::int32_t end = blobPage.EntriesEnd();
+  if (end + blobSize > page->PageDataSize())
+    throw EQDBException(20290,
+                        "Cannot add blob. Page is full: BlobCount=%d, BlobOffset=%d, BlobSize=%d, PageDataSize=%d, "
+                        "SizeInBlobPageIndex=%d",
+                        {blobPage.BlobCount(), end, blobSize, page->PageDataSize(),
+                         FBlobPageIndex.GetBlobPageAllocatedSpace(SessionID, pageNo)});
+  TQDBPageItemID address;
+  blobPage.AddBlob(BlobCache, address);
+  FBlobPageIndex.AddBlob(SessionID, blobSize, pageNo);
+  return address;
+}
+
+void TQDBDiskBlobManager::DeleteSmallBlob(std::int32_t SessionID, TQDBPageItemID Address) {
+  TQDBPageGuard pages(LPageManager);
+  TQDBPage* page = pages.GetPage(SessionID, Address.PageNo, ptTableBlob, true);
+  TQDBSmallBlobPage blobPage(*page);
+  const std::int32_t blobSize = blobPage.DeleteBlob(Address);
+  const bool emptied = blobPage.BlobCount() == 0;
+  pages.PutPage(page);
+  if (emptied) LPageManager.RemovePage(SessionID, Address.PageNo);
+  FBlobPageIndex.DeleteBlob(SessionID, blobSize, Address.PageNo);
+}
+
+}  // namespace qdb

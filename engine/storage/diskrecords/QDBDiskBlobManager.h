@@ -1,0 +1,108 @@
+#pragma once
+// TQDBDiskBlobManager: the BLOB values of one table of a database file. A record
+// holds a value's address: (page, entry) on a page that small values share, found
+// through the table's BLOB page index, or (head page, 65535) for a large value. Each
+// value that a memory record buffer works on is kept in a TQDBDiskBLOBCache, which the
+// buffer names by a number that is never reused while the manager lives, so that a
+// copied buffer never reaches another value's cache.
+//
+// Item number 255, which older files may hold for small and large values alike, is
+// never handed out; such a value is deleted as large only after it read whole as a
+// large value, all of whose listed pages are BLOB pages. A small address whose entry
+// is missing raises 20162.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "engine/foundation/compression/QDBBLOBDescriptor.h"
+#include "engine/storage/diskrecords/QDBDiskBLOBCache.h"
+#include "engine/storage/file/QDBPageItemID.h"
+#include "engine/storage/pageindexes/QDBBTreeBlobPageIndex.h"
+
+namespace plat {
+class TStream;
+}
+
+namespace qdb {
+
+class TQDBBaseFieldManager;
+class TQDBBaseRecordManager;
+class TQDBCompressedBLOBStream;
+class TQDBPageManager;
+
+class TQDBDiskBlobManager {
+public:
+  TQDBDiskBlobManager(TQDBPageManager& PageManager, const TQDBBaseFieldManager& FieldManager,
+                      TQDBBaseRecordManager& RecordManager);
+  // Frees what is left; Close reports caches still alive.
+  ~TQDBDiskBlobManager();
+  TQDBDiskBlobManager(const TQDBDiskBlobManager&) = delete;
+  TQDBDiskBlobManager& operator=(const TQDBDiskBlobManager&) = delete;
+
+  // 20150 while caches are alive.
+  void Close();
+
+  TQDBBTreeBlobPageIndex& BlobPageIndex() { return FBlobPageIndex; }
+  std::size_t CacheCount() const { return FBlobCacheList.size(); }
+
+  // The root page of the BLOB page index (-1 for none): a short stream raises 20189.
+  void LoadMetadata(plat::TStream& Stream);
+  void SaveMetadata(plat::TStream& Stream) const;
+  void CreateBlobPageIndex();
+
+  // Deletes the BLOB values of every record, then empties (Delete: drops) the index.
+  void Empty(std::int32_t SessionID);
+  void Delete(std::int32_t SessionID);
+
+  // Caches the field's stored value unless it is cached or there is none.
+  void ReadBlob(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo);
+  // Writes a modified cache: the old value goes, a non-empty new one gets an address
+  // in the record buffer, and the cache is freed.
+  void WriteBlob(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo);
+  void WriteBlobs(std::int32_t SessionID, std::uint8_t* RecordBuffer);
+  // Deletes the stored value; the address in the record buffer stays.
+  void DeleteBlob(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo);
+  void DeleteBlobs(std::int32_t SessionID, std::uint8_t* RecordBuffer);
+
+  // The stored form of the field's value into Stream and its counts into the
+  // descriptor; 20162 when a non-null field yields no value.
+  void CopyBlobFromRecordBufferToStream(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo,
+                                        TQDBBLOBDescriptor& BLOBDescriptor, plat::TStream& Stream);
+  // A new value from a BLOB stream that was written (StreamModified): replaces the
+  // field's cache; the field is null when the stream is empty (StreamSize 0).
+  void CopyBlobFromStreamToRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo,
+                                        TQDBCompressedBLOBStream& Stream, bool StreamModified,
+                                        std::int64_t StreamSize);
+  void ClearBlobInRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo, bool ForceClear);
+  // Frees an unmodified cache, or any with ForceClear.
+  void FreeBlobCache(std::uint8_t* RecordBuffer, std::int32_t FieldNo, bool ForceClear);
+
+  // The field's live cache, or nil.
+  TQDBDiskBLOBCache* FindBlobCache(const std::uint8_t* RecordBuffer, std::int32_t FieldNo) const;
+  TQDBPageItemID GetBlobAddress(const std::uint8_t* RecordBuffer, std::int32_t FieldNo) const;
+
+private:
+  std::uint8_t* FieldData(const std::uint8_t* RecordBuffer, std::int32_t FieldNo) const;
+  void SetBlobAddress(std::uint8_t* RecordBuffer, std::int32_t FieldNo, TQDBPageItemID Address) const;
+  TQDBDiskBLOBCache& CreateBlobCache(std::uint8_t* RecordBuffer, std::int32_t FieldNo);
+  bool IsBlobField(std::int32_t FieldNo) const;
+
+  void InternalReadBlob(std::int32_t SessionID, TQDBPageItemID Address, TQDBDiskBLOBCache& BlobCache);
+  TQDBPageItemID InternalWriteBlob(std::int32_t SessionID, const TQDBDiskBLOBCache& BlobCache);
+  void InternalDeleteBlob(std::int32_t SessionID, TQDBPageItemID& Address);
+  void ReadSmallBlob(std::int32_t SessionID, TQDBPageItemID Address, TQDBDiskBLOBCache& BlobCache);
+  TQDBPageItemID WriteSmallBlob(std::int32_t SessionID, const TQDBDiskBLOBCache& BlobCache);
+  void DeleteSmallBlob(std::int32_t SessionID, TQDBPageItemID Address);
+  // Whether an item-255 value reads whole as a large one.
+  bool ReadsWholeAsLarge(std::int32_t SessionID, std::int32_t PageNo);
+
+  TQDBPageManager& LPageManager;
+  const TQDBBaseFieldManager& LFieldManager;
+  TQDBBaseRecordManager& LRecordManager;
+  std::map<std::uint32_t, std::unique_ptr<TQDBDiskBLOBCache>> FBlobCacheList;
+  std::uint32_t FLastCacheNumber = 0;
+  TQDBBTreeBlobPageIndex FBlobPageIndex;
+};
+
+}  // namespace qdb

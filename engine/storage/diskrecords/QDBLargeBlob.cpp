@@ -1,0 +1,169 @@
+#include "engine/storage/diskrecords/QDBLargeBlob.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/streams/LittleEndian.h"
+#include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageGuard.h"
+#include "engine/storage/cache/QDBPageManager.h"
+#include "engine/storage/diskrecords/QDBDiskBLOBCache.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
+#include "engine/storage/system/QDBInternalFileHeader.h"
+
+namespace qdb {
+
+namespace {
+
+constexpr std::int32_t kNumBlocksOffset = 2;
+constexpr std::int32_t kStoredSizeOffset = 6;
+constexpr std::int32_t kUncompressedSizeOffset = 14;
+constexpr std::int32_t kListPageNoOffset = 22;
+constexpr std::int32_t kListOffsetOffset = 26;
+constexpr std::int32_t kListCountOffset = 28;
+
+[[noreturn]] void RaiseUnreadable() { throw EQDBException(20162, "Cannot read BLOB field value"); }
+
+// The data pages a stored form of StoredSize bytes takes, the head included.
+std::int64_t DataPageCount(std::int64_t StoredSize, std::int32_t DataSize) {
+  const std::int64_t rest = StoredSize - (DataSize - kLargeBlobHeadSize);
+  return rest <= 0 ? 1 : 1 + (rest + DataSize - 1) / DataSize;
+}
+
+}  // namespace
+
+std::int32_t TQDBLargeBlob::DataSize() const { return LPageManager.PageDataSize(); }
+
+std::int32_t TQDBLargeBlob::Write(const TQDBDiskBLOBCache& BlobCache) {
+  const std::int32_t dataSize = DataSize();
+  const std::uint8_t* from = BlobCache.BlobData.Data();
+  std::vector<std::int32_t> dataPages;
+  std::int32_t endOffset = 0;
+  for (std::int64_t written = 0; dataPages.empty() || written < BlobCache.StoredSize;) {
+    TQDBPageGuard pages(LPageManager);
+    TQDBPage* page = pages.AddPage(FSessionID, ptTableBlob);
+    const std::int32_t start = dataPages.empty() ? kLargeBlobHeadSize : 0;
+    const std::int32_t part = std::int32_t(std::min<std::int64_t>(dataSize - start, BlobCache.StoredSize - written));
+    if (part > 0) std::memcpy(page->PageData() + start, from + written, std::size_t(part));
+    page->SetIsDirty(true);
+    dataPages.push_back(page->PageNo());
+    written += part;
+    endOffset = start + part;
+  }
+
+  // The list follows the data in the last data page, or starts a page of its own
+  // when the data fills that page; every list page with a successor names it.
+  std::int32_t listPageNo = endOffset < dataSize ? dataPages.back() : -1;
+  std::int32_t offset = endOffset;
+  const std::int32_t firstOffset = listPageNo == -1 ? 0 : endOffset;
+  std::int32_t firstListPageNo = listPageNo;
+  for (const std::int32_t dataPageNo : dataPages) {
+    TQDBPageGuard pages(LPageManager);
+    TQDBPage* page = listPageNo == -1 ? nullptr : pages.GetPage(FSessionID, listPageNo, ptTableBlob, false);
+    if (page == nullptr || offset + 4 > dataSize) {
+      TQDBPage* next = pages.AddPage(FSessionID, ptTableBlob);
+      if (page != nullptr) {
+        SetNextPageNo(page->PageHeader(), next->PageNo());
+        page->SetIsDirty(true);
+      }
+      page = next;
+      listPageNo = next->PageNo();
+      if (firstListPageNo == -1) firstListPageNo = listPageNo;
+      offset = 0;
+    }
+    PutLittleEndian(page->PageData() + offset, dataPageNo);
+    page->SetIsDirty(true);
+    offset += 4;
+  }
+
+  TQDBPageGuard pages(LPageManager);
+  TQDBPage* head = pages.GetPage(FSessionID, dataPages.front(), ptTableBlob, false);
+  std::uint8_t* data = head->PageData();
+  PutLittleEndian(data + kNumBlocksOffset, BlobCache.NumBlocks);
+  PutLittleEndian(data + kStoredSizeOffset, BlobCache.StoredSize);
+  PutLittleEndian(data + kUncompressedSizeOffset, BlobCache.UncompressedSize);
+  PutLittleEndian(data + kListPageNoOffset, firstListPageNo);
+  PutLittleEndian(data + kListOffsetOffset, std::uint16_t(firstOffset));
+  PutLittleEndian(data + kListCountOffset, std::int32_t(dataPages.size()));
+  head->SetIsDirty(true);
+  return dataPages.front();
+}
+
+bool TQDBLargeBlob::LooksLarge(std::int32_t HeadPageNo) {
+  TQDBPageGuard pages(LPageManager);
+  const std::uint8_t* data = pages.GetPage(FSessionID, HeadPageNo, ptTableBlob, true)->PageData();
+  const std::int64_t storedSize = GetLittleEndian<std::int64_t>(data + kStoredSizeOffset);
+  const std::int64_t listCount = GetLittleEndian<std::int32_t>(data + kListCountOffset);
+  return (listCount - 2) * DataSize() < storedSize && storedSize < listCount * DataSize();
+}
+
+TQDBLargeBlob::TPageList TQDBLargeBlob::ReadPageList(std::int32_t HeadPageNo, TQDBDiskBLOBCache* BlobCache) {
+  const std::int32_t dataSize = DataSize();
+  TPageList list;
+  std::int32_t listPageNo = -1;
+  std::int32_t offset = 0;
+  std::int32_t listCount = 0;
+  {
+    TQDBPageGuard pages(LPageManager);
+    const std::uint8_t* data = pages.GetPage(FSessionID, HeadPageNo, ptTableBlob, true)->PageData();
+    list.StoredSize = GetLittleEndian<std::int64_t>(data + kStoredSizeOffset);
+    listPageNo = GetLittleEndian<std::int32_t>(data + kListPageNoOffset);
+    offset = GetLittleEndian<std::uint16_t>(data + kListOffsetOffset);
+    listCount = GetLittleEndian<std::int32_t>(data + kListCountOffset);
+    if (BlobCache != nullptr) {
+      BlobCache->NumBlocks = GetLittleEndian<std::int32_t>(data + kNumBlocksOffset);
+      BlobCache->UncompressedSize = GetLittleEndian<std::int64_t>(data + kUncompressedSizeOffset);
+      BlobCache->Modified = false;
+    }
+  }
+  if (list.StoredSize < 0 || listCount != DataPageCount(list.StoredSize, dataSize) || offset > dataSize ||
+      listPageNo < 0)
+    RaiseUnreadable();
+
+  TQDBChainWalk walk(listPageNo);
+  try {
+    while (std::int32_t(list.DataPages.size()) < listCount) {
+      TQDBPageGuard pages(LPageManager);
+      const TQDBPage* page = pages.GetPage(FSessionID, walk.CurrentPageNo(), ptTableBlob, true);
+      for (; offset + 4 <= dataSize && std::int32_t(list.DataPages.size()) < listCount; offset += 4)
+        list.DataPages.push_back(GetLittleEndian<std::int32_t>(page->PageData() + offset));
+      if (std::int32_t(list.DataPages.size()) < listCount) {
+        if (!walk.Follow(GetNextPageNo(page->PageHeader()))) RaiseUnreadable();
+        offset = 0;
+      }
+    }
+  } catch (const EQDBException& error) {
+    if (error.NativeError == 20300) RaiseUnreadable();  // a list that loops
+    throw;
+  }
+  list.ListPages = walk.Pages();
+  if (list.DataPages.front() != HeadPageNo) RaiseUnreadable();
+  return list;
+}
+
+void TQDBLargeBlob::Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache) {
+  const TPageList list = ReadPageList(HeadPageNo, &BlobCache);
+  TQDBMemoryBlock data(list.StoredSize);
+  std::int64_t read = 0;
+  for (std::size_t i = 0; i < list.DataPages.size(); ++i) {
+    const std::int32_t start = i == 0 ? kLargeBlobHeadSize : 0;
+    const std::int32_t part = std::int32_t(std::min<std::int64_t>(DataSize() - start, list.StoredSize - read));
+    TQDBPageGuard pages(LPageManager);
+    const TQDBPage* page = pages.GetPage(FSessionID, list.DataPages[i], ptTableBlob, true);
+    if (part > 0) std::memcpy(data.Data() + read, page->PageData() + start, std::size_t(part));
+    read += part;
+  }
+  BlobCache.BlobData = std::move(data);
+  BlobCache.StoredSize = list.StoredSize;
+}
+
+void TQDBLargeBlob::Delete(std::int32_t HeadPageNo) {
+  const TPageList list = ReadPageList(HeadPageNo, nullptr);
+  for (const std::int32_t pageNo : list.DataPages) LPageManager.RemovePage(FSessionID, pageNo);
+  for (const std::int32_t pageNo : list.ListPages)
+    if (std::find(list.DataPages.begin(), list.DataPages.end(), pageNo) == list.DataPages.end())
+      LPageManager.RemovePage(FSessionID, pageNo);
+}
+
+}  // namespace qdb

@@ -1,0 +1,279 @@
+#include "engine/storage/system/QDBInternalDBTransactedAccessFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBMemoryBlock.h"
+#include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageGuard.h"
+#include "engine/storage/disk/QDBDiskPageManager.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
+
+namespace qdb {
+
+namespace {
+
+[[noreturn]] void RaiseDamaged(std::int32_t StoredSize, std::int32_t BytesFound) {
+  throw EQDBException(30388, "Cannot read internal file. The file is damaged. StoredSize=%d. BytesFound=%d",
+                      {StoredSize, BytesFound});
+}
+
+void CheckFileHeader(const TQDBInternalFileHeader& Header) {
+  const bool sound = Header.HeaderSize == kInternalFileHeaderSize && Header.StoredSize >= 0 &&
+                     Header.UncompressedSize >= 0 && Header.CompressionAlgorithm < CompressionAlgorithmCount &&
+                     (Header.CompressionAlgorithm != acaNone || Header.StoredSize == Header.UncompressedSize);
+  if (!sound) RaiseDamaged(Header.StoredSize, 0);
+}
+
+// Switches the cache's checks of page type and CRC off while it lives.
+class TIgnoreCRCErrors {
+public:
+  explicit TIgnoreCRCErrors(TQDBPageManager& Manager) : FManager(Manager), FWasIgnoring(Manager.IgnoreCRCErrors()) {
+    FManager.SetIgnoreCRCErrors(true);
+  }
+  ~TIgnoreCRCErrors() { FManager.SetIgnoreCRCErrors(FWasIgnoring); }
+  TIgnoreCRCErrors(const TIgnoreCRCErrors&) = delete;
+  TIgnoreCRCErrors& operator=(const TIgnoreCRCErrors&) = delete;
+
+private:
+  TQDBPageManager& FManager;
+  bool FWasIgnoring;
+};
+
+}  // namespace
+
+TQDBInternalDBTransactedAccessFile::TQDBInternalDBTransactedAccessFile(TQDBDiskPageManager& PageManager,
+                                                                       std::uint16_t PageTypeID)
+    : LPageManager(PageManager), FPageTypeID(PageTypeID) {}
+
+void TQDBInternalDBTransactedAccessFile::CheckOpened(const char* OperationName) const {
+  if (FStartPageNo == -1)
+    throw EQDBException(30389, "Cannot perform this operation (%s) on closed internal file", {OperationName});
+}
+
+std::int32_t TQDBInternalDBTransactedAccessFile::PageDataSize() const { return LPageManager.PageDataSize(); }
+
+void TQDBInternalDBTransactedAccessFile::CreateFile(std::int32_t SessionID) {
+  if (FStartPageNo != -1)
+    throw EQDBException(30383, "Cannot create Internal file. File already exists. StartPageNo=%d", {FStartPageNo});
+  TQDBPageGuard pages(LPageManager);
+  TQDBPage* page = pages.AddPage(SessionID, FPageTypeID);
+  TQDBInternalFileHeader().SaveTo(page->PageData());
+  page->SetIsDirty(true);
+  FStartPageNo = page->PageNo();
+}
+
+void TQDBInternalDBTransactedAccessFile::OpenFile(std::int32_t StartPageNo) {
+  if (StartPageNo != -1) FStartPageNo = StartPageNo;
+}
+
+void TQDBInternalDBTransactedAccessFile::DeleteFile(std::int32_t SessionID, std::int32_t StartPageNo) {
+  OpenFile(StartPageNo);
+  if (FStartPageNo == -1) return;
+  for (std::int32_t pageNo : ChainPages(SessionID, -1, true)) LPageManager.RemovePage(SessionID, pageNo);
+  FStartPageNo = -1;
+}
+
+void TQDBInternalDBTransactedAccessFile::InitFileHeader(std::int32_t SessionID) {
+  if (FStartPageNo == -1) throw EQDBException(20301, "Invalid page number");
+  TIgnoreCRCErrors ignoring(LPageManager);
+  TQDBPageGuard pages(LPageManager);
+  TQDBPage* page = pages.GetPage(SessionID, FStartPageNo, FPageTypeID, true);
+  page->InitHeader();
+  SetPageType(page->PageHeader(), FPageTypeID);
+  TQDBInternalFileHeader().SaveTo(page->PageData());
+  // Dirty at once, so that the fresh header cannot be lost with a dropped cache page.
+  page->SetIsDirty(true);
+}
+
+std::int32_t TQDBInternalDBTransactedAccessFile::ReadNextPageNo(std::int32_t SessionID, std::int32_t PageNo,
+                                                                bool SynchronizeAllowed) {
+  TQDBPageGuard pages(LPageManager);
+  return GetNextPageNo(pages.GetPage(SessionID, PageNo, FPageTypeID, SynchronizeAllowed)->PageHeader());
+}
+
+std::vector<std::int32_t> TQDBInternalDBTransactedAccessFile::ChainPages(std::int32_t SessionID,
+                                                                         std::int32_t MaxPages,
+                                                                         bool SynchronizeAllowed) {
+  TQDBChainWalk walk(FStartPageNo);
+  while (MaxPages < 0 || std::int32_t(walk.Pages().size()) < MaxPages) {
+    if (!walk.Follow(ReadNextPageNo(SessionID, walk.CurrentPageNo(), SynchronizeAllowed))) break;
+  }
+  return walk.Pages();
+}
+
+std::vector<std::int32_t> TQDBInternalDBTransactedAccessFile::ContentPages(std::int32_t SessionID,
+                                                                           std::int32_t Count,
+                                                                           std::int32_t StoredSize,
+                                                                           bool SynchronizeAllowed) {
+  const std::int32_t needed = GetInternalFilePageCount(Count, PageDataSize());
+  std::vector<std::int32_t> pages = ChainPages(SessionID, needed, SynchronizeAllowed);
+  if (std::int32_t(pages.size()) < needed) {
+    const std::int64_t found = std::int64_t(pages.size()) * PageDataSize() - kInternalFileHeaderSize;
+    RaiseDamaged(StoredSize, std::int32_t(std::max<std::int64_t>(found, 0)));
+  }
+  return pages;
+}
+
+void TQDBInternalDBTransactedAccessFile::CopyFromPages(std::int32_t SessionID, const std::vector<std::int32_t>& Pages,
+                                                       std::uint8_t* Into, std::int32_t Count,
+                                                       bool SynchronizeAllowed) {
+  std::int32_t offset = kInternalFileHeaderSize;
+  for (std::size_t i = 0; Count > 0; ++i) {
+    const std::int32_t part = std::min(PageDataSize() - offset, Count);
+    TQDBPageGuard pages(LPageManager);
+    std::memcpy(Into, pages.GetPage(SessionID, Pages[i], FPageTypeID, SynchronizeAllowed)->PageData() + offset,
+                std::size_t(part));
+    Into += part;
+    Count -= part;
+    offset = 0;
+  }
+}
+
+void TQDBInternalDBTransactedAccessFile::CopyToPages(std::int32_t SessionID, const std::vector<std::int32_t>& Pages,
+                                                     const std::uint8_t* From, std::int32_t Count) {
+  std::int32_t offset = kInternalFileHeaderSize;
+  for (std::size_t i = 0; Count > 0; ++i) {
+    const std::int32_t part = std::min(PageDataSize() - offset, Count);
+    TQDBPageGuard pages(LPageManager);
+    TQDBPage* page = pages.GetPage(SessionID, Pages[i], FPageTypeID, false);
+    std::memcpy(page->PageData() + offset, From, std::size_t(part));
+    page->SetIsDirty(true);
+    From += part;
+    Count -= part;
+    offset = 0;
+  }
+}
+
+void TQDBInternalDBTransactedAccessFile::LinkPage(std::int32_t SessionID, std::int32_t PageNo,
+                                                  std::int32_t NextPageNo) {
+  TQDBPageGuard pages(LPageManager);
+  TQDBPage* page = pages.GetPage(SessionID, PageNo, FPageTypeID, false);
+  SetNextPageNo(page->PageHeader(), NextPageNo);
+  page->SetIsDirty(true);
+}
+
+void TQDBInternalDBTransactedAccessFile::SetFileSize(std::int32_t SessionID, std::int32_t NewSize,
+                                                     std::int32_t DecompressedSize,
+                                                     TQDBCompressionAlgorithm CompressionAlgorithm) {
+  CheckOpened("SetSize");
+  const std::vector<std::int32_t> chain = ChainPages(SessionID, -1, false);
+  const std::int32_t oldCount = std::int32_t(chain.size());
+  const std::int32_t newCount = GetInternalFilePageCount(NewSize, PageDataSize());
+  std::int32_t last = chain.back();
+  for (std::int32_t i = oldCount; i < newCount; ++i) {
+    TQDBPageGuard pages(LPageManager);
+    const std::int32_t added = pages.AddPage(SessionID, FPageTypeID)->PageNo();
+    LinkPage(SessionID, last, added);
+    last = added;
+  }
+  if (newCount < oldCount) {
+    LinkPage(SessionID, chain[std::size_t(newCount - 1)], -1);
+    for (std::size_t i = std::size_t(newCount); i < chain.size(); ++i) LPageManager.RemovePage(SessionID, chain[i]);
+  }
+  TQDBPageGuard pages(LPageManager);
+  TQDBPage* start = pages.GetPage(SessionID, FStartPageNo, FPageTypeID, false);
+  TQDBInternalFileHeader header;
+  header.StoredSize = NewSize;
+  header.UncompressedSize = DecompressedSize;
+  header.CompressionAlgorithm = CompressionAlgorithm;
+  header.SaveTo(start->PageData());
+  start->SetIsDirty(true);
+}
+
+TQDBInternalFileHeader TQDBInternalDBTransactedAccessFile::GetFileSize(std::int32_t SessionID, bool& FileWasChanged,
+                                                                       bool SynchronizeAllowed) {
+  CheckOpened("GetSize");
+  TQDBPageGuard pages(LPageManager);
+  TQDBPage* start = pages.GetPage(SessionID, FStartPageNo, FPageTypeID, SynchronizeAllowed);
+  FileWasChanged = start->Reloaded();
+  TQDBInternalFileHeader header;
+  header.LoadFrom(start->PageData());
+  CheckFileHeader(header);
+  return header;
+}
+
+std::int32_t TQDBInternalDBTransactedAccessFile::GetSize(std::int32_t SessionID) {
+  bool fileWasChanged = false;
+  return GetFileSize(SessionID, fileWasChanged, true).UncompressedSize;
+}
+
+std::vector<std::uint8_t> TQDBInternalDBTransactedAccessFile::ReadDecompressed(std::int32_t SessionID,
+                                                                              const TQDBInternalFileHeader& Header,
+                                                                              bool SynchronizeAllowed) {
+  const std::vector<std::int32_t> pages = ContentPages(SessionID, Header.StoredSize, Header.StoredSize,
+                                                       SynchronizeAllowed);
+  TQDBMemoryBlock stored(Header.StoredSize);
+  CopyFromPages(SessionID, pages, stored.Data(), Header.StoredSize, SynchronizeAllowed);
+  THeapBuffer output;
+  std::int32_t size = Header.UncompressedSize;
+  if (Header.UncompressedSize == 0 ||
+      !DecompressBuffer(Header.CompressionAlgorithm, stored.Data(), Header.StoredSize, output, size) ||
+      size != Header.UncompressedSize)
+    throw EQDBException(20189, "Table file decompression error. Possible table corruption");
+  return std::vector<std::uint8_t>(output.Data(), output.Data() + size);
+}
+
+void TQDBInternalDBTransactedAccessFile::ReadFile(std::int32_t SessionID, void* Buffer, std::int32_t Count,
+                                                  bool SynchronizeAllowed) {
+  CheckOpened("ReadFile");
+  bool fileWasChanged = false;
+  const TQDBInternalFileHeader header = GetFileSize(SessionID, fileWasChanged, SynchronizeAllowed);
+  if (header.UncompressedSize < Count)
+    throw EQDBException(30387, "Cannot Read internal file. FileSize=%d. ReadSize=%d",
+                        {header.UncompressedSize, Count});
+  if (Count <= 0) return;
+  if (header.CompressionAlgorithm == acaNone) {
+    const std::vector<std::int32_t> pages = ContentPages(SessionID, Count, header.StoredSize, SynchronizeAllowed);
+    CopyFromPages(SessionID, pages, static_cast<std::uint8_t*>(Buffer), Count, SynchronizeAllowed);
+  } else {
+    std::memcpy(Buffer, ReadDecompressed(SessionID, header, SynchronizeAllowed).data(), std::size_t(Count));
+  }
+}
+
+std::vector<std::uint8_t> TQDBInternalDBTransactedAccessFile::ReadContent(std::int32_t SessionID,
+                                                                         bool SynchronizeAllowed) {
+  CheckOpened("ReadFile");
+  bool fileWasChanged = false;
+  const TQDBInternalFileHeader header = GetFileSize(SessionID, fileWasChanged, SynchronizeAllowed);
+  if (header.UncompressedSize == 0) return {};
+  if (header.CompressionAlgorithm != acaNone) return ReadDecompressed(SessionID, header, SynchronizeAllowed);
+  // The pages are found before memory is sized by the stored number.
+  const std::vector<std::int32_t> pages = ContentPages(SessionID, header.StoredSize, header.StoredSize,
+                                                       SynchronizeAllowed);
+  std::vector<std::uint8_t> content(std::size_t(header.StoredSize));
+  CopyFromPages(SessionID, pages, content.data(), header.StoredSize, SynchronizeAllowed);
+  return content;
+}
+
+void TQDBInternalDBTransactedAccessFile::WriteFile(std::int32_t SessionID, const void* Buffer, std::int32_t Count,
+                                                   TQDBCompressionAlgorithm Algorithm,
+                                                   std::uint8_t CompressionMode) {
+  CheckOpened("WriteFile");
+  const std::uint8_t* content = static_cast<const std::uint8_t*>(Buffer);
+  std::int32_t storedSize = Count;
+  THeapBuffer compressed;
+  // Empty content has nothing to compress and is stored as it is.
+  if (Count == 0) Algorithm = acaNone;
+  if (Algorithm != acaNone) {
+    if (!CompressBuffer(Algorithm, CompressionMode, Buffer, Count, compressed, storedSize))
+      throw EQDBException(20187, "Table file compression error");
+    content = compressed.Data();
+  }
+  SetFileSize(SessionID, storedSize, Count, Algorithm);
+  CopyToPages(SessionID, ChainPages(SessionID, GetInternalFilePageCount(storedSize, PageDataSize()), false), content,
+              storedSize);
+}
+
+bool TQDBInternalDBTransactedAccessFile::LockFile() {
+  CheckOpened("LockFile");
+  return LPageManager.LockPageByte(FStartPageNo, 0);
+}
+
+bool TQDBInternalDBTransactedAccessFile::UnlockFile() {
+  CheckOpened("UnlockFile");
+  return LPageManager.UnlockPageByte(FStartPageNo, 0);
+}
+
+}  // namespace qdb

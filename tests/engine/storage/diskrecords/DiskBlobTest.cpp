@@ -1,0 +1,296 @@
+// BLOB pages and the disk BLOB manager: small values sharing pages, large values with
+// their page lists, item numbers, values of older files under item number 255, damaged
+// addresses, and the caches that record buffers work on.
+
+#include "engine/storage/diskrecords/QDBDiskBlobManager.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/compression/QDBCompressedBLOBStream.h"
+#include "engine/foundation/streams/LittleEndian.h"
+#include "engine/foundation/streams/QDBMemoryStream.h"
+#include "engine/storage/cache/QDBPageGuard.h"
+#include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
+#include "engine/storage/diskrecords/QDBDiskRecordManager.h"
+#include "engine/storage/diskrecords/QDBSmallBlobPage.h"
+#include "engine/storage/records/QDBBaseFieldManager.h"
+#include "engine/storage/tables/QDBNullBits.h"
+#include "tests/engine/storage/disk/DiskFileHelpers.h"
+#include "tests/support/QDBAsserts.h"
+#include "tests/support/StreamContent.h"
+#include "tests/support/TempDir.h"
+
+namespace qdb::test {
+namespace {
+
+constexpr std::int32_t kSession = 0;
+constexpr std::int32_t kBlobField = 1;
+using TBytes = std::vector<std::uint8_t>;
+
+class DiskBlobTest : public ::testing::Test {
+protected:
+  void SetUp() override { Open(512); }
+  void Open(std::uint16_t PageSize) {
+    disk.CreateAndOpenDatabase(path, TQDBPassword{"", craRijndael_128}, PageSize, 8);
+    for (const TQDBAdvancedFieldType type : {aftInteger, aftBlob}) {
+      TQDBFieldDef& def = fields.FieldDefs().AddCreated();
+      def.SetName("F" + std::to_string(fields.FieldDefs().Count()));
+      def.SetObjectID(100 + fields.FieldDefs().Count());
+      def.SetFieldDefDataType(type, 0);
+      def.SetBLOBBlockSize(4096);
+    }
+    fields.RecalcFieldOffsets();
+    records.Init(fields.FieldDefs().GetMemoryRecordBufferSize(), fields.FieldDefs().GetDiskRecordBufferSize(), 2);
+    records.CreateRecordPageIndex();
+    blobs.CreateBlobPageIndex();
+    disk.ApplyChanges(-2);
+  }
+  TBytes NewRecord() const {
+    TBytes record(std::size_t(fields.FieldDefs().GetMemoryRecordBufferSize()), 0);
+    PutLittleEndian(record.data() + fields.FieldDefs().GetFieldDef(kBlobField).MemoryOffset(), std::int32_t(-1));
+    return record;
+  }
+  // Gives the record's BLOB field a new value of StoredSize stored bytes (block
+  // headers and plain data), not yet written.
+  void SetValue(TBytes& Record, std::int32_t StoredSize) {
+    TQDBMemoryStream holding;
+    TQDBBLOBDescriptor descriptor;
+    descriptor.BlockSize = 100000;
+    TQDBCompressedBLOBStream stream(holding, descriptor, true, false);
+    const std::int32_t overhead = BlockOverhead();
+    TBytes value(std::size_t(std::max(StoredSize - overhead, 0)));
+    for (std::size_t i = 0; i < value.size(); ++i) value[i] = std::uint8_t(i * 13 + StoredSize);
+    if (!value.empty()) stream.Write(value.data(), std::int32_t(value.size()));
+    ASSERT_EQ(stream.CompressedSize(), value.empty() ? 0 : StoredSize);
+    blobs.CopyBlobFromStreamToRecordBuffer(Record.data(), kBlobField, stream, true, stream.Size());
+  }
+  static std::int32_t BlockOverhead() {
+    TQDBMemoryStream holding;
+    TQDBBLOBDescriptor descriptor;
+    descriptor.BlockSize = 100000;
+    TQDBCompressedBLOBStream stream(holding, descriptor, true, false);
+    const std::uint8_t byte = 1;
+    stream.Write(&byte, 1);
+    return std::int32_t(stream.CompressedSize()) - 1;
+  }
+  // The stored form of the record's value as the manager reads it from its pages.
+  TBytes Stored(TBytes Record) {
+    PutLittleEndian(Record.data() + fields.FieldDefs().GetFieldDef(kBlobField).MemoryOffset() + 6, std::uint32_t(0));
+    TQDBMemoryStream out;
+    TQDBBLOBDescriptor descriptor;
+    blobs.CopyBlobFromRecordBufferToStream(kSession, Record.data(), kBlobField, descriptor, out);
+    blobs.FreeBlobCache(Record.data(), kBlobField, true);
+    TBytes bytes(std::size_t(out.Size()));
+    out.SetPosition(0);
+    if (!bytes.empty()) out.Read(bytes.data(), std::int32_t(bytes.size()));
+    return bytes;
+  }
+  TBytes Written(std::int32_t StoredSize) {
+    TBytes record = NewRecord();
+    SetValue(record, StoredSize);
+    blobs.WriteBlob(kSession, record.data(), kBlobField);
+    return record;
+  }
+  TQDBPageItemID Address(const TBytes& Record) const { return blobs.GetBlobAddress(Record.data(), kBlobField); }
+  bool PageUsed(std::int32_t PageNo) { return disk.FreeSpaceManager()->GetPageUsageFromPFS(PageNo); }
+  std::int32_t DataSize() const { return disk.PageDataSize(); }
+
+  TempDir dir;
+  std::string path = dir.File("blobs.qdb");
+  TQDBDiskPageManager disk;
+  TQDBBaseFieldManager fields{nullptr};
+  TQDBDiskRecordManager records{disk, fields, 5};
+  TQDBDiskBlobManager blobs{disk, fields, records};
+};
+
+TEST_F(DiskBlobTest, ValuesUpTo447StoredBytesShareAPageAndLargerOnesGetTheirOwn) {
+  const TBytes small = Written(447);
+  const TBytes large = Written(448);
+  EXPECT_NE(Address(small).ItemNo, kLargeBlobItemNo);
+  EXPECT_EQ(Address(large).ItemNo, kLargeBlobItemNo);
+  EXPECT_EQ(blobs.CacheCount(), 0u);
+  disk.ApplyChanges(kSession);
+  EXPECT_EQ(Stored(small).size(), 447u);
+  EXPECT_EQ(Stored(large).size(), 448u);
+
+  TBytes expected = NewRecord();
+  SetValue(expected, 448);
+  TQDBMemoryStream out;
+  TQDBBLOBDescriptor descriptor;
+  blobs.CopyBlobFromRecordBufferToStream(kSession, expected.data(), kBlobField, descriptor, out);
+  blobs.FreeBlobCache(expected.data(), kBlobField, true);
+  const std::string expectedBytes = StreamContent(out);
+  EXPECT_EQ(Stored(large), TBytes(expectedBytes.begin(), expectedBytes.end()));
+  EXPECT_EQ(descriptor.UncompressedSize, 448 - BlockOverhead());
+}
+
+TEST_F(DiskBlobTest, LargeValuesKeepTheirPageListAfterTheDataAndDeleteEveryPageOnce) {
+  // Data ending exactly at a page end puts the list on a page of its own; data that
+  // leaves two bytes puts no number there and continues on a new page; data that
+  // leaves room starts the list in its last page.
+  for (const std::int32_t storedSize : {DataSize() - 32 + DataSize(), DataSize() - 32 + 2 * DataSize() - 2, 3000}) {
+    SCOPED_TRACE(storedSize);
+    const std::int32_t before = disk.DBHeader().LastUsedPageNo;
+    TBytes record = Written(storedSize);
+    disk.ApplyChanges(kSession);
+    const std::int32_t last = disk.DBHeader().LastUsedPageNo;
+    EXPECT_EQ(Stored(record).size(), std::size_t(storedSize));
+    blobs.DeleteBlob(kSession, record.data(), kBlobField);
+    disk.ApplyChanges(kSession);
+    for (std::int32_t pageNo = before + 1; pageNo <= last; ++pageNo) EXPECT_FALSE(PageUsed(pageNo)) << pageNo;
+  }
+}
+
+TEST_F(DiskBlobTest, AnEmptyValueOverAStoredOneLeavesNoValueBehind) {
+  TBytes record = Written(100);
+  const TQDBPageItemID old = Address(record);
+  SetValue(record, 0);
+  EXPECT_TRUE(IsFieldNull(record.data(), kBlobField));
+  blobs.WriteBlob(kSession, record.data(), kBlobField);
+  EXPECT_EQ(Address(record), (TQDBPageItemID{-1, kLargeBlobItemNo}));
+  disk.ApplyChanges(kSession);
+  EXPECT_FALSE(PageUsed(old.PageNo)) << "the shared page lost its only entry";
+  EXPECT_EQ(blobs.BlobPageIndex().GetBlobPageAllocatedSpace(kSession, old.PageNo), -1);
+}
+
+TEST_F(DiskBlobTest, ItemNumbersAreReusedButNever255) {
+  for (const std::uint16_t deleted : {0, 1}) {
+    SCOPED_TRACE(deleted);
+    TBytes values[2] = {Written(30), Written(30)};
+    ASSERT_EQ(Address(values[0]).PageNo, Address(values[1]).PageNo);
+    ASSERT_EQ(Address(values[1]).ItemNo, Address(values[0]).ItemNo + 1);
+    const std::uint16_t first = Address(values[0]).ItemNo;
+    blobs.DeleteBlob(kSession, values[deleted].data(), kBlobField);
+    const TBytes next = Written(30);
+    EXPECT_EQ(Address(next).ItemNo, deleted == 0 ? first + 2 : first + 1);
+    disk.CancelChanges(kSession);
+  }
+
+}
+
+TEST(SmallBlobPage, Item255IsNeverHandedOut) {
+  TempDir dir;
+  TQDBDiskPageManager disk;
+  disk.CreateAndOpenDatabase(dir.File("items.qdb"), TQDBPassword{"", craRijndael_128}, 8192, 8);
+  TQDBPageGuard pages(disk);
+  TQDBPage* page = pages.AddPage(kSession, ptTableBlob);
+  TQDBSmallBlobPage view(*page);
+  TQDBDiskBLOBCache value;
+  const std::uint8_t byte = 7;
+  value.SetData(&byte, 1);
+  value.UncompressedSize = 1;
+  TQDBPageItemID id;
+  for (int i = 0; i < 255; ++i) {
+    view.AddBlob(value, id);
+    ASSERT_EQ(id.ItemNo, i);
+  }
+  view.AddBlob(value, id);
+  EXPECT_EQ(id.ItemNo, 256);
+  EXPECT_EQ(view.BlobCount(), 256);
+  pages.PutPage(page);
+  disk.CancelChanges(kSession);
+}
+
+TEST_F(DiskBlobTest, AMissingSmallEntryOrADamagedLargeHeadRaisesAndLeavesNoCache) {
+  const TBytes small = Written(30);
+  const TBytes large = Written(1500);
+  disk.ApplyChanges(kSession);
+  TBytes missing = small;
+  PutLittleEndian(missing.data() + fields.FieldDefs().GetFieldDef(kBlobField).MemoryOffset() + 4, std::uint16_t(9));
+  EXPECT_QDB_ERROR(blobs.ReadBlob(kSession, missing.data(), kBlobField), 20162,
+                   "Cannot read BLOB field value - Native error: 20162");
+  EXPECT_EQ(blobs.CacheCount(), 0u);
+
+  struct {
+    const char* Name;
+    std::int32_t Offset;
+    std::int32_t Value;
+    std::int32_t Code;
+  } const damages[] = {
+      {"list count", 28, 9, 20162},
+      {"stored size", 6, 100000, 20162},
+      {"list page past the file", 22, 1000000, 20299},
+      {"list on a page of another type", 22, records.RecordPageIndex().RootPageNo(), 20162},
+  };
+  const std::int32_t head = Address(large).PageNo;
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.Name);
+    {
+      TQDBPageGuard pages(disk);
+      TQDBPage* page = pages.GetPage(kSession, head, ptTableBlob, true);
+      PutLittleEndian(page->PageData() + damage.Offset, damage.Value);
+      page->SetIsDirty(true);
+    }
+    TBytes record = large;
+    const EQDBException error = Raised([&] { blobs.ReadBlob(kSession, record.data(), kBlobField); });
+    EXPECT_EQ(error.NativeError, damage.Code) << error.Message();
+    EXPECT_EQ(blobs.CacheCount(), 0u);
+    disk.CancelChanges(kSession);
+  }
+}
+
+TEST_F(DiskBlobTest, Item255ValuesOfOlderFilesAreReadAndDeletedAsWhatTheyAre) {
+  // A small entry renumbered 255 whose bytes look like a large head at first sight.
+  TBytes record = NewRecord();
+  SetValue(record, 100);
+  TQDBDiskBLOBCache* cache = blobs.FindBlobCache(record.data(), kBlobField);
+  ASSERT_NE(cache, nullptr);
+  PutLittleEndian(cache->BlobData.Data() + 4, std::int32_t(13885));
+  blobs.WriteBlob(kSession, record.data(), kBlobField);
+  const TQDBPageItemID small = Address(record);
+  {
+    TQDBPageGuard pages(disk);
+    TQDBPage* page = pages.GetPage(kSession, small.PageNo, ptTableBlob, true);
+    PutLittleEndian(page->PageData() + 2, kAmbiguousBlobItemNo);
+    page->SetIsDirty(true);
+  }
+  PutLittleEndian(record.data() + fields.FieldDefs().GetFieldDef(kBlobField).MemoryOffset() + 4, kAmbiguousBlobItemNo);
+  EXPECT_EQ(Stored(record).size(), 100u);
+
+  // A large value addressed with item 255.
+  TBytes large = Written(1500);
+  PutLittleEndian(large.data() + fields.FieldDefs().GetFieldDef(kBlobField).MemoryOffset() + 4, kAmbiguousBlobItemNo);
+  EXPECT_EQ(Stored(large).size(), 1500u);
+  disk.ApplyChanges(kSession);
+
+  const std::int32_t lastPage = disk.DBHeader().LastUsedPageNo;
+  blobs.DeleteBlob(kSession, record.data(), kBlobField);
+  blobs.DeleteBlob(kSession, large.data(), kBlobField);
+  disk.ApplyChanges(kSession);
+  for (std::int32_t pageNo = small.PageNo; pageNo <= lastPage; ++pageNo)
+    EXPECT_FALSE(PageUsed(pageNo)) << pageNo;
+}
+
+TEST_F(DiskBlobTest, CachesAreNamedByNumbersNeverReused) {
+  TBytes record = NewRecord();
+  SetValue(record, 50);
+  const TBytes copy = record;
+  EXPECT_QDB_ERROR(blobs.Close(), 20150, "Blob cache not released - Native error: 20150");
+  blobs.FreeBlobCache(record.data(), kBlobField, false);
+  EXPECT_EQ(blobs.CacheCount(), 1u) << "a modified cache survives an unforced free";
+  blobs.FreeBlobCache(record.data(), kBlobField, true);
+  EXPECT_EQ(blobs.CacheCount(), 0u);
+  TBytes other = NewRecord();
+  SetValue(other, 60);
+  EXPECT_EQ(blobs.FindBlobCache(copy.data(), kBlobField), nullptr);
+  blobs.ClearBlobInRecordBuffer(other.data(), kBlobField, true);
+  blobs.Close();
+}
+
+TEST_F(DiskBlobTest, EmptyingTheTableDeletesEveryRecordsValues) {
+  std::vector<std::int32_t> pages;
+  for (const std::int32_t size : {40, 40, 2000}) {
+    TBytes record = Written(size);
+    pages.push_back(Address(record).PageNo);
+    TQDBPageItemID id;
+    records.AddRecord(kSession, record.data(), id);
+  }
+  disk.ApplyChanges(kSession);
+  blobs.Empty(kSession);
+  records.Empty(kSession);
+  disk.ApplyChanges(kSession);
+  for (const std::int32_t pageNo : pages) EXPECT_FALSE(PageUsed(pageNo)) << pageNo;
+}
+
+}  // namespace
+}  // namespace qdb::test
