@@ -73,24 +73,39 @@ const Collator& Collator::Instance() {
 }
 
 Collator::Collator(const CodePage& codePage)
-    : FCodePage(codePage), FCaseSensitive(OpenPinned(UCOL_TERTIARY)), FCaseInsensitive(OpenPinned(UCOL_SECONDARY)) {}
+    : FCodePage(codePage),
+      FCaseSensitive(OpenPinned(UCOL_TERTIARY)),
+      FCaseInsensitive(OpenPinned(UCOL_SECONDARY)),
+      FPrimary(OpenPinned(UCOL_PRIMARY)) {}
 
 Collator::~Collator() {
+  ucol_close(FPrimary);
   ucol_close(FCaseInsensitive);
   ucol_close(FCaseSensitive);
 }
 
 int Collator::Compare(std::u16string_view a, std::u16string_view b, bool CaseInsensitive) const {
-  if (a == b) return 0;
-  return Order(ucol_strcoll(For(CaseInsensitive), a.data(), static_cast<int32_t>(a.size()), b.data(),
-                            static_cast<int32_t>(b.size())));
+  return CompareWith(For(CaseInsensitive), a, b);
 }
 
 int Collator::Compare(std::string_view a, std::string_view b, bool CaseInsensitive) const {
+  return CompareWith(For(CaseInsensitive), a, b);
+}
+
+int Collator::ComparePrimary(std::u16string_view a, std::u16string_view b) const { return CompareWith(FPrimary, a, b); }
+
+int Collator::ComparePrimary(std::string_view a, std::string_view b) const { return CompareWith(FPrimary, a, b); }
+
+int Collator::CompareWith(const UCollator* With, std::u16string_view a, std::u16string_view b) const {
+  if (a == b) return 0;
+  return Order(ucol_strcoll(With, a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size())));
+}
+
+int Collator::CompareWith(const UCollator* With, std::string_view a, std::string_view b) const {
   if (a == b) return 0;
   const WideCopy wideA(a, FCodePage);
   const WideCopy wideB(b, FCodePage);
-  return Order(ucol_strcoll(For(CaseInsensitive), wideA.Data(), wideA.Length(), wideB.Data(), wideB.Length()));
+  return Order(ucol_strcoll(With, wideA.Data(), wideA.Length(), wideB.Data(), wideB.Length()));
 }
 
 bool Collator::SameCharacter(char32_t a, char32_t b, bool CaseInsensitive) const {

@@ -33,6 +33,11 @@ public:
   int Compare(std::u16string_view a, std::u16string_view b, bool CaseInsensitive = false) const;
   int Compare(std::string_view a, std::string_view b, bool CaseInsensitive = false) const;
 
+  // Base letters only (primary strength): case and accents do not count. Keys cut to a
+  // width use it to tell whether their order may still change past the cut.
+  int ComparePrimary(std::u16string_view a, std::u16string_view b) const;
+  int ComparePrimary(std::string_view a, std::string_view b) const;
+
   // Whether two single characters (code points) compare equal.
   bool SameCharacter(char32_t a, char32_t b, bool CaseInsensitive = false) const;
 
@@ -40,10 +45,13 @@ private:
   explicit Collator(const CodePage& codePage);
 
   const UCollator* For(bool CaseInsensitive) const { return CaseInsensitive ? FCaseInsensitive : FCaseSensitive; }
+  int CompareWith(const UCollator* With, std::u16string_view a, std::u16string_view b) const;
+  int CompareWith(const UCollator* With, std::string_view a, std::string_view b) const;
 
   const CodePage& FCodePage;
   UCollator* FCaseSensitive;
   UCollator* FCaseInsensitive;
+  UCollator* FPrimary;
 };
 
 }  // namespace plat

@@ -69,5 +69,14 @@ TEST(Collator, SingleCharacters) {
   }
 }
 
+TEST(Collator, PrimaryStrengthWeighsBaseLettersOnly) {
+  const Collator& collator = Collator::Instance();
+  EXPECT_EQ(collator.ComparePrimary(u"Abc", u"abc"), 0);
+  EXPECT_EQ(collator.ComparePrimary(u"ёж", u"еж"), 0);
+  EXPECT_EQ(collator.ComparePrimary(std::string_view("ABCD"), std::string_view("abcd")), 0);
+  EXPECT_EQ(collator.ComparePrimary(u"abc", u"abd"), -1);
+  EXPECT_EQ(collator.ComparePrimary(u"Abd", u"abc"), 1);
+}
+
 }  // namespace
 }  // namespace plat

@@ -40,7 +40,7 @@ public:
                    TQDBConstraintDefs& ConstraintDefs) override {
     FFieldManager = std::make_unique<TQDBBaseFieldManager>(this);
     CreateFieldManager(FieldDefs);
-    FIndexManager = std::make_unique<TQDBBaseIndexManager>(*this, FTempPages, FIndexFactory);
+    FIndexManager = std::make_unique<TQDBBaseIndexManager>(*this, FTempPages, IndexFactory());
     CreateIndexManager(IndexDefs);
     FConstraintManager = std::make_unique<TQDBBaseConstraintManager>(*this);
     CreateConstraintManager(ConstraintDefs);
@@ -107,6 +107,7 @@ protected:
 
 private:
   [[noreturn]] static void NotUsed() { throw EQDBException(99002, "Not used by the tests"); }
+  TQDBIndexFactory& IndexFactory();
 
   TestDatabase& FDatabase;
   RecordStore FStore;
@@ -132,6 +133,8 @@ public:
 
   FaultPlan Faults;
   MemoryStore TempPages;
+  // The indexes' maker when set (the B-tree indexes); PagedIndex objects otherwise.
+  TQDBIndexFactory* IndexFactory = nullptr;
   // False: the store changes its pages in place, so a failed change is undone step by
   // step even outside a transaction.
   bool PagesOwnBuffers = true;
@@ -156,6 +159,10 @@ inline TestTable::TestTable(TestDatabase& Database, const std::string& TableName
   SetTableName(TableName);
   if (FStore == RecordStore::Paged) SetPageManager(Database.PageManager());
   SetSearchPlanner(std::make_unique<TestPlanner>(*this));
+}
+
+inline TQDBIndexFactory& TestTable::IndexFactory() {
+  return FDatabase.IndexFactory != nullptr ? *FDatabase.IndexFactory : FIndexFactory;
 }
 
 inline bool TestTable::CachedPagesOwnTheirBuffers() const { return FDatabase.PagesOwnBuffers; }

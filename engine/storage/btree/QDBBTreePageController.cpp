@@ -1,0 +1,239 @@
+#include "engine/storage/btree/QDBBTreePageController.h"
+
+#include <cstring>
+
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/streams/LittleEndian.h"
+#include "engine/storage/btree/QDBBTreeKeyRef.h"
+#include "engine/storage/btree/QDBBTreePage.h"
+
+namespace qdb {
+
+TQDBBTreeKeyRef& TQDBBTreePageController::KeyRef() const { return FPage.KeyRef(); }
+
+int TQDBBTreePageController::CompareKeyAtPosition(bool MayUseFullKeys, std::int32_t SessionID,
+                                                  const std::uint8_t* Key, std::int32_t Position) {
+  return KeyRef().CompareShortKeys(Key, FPage.GetPKey(Position), MayUseFullKeys, SessionID, nullptr,
+                                   FPage.GetPReference(Position));
+}
+
+int TQDBBTreePageController::CompareEntryReference(const std::uint8_t* Reference, std::int32_t Position) {
+  return TQDBBTreeKeyRef::CompareReferences(Reference, FPage.GetPReference(Position), FPage.ReferenceSize());
+}
+
+std::int32_t TQDBBTreePageController::FindKeyPosition(bool MayUseFullKeys, std::int32_t SessionID,
+                                                      const std::uint8_t* Key, const std::uint8_t* Reference,
+                                                      std::int32_t Start, TQDBKeyPathPosition& Kind,
+                                                      TQDBFindMode Mode) {
+  const std::int32_t count = FPage.EntryCount();
+  if (count == 0) {
+    Kind = kppEOF;
+    return 0;
+  }
+  std::int32_t lo = Start, hi = count - 1;
+  while (lo <= hi) {
+    const std::int32_t mid = (lo + hi) / 2;
+    int c = CompareKeyAtPosition(MayUseFullKeys, SessionID, Key, mid);
+    if (c == 0 && Reference != nullptr) c = CompareReferenceAtPosition(MayUseFullKeys, SessionID, mid, Reference, Key);
+    if (c < 0) {
+      hi = mid - 1;
+    } else if (c > 0) {
+      lo = mid + 1;
+    } else {
+      Kind = kppOnKey;
+      std::int32_t position = mid;
+      if (Mode == TQDBFindMode::First) {
+        while (position - 1 >= Start && CompareKeyAtPosition(MayUseFullKeys, SessionID, Key, position - 1) == 0)
+          --position;
+      } else if (Mode == TQDBFindMode::Last) {
+        while (position + 1 < count && CompareKeyAtPosition(MayUseFullKeys, SessionID, Key, position + 1) == 0)
+          ++position;
+      }
+      return position;
+    }
+  }
+  Kind = kppBeforeKey;
+  return lo;
+}
+
+bool TQDBBTreePageController::HasRoomForEntry() const {
+  return (FPage.EntryCount() + 1) * FPage.EntrySize() + FPage.PagePrefixSize() + TQDBBTreePage::kHeaderSize <=
+         FPage.PageDataSize();
+}
+
+bool TQDBBTreePageController::IsOverflowed() const {
+  return FPage.EntryCount() * FPage.EntrySize() + FPage.PagePrefixSize() + TQDBBTreePage::kHeaderSize >
+         FPage.PageDataSize();
+}
+
+bool TQDBBTreePageController::IsUnderfilled() const {
+  return FPage.EntryCount() * FPage.EntrySize() <
+         (FPage.PageDataSize() - FPage.PagePrefixSize() - TQDBBTreePage::kHeaderSize) / 2;
+}
+
+bool TQDBBTreePageController::CanMergeWith(const TQDBBTreePage& Other) const {
+  return (FPage.EntryCount() + Other.EntryCount()) * FPage.EntrySize() + FPage.EntriesOffset() <
+         Other.PageDataSize();
+}
+
+void TQDBBTreePageController::EnlargeForEntry() {
+  FPage.EnlargePageBuffer(FPage.PageSize() + FPage.EntrySize());
+}
+
+void TQDBBTreePageController::InsertEntry(const std::uint8_t* Key, const std::uint8_t* Reference,
+                                          std::int32_t Position) {
+  if (!HasRoomForEntry()) EnlargeForEntry();
+  const std::int32_t count = FPage.EntryCount();
+  const std::int32_t size = FPage.EntrySize();
+  std::uint8_t* at = FPage.GetPKey(Position);
+  std::memmove(at + size, at, std::size_t(count - Position) * size);
+  std::memset(at, 0, FPage.KeyPrefixSize());
+  if (Key != nullptr) std::memcpy(at, Key, FPage.KeyPrefixSize());
+  std::memcpy(at + FPage.KeyPrefixSize(), Reference, FPage.ReferenceSize());
+  FPage.SetEntryCount(count + 1);
+}
+
+void TQDBBTreePageController::DeleteEntry(std::int32_t Position) {
+  const std::int32_t count = FPage.EntryCount();
+  if (count <= 0) throw EQDBException(20025, "Index error: page is empty");
+  const std::int32_t size = FPage.EntrySize();
+  std::uint8_t* at = FPage.GetPKey(Position);
+  std::memmove(at, at + size, std::size_t(count - Position - 1) * size);
+  FPage.SetEntryCount(count - 1);
+}
+
+void TQDBBTreePageController::Split(std::int32_t SessionID, TQDBKeyPath& KeyPath) {
+  if (FPage.IsRoot())
+    SplitRoot(SessionID);
+  else
+    SplitPage(SessionID, KeyPath);
+}
+
+void TQDBBTreePageController::SplitRoot(std::int32_t SessionID) {
+  const std::int32_t count = FPage.EntryCount(), half = count / 2;
+  TQDBBTreePage left(FPage.TreePageManager(), KeyRef(), SessionID);
+  TQDBBTreePage right(FPage.TreePageManager(), KeyRef(), SessionID);
+  left.CopyFrom(FPage, 0, half);
+  right.CopyFrom(FPage, half, count - half);
+  left.SetIsRoot(false);
+  right.SetIsRoot(false);
+  left.SetRightPageNo(right.PageNo());
+  right.SetLeftPageNo(left.PageNo());
+  left.MarkDirty();
+  right.MarkDirty();
+
+  FPage.SetIsLeaf(false);
+  FPage.SetEntryCount(0);
+  std::uint8_t reference[TQDBBTreePage::kNodeReferenceSize];
+  PutLittleEndian(reference, left.PageNo());
+  InsertEntry(nullptr, reference, 0);
+  PutLittleEndian(reference, right.PageNo());
+  InsertEntry(right.GetPKey(0), reference, 1);
+  FPage.MarkDirty();
+}
+
+void TQDBBTreePageController::SplitPage(std::int32_t SessionID, TQDBKeyPath& KeyPath) {
+  const std::int32_t count = FPage.EntryCount(), half = count / 2;
+  TQDBBTreePage upper(FPage.TreePageManager(), KeyRef(), SessionID);
+  upper.CopyFrom(FPage, half, count - half);
+  upper.SetRightPageNo(FPage.RightPageNo());
+  upper.SetLeftPageNo(FPage.PageNo());
+  SetNeighbourLink(SessionID, FPage.RightPageNo(), true, upper.PageNo());
+  FPage.SetRightPageNo(upper.PageNo());
+  FPage.SetEntryCount(half);
+  upper.MarkDirty();
+  FPage.MarkDirty();
+
+  KeyPath.DecLevel();
+  {
+    TQDBBTreePage parent(FPage.TreePageManager(), KeyRef(), SessionID, KeyPath.CurrentPageNo());
+    std::uint8_t reference[TQDBBTreePage::kNodeReferenceSize];
+    PutLittleEndian(reference, upper.PageNo());
+    parent.InsertNodeEntry(SessionID, upper.GetPKey(0), reference, KeyPath);
+    parent.MarkDirty();
+  }
+  KeyPath.IncLevel();
+}
+
+void TQDBBTreePageController::SetNeighbourLink(std::int32_t SessionID, std::int32_t NeighbourNo, bool LeftLink,
+                                               std::int32_t LinkedPageNo) {
+  if (NeighbourNo == -1) return;
+  TQDBBTreePage neighbour(FPage.TreePageManager(), KeyRef(), SessionID, NeighbourNo);
+  if (LeftLink)
+    neighbour.SetLeftPageNo(LinkedPageNo);
+  else
+    neighbour.SetRightPageNo(LinkedPageNo);
+  neighbour.MarkDirty();
+}
+
+void TQDBBTreePageController::RebalanceAfterDelete(std::int32_t SessionID, TQDBKeyPath& KeyPath) {
+  if (FPage.IsRoot()) return;
+  if (FPage.EntryCount() == 0)
+    RemoveEmptyPage(SessionID, KeyPath);
+  else if (IsUnderfilled())
+    MergeWithNeighbour(SessionID, KeyPath);
+}
+
+bool TQDBBTreePageController::MergeWithNeighbour(std::int32_t SessionID, TQDBKeyPath& KeyPath) {
+  for (const bool left : {true, false}) {
+    const std::int32_t neighbourNo = left ? FPage.LeftPageNo() : FPage.RightPageNo();
+    if (neighbourNo == -1) continue;
+    TQDBBTreePage neighbour(FPage.TreePageManager(), KeyRef(), SessionID, neighbourNo);
+    if (!CanMergeWith(neighbour)) continue;
+    if (left)
+      MergeIntoLeftPage(SessionID, neighbour, KeyPath);
+    else
+      MergeIntoRightPage(SessionID, neighbour, KeyPath);
+    FPage.RemoveIndexPage(SessionID, FPage.PageNo());
+    return true;
+  }
+  return false;
+}
+
+void TQDBBTreePageController::MergeIntoLeftPage(std::int32_t SessionID, TQDBBTreePage& Left, TQDBKeyPath& KeyPath) {
+  SetNeighbourLink(SessionID, FPage.RightPageNo(), true, FPage.LeftPageNo());
+  if (!FPage.IsLeaf()) {
+    // Entry 0 becomes an inner entry of the left page: it needs its real lower bound.
+    TQDBKeyBuffer first(KeyRef().AllocShortKeyBuffer());
+    FPage.GetFirstKey(SessionID, first.Get());
+    FPage.UpdateKey(0, first.Get());
+  }
+  Left.AppendFrom(FPage, 0, FPage.EntryCount());
+  Left.SetRightPageNo(FPage.RightPageNo());
+  Left.MarkDirty();
+  KeyPath.DecLevel();
+  TQDBBTreePage parent(FPage.TreePageManager(), KeyRef(), SessionID, KeyPath.CurrentPageNo());
+  parent.DeleteNodeEntry(SessionID, KeyPath, true, nullptr);
+}
+
+void TQDBBTreePageController::MergeIntoRightPage(std::int32_t SessionID, TQDBBTreePage& Right,
+                                                 TQDBKeyPath& KeyPath) {
+  SetNeighbourLink(SessionID, FPage.LeftPageNo(), false, FPage.RightPageNo());
+  TQDBKeyBuffer firstMoved(KeyRef().AllocShortKeyBuffer());
+  FPage.GetFirstKey(SessionID, firstMoved.Get());
+  if (!Right.IsLeaf()) {
+    // The right page's entry 0 becomes an inner entry: it needs its real lower bound.
+    TQDBKeyBuffer first(KeyRef().AllocShortKeyBuffer());
+    Right.GetFirstKey(SessionID, first.Get());
+    Right.UpdateKey(0, first.Get());
+  }
+  Right.InsertFrom(FPage, 0, FPage.EntryCount());
+  Right.SetLeftPageNo(FPage.LeftPageNo());
+  Right.MarkDirty();
+  KeyPath.DecLevel();
+  TQDBBTreePage parent(FPage.TreePageManager(), KeyRef(), SessionID, KeyPath.CurrentPageNo());
+  parent.DeleteNodeEntry(SessionID, KeyPath, false, firstMoved.Get());
+}
+
+void TQDBBTreePageController::RemoveEmptyPage(std::int32_t SessionID, TQDBKeyPath& KeyPath) {
+  SetNeighbourLink(SessionID, FPage.LeftPageNo(), false, FPage.RightPageNo());
+  SetNeighbourLink(SessionID, FPage.RightPageNo(), true, FPage.LeftPageNo());
+  KeyPath.DecLevel();
+  {
+    TQDBBTreePage parent(FPage.TreePageManager(), KeyRef(), SessionID, KeyPath.CurrentPageNo());
+    parent.DeleteNodeEntry(SessionID, KeyPath, true, nullptr);
+  }
+  FPage.RemoveIndexPage(SessionID, FPage.PageNo());
+}
+
+}  // namespace qdb
