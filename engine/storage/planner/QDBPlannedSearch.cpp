@@ -25,9 +25,11 @@ namespace {
 bool IsLowerBound(TQDBSearchCondition Kind) { return Kind == scGreater || Kind == scGreaterEqual || Kind == scEqual; }
 bool IsUpperBound(TQDBSearchCondition Kind) { return Kind == scLower || Kind == scLowerEqual || Kind == scEqual; }
 
-// Two conditions of one index form one scan range only as a lower and an upper bound;
-// two bounds on one side cannot be ordered into a start and an end.
+// Two conditions of one index form one scan range only as a lower and an upper bound
+// of whole keys; two bounds on one side, or a prefix and a whole key, cannot be ordered
+// into a start and an end.
 bool FormRange(const TQDBScanSearchCondition& A, const TQDBScanSearchCondition& B) {
+  if (A.PartialCompare || B.PartialCompare) return false;
   return (IsLowerBound(A.Condition) && IsUpperBound(B.Condition)) ||
          (IsUpperBound(A.Condition) && IsLowerBound(B.Condition));
 }
