@@ -22,12 +22,14 @@ namespace qdb {
 
 namespace {
 
-bool IsLowerBound(TQDBSearchCondition Kind) { return Kind == scGreater || Kind == scGreaterEqual || Kind == scEqual; }
-bool IsUpperBound(TQDBSearchCondition Kind) { return Kind == scLower || Kind == scLowerEqual || Kind == scEqual; }
+bool IsLowerBound(TQDBSearchCondition Kind) { return Kind == scGreater || Kind == scGreaterEqual; }
+bool IsUpperBound(TQDBSearchCondition Kind) { return Kind == scLower || Kind == scLowerEqual; }
 
 // Two conditions of one index form one scan range only as a lower and an upper bound
-// of whole keys; two bounds on one side, or a prefix and a whole key, cannot be ordered
-// into a start and an end.
+// of whole keys. Two bounds on one side cannot be ordered into a start and an end; an
+// equality paired with a bound would be scanned as the range from its key to the
+// bound, which holds records the equality refuses; a prefix does not order as a
+// whole key. Such a neighbour stays a condition tested per record.
 bool FormRange(const TQDBScanSearchCondition& A, const TQDBScanSearchCondition& B) {
   if (A.PartialCompare || B.PartialCompare) return false;
   return (IsLowerBound(A.Condition) && IsUpperBound(B.Condition)) ||
@@ -236,8 +238,11 @@ bool TQDBPlannedSearch::HitMatches(std::int32_t Start, std::int32_t End, TQDBPag
   return IsRecordMatchingConditions(Start, End, FRecord.Data(), RecordID);
 }
 
+// Scans along the cursor's order make a bitmap active only when they build it; bits
+// shown otherwise would land in an inactive bitmap, numbered perhaps by an index the
+// cursor no longer has.
 void TQDBPlannedSearch::ShowMatch(TQDBPageItemID RecordID, bool Read) {
-  if (FBitmap == nullptr) return;
+  if (FBitmap == nullptr || !FBuildBitmap) return;
   if (!FBitmap->IndexBased()) return FBitmap->ShowRecord(RecordID);
   if (!Read && !ReadRecord(RecordID)) return;
   TQDBIndex& index = Index(FCursor.FIndexID, 20058);
