@@ -212,6 +212,19 @@ TEST_F(PlannerTest, TwoUpperBoundsOnOneIndexAreNotTakenForARange) {
   ExpectView(code, "idxCode");
 }
 
+// Rating = 2 and (Rating, Code) < (4, 234) on one index are no scan range: from the
+// equality's key to the bound lie records with Rating 3.
+TEST_F(PlannerTest, AnEqualityAndABoundOnOneIndexAreNotTakenForARange) {
+  ScriptedExpression filter(t.Fields(), {{"Code", scLower, 234}, {"Rating", scLower, 4}});
+  Filter(filter, "idxCode");
+  ScriptedExpression look(t.Fields(), {{"Rating", scEqual, 2}});
+  ASSERT_TRUE(t.Table().Locate(*t.Cursor, &look));
+  const auto expected = t.Expected("idxCode", [&](const std::uint8_t* r) { return filter.Holds(r) && look.Holds(r); });
+  EXPECT_EQ(t.Cursor->CurrentRecordID, expected.front());
+  EXPECT_TRUE(look.HoldsAllItsNodes());
+  EXPECT_TRUE(filter.HoldsAllItsNodes());
+}
+
 // (Rating, Code) > (2, 5000) is not "Rating > 2 AND Code > 5000": the filter keeps it.
 TEST_F(PlannerTest, AWidenedRangeNarrowsTheScanButStaysInTheFilter) {
   ScriptedExpression both(t.Fields(), {{"Code", scGreater, 5000}, {"Rating", scGreater, 2}});
