@@ -60,7 +60,14 @@ void TQDBScanSearchConditionArray::CreateIndexScanConditionsFromExpressions(TQDB
       }
 }
 
+// A strict bound widened over a further column is weaker than it was: "a > 5" and
+// "b > 3" give (a, b) > (5, 3), which (5, 4) satisfies. A derived bound keeps its
+// nodes in the filter, which still tests "a > 5"; a bound of the key, the range or the
+// distinct step has no node and would be lost, so it is not widened. Neither is a
+// prefix, whose key has no further column.
 bool TQDBScanSearchConditionArray::WidenOnce(TQDBScanSearchCondition& Condition, TQDBIndexDefs& IndexDefs) {
+  const bool strict = Condition.Condition == scGreater || Condition.Condition == scLower;
+  if (Condition.PartialCompare || (strict && !Condition.CreatedFromExpression)) return false;
   auto* indexDef = static_cast<TQDBIndexDef*>(IndexDefs.GetDefByObjectId(Condition.IndexID));
   if (indexDef == nullptr || indexDef->ColumnCount() < 2) return false;
   for (auto& entry : FItems)

@@ -1,9 +1,9 @@
 // Random views over a changing table against a direct test of every record: random
 // conjunctions of comparisons on indexed and plain columns (prefixes among them),
-// ranges and record filters, in random orders; navigation both ways from random
-// places, counts, record numbers both ways and Locate; between the checks, records are
-// inserted, changed and deleted through the viewing cursor and through a second one.
-// Fixed seeds; QDB_PLANNER_ROUNDS sets a longer run.
+// ranges, record filters and distinct keys, in random orders; navigation both ways
+// from random places, counts, record numbers both ways and Locate; between the checks,
+// records are inserted, changed and deleted through the viewing cursor and through a
+// second one. Fixed seeds; QDB_PLANNER_ROUNDS sets a longer run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -72,6 +72,36 @@ protected:
     ASSERT_EQ(Other->FErrorCode, 0);
   }
 
+  // A distinct view on the first index column shows one visible record per key, in
+  // key order both ways (which record of a key's run it shows is the planner's).
+  void CheckDistinct(TQDBIndex& Order, const std::vector<TQDBPageItemID>& Visible, const std::string& Where) {
+    TestCursor& cursor = *t.Cursor;
+    const auto recordOf = [&](TQDBPageItemID ID) {
+      std::vector<std::uint8_t> record(t.Fields().GetMemoryRecordBufferSize());
+      t.Table().ReadRecord(0, ID, record.data());
+      return record;
+    };
+    std::vector<std::vector<std::uint8_t>> keys;
+    for (const TQDBPageItemID id : Visible) {
+      std::vector<std::uint8_t> record = recordOf(id);
+      if (keys.empty() || Order.CompareRecordBuffersByIndex(keys.back().data(), record.data(), 1) != 0)
+        keys.push_back(std::move(record));
+    }
+    cursor.FDistinctFieldCount = 1;
+    cursor.DisableRecordBitmap();
+    for (const bool forward : {true, false, true}) {
+      const std::vector<TQDBPageItemID> shown = PlannerTable::View(cursor, forward);
+      ASSERT_EQ(shown.size(), keys.size()) << Where << (forward ? " forward" : " backward");
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(Order.CompareRecordBuffersByIndex(recordOf(shown[i]).data(), keys[i].data(), 1), 0) << Where;
+        EXPECT_NE(std::find(Visible.begin(), Visible.end(), shown[i]), Visible.end()) << Where;
+      }
+      ASSERT_EQ(cursor.GetRecordCount(), static_cast<std::int64_t>(keys.size())) << Where;
+    }
+    cursor.FDistinctFieldCount = 0;
+    cursor.DisableRecordBitmap();
+  }
+
   PlannerTable t;
   std::mt19937 Random;
   std::unique_ptr<TestCursor> Other;
@@ -118,6 +148,10 @@ TEST_P(PlannerRandomTest, ViewsMatchADirectTest) {
       if (visible(record.data(), id)) expected.push_back(id);
     }
     const std::string where = "round " + std::to_string(round) + " index " + index;
+    if (order != nullptr && Pick(5) == 0) {
+      ASSERT_NO_FATAL_FAILURE(CheckDistinct(*order, expected, where));
+      continue;
+    }
     ASSERT_EQ(PlannerTable::View(cursor, true), expected) << where;
     ASSERT_EQ(PlannerTable::View(cursor, Pick(2) == 0), expected) << where;
     ASSERT_EQ(cursor.GetRecordCount(), static_cast<std::int64_t>(expected.size())) << where;

@@ -274,5 +274,19 @@ TEST_F(PlannerTest, ADistinctViewShowsOneRecordPerKeyBothWays) {
   t.Cursor->FDistinctFieldCount = 0;
 }
 
+// The distinct step "Rating > current" must not be widened by "Code > 9000" into
+// (Rating, Code) > (current, 9000), which lets the current Rating through again.
+TEST_F(PlannerTest, TheDistinctStepIsNotWeakenedByTheFilter) {
+  ScriptedExpression filter(t.Fields(), {{"Code", scGreater, 9000}, {"Rating", scLower, 3}});
+  Filter(filter, "idxRatingCode");
+  t.Cursor->FDistinctFieldCount = 1;
+  std::vector<std::int32_t> ratings;
+  t.Cursor->InternalFirst();
+  while (t.Cursor->GetRecordBuffer(grmNext) == grrOK) ratings.push_back(GetInt(*t.Cursor, fRating));
+  t.Cursor->FDistinctFieldCount = 0;
+  EXPECT_EQ(ratings, (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_TRUE(filter.HoldsAllItsNodes());
+}
+
 }  // namespace
 }  // namespace qdb::test
