@@ -208,6 +208,32 @@ TEST(RecordIndexTest, UpdatesMoveTheEntryOnlyWhenTheKeyChanges) {
   t.CheckTree("idxName");
 }
 
+TEST(RecordIndexTest, TheClosestRecordsOfAKeyThatIsGone) {
+  BTreeRecipes t(NameIndexes);
+  for (const char* name : {"Soup", "Tea", "Salt", "Water"}) ASSERT_TRUE(TableFixture::Insert(*t.Cursor, name, 1, 1));
+  TQDBBTreeRecordIndex& index = t.Index("idxName");
+  std::vector<std::uint8_t> record = t.KeyRecord("Stew");
+  for (const auto& [mode, expected] : {std::pair{grmNext, "Tea"}, std::pair{grmPrior, "Soup"}}) {
+    TQDBNavigationInfo info;
+    info.GetRecordMode = mode;
+    info.RecordBuffer = record.data();
+    index.GetClosestRecordBuffer(0, info, nullptr, 0);
+    ASSERT_EQ(info.GetRecordResult, grrOK);
+    EXPECT_EQ(TQDBValueView(record.data() + t.Cursor->Table().FieldDefs().GetFieldDef(fName).MemoryOffset(), 41,
+                            bftVarchar, false)
+                  .AnsiText(),
+              expected);
+    record = t.KeyRecord("Stew");
+  }
+  std::vector<std::uint8_t> last = t.KeyRecord("Zest");
+  TQDBNavigationInfo info;
+  info.GetRecordMode = grmNext;
+  info.RecordBuffer = last.data();
+  index.GetClosestRecordBuffer(0, info, nullptr, 0);
+  EXPECT_EQ(info.GetRecordResult, grrEOF);
+  EXPECT_TRUE(info.LastPosition);
+}
+
 // Prefix scans return exactly what the exact prefix rule over every key returns, in
 // index order, both ways, also with the prefix on the first of two columns.
 TEST(RecordIndexTest, PrefixScansMatchAFilterOverAllKeys) {
