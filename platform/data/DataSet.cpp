@@ -1,7 +1,11 @@
 #include "platform/data/DataSet.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 #include "platform/data/BlobField.h"
 #include "platform/data/DataSource.h"
@@ -25,6 +29,23 @@ public:
 private:
   F FAction;
 };
+
+// Runs Body, then Finally, also when Body raises. Finally may raise itself (it tells
+// the linked controls, whose handlers may fail), which an action run by a destructor
+// could not pass on; when both raise, Body's error is the one told.
+template <class TBody, class TFinally>
+void TryFinally(TBody Body, TFinally Finally) {
+  try {
+    Body();
+  } catch (...) {
+    try {
+      Finally();
+    } catch (...) {
+    }
+    throw;
+  }
+  Finally();
+}
 
 }  // namespace
 
@@ -115,17 +136,24 @@ void TDataSet::DoInternalOpen() {
 
 void TDataSet::CloseCursor() {
   FInternalOpenComplete = false;
-  FreeFieldBuffers();
+  // A BLOB that fails to close keeps neither the buffers, sized for this opening, nor
+  // the cursor: both go, then its error is raised.
+  std::exception_ptr blobError;
+  try {
+    FreeFieldBuffers();
+  } catch (...) {
+    blobError = std::current_exception();
+  }
   ClearBuffers();
   FreeBuffers();
   InternalClose();
   FDefaultFields = false;
+  if (blobError) std::rethrow_exception(blobError);
 }
 
 void TDataSet::InitFieldDefs() {
   if (IsCursorOpen()) return InternalInitFieldDefs();
-  TScopeExit close([this] { CloseCursor(); });
-  OpenCursor(true);
+  TryFinally([this] { OpenCursor(true); }, [this] { CloseCursor(); });
 }
 
 // --- Buffers -----------------------------------------------------------------
@@ -275,10 +303,13 @@ void TDataSet::Resync(TResyncMode Mode) {
   int count = (Mode & rmCenter) ? (FBufferCount - 1) / 2 : FActiveRecord;
   MoveBuffer(FRecordCount, 0);
   ActivateBuffers();
-  TScopeExit changed([this] { DataEvent(deDataSetChange); });
-  while (count > 0 && GetPriorRecord()) --count;
-  GetNextRecords();
-  GetPriorRecords();
+  TryFinally(
+      [this, &count] {
+        while (count > 0 && GetPriorRecord()) --count;
+        GetNextRecords();
+        GetPriorRecords();
+      },
+      [this] { DataEvent(deDataSetChange); });
 }
 
 // --- Navigation --------------------------------------------------------------
@@ -299,21 +330,22 @@ void TDataSet::MoveToEnd(bool ToFirst) {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  {
-    TScopeExit done([this, ToFirst] {
-      (ToFirst ? FBOF : FEOF) = true;
-      DataEvent(deDataSetChange);
-    });
-    if (ToFirst) {
-      InternalFirst();
-      GetNextRecord();
-      GetNextRecords();
-    } else {
-      InternalLast();
-      GetPriorRecord();
-      GetPriorRecords();
-    }
-  }
+  TryFinally(
+      [this, ToFirst] {
+        if (ToFirst) {
+          InternalFirst();
+          GetNextRecord();
+          GetNextRecords();
+        } else {
+          InternalLast();
+          GetPriorRecord();
+          GetPriorRecords();
+        }
+      },
+      [this, ToFirst] {
+        (ToFirst ? FBOF : FEOF) = true;
+        DataEvent(deDataSetChange);
+      });
   DoAfterScroll();
 }
 
@@ -327,38 +359,39 @@ int TDataSet::MoveBy(int Distance) {
   FEOF = false;
   const int oldRecordCount = FRecordCount;
   int scrolled = 0;
-  {
-    TScopeExit notify([&] {
-      if (FRecordCount != oldRecordCount)
-        DataEvent(deDataSetChange);
-      else
-        DataEvent(deDataSetScroll, nullptr, scrolled);
-    });
-    for (; Distance > 0; --Distance, ++moved) {
-      if (FActiveRecord < FRecordCount - 1) {
-        ++FActiveRecord;
-        continue;
-      }
-      const int shift = FRecordCount < FBufferCount ? 0 : 1;
-      if (!GetNextRecord()) {
-        FEOF = true;
-        break;
-      }
-      scrolled -= shift;
-    }
-    for (; Distance < 0; ++Distance, ++moved) {
-      if (FActiveRecord > 0) {
-        --FActiveRecord;
-        continue;
-      }
-      const int shift = FRecordCount < FBufferCount ? 0 : 1;
-      if (!GetPriorRecord()) {
-        FBOF = true;
-        break;
-      }
-      scrolled += shift;
-    }
-  }
+  TryFinally(
+      [&] {
+        for (; Distance > 0; --Distance, ++moved) {
+          if (FActiveRecord < FRecordCount - 1) {
+            ++FActiveRecord;
+            continue;
+          }
+          const int shift = FRecordCount < FBufferCount ? 0 : 1;
+          if (!GetNextRecord()) {
+            FEOF = true;
+            break;
+          }
+          scrolled -= shift;
+        }
+        for (; Distance < 0; ++Distance, ++moved) {
+          if (FActiveRecord > 0) {
+            --FActiveRecord;
+            continue;
+          }
+          const int shift = FRecordCount < FBufferCount ? 0 : 1;
+          if (!GetPriorRecord()) {
+            FBOF = true;
+            break;
+          }
+          scrolled += shift;
+        }
+      },
+      [&] {
+        if (FRecordCount != oldRecordCount)
+          DataEvent(deDataSetChange);
+        else
+          DataEvent(deDataSetScroll, nullptr, scrolled);
+      });
   DoAfterScroll();
   return moved;
 }
@@ -386,6 +419,8 @@ void TDataSet::GotoBookmark(const TBookmark& Bookmark) {
   if (Bookmark.empty()) return;
   CheckBrowseMode();
   DoBeforeScroll();
+  // The descendant reads BookmarkSize bytes: one of another size names no record here.
+  if (Bookmark.size() != static_cast<std::size_t>(FBookmarkSize)) DatabaseError("Record not found", this);
   InternalGotoBookmark(Bookmark.data());
   Resync(rmExact | rmCenter);
   DoAfterScroll();
@@ -632,7 +667,10 @@ void TDataSet::DataConvert(const TField* Field, const void* Source, void* Dest, 
           const double msecs = static_cast<double>(stamp.Date) * MSecsPerDay + stamp.Time;
           std::memcpy(Dest, &msecs, sizeof msecs);
         } else {
-          const auto part = static_cast<std::int32_t>(Field->DataType() == ftDate ? stamp.Date : stamp.Time);
+          const std::int64_t whole = Field->DataType() == ftDate ? stamp.Date : stamp.Time;
+          // A day number past 32 bits would be stored cut to its low bits.
+          if (whole < INT32_MIN || whole > INT32_MAX) throw EInvalidOp();
+          const auto part = static_cast<std::int32_t>(whole);
           std::memcpy(Dest, &part, sizeof part);
         }
       } else {
@@ -640,6 +678,8 @@ void TDataSet::DataConvert(const TField* Field, const void* Source, void* Dest, 
         if (Field->DataType() == ftDateTime) {
           double msecs;
           std::memcpy(&msecs, Source, sizeof msecs);
+          // The range the conversion to native writes; anything else is a damaged value.
+          if (!(std::fabs(msecs) < 0x1p62)) throw EInvalidOp();
           const auto whole = static_cast<std::int64_t>(msecs);
           value = ComposeDateTime(static_cast<double>(whole / MSecsPerDay - DateDelta),
                                   static_cast<double>(whole % MSecsPerDay) / MSecsPerDay);
@@ -668,6 +708,7 @@ void TDataSet::DataEvent(TDataEvent Event, const TField* Field, int Distance) {
       GetCalcFields(ActiveBuffer());
   }
   if (Event == dePropertyChange) FFieldDefs.SetUpdated(false);
+  if (Event == deUpdateState && FState == dsInactive && FDisableCount > 0) FClosedWhileDisabled = true;
   if (FTempStateDepth > 0 || FDisableCount > 0 || FDataSources.empty()) return;
   for (TDataSource* source : std::vector<TDataSource*>(FDataSources)) source->DataEvent(Event, Field, Distance);
 }
@@ -678,6 +719,14 @@ void TDataSet::DisableControls() {
 
 void TDataSet::EnableControls() {
   if (FDisableCount == 0 || --FDisableCount > 0) return;
+  if (std::exchange(FClosedWhileDisabled, false) && FDisableState != dsInactive && FState != dsInactive) {
+    // Closed and opened again: the links see the close before the open.
+    const TDataSetState open = FState;
+    FState = dsInactive;
+    DataEvent(deUpdateState);
+    FState = open;
+    FDisableState = dsInactive;
+  }
   if (FDisableState != FState) DataEvent(deUpdateState);
   if (FDisableState != dsInactive && FState != dsInactive) DataEvent(deDataSetChange);
 }

@@ -72,8 +72,8 @@ public:
   void CursorPosChanged() { FCurrentRecord = -1; }
   // The active record's bookmark; empty when it has none (empty dataset, a new record).
   TBookmark GetBookmark();
-  // An empty bookmark does nothing; one of a record that is gone raises
-  // "Record not found" and keeps the position.
+  // An empty bookmark does nothing; one of a record that is gone, or not of
+  // BookmarkSize bytes, raises "Record not found" and keeps the position.
   void GotoBookmark(const TBookmark& Bookmark);
   virtual bool BookmarkValid(const TBookmark&) { return false; }
   // 0 equal, -1 when A comes first, 1 when B does; an empty bookmark comes last.
@@ -278,6 +278,9 @@ private:
   std::vector<TDataSource*> FDataSources;
   int FDisableCount = 0;
   TDataSetState FDisableState = dsInactive;
+  // The cursor was closed while controls were disabled: the links still hold what the
+  // close freed (a master link its fields) until they hear of it.
+  bool FClosedWhileDisabled = false;
   int FTempStateDepth = 0;
 
   bool FFiltered = false;

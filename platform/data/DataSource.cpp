@@ -1,7 +1,9 @@
 #include "platform/data/DataSource.h"
 
 #include <algorithm>
+#include <exception>
 
+#include "platform/data/ApplicationExceptionHandler.h"
 #include "platform/data/DataLink.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DatabaseError.h"
@@ -9,8 +11,20 @@
 namespace plat {
 
 TDataSource::~TDataSource() {
-  SetDataSet(nullptr);
-  while (!FDataLinks.empty()) FDataLinks.back()->SetDataSource(nullptr);
+  // The links hear that the dataset goes; what their handlers raise cannot leave a
+  // destructor and goes to the application's handler.
+  const auto release = [this](const auto& Step) {
+    try {
+      Step();
+    } catch (const std::exception& error) {
+      HandleApplicationException(this, error);
+    }
+  };
+  release([this] { SetDataSet(nullptr); });
+  while (!FDataLinks.empty()) {
+    TDataLink* link = FDataLinks.back();
+    release([link] { link->SetDataSource(nullptr); });
+  }
 }
 
 void TDataSource::SetDataSet(TDataSet* Value) {

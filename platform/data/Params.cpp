@@ -1,6 +1,6 @@
 #include "platform/data/Params.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "platform/data/DatabaseError.h"
 #include "platform/data/Field.h"
@@ -79,9 +79,17 @@ TParam& TParams::ParamByName(const std::string& Name) const {
 
 namespace {
 
-// Characters that end a name written after a colon, as they end a word of the
-// engine's tokenizer.
-bool EndsName(char C) { return std::strchr(" \t\r\n;><=(),/*:?|+-.'\"`[", C) != nullptr || C == '\0'; }
+bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
+
+// Characters that end a word of the engine's tokenizer, and so a name written after a
+// colon. Quotes and brackets are not among them: inside a word they continue it.
+bool EndsName(char C) { return IsBlank(C) || std::string_view(";><=(),/*:?|+-.").find(C) != std::string_view::npos; }
+
+// Characters after which the tokenizer has no word open, so that a quote or bracket
+// after them opens quoted text: blanks, the tokens it finishes at once, and a dot.
+bool LeavesNoWordOpen(char C) {
+  return IsBlank(C) || std::string_view(";()+-*/=|<>,.").find(C) != std::string_view::npos;
+}
 
 // The closing character of quoted text that starts with Open, or 0 when Open starts none.
 char ClosingQuote(char Open) {
@@ -92,17 +100,21 @@ char ClosingQuote(char Open) {
   }
 }
 
+// A colon followed by one of these opens a quoted name; a back quote does not.
+bool OpensQuotedName(char C) { return C == '\'' || C == '"' || C == '['; }
+
 // From just after the opening quote: the quoted content (a doubled closing character
-// stands for one; in back quotes a backslash takes the next character as it is) and
-// the position after the closing character, or the end of the text.
+// stands for one; in back quotes a backslash is dropped and the character after it is
+// read in its place, so that it still closes the text) and the position after the
+// closing character, or the end of the text.
 std::string ReadQuoted(const std::string& SQL, std::size_t& Pos, char Open) {
   const char close = ClosingQuote(Open);
   std::string content;
   while (Pos < SQL.size()) {
     char c = SQL[Pos++];
-    if (Open == '`' && c == '\\' && Pos < SQL.size()) {
-      content += SQL[Pos++];
-      continue;
+    if (Open == '`' && c == '\\') {
+      if (Pos == SQL.size()) break;
+      c = SQL[Pos++];
     }
     if (c == close) {
       if (Pos < SQL.size() && SQL[Pos] == close) {
@@ -122,33 +134,40 @@ std::string ReadQuoted(const std::string& SQL, std::size_t& Pos, char Open) {
 std::string TParams::ParseSQL(const std::string& SQL, bool DoCreate) {
   std::string result;
   std::size_t pos = 0;
+  // Whether a word of the tokenizer is open: a quote or bracket then continues it.
+  bool wordOpen = false;
   while (pos < SQL.size()) {
     const std::size_t start = pos;
     const char c = SQL[pos];
     if (c == '-' && pos + 1 < SQL.size() && SQL[pos + 1] == '-') {
       pos = SQL.find('\n', pos);
       pos = pos == std::string::npos ? SQL.size() : pos + 1;
+      wordOpen = false;
     } else if (c == '/' && pos + 1 < SQL.size() && SQL[pos + 1] == '*') {
       pos = SQL.find("*/", pos + 2);
       pos = pos == std::string::npos ? SQL.size() : pos + 2;
-    } else if (ClosingQuote(c)) {
+      wordOpen = false;
+    } else if (ClosingQuote(c) && !wordOpen) {
       ++pos;
       ReadQuoted(SQL, pos, c);
     } else if (c == ':' && pos + 1 < SQL.size()) {
       std::string name;
       ++pos;
-      if (ClosingQuote(SQL[pos])) {
+      const bool quotedName = OpensQuotedName(SQL[pos]);
+      if (quotedName) {
         const char open = SQL[pos++];
         name = ReadQuoted(SQL, pos, open);
       } else {
         while (pos < SQL.size() && !EndsName(SQL[pos])) name += SQL[pos++];
       }
+      wordOpen = !quotedName;
       if (!name.empty()) {
         if (DoCreate && !FindParam(name)) Add(name);
         result += '?';
         continue;
       }
     } else {
+      wordOpen = !LeavesNoWordOpen(c);
       ++pos;
     }
     result.append(SQL, start, pos - start);

@@ -76,10 +76,11 @@ public:
   TParam* FindParam(const std::string& Name) const;
   TParam& ParamByName(const std::string& Name) const;
 
-  // The parameter references of SQL ("?" by position is not one): a colon outside
-  // quoted, bracketed and commented text, followed by a name or by a quoted or
-  // bracketed name. DoCreate adds a parameter for each name not yet in the list. The
-  // text comes back with every reference replaced by "?".
+  // The parameter references of SQL ("?" by position is not one), as the engine's
+  // tokenizer reads them: a colon outside quoted, bracketed and commented text, followed
+  // by a name (up to where the tokenizer ends a word; a comment ends it too) or by a
+  // name in single or double quotes or in brackets. DoCreate adds a parameter for each
+  // name not yet in the list. The text comes back with every reference replaced by "?".
   std::string ParseSQL(const std::string& SQL, bool DoCreate);
 
 private:

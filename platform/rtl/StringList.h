@@ -44,6 +44,15 @@ public:
   std::string Text() const;
   void SetText(std::string_view Value);
 
+  // The strings joined by commas; a string holding a character up to a blank, a comma
+  // or a double quote is enclosed in double quotes with its inner quotes doubled.
+  // A list of one empty string is written as "" so that it reads back as itself.
+  std::string DelimitedText() const;
+  // Splits at commas and, outside quotes, at every character up to a blank; a quoted
+  // part may hold anything, "" standing for one quote. A comma at the very end adds
+  // an empty string. Bytes above 127 are ordinary characters, so UTF-8 passes whole.
+  void SetDelimitedText(std::string_view Value);
+
   // Called after every change, but only once at the end of an update bracket.
   TNotifyEvent OnChange;
   void BeginUpdate() { ++FUpdateCount; }

@@ -80,8 +80,9 @@ void CopyTFieldValue(const TField& Source, TField& Dest) {
     WriteWideTextToBlob(VarToWide(Source.AsVariant()), Dest);
   } else if (Dest.DataType() == ftWideString && Source.IsBlob()) {
     Dest.SetAsVariant(TVariant::FromOleStr(ReadWideTextFromBlob(Source)));
-  } else if (Dest.DataType() == ftLargeint) {
-    // Read as a 64-bit value: a 32-bit read would lose or refuse larger numbers.
+  } else if (Dest.DataType() == ftLargeint && !Source.IsNull()) {
+    // Read as a 64-bit value: a 32-bit read would lose or refuse larger numbers. A null
+    // is assigned below, so that it stays null instead of becoming 0 or an error.
     Dest.SetAsLargeInt(Source.AsLargeInt());
   } else {
     Dest.Assign(&Source);

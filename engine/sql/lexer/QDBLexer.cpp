@@ -45,7 +45,7 @@ bool TQDBLexer::GetCurrentToken(TToken& Token) const {
 
 bool TQDBLexer::LookNextToken(TToken& Token) const {
   const TSQLCommand* command = CurrentCommand();
-  if (command == nullptr || !command->HasToken(command->CurrentTokenNo + 1)) {
+  if (command == nullptr || command->CurrentTokenNo == INT32_MAX || !command->HasToken(command->CurrentTokenNo + 1)) {
     Token.TokenType = tktNone;
     Token.Text.clear();
     return false;
@@ -94,13 +94,16 @@ void TQDBLexer::AddCommand() {
 void TQDBLexer::AddToken(const TToken& Token) {
   TSQLCommand* command = CurrentCommand();
   if (command == nullptr) throw plat::EListError(FCurrentCommandNo);
-  command->Tokens.push_back(Token);
+  // The value is copied and kept before the token goes in, so that no failure leaves a
+  // token pointing at the caller's value.
+  TToken added = Token;
   if (Token.ParamValue != nullptr) {
     auto copy = std::make_unique<TQDBVariant>();
     copy->Assign(*Token.ParamValue, true);
-    command->Tokens.back().ParamValue = copy.get();
+    added.ParamValue = copy.get();
     FParamValues.push_back(std::move(copy));
   }
+  command->Tokens.push_back(std::move(added));
   command->CurrentTokenNo = command->NumTokens() - 1;
 }
 

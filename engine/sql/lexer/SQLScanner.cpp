@@ -52,7 +52,8 @@ private:
   void ReadQuoted(char16_t Closing, bool BackQuoted);
   void TakeIf(char16_t Wanted);
   void AppendToToken(char16_t c);
-  void FinishToken();
+  // A back-quoted text is a name: never a parameter, whatever it starts with.
+  void FinishToken(bool BackQuoted = false);
   void BindParameter(TToken& Token);
   void EndCommand();
 
@@ -232,7 +233,7 @@ void TScanner::StartQuoted(TToken& Token, char16_t Opening, bool AfterColon) {
   // A colon form keeps its colon until the parameter is named.
   if (!AfterColon) Token.Text.clear();
   ReadQuoted(Opening == u'[' ? u']' : Opening, Opening == u'`');
-  FinishToken();
+  FinishToken(Opening == u'`');
   // A back-quoted word may count as a reserved word, but never as a particular one.
   if (Opening == u'`') Token.ReservedWord = rwNone;
 }
@@ -280,7 +281,7 @@ void TScanner::AppendToToken(char16_t c) {
   token.Text += c;
 }
 
-void TScanner::FinishToken() {
+void TScanner::FinishToken(bool BackQuoted) {
   if (!FTokenInProgress) return;
   FTokenInProgress = false;
   TToken& token = Current();
@@ -288,7 +289,7 @@ void TScanner::FinishToken() {
     if (token.Text.find_first_of(u".Ee") != std::u16string::npos) token.TokenType = tktFloat;
   } else if (token.TokenType == tktString) {
     const char16_t first = token.Text.empty() ? u'\0' : token.Text[0];
-    if (!FNoParams && (first == u':' || first == u'?')) {
+    if (!FNoParams && !BackQuoted && (first == u':' || first == u'?')) {
       BindParameter(token);
     } else {
       const int word = GetReservedWordIndex(token.Text);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/data/ApplicationExceptionHandler.h"
 #include "platform/data/DataLink.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MasterDataLink.h"
@@ -61,6 +62,58 @@ TEST(DataLinkTest, ALinkHearsOpenScrollFieldChangesAndClose) {
                                                    "check", "changed", "inactive"}));
 }
 
+TEST(DataLinkTest, AnErrorOfALinkReachesTheCallerAndLeavesTheDatasetUsable) {
+  class TFailingLink : public TDataLink {
+  protected:
+    void DataSetChanged() override { throw Exception("The control failed"); }
+  };
+  TTestDataSet ds;
+  FillNames(ds, 3);
+  TDataSource source;
+  source.SetDataSet(&ds);
+  TFailingLink link;
+  link.SetDataSource(&source);
+  ds.Open();
+  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"Last", [&] { ds.Last(); }},    {"First", [&] { ds.First(); }},      {"Next", [&] { ds.Next(); }},
+      {"Prior", [&] { ds.Prior(); }},  {"Refresh", [&] { ds.Refresh(); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    EXPECT_EQ(MessageOf<Exception>(operation), "The control failed") << name;
+    EXPECT_EQ(ds.State(), dsBrowse) << name;
+  }
+  link.SetDataSource(nullptr);
+  EXPECT_EQ(AllIds(ds), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(DataLinkTest, AnErrorOfALinkWhileItsSourceIsFreedGoesToTheApplication) {
+  class TFailingLink : public TDataLink {
+  protected:
+    void ActiveChanged() override {
+      if (!Active()) throw Exception("The control failed");
+    }
+  };
+  TTestDataSet ds;
+  FillNames(ds, 1);
+  auto source = std::make_unique<TDataSource>();
+  source->SetName("S");
+  source->SetDataSet(&ds);
+  TFailingLink first;
+  TFailingLink second;
+  first.SetDataSource(source.get());
+  second.SetDataSource(source.get());
+  ds.Open();
+  std::vector<std::string> handled;
+  SetApplicationExceptionHandler([&](TComponent* Sender, const std::exception& Error) {
+    handled.push_back(Sender->Name() + ": " + Error.what());
+  });
+  source.reset();
+  SetApplicationExceptionHandler(nullptr);
+  EXPECT_EQ(handled, (std::vector<std::string>{"S: The control failed", "S: The control failed"}));
+  EXPECT_EQ(first.DataSource(), nullptr);
+  EXPECT_EQ(second.DataSource(), nullptr);
+}
+
 TEST(DataLinkTest, DisabledControlsSendOneChangeAtTheEnd) {
   TLinkedNames linked;
   TTestDataSet& ds = linked.DataSet;
@@ -84,20 +137,35 @@ TEST(DataLinkTest, DisabledControlsSendOneChangeAtTheEnd) {
   EXPECT_EQ(link.Events, std::vector<std::string>{"inactive"});
 }
 
+// A detail of one name linked by ID to a master of three, both closed; the link's
+// events are recorded with the count of linked fields.
+struct TMasterDetail {
+  TTestDataSet Master;
+  TDataSource Source;
+  TDetailDataSet Detail;
+  TMasterDataLink Link{&Detail};
+  std::vector<std::string> Events;
+
+  TMasterDetail() {
+    FillNames(Master, 3);
+    Source.SetDataSet(&Master);
+    FillNames(Detail, 1);
+    Link.OnMasterChange = [this](TMasterDataLink& l) {
+      Events.push_back("change " + std::to_string(l.Fields().size()));
+    };
+    Link.OnMasterDisable = [this](TMasterDataLink&) { Events.push_back("disable"); };
+    Link.SetFieldNames("ID");
+    Link.SetDataSource(&Source);
+  }
+};
+
 TEST(DataLinkTest, MasterLinkFollowsTheMastersRecordAndLinkedFields) {
-  TTestDataSet master;
-  FillNames(master, 3);
-  TDataSource source;
-  source.SetDataSet(&master);
-  TDetailDataSet detail;
-  FillNames(detail, 1);
+  TMasterDetail linked;
+  TTestDataSet& master = linked.Master;
+  TDetailDataSet& detail = linked.Detail;
+  TMasterDataLink& link = linked.Link;
+  std::vector<std::string>& events = linked.Events;
   detail.SetName("D");
-  TMasterDataLink link(&detail);
-  std::vector<std::string> events;
-  link.OnMasterChange = [&](TMasterDataLink& l) { events.push_back("change " + std::to_string(l.Fields().size())); };
-  link.OnMasterDisable = [&](TMasterDataLink&) { events.push_back("disable"); };
-  link.SetFieldNames("ID");
-  link.SetDataSource(&source);
   EXPECT_TRUE(events.empty());  // the detail is closed
   detail.Open();
   master.Open();
@@ -119,6 +187,28 @@ TEST(DataLinkTest, MasterLinkFollowsTheMastersRecordAndLinkedFields) {
   EXPECT_EQ(events, std::vector<std::string>{"change 1"});
   EXPECT_EQ(DatabaseErrorOf([&] { link.SetFieldNames("ID;X"); }), "T1: Field 'X' not found");
   EXPECT_TRUE(link.Fields().empty());
+}
+
+TEST(DataLinkTest, AMasterReopenedWhileControlsAreDisabledIsFollowedWithItsNewFields) {
+  TMasterDetail linked;
+  TTestDataSet& master = linked.Master;
+  TMasterDataLink& link = linked.Link;
+  std::vector<std::string>& events = linked.Events;
+  link.OnMasterChange = [&](TMasterDataLink& l) {
+    events.push_back("change " + std::to_string(l.Fields().at(0)->AsInteger()));
+  };
+  linked.Detail.Open();
+  master.Open();
+  events.clear();
+  // The close frees the master's fields, which the link held.
+  master.DisableControls();
+  master.Close();
+  master.Open();
+  EXPECT_TRUE(events.empty());
+  master.EnableControls();
+  ASSERT_EQ(link.Fields().size(), 1u);
+  EXPECT_EQ(link.Fields()[0], master.FieldByName("ID"));
+  EXPECT_EQ(events, (std::vector<std::string>{"disable", "change 1"}));
 }
 
 TEST(DataLinkTest, CheckBrowseModeOfTheMasterPostsTheDetail) {

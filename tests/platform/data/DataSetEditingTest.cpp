@@ -50,6 +50,27 @@ TEST(DataSetEditingTest, AFailedOpenClosesTheCursorAndFreesEveryBuffer) {
   }
 }
 
+TEST(DataSetEditingTest, AClosedBlobThatFailsStillLetsTheCloseFreeEveryBuffer) {
+  TTestDataSet ds;
+  ds.Columns = {{"B", ftBlob}};
+  ds.Open();
+  ds.Insert();
+  ds.FieldByName("B")->SetAsString("x");
+  ds.FailOn = {"CloseBlob"};
+  EXPECT_EQ(MessageOf<Exception>([&] { ds.Close(); }), "Injected failure in CloseBlob");
+  EXPECT_EQ(ds.State(), dsInactive);
+  EXPECT_EQ(ds.LiveBuffers(), 0);
+  EXPECT_EQ(ds.Log.back(), "InternalClose");
+  // Opened with other fields, it gets buffers of their size.
+  ds.FailOn.clear();
+  ds.Columns = {{"B", ftBlob}, {"S", ftString, 200}};
+  ds.Open();
+  ds.Insert();
+  ds.FieldByName("S")->SetAsString(std::string(200, 'a'));
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("S")->AsString(), std::string(200, 'a'));
+}
+
 // One operation from one starting point: the state after it and the error it raises.
 struct TStateCase {
   const char* Name;

@@ -88,6 +88,12 @@ TEST(DataSetNavigationTest, BookmarksReturnToTheirRecord) {
   ds.DeleteRow(2);
   EXPECT_EQ(DatabaseErrorOf([&] { ds.GotoBookmark(third); }), "T1: Record not found");
   EXPECT_EQ(ActiveId(ds), 1);
+  // A bookmark of another size (another dataset's) names no record here, and the
+  // dataset does not read past its end.
+  ds.Log.clear();
+  EXPECT_EQ(DatabaseErrorOf([&] { ds.GotoBookmark(TBookmark{2}); }), "T1: Record not found");
+  EXPECT_TRUE(ds.Log.empty());
+  EXPECT_EQ(ActiveId(ds), 1);
   ds.Next();
   EXPECT_EQ(ActiveId(ds), 2);
 }

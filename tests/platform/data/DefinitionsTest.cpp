@@ -58,6 +58,14 @@ TEST(DefinitionsTest, FieldDefsUpdateReadsTheDefinitionsOfAClosedDataset) {
   EXPECT_FALSE(ds.FieldDefs().Updated());
 }
 
+TEST(DefinitionsTest, ACursorThatFailsToCloseAfterReadingDefinitionsRaisesItsError) {
+  TTestDataSet ds;
+  FillNames(ds, 1);
+  ds.FailOn = {"InternalClose"};
+  EXPECT_EQ(MessageOf<Exception>([&] { ds.FieldDefs().Update(); }), "Injected failure in InternalClose");
+  EXPECT_FALSE(ds.FieldDefs().Updated());
+}
+
 TEST(DefinitionsTest, FieldDefsMakeFieldsOfTheirType) {
   TTestDataSet ds;
   ds.FieldDefs().Add("G", ftGuid, 38);

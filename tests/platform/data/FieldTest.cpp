@@ -199,6 +199,21 @@ TEST(FieldTest, ReadingBeyondThirtyTwoBitsRaisesInsteadOfWrapping) {
   EXPECT_EQ(large.Field->AsLargeInt(), std::numeric_limits<std::int64_t>::min());
 }
 
+TEST(FieldTest, DatesBeyondTheNativeFormsAreRefused) {
+  // A day number past 32 bits would be stored cut to its low bits.
+  TOneField date(ftDate);
+  EXPECT_THROW(date.Field->SetAsDateTime(3e9), EInvalidOp);
+  EXPECT_TRUE(date.Field->IsNull());
+  date.Field->SetAsDateTime(2e9);
+  EXPECT_DOUBLE_EQ(date.Field->AsDateTime(), 2e9);
+  // A damaged millisecond count is no date.
+  TOneField dateTime(ftDateTime);
+  for (double msecs : {std::numeric_limits<double>::quiet_NaN(), 1e300, -std::numeric_limits<double>::infinity()}) {
+    dateTime.Field->SetData(&msecs);
+    EXPECT_THROW(dateTime.Field->AsDateTime(), EInvalidOp) << msecs;
+  }
+}
+
 TEST(FieldTest, ADatasetThatWritesPastTheNativeSizeGetsBuffersLargeEnough) {
   // As an engine BYTES(n) column copies n + 1 bytes into the field's n: under the
   // address sanitizer any buffer sized by the field alone would overflow here.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace plat {
 namespace {
 
@@ -75,6 +78,59 @@ TEST(StringListTest, ChangeNoticesComeOnceForAnUpdate) {
   other.Add("z");
   list.Assign(other);
   EXPECT_EQ(changes, 5);
+}
+
+std::vector<std::string> Items(const TStrings& List) {
+  std::vector<std::string> items;
+  for (int i = 0; i < List.Count(); ++i) items.push_back(List[i]);
+  return items;
+}
+
+TEST(StringListTest, DelimitedTextQuotesOnlyWhatWouldSplit) {
+  struct Case {
+    std::vector<std::string> Items;
+    std::string Text;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"a", "b"}, "a,b"},
+      {{"/home/u/Мои книги/суп.lrx", "b"}, "\"/home/u/Мои книги/суп.lrx\",b"},
+      {{"a,b", "say \"hi\"", " lead", "tab\there"}, "\"a,b\",\"say \"\"hi\"\"\",\" lead\",\"tab\there\""},
+      {{"a", "", "c"}, "a,,c"},
+      {{""}, "\"\""},  // one empty string, not an empty list
+      {{"x\x01y"}, "\"x\x01y\""},
+  };
+  for (const Case& c : cases) {
+    TStringList list;
+    for (const std::string& item : c.Items) list.Add(item);
+    EXPECT_EQ(list.DelimitedText(), c.Text);
+    TStringList back;
+    back.SetDelimitedText(c.Text);
+    EXPECT_EQ(Items(back), c.Items) << c.Text;
+  }
+}
+
+TEST(StringListTest, DelimitedTextReadingSplitsAtBlanksOutsideQuotes) {
+  struct Case {
+    std::string Text;
+    std::vector<std::string> Items;
+  };
+  const Case cases[] = {
+      {"a b,c", {"a", "b", "c"}},
+      {"  a ,  b  ", {"a", "b"}},
+      {"a,", {"a", ""}},
+      {"a, ", {"a"}},
+      {",a", {"", "a"}},
+      {"\"a\"b,c", {"a", "b", "c"}},
+      {"\"open, never closed", {"open, never closed"}},
+      {"\"\"\"\"", {"\""}},
+      {"\t\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    TStringList list;
+    list.SetDelimitedText(c.Text);
+    EXPECT_EQ(Items(list), c.Items) << c.Text;
+  }
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ protected:
   void InternalCancel() override;
   void InternalDelete() override;
   void InternalRefresh() override { Hook("InternalRefresh"); }
+  void CloseBlob(const plat::TField*) override { Hook("CloseBlob"); }
 
 private:
   friend class TTestBlobStream;

@@ -68,6 +68,10 @@ TEST(CopyTFieldValueTest, EveryPairTakesItsPath) {
       {"blob into wide text", ftBlob, 0, Wide(u"\u0416z"), ftWideString, 4, TVariant::FromOleStr(u"\u0416z")},
       {"real into large integer", ftFloat, 0, Native<double>(3e10), ftLargeint, 0, TVariant::FromInt64(30000000000)},
       {"integer into large integer", ftInteger, 0, Native<std::int32_t>(-7), ftLargeint, 0, TVariant::FromInt64(-7)},
+      // A null stays null in a large integer as in any other field.
+      {"null integer into large integer", ftInteger, 0, std::nullopt, ftLargeint, 0, TVariant::Null()},
+      {"null real into large integer", ftFloat, 0, std::nullopt, ftLargeint, 0, TVariant::Null()},
+      {"null text into large integer", ftString, 4, std::nullopt, ftLargeint, 0, TVariant::Null()},
       {"integer into text", ftInteger, 0, Native<std::int32_t>(12), ftString, 4, TVariant::FromString("12")},
       {"text into real", ftString, 4, test::Text("1,5"), ftFloat, 0, TVariant::FromDouble(1.5)},
       {"null text", ftString, 4, std::nullopt, ftString, 4, TVariant::Null()},

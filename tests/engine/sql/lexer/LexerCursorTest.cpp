@@ -70,6 +70,12 @@ TEST(LexerCursor, TokensAreReadForwardAndBack) {
   EXPECT_EQ(token.TokenType, tktNone);
   ASSERT_TRUE(lexer.GetNextToken(token));
   EXPECT_EQ(Text(token), "a");
+
+  // At the largest position there is no next token to look at.
+  EXPECT_FALSE(lexer.SetCurrentTokenNo(INT32_MAX));
+  EXPECT_FALSE(lexer.LookNextToken(token));
+  EXPECT_FALSE(lexer.GetNextToken(token));
+  EXPECT_EQ(lexer.GetCurrentTokenNo(), INT32_MAX);
 }
 
 TEST(LexerCursor, AnEmptyTokenizerIsFilledByHand) {

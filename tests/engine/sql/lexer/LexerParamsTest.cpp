@@ -71,6 +71,14 @@ TEST(SQLParams, ParametersBindCopiesOfTheValues) {
   EXPECT_EQ(valueOf(0, 2), 11);
 }
 
+TEST(SQLParams, BackQuotedTextIsNoParameter) {
+  TQDBSQLParams params;
+  AddParam(params, u"a", 1);
+  TQDBLexer lexer(u"`:b` = ? and `?` = 1", &params, false);
+  EXPECT_EQ(TokenListing(lexer), "w::b w:= p:Param1 r:and/AND w:? w:= i:1");
+  EXPECT_EQ(lexer.Commands()[0].Tokens[2].ParamValue->AsInteger(), 1);
+}
+
 TEST(SQLParams, AParameterWithoutAValueIsAnError) {
   TQDBSQLParams params;
   AddParam(params, u"a", 1);

@@ -73,8 +73,12 @@ TEST(ScanConditionMergeTest, AMergeSelectsExactlyTheRowsOfBoth) {
         const std::string where = std::to_string(s1.Kind) + "/" + std::to_string(s1.Fields) + "/" +
                                   std::to_string(s1.Key) + " with " + std::to_string(s2.Kind) + "/" +
                                   std::to_string(s2.Fields) + "/" + std::to_string(s2.Key);
-        if (empty) ASSERT_FALSE(both) << where;
-        if (merged) ASSERT_EQ(t.Holds(c1, row), both) << where;
+        if (empty) {
+          ASSERT_FALSE(both) << where;
+        }
+        if (merged) {
+          ASSERT_EQ(t.Holds(c1, row), both) << where;
+        }
       }
       merges += merged;
       empties += empty;

@@ -48,7 +48,9 @@ TEST(ScanSearchConditionArrayTest, RemovingUnusedDerivedConditionsKeepsTheChosen
     list.RemoveUnusedConditionsCreatedFromExpressions(start, end);
     ASSERT_NE(start, -1);
     EXPECT_EQ(list.Item(start).IndexID, 1000 + c.Start) << c.Count << " " << c.Start;
-    if (c.End != -1) EXPECT_EQ(list.Item(end).IndexID, 1000 + c.End) << c.Count << " " << c.End;
+    if (c.End != -1) {
+      EXPECT_EQ(list.Item(end).IndexID, 1000 + c.End) << c.Count << " " << c.End;
+    }
     for (std::int32_t i = 0; i + 1 < list.Count(); ++i)
       EXPECT_TRUE(!list.Item(i).CreatedFromExpression || i == start || i == end) << i;
   }

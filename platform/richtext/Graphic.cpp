@@ -1,0 +1,176 @@
+#include "platform/richtext/Graphic.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include "platform/rtl/Format.h"
+
+namespace plat {
+namespace {
+
+struct TFormatName {
+  const char* Extension;
+  TGraphicFormat Format;
+};
+
+constexpr TFormatName FileExtensions[] = {
+    {"bmp", TGraphicFormat::gfBitmap}, {"jpg", TGraphicFormat::gfJPEG},
+    {"jpeg", TGraphicFormat::gfJPEG},  {"jpe", TGraphicFormat::gfJPEG},
+    {"gif", TGraphicFormat::gfGIF},    {"png", TGraphicFormat::gfPNG},
+    {"ico", TGraphicFormat::gfIcon},   {"emf", TGraphicFormat::gfEMF},
+    {"wmf", TGraphicFormat::gfWMF},
+};
+
+const char* QtFormatName(TGraphicFormat Format) {
+  switch (Format) {
+    case TGraphicFormat::gfBitmap: return "bmp";
+    case TGraphicFormat::gfJPEG: return "jpeg";
+    case TGraphicFormat::gfGIF: return "gif";
+    case TGraphicFormat::gfPNG: return "png";
+    case TGraphicFormat::gfIcon: return "ico";
+    default: return nullptr;
+  }
+}
+
+EInvalidGraphic LoadError(const std::string& Source) {
+  return EInvalidGraphic(plat::Format("Не удалось загрузить картинку \"%s\"", {Source}));
+}
+
+std::int32_t LittleEndian32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+                                   (std::uint32_t(b[at + 3]) << 24));
+}
+std::int16_t LittleEndian16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::int16_t>(b[at] | (b[at + 1] << 8));
+}
+
+// The size a metafile states in its header, in pixels at 96 per inch: the frame of an
+// enhanced metafile (hundredths of a millimetre), the box of a placeable metafile.
+std::optional<QSize> MetafileSize(TGraphicFormat Format, const std::vector<std::uint8_t>& b) {
+  if (Format == TGraphicFormat::gfEMF) {
+    if (b.size() < 44 || LittleEndian32(b, 0) != 1 || std::memcmp(&b[40], " EMF", 4) != 0)
+      return std::nullopt;
+    std::int64_t w = std::int64_t(LittleEndian32(b, 32)) - LittleEndian32(b, 24);
+    std::int64_t h = std::int64_t(LittleEndian32(b, 36)) - LittleEndian32(b, 28);
+    if (w < 0 || h < 0) return std::nullopt;
+    return QSize(int(std::min<std::int64_t>((w * 96 + 1270) / 2540, INT32_MAX)),
+                 int(std::min<std::int64_t>((h * 96 + 1270) / 2540, INT32_MAX)));
+  }
+  if (b.size() < 22 || static_cast<std::uint32_t>(LittleEndian32(b, 0)) != 0x9AC6CDD7u)
+    return std::nullopt;
+  int inch = static_cast<std::uint16_t>(LittleEndian16(b, 14));
+  int w = LittleEndian16(b, 10) - LittleEndian16(b, 6);
+  int h = LittleEndian16(b, 12) - LittleEndian16(b, 8);
+  if (inch == 0 || w < 0 || h < 0) return std::nullopt;
+  return QSize(w * 96 / inch, h * 96 / inch);
+}
+
+QByteArray AsByteArray(const std::vector<std::uint8_t>& Bytes) {
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(Bytes.data()),
+                                 static_cast<qsizetype>(Bytes.size()));
+}
+
+}  // namespace
+
+TGraphic::TGraphic(TGraphicFormat Format, std::vector<std::uint8_t> Bytes, int Width, int Height)
+    : FFormat(Format), FBytes(std::move(Bytes)), FWidth(Width), FHeight(Height) {}
+
+TGraphic TGraphic::LoadFromFile(const std::string& FileName) {
+  std::string extension = FileName.substr(std::min(FileName.rfind('.'), FileName.size()));
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const auto* known = std::find_if(std::begin(FileExtensions), std::end(FileExtensions),
+                                   [&](const TFormatName& f) { return extension.size() > 1 && extension.substr(1) == f.Extension; });
+  std::ifstream file(FileName, std::ios::binary);
+  if (known == std::end(FileExtensions) || !file) throw LoadError(FileName);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) throw LoadError(FileName);
+  return LoadFromBytes(known->Format, std::move(bytes), FileName);
+}
+
+TGraphic TGraphic::LoadFromBytes(TGraphicFormat Format, std::vector<std::uint8_t> Bytes,
+                                 const std::string& Source) {
+  if (const char* qtFormat = QtFormatName(Format)) {
+    QByteArray data = AsByteArray(Bytes);
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, qtFormat);
+    if (!reader.canRead()) throw LoadError(Source);
+    // Some formats (icons) state no size before they are decoded.
+    QSize size = reader.size();
+    if (!size.isValid()) size = reader.read().size();
+    if (!size.isValid()) throw LoadError(Source);
+    return TGraphic(Format, std::move(Bytes), size.width(), size.height());
+  }
+  std::optional<QSize> size = MetafileSize(Format, Bytes);
+  if (!size) throw LoadError(Source);
+  return TGraphic(Format, std::move(Bytes), size->width(), size->height());
+}
+
+bool TGraphic::IsMetafile() const {
+  return FFormat == TGraphicFormat::gfEMF || FFormat == TGraphicFormat::gfWMF;
+}
+
+void TGraphic::SaveToFile(const std::string& FileName) const {
+  QSaveFile file(QString::fromStdString(FileName));
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(reinterpret_cast<const char*>(FBytes.data()), qint64(FBytes.size())) != qint64(FBytes.size()) ||
+      !file.commit())
+    throw EInvalidGraphic(plat::Format("Не удалось записать картинку \"%s\": %s",
+                                 {FileName, file.errorString().toStdString()}));
+}
+
+const QImage& TGraphic::Image() const {
+  if (!FDecoded) {
+    const char* qtFormat = QtFormatName(FFormat);
+    FDecoded = qtFormat ? QImage::fromData(AsByteArray(FBytes), qtFormat) : QImage();
+  }
+  return *FDecoded;
+}
+
+void TGraphic::Draw(QPainter& Painter, const QRectF& Target) const {
+  const QImage& image = Image();
+  if (!image.isNull()) {
+    Painter.drawImage(Target, image);
+    return;
+  }
+  Painter.save();
+  Painter.setPen(QPen(Qt::gray, 0));
+  Painter.setBrush(Qt::NoBrush);
+  Painter.drawRect(Target.adjusted(0, 0, -1, -1));
+  Painter.restore();
+}
+
+TGraphic TGraphic::MakeJpeg(int Quality, bool Progressive) const {
+  if (FWidth <= 0 || FHeight <= 0 ||
+      std::int64_t(FWidth) * FHeight * 4 > std::int64_t(QImageReader::allocationLimit()) * 1024 * 1024)
+    throw EInvalidGraphic(plat::Format("Картинку размером %dx%d нельзя сохранить в JPEG", {FWidth, FHeight}));
+  QImage canvas(FWidth, FHeight, QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  {
+    QPainter painter(&canvas);
+    Draw(painter, QRectF(0, 0, FWidth, FHeight));
+  }
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(Quality);
+  writer.setProgressiveScanWrite(Progressive);
+  if (!writer.write(canvas))
+    throw EInvalidGraphic(plat::Format("Не удалось сделать JPEG: %s", {writer.errorString().toStdString()}));
+  return TGraphic(TGraphicFormat::gfJPEG, std::vector<std::uint8_t>(jpeg.begin(), jpeg.end()), FWidth, FHeight);
+}
+
+bool TGraphic::operator==(const TGraphic& Other) const {
+  return FFormat == Other.FFormat && FWidth == Other.FWidth && FHeight == Other.FHeight &&
+         FBytes == Other.FBytes;
+}
+
+}  // namespace plat

@@ -1,0 +1,68 @@
+#pragma once
+// TGraphic: a picture as loaded, in its own format. It keeps the bytes it was loaded
+// from (so saving gives them back unchanged) and its own size in pixels; decoding
+// happens only to draw it. A metafile, or a picture that Qt refuses to decode (damaged,
+// or past Qt's allocation limit), is drawn as a framed box of its stated size.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+
+#include "platform/rtl/Exception.h"
+
+namespace plat {
+
+enum class TGraphicFormat : std::uint8_t { gfBitmap, gfJPEG, gfGIF, gfPNG, gfIcon, gfEMF, gfWMF };
+constexpr int GraphicFormatCount = 7;
+
+// A picture that cannot be loaded or encoded.
+class EInvalidGraphic : public Exception {
+public:
+  using Exception::Exception;
+};
+
+class TGraphic {
+public:
+  // Takes bytes as stored beside their format and size; nothing is decoded.
+  TGraphic(TGraphicFormat Format, std::vector<std::uint8_t> Bytes, int Width, int Height);
+
+  // Reads a file whose extension names the format (bmp, jpg, jpeg, jpe, gif, png, ico,
+  // emf, wmf) and finds its size; raises EInvalidGraphic
+  // "Не удалось загрузить картинку \"<file>\"" otherwise.
+  static TGraphic LoadFromFile(const std::string& FileName);
+  // The same for bytes in memory; Source names them in the error.
+  static TGraphic LoadFromBytes(TGraphicFormat Format, std::vector<std::uint8_t> Bytes,
+                                const std::string& Source);
+
+  TGraphicFormat Format() const { return FFormat; }
+  const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  bool IsMetafile() const;
+
+  // Writes the bytes beside FileName, syncs them and renames them over it.
+  void SaveToFile(const std::string& FileName) const;
+
+  // The decoded picture; a null image for a metafile or a picture Qt refuses.
+  const QImage& Image() const;
+  // Draws into Target, scaled by the painter (no scaled copy is made).
+  void Draw(QPainter& Painter, const QRectF& Target) const;
+
+  // A JPEG of the picture drawn at its own size on white.
+  TGraphic MakeJpeg(int Quality, bool Progressive) const;
+
+  bool operator==(const TGraphic& Other) const;
+
+private:
+  TGraphicFormat FFormat;
+  std::vector<std::uint8_t> FBytes;
+  int FWidth;
+  int FHeight;
+  mutable std::optional<QImage> FDecoded;
+};
+
+}  // namespace plat

@@ -1,0 +1,91 @@
+// Pictures: loading by extension, sizes, drawing, JPEG encoding, refused input.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include "platform/richtext/Graphic.h"
+#include "tests/platform/richtext/TestPictures.h"
+#include "tests/support/TempDir.h"
+
+namespace plat {
+namespace {
+
+using test::TestDataPath;
+
+TEST(Graphic, LoadsEveryFormatByExtensionWithItsSize) {
+  for (const auto& picture : test::TestPictures) {
+    TGraphic graphic = TGraphic::LoadFromFile(TestDataPath(picture.FileName));
+    EXPECT_EQ(graphic.Format(), picture.Format) << picture.FileName;
+    EXPECT_EQ(graphic.Width(), picture.Width) << picture.FileName;
+    EXPECT_EQ(graphic.Height(), picture.Height) << picture.FileName;
+    EXPECT_EQ(graphic.Image().isNull(), graphic.IsMetafile()) << picture.FileName;
+  }
+}
+
+TEST(Graphic, RefusesUnknownExtensionMissingFileAndDamagedBytes) {
+  const std::string paths[] = {TestDataPath("picture.txt"), TestDataPath("missing.png"),
+                               TestDataPath("picture.bmp") + ".png"};
+  for (const auto& path : paths) {
+    try {
+      TGraphic::LoadFromFile(path);
+      ADD_FAILURE() << path;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message(), "Не удалось загрузить картинку \"" + path + "\"");
+    }
+  }
+  EXPECT_THROW(TGraphic::LoadFromBytes(TGraphicFormat::gfPNG, {1, 2, 3}, "x"), EInvalidGraphic);
+  EXPECT_THROW(TGraphic::LoadFromBytes(TGraphicFormat::gfEMF, std::vector<std::uint8_t>(100, 0), "x"),
+               EInvalidGraphic);
+}
+
+TEST(Graphic, MakeJpegPutsTransparencyOnWhite) {
+  TGraphic png = TGraphic::LoadFromFile(TestDataPath("picture.png"));
+  TGraphic jpeg = png.MakeJpeg(90, true);
+  EXPECT_EQ(jpeg.Format(), TGraphicFormat::gfJPEG);
+  EXPECT_EQ(jpeg.Width(), 6);
+  EXPECT_EQ(jpeg.Height(), 4);
+  QColor corner = jpeg.Image().pixelColor(5, 3);  // transparent in the PNG
+  EXPECT_GT(corner.lightness(), 230);
+  QColor red = jpeg.Image().pixelColor(0, 0);
+  EXPECT_GT(red.red(), 150);
+  EXPECT_LT(red.blue(), 100);
+}
+
+TEST(Graphic, MetafileAndOversizedPictureDrawAsFramedBoxAndKeepTheirBytes) {
+  TGraphic emf = TGraphic::LoadFromFile(TestDataPath("picture.emf"));
+  QImage canvas(40, 30, QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  {
+    QPainter painter(&canvas);
+    emf.Draw(painter, QRectF(0, 0, 32, 24));
+  }
+  EXPECT_NE(canvas.pixelColor(0, 0), QColor(Qt::white));
+  EXPECT_EQ(canvas.pixelColor(10, 10), QColor(Qt::white));
+
+  // A PNG header stating 40000 x 40000 pixels: past Qt's limit, so never decoded.
+  QImage small(1, 1, QImage::Format_RGB32);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  small.save(&buffer, "png");
+  const unsigned char size[] = {0, 0, 0x9C, 0x40, 0, 0, 0x9C, 0x40};
+  bytes.replace(16, 8, reinterpret_cast<const char*>(size), 8);
+  std::vector<std::uint8_t> stored(bytes.begin(), bytes.end());
+  TGraphic huge(TGraphicFormat::gfPNG, stored, 40000, 40000);
+  EXPECT_TRUE(huge.Image().isNull());
+  EXPECT_EQ(huge.Bytes(), stored);
+  EXPECT_THROW(huge.MakeJpeg(90, false), EInvalidGraphic);
+}
+
+TEST(Graphic, SaveToFileWritesTheLoadedBytes) {
+  qdb::test::TempDir dir;
+  TGraphic gif = TGraphic::LoadFromFile(TestDataPath("picture.gif"));
+  std::string path = dir.Path() + "/copy.gif";
+  gif.SaveToFile(path);
+  EXPECT_EQ(TGraphic::LoadFromFile(path), gif);
+}
+
+}  // namespace
+}  // namespace plat
