@@ -325,7 +325,10 @@ bool TQDBPlannedSearch::FindByIndexInPhysicalOrder(std::int32_t Start, std::int3
   // still has the key; the index orders equal keys by record ID.
   bool restartScan = FRestart || !singleEqual;
   if (!restartScan) restartScan = !ReadRecord(current) || !IsRecordMatchingScanCondition(start, FRecord.Data());
-  if (FBitmap != nullptr && FRestart) FPlanner.InitRecordBitmap(*FBitmap, -1);
+  if (FBitmap != nullptr && FRestart) {
+    FPlanner.InitRecordBitmap(*FBitmap, -1);
+    FPlanner.PresizeRecordBitmap(*FBitmap, SessionID());
+  }
   const std::unique_ptr<TQDBIndexSearchInfo> searchInfo = index.CreateSearchInfo();
   const TQDBScanSearchCondition* end = End == -1 ? nullptr : &FList.Item(End);
   const auto nearer = [&](TQDBPageItemID A, TQDBPageItemID B) {

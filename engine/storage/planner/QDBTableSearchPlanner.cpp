@@ -117,6 +117,10 @@ void TQDBTableSearchPlanner::InitRecordBitmap(TQDBRecordBitmap& Bitmap, std::int
   Bitmap.SetIndexBased(IndexID != -1);
 }
 
+void TQDBTableSearchPlanner::PresizeRecordBitmap(TQDBRecordBitmap& Bitmap, std::int32_t SessionID) {
+  if (!Bitmap.IndexBased()) Bitmap.SetSize(FTable.GetRecordBitmapSize(SessionID));
+}
+
 void TQDBTableSearchPlanner::RefreshRecordBitmap(TQDBCursor& Cursor) {
   TQDBRecordBitmap* bitmap = Cursor.FRecordBitmap.get();
   if (bitmap == nullptr) return;
@@ -180,7 +184,10 @@ bool TQDBTableSearchPlanner::FindMatchingRecord(TQDBCursor& Cursor, TQDBBaseExpr
                                                 bool BuildBitmap) {
   TQDBDatabaseLock lock(FTable.DatabaseData());
   if (FTable.RecordManager()->FRecordCount == 0) return false;
-  if (Bitmap != nullptr && (BuildBitmap || Bitmap->Outdated())) InitRecordBitmap(*Bitmap, Cursor.FIndexID);
+  if (Bitmap != nullptr && (BuildBitmap || Bitmap->Outdated())) {
+    InitRecordBitmap(*Bitmap, Cursor.FIndexID);
+    PresizeRecordBitmap(*Bitmap, Cursor.SessionID());
+  }
   if (Bitmap != nullptr && Bitmap->Active()) return FindRecordInBitmap(Cursor, Restart, GoForward, *Bitmap, RecordID);
 
   TQDBScanSearchConditionArray list;

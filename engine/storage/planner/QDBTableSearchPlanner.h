@@ -49,6 +49,9 @@ public:
                                  TQDBIndexPositionCache* IndexPositionCache);
   void BuildRecordBitmap(TQDBCursor& Cursor);
   void InitRecordBitmap(TQDBRecordBitmap& Bitmap, std::int32_t IndexID);
+  // A bitmap numbered by record ID gets every bit the table may need at once, rather
+  // than growing with every record shown.
+  void PresizeRecordBitmap(TQDBRecordBitmap& Bitmap, std::int32_t SessionID);
   bool IsRecordInRange(TQDBCursor& Cursor);
 
 private:
