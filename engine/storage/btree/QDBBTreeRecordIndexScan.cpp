@@ -201,6 +201,8 @@ void TQDBBTreeRecordIndex::ApplyDistinctToRecordBitmap(std::int32_t SessionID, T
   TCompareState state(FKeyRef, DistinctFieldCount, nullptr, false, false);
   std::vector<std::uint8_t> keptKey(FKeyRef.ShortKeySize()), keptReference(6);
   bool kept = false;
+  const bool byPosition = Bitmap.IndexBased();
+  const std::int32_t indexID = FIndexDef->ObjectID();
   TQDBKeyPath position;
   for (bool more = GetFirstIndexPosition(SessionID, position); more;
        more = Positions().NextIndexPosition(SessionID, position)) {
@@ -209,9 +211,14 @@ void TQDBBTreeRecordIndex::ApplyDistinctToRecordBitmap(std::int32_t SessionID, T
     const std::uint8_t* reference = leaf.GetPReference(position.LastItem().EntryNo);
     const TQDBPageItemID recordID{GetLittleEndian<std::int32_t>(reference),
                                   GetLittleEndian<std::uint16_t>(reference + 4)};
-    if (Bitmap.GetRecNoByRecordID(recordID) < 1) continue;  // not shown
+    // A bitmap of a cursor with an index is numbered by positions in that index.
+    const bool visible = byPosition ? Bitmap.IsRecordVisible(indexID, position) : Bitmap.IsRecordVisible(recordID);
+    if (!visible) continue;
     if (kept && FKeyRef.CompareShortKeys(keptKey.data(), key, true, SessionID, keptReference.data(), reference) == 0) {
-      Bitmap.HideRecord(recordID);
+      if (byPosition)
+        Bitmap.HideRecord(indexID, position);
+      else
+        Bitmap.HideRecord(recordID);
       continue;
     }
     std::memcpy(keptKey.data(), key, keptKey.size());

@@ -24,6 +24,7 @@
 
 #include "engine/foundation/compression/QDBCompression.h"
 #include "engine/foundation/types/QDBEnums.h"
+#include "engine/storage/search/QDBRecordNumbering.h"
 #include "engine/storage/search/QDBSearchPlanner.h"
 #include "engine/storage/tables/QDBBaseConstraintManager.h"
 #include "engine/storage/tables/QDBBaseIndexManager.h"
@@ -43,7 +44,7 @@ class TQDBScanSearchCondition;
 class TQDBStream;
 struct TQDBPartialTemporaryBLOBDescriptor;
 
-class TQDBTableData : public TQDBRecordSource {
+class TQDBTableData : public TQDBRecordSource, public TQDBRecordNumbering {
 public:
   explicit TQDBTableData(TQDBDatabaseData& aDatabaseData);
   TQDBTableData(const TQDBTableData&) = delete;
@@ -80,8 +81,14 @@ public:
   virtual void AddIndex(TQDBIndexDef& IndexDef, TQDBCursor& Cursor);
   virtual void DeleteIndex(std::int32_t IndexID, TQDBCursor* Cursor);
   virtual std::int64_t GetRecordBitmapSize(std::int32_t SessionID) = 0;
-  virtual std::int64_t RecordIDToBitNo(TQDBPageItemID RecordID) = 0;
-  virtual TQDBPageItemID BitNoToRecordID(std::int64_t BitNo) = 0;
+  // Whether records lie on the pages of a database file (not in memory or temporary).
+  virtual bool IsDatabaseFileTable() const { return false; }
+  std::int64_t RecordIDToBitNo(TQDBPageItemID RecordID) override = 0;
+  TQDBPageItemID BitNoToRecordID(std::int64_t BitNo) override = 0;
+  // Bits by position in an index: the position's number for the index's entries per page.
+  std::int64_t IndexPositionToBitNo(std::int32_t IndexID, const TQDBIndexPosition& IndexPos) override;
+  void BitNoToIndexPosition(std::int32_t IndexID, TQDBIndexPosition& IndexPos, std::int64_t BitNo) override;
+  std::int32_t CurrentTableState() const override { return FRecordManager->FTableState; }
   virtual void ClearBlobsCacheInRecordBuffer(std::uint8_t*) {}
   // The current, next or prior record of the cursor in its view.
   virtual TQDBGetRecordResult GetRecordBuffer(TQDBCursor& Cursor, TQDBGetRecordMode GetRecordMode);

@@ -36,6 +36,14 @@ private:
 
 }  // namespace
 
+std::int64_t TQDBTableData::IndexPositionToBitNo(std::int32_t IndexID, const TQDBIndexPosition& IndexPos) {
+  return IndexPos.GetBitmapRecNoByIndexPosition(FIndexManager->OpenIndex(IndexID).GetMaxEntriesPerPage());
+}
+
+void TQDBTableData::BitNoToIndexPosition(std::int32_t IndexID, TQDBIndexPosition& IndexPos, std::int64_t BitNo) {
+  IndexPos.FillItemsByBitmapRecNo(BitNo, FIndexManager->OpenIndex(IndexID).GetMaxEntriesPerPage());
+}
+
 TQDBGetRecordResult TQDBTableData::GetRecordBuffer(TQDBCursor& Cursor, TQDBGetRecordMode GetRecordMode) {
   TQDBDatabaseLock lock(FDatabaseData);
   if (FRecordManager->FRecordCount == 0) return grrEOF;

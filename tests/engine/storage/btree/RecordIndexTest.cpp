@@ -11,6 +11,7 @@
 #include "engine/foundation/values/QDBCompareValues.h"
 #include "engine/storage/btree/QDBBTreePage.h"
 #include "engine/storage/btree/QDBBTreeRecordIndex.h"
+#include "engine/storage/search/QDBRecordBitmap.h"
 #include "engine/storage/search/QDBScanSearchCondition.h"
 #include "platform/text/CodePage.h"
 #include "tests/engine/storage/tables/TableFixture.h"
@@ -286,15 +287,13 @@ TEST(RecordIndexTest, EqualScansRangeEstimatesAndDistinct) {
   EXPECT_GE(estimate, 60);  // an estimate from the positions of the run's ends
   EXPECT_LE(estimate, 140);
 
-  TestBitmap bitmap(t.Cursor->Table());
-  std::vector<TQDBPageItemID> all;
+  TQDBRecordBitmap bitmap(&t.Cursor->Table());
   TQDBBTreeRecordIndex& index = t.Index("idxNameCode");
-  for (std::int64_t recNo = 1; recNo <= 300; ++recNo) all.push_back(index.GetRecordIDByRecNo(0, recNo));
-  bitmap.Build(all);
+  for (std::int64_t recNo = 1; recNo <= 300; ++recNo) bitmap.ShowRecord(index.GetRecordIDByRecNo(0, recNo));
   index.ApplyDistinctToRecordBitmap(0, bitmap, 1);
-  ASSERT_EQ(bitmap.Visible.size(), 2u);
-  EXPECT_EQ(bitmap.Visible[0], index.GetRecordIDByRecNo(0, 1));
-  EXPECT_EQ(bitmap.Visible[1], index.GetRecordIDByRecNo(0, 201));
+  ASSERT_EQ(bitmap.GetRecordCount(), 2);
+  EXPECT_TRUE(bitmap.IsRecordVisible(index.GetRecordIDByRecNo(0, 1)));
+  EXPECT_TRUE(bitmap.IsRecordVisible(index.GetRecordIDByRecNo(0, 201)));
 }
 
 }  // namespace

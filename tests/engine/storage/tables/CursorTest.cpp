@@ -170,14 +170,15 @@ TEST(CursorTest, APositionSnapshotRestoresTheRecordAndEndsButNotTheIndex) {
 TEST(CursorTest, RangesFiltersAndIndexesShapeTheView) {
   OpenRecipes t;
   EXPECT_FALSE(t.Cursor->IsViewRestricted());
-  const int clears = t.Cursor->Bitmap().Clears;
+  t.Cursor->Bitmap().SetActive(true);
   std::uint8_t* start = t.Cursor->AllocateKeyRecordBuffer();
   t.Cursor->ApplyRange(start, nullptr, 1, 0, true, false);
-  EXPECT_EQ(t.Cursor->Bitmap().Clears, clears + 1);
+  EXPECT_FALSE(t.Cursor->Bitmap().Active());
   EXPECT_TRUE(t.Cursor->IsRangeApplied());
   EXPECT_TRUE(t.Cursor->FRangeStartExclusive);
+  t.Cursor->Bitmap().SetActive(true);
   t.Cursor->ResetRange();
-  EXPECT_EQ(t.Cursor->Bitmap().Clears, clears + 2);
+  EXPECT_FALSE(t.Cursor->Bitmap().Active());
   EXPECT_FALSE(t.Cursor->IsViewRestricted());
   t.Cursor->FreeRecordBuffer(start);
 

@@ -45,6 +45,7 @@ public:
     const auto count = static_cast<std::int32_t>(FAlive.size());
     std::int32_t slot = Info.RecordID.PageNo;
     if (Info.GetRecordMode == grmCurrent) {
+      ++CurrentReads;
       if (!Exists(slot)) {
         Info.GetRecordResult = grrError;
         return;
@@ -72,6 +73,9 @@ public:
   std::int64_t GetApproximateRecNo(std::int32_t, TQDBPageItemID RecordID) override { return RecordID.PageNo + 1; }
 
   std::int32_t SlotCount() const { return static_cast<std::int32_t>(FAlive.size()); }
+
+  // Reads of single records by ID.
+  std::int64_t CurrentReads = 0;
   bool Exists(std::int32_t SlotNo) const { return SlotNo >= 0 && SlotNo < SlotCount() && FAlive[SlotNo]; }
 
 private:

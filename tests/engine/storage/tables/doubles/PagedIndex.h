@@ -35,6 +35,11 @@ struct IndexEntry {
 // A position in a PagedIndex: the entry's number.
 class PagedIndexPosition : public TQDBIndexPosition {
 public:
+  std::int64_t GetBitmapRecNoByIndexPosition(std::int32_t) const override { return EntryNo; }
+  void FillItemsByBitmapRecNo(std::int64_t RecordNo, std::int32_t) override {
+    EntryNo = static_cast<std::int32_t>(RecordNo);
+  }
+
   std::int32_t EntryNo = -1;
 };
 

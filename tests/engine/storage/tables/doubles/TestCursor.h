@@ -34,7 +34,7 @@ public:
 
   TQDBTableData& Table() const { return *FTable; }
   TQDBDatabaseData& Database() const { return *static_cast<TestSession*>(FSession)->Database; }
-  TestBitmap& Bitmap() const { return static_cast<TestBitmap&>(*FRecordBitmap); }
+  TQDBRecordBitmap& Bitmap() const { return *FRecordBitmap; }
 
   void CreateTable(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs, TQDBConstraintDefs& ConstraintDefs) override {
     TQDBDatabaseLock lock(Database());
@@ -72,7 +72,7 @@ public:
     FKeyBufferSize = FRecordSize;
     FCurrentRecordBuffer = AllocateRecordBuffer();
     FEditRecordBuffer = AllocateRecordBuffer();
-    FRecordBitmap = std::make_unique<TestBitmap>(*FTable);
+    FRecordBitmap = std::make_unique<TQDBRecordBitmap>(FTable);
     FIsOpen = true;
   }
   void Open() { OpenTableByFieldDefs(FFieldDefs, FIndexDefs, FConstraintDefs); }

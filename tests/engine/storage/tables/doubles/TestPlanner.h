@@ -1,8 +1,7 @@
 #pragma once
 // The search planner's double: navigation in physical order or in the order of the
 // cursor's index, each step passing only the records the cursor's view shows (range,
-// filter expressions, record filter); searches scan the whole view in order. The
-// record bitmap's double lists the visible records in order.
+// filter expressions, record filter); searches scan the whole view in order.
 
 #include <algorithm>
 #include <cstdint>
@@ -18,46 +17,6 @@
 #include "engine/storage/tables/QDBTableData.h"
 
 namespace qdb::test {
-
-class TestBitmap : public TQDBRecordBitmap {
-public:
-  explicit TestBitmap(TQDBTableData& Table) : FTable(Table) {}
-
-  void Clear() override {
-    Visible.clear();
-    FActive = false;
-    ++Clears;
-  }
-  bool Active() const override { return FActive; }
-  bool Outdated() const override { return FTableState != FTable.RecordManager()->FTableState; }
-  std::int32_t TableState() const override { return FTableState; }
-  void SetTableState(std::int32_t TableState) override { FTableState = TableState; }
-  std::int64_t GetRecordCount() override { return static_cast<std::int64_t>(Visible.size()); }
-  std::int64_t GetRecNoByRecordID(TQDBPageItemID RecordID) override {
-    const auto it = std::find(Visible.begin(), Visible.end(), RecordID);
-    return it == Visible.end() ? -1 : (it - Visible.begin()) + 1;
-  }
-  std::int64_t GetRecNoByIndexPos(std::int32_t, TQDBIndexPosition&) override { return -1; }
-  TQDBPageItemID GetRecordIDByRecNo(std::int64_t RecNo) override { return Visible.at(RecNo - 1); }
-  void GetIndexPosByRecNo(std::int32_t, std::int64_t, TQDBIndexPosition&) override {}
-  void ShowRecord(TQDBPageItemID RecordID) override {
-    if (std::find(Visible.begin(), Visible.end(), RecordID) == Visible.end()) Visible.push_back(RecordID);
-  }
-  void HideRecord(TQDBPageItemID RecordID) override { std::erase(Visible, RecordID); }
-  void Build(std::vector<TQDBPageItemID> Records) {
-    Visible = std::move(Records);
-    FTableState = FTable.RecordManager()->FTableState;
-    FActive = true;
-  }
-
-  std::vector<TQDBPageItemID> Visible;
-  int Clears = 0;
-
-private:
-  TQDBTableData& FTable;
-  bool FActive = false;
-  std::int32_t FTableState = -1;
-};
 
 // An expression that tests a record buffer with a predicate.
 class TestExpression : public TQDBBaseExpression {
@@ -104,10 +63,13 @@ public:
     return info.GetRecordResult;
   }
   void RefreshRecordBitmap(TQDBCursor& Cursor) override {
-    auto* bitmap = static_cast<TestBitmap*>(Cursor.FRecordBitmap.get());
+    TQDBRecordBitmap* bitmap = Cursor.FRecordBitmap.get();
     if (bitmap == nullptr || !Cursor.IsViewRestricted() || (bitmap->Active() && !bitmap->Outdated())) return;
     ++Builds;
-    bitmap->Build(Matches(Cursor, nullptr, nullptr));
+    bitmap->Clear();
+    bitmap->SetTableState(FTable.CurrentTableState());
+    for (const TQDBPageItemID record : Matches(Cursor, nullptr, nullptr)) bitmap->ShowRecord(record);
+    bitmap->SetActive(true);
   }
   bool FindMatchingRecord(TQDBCursor& Cursor, TQDBBaseExpression* Expression, TQDBScanSearchCondition* KeyCondition,
                           bool, bool, TQDBPageItemID& RecordID, TQDBRecordBitmap*, bool) override {

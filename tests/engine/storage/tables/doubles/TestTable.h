@@ -6,6 +6,7 @@
 // makes a chosen change fail.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,7 +23,9 @@
 
 namespace qdb::test {
 
-enum class RecordStore { Memory, Paged };
+// Memory: records in memory, no pages. Paged: records and indexes on pages (up to
+// about a thousand records). Large: records in memory, indexes on pages.
+enum class RecordStore { Memory, Paged, Large };
 
 class TestDatabase;
 
@@ -31,7 +34,7 @@ public:
   TestTable(TestDatabase& Database, const std::string& TableName);
 
   void CreateRecordManager() override {
-    if (FStore == RecordStore::Memory)
+    if (FStore != RecordStore::Paged)
       FRecordManager = std::make_unique<MemoryRecordManager>(GetMemoryRecordSize());
     else
       FRecordManager = std::make_unique<PagedRecordManager>(*FPageManager, GetMemoryRecordSize(), FFaults);
@@ -47,7 +50,10 @@ public:
     CreateRecordManager();
     if (Cursor != nullptr) FIndexManager->CreateIndexesByIndexDefs(*Cursor);
   }
-  std::int64_t GetRecordBitmapSize(std::int32_t) override { return 0; }
+  // Records in memory are numbered by their slots.
+  std::int64_t GetRecordBitmapSize(std::int32_t) override {
+    return FStore == RecordStore::Paged ? 0 : static_cast<MemoryRecordManager&>(*FRecordManager).SlotCount();
+  }
   std::int64_t RecordIDToBitNo(TQDBPageItemID RecordID) override { return RecordID.PageNo; }
   TQDBPageItemID BitNoToRecordID(std::int64_t BitNo) override { return {static_cast<std::int32_t>(BitNo), 0}; }
   void WriteBLOBFieldToRecordBuffer(TQDBCursor&, std::int32_t, TQDBStream&) override { NotUsed(); }
@@ -133,6 +139,8 @@ public:
 
   FaultPlan Faults;
   MemoryStore TempPages;
+  // The search planner of new tables when set; the planner's double otherwise.
+  std::function<std::unique_ptr<TQDBSearchPlanner>(TQDBTableData&)> PlannerFactory;
   // The indexes' maker when set (the B-tree indexes); PagedIndex objects otherwise.
   TQDBIndexFactory* IndexFactory = nullptr;
   // False: the store changes its pages in place, so a failed change is undone step by
@@ -157,8 +165,8 @@ inline TestTable::TestTable(TestDatabase& Database, const std::string& TableName
       FTempPages(&Database.TempPages),
       FIndexFactory(Database.Faults) {
   SetTableName(TableName);
-  if (FStore == RecordStore::Paged) SetPageManager(Database.PageManager());
-  SetSearchPlanner(std::make_unique<TestPlanner>(*this));
+  if (FStore != RecordStore::Memory) SetPageManager(Database.PageManager());
+  SetSearchPlanner(Database.PlannerFactory ? Database.PlannerFactory(*this) : std::make_unique<TestPlanner>(*this));
 }
 
 inline TQDBIndexFactory& TestTable::IndexFactory() {
