@@ -129,15 +129,29 @@ struct TState {
   int Link = -1;  // the hyperlink this group's text belongs to
 };
 
+constexpr std::uint8_t DefaultCharSet = 1;
+
 struct TFontDef {
   std::string RawName;
   int CharSet = 1;
   const CodePage* Page = nullptr;
 };
 
+int Clamp(std::int64_t Value, int Low, int High) { return int(std::clamp<std::int64_t>(Value, Low, High)); }
+int TwipsToPixels(int Twips) { return Clamp((std::int64_t(Twips) * 96 + (Twips >= 0 ? 720 : -720)) / 1440, -100000, 100000); }
+
 struct TListDef {
   int Id = 0;
-  TRVListInfo Info;
+  TRVListInfo Info;  // marker indents come from FirstIndents
+  std::vector<int> FirstIndents;  // twips, per level
+
+  // The marker of each level sits at its left indent plus its first-line indent.
+  TRVListInfo WithMarkerIndents() const {
+    TRVListInfo info = Info;
+    for (std::size_t l = 0; l < info.Levels.size(); ++l)
+      info.Levels[l].MarkerIndent = std::max(0, info.Levels[l].LeftIndent + TwipsToPixels(FirstIndents[l]));
+    return info;
+  }
 };
 
 enum class TBorderTarget : std::uint8_t { None, Paragraph, CellLeft, CellTop, CellRight, CellBottom, Row };
@@ -152,8 +166,6 @@ std::uint8_t CellBorderBit(TBorderTarget Target) {
   }
 }
 
-int Clamp(std::int64_t Value, int Low, int High) { return int(std::clamp<std::int64_t>(Value, Low, High)); }
-int TwipsToPixels(int Twips) { return Clamp((std::int64_t(Twips) * 96 + (Twips >= 0 ? 720 : -720)) / 1440, -100000, 100000); }
 
 class TRTFReader {
 public:
@@ -395,7 +407,11 @@ bool TRTFReader::Word(const TRTFToken& Token) {
     case TWord::qr: para.Align = TRVAlignment::rvaRight; break;
     case TWord::qc: para.Align = TRVAlignment::rvaCenter; break;
     case TWord::qj: para.Align = TRVAlignment::rvaJustify; break;
-    case TWord::fi: para.FirstIndent = param; break;
+    case TWord::fi:
+      if (state.Dest == TDest::ListTable && !FLists.empty() && !FLists.back().Info.Levels.empty())
+        FLists.back().FirstIndents.back() = param;
+      else para.FirstIndent = param;
+      break;
     case TWord::li:
       if (state.Dest == TDest::ListTable && !FLists.empty() && !FLists.back().Info.Levels.empty())
         FLists.back().Info.Levels.back().LeftIndent = Clamp(TwipsToPixels(param), 0, 10000);
@@ -506,8 +522,10 @@ bool TRTFReader::Word(const TRTFToken& Token) {
       if (state.Dest == TDest::ListTable) FLists.emplace_back();
       break;
     case TWord::listlevel:
-      if (state.Dest == TDest::ListTable && !FLists.empty() && FLists.back().Info.Levels.size() < 9)
+      if (state.Dest == TDest::ListTable && !FLists.empty() && FLists.back().Info.Levels.size() < 9) {
         FLists.back().Info.Levels.emplace_back();
+        FLists.back().FirstIndents.push_back(0);
+      }
       break;
     case TWord::levelnfc: case TWord::levelnfcn:
       if (state.Dest == TDest::ListTable && !FLists.empty() && !FLists.back().Info.Levels.empty())
@@ -585,7 +603,7 @@ void TRTFReader::Character(char16_t C) {
     FFieldInstruction += C;
     return;
   }
-  if (state.Dest != TDest::Body) return;
+  if (state.Dest != TDest::Body || (C < 0x20 && C != u'\t')) return;  // control characters carry nothing
   const int style = TextStyle();
   const std::u16string& tag = state.Link >= 0 ? FLinks[std::size_t(state.Link)] : std::u16string();
   if (!FRuns.empty() && FRuns.back().Kind == TRVItemKind::Text && FRuns.back().StyleNo == style && FRuns.back().Tag == tag) {
@@ -698,7 +716,8 @@ int TRTFReader::TextStyle() {
     std::string name = def.RawName;
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (!name.empty()) font.FontName = (def.Page ? *def.Page : FDocumentPage ? *FDocumentPage : CodePage::Cyrillic()).ToWide(name);
-    font.CharSet = std::uint8_t(def.CharSet);
+    // A font in the document's own page has the default character set.
+    font.CharSet = def.Page && def.Page == FDocumentPage ? DefaultCharSet : std::uint8_t(def.CharSet);
   }
   font.Size = Clamp((state.Char.HalfPoints + 1) / 2, MinShownFontSize, MaxShownFontSize);
   font.Color = ColorAt(state.Char.Color, clBlack);
@@ -717,7 +736,7 @@ TRVItem TRTFReader::ListMarker(const TParaFormat& Para) {
       listStyle = known->second;
     } else if (auto over = FOverrides.find(Para.ListOverride); over != FOverrides.end()) {
       auto list = std::find_if(FLists.begin(), FLists.end(), [&](const TListDef& l) { return l.Id == over->second; });
-      if (list != FLists.end() && !list->Info.Levels.empty()) listStyle = FListFinder.FindOrAdd(list->Info);
+      if (list != FLists.end() && !list->Info.Levels.empty()) listStyle = FListFinder.FindOrAdd(list->WithMarkerIndents());
       FListStyleOfOverride[Para.ListOverride] = listStyle;
     }
   }

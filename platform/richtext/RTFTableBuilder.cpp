@@ -68,8 +68,8 @@ std::unique_ptr<TRVTable> TRTFTableBuilder::Take(const TRTFRowDef& LastDef, int 
     for (std::size_t i = 0; i < placed[r].size(); ++i) {
       const TRTFCellDef& def = rows[r].Def.Cells[i];
       const auto [col, span] = placed[r][i];
-      if (def.Merged && lastOrigin) {
-        lastOrigin->second += span;
+      if (def.Merged) {  // covered by the cell to its left, or by a span from above
+        if (lastOrigin) lastOrigin->second += span;
         continue;
       }
       if (def.VMerged && openVertical[std::size_t(col)] >= 0) {
