@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <vector>
 
 #include <QBuffer>
 
 #include "platform/richtext/RVFileWriting.h"
+#include "platform/richtext/RVListNumbering.h"
 #include "platform/text/CodePage.h"
 
 namespace plat {
@@ -55,7 +55,7 @@ private:
   std::vector<TColor> FColors;
   std::vector<std::pair<std::u16string, int>> FFonts;  // face and character set
   std::vector<int> FFontOfStyle;
-  std::map<std::pair<int, int>, int> FListCounters;  // list, level -> last number
+  TRVListNumbering FNumbering;
 };
 
 void TRTFWriter::Number(const char* Word, long long Value) {
@@ -261,10 +261,7 @@ void TRTFWriter::ListText(const TRVMarkerData& Marker) {
   const int listNo = std::clamp(Marker.ListNo, 0, FStyle.ListStyles.Count() - 1);
   const auto& levels = FStyle.ListStyles[listNo].Levels;
   const int level = std::clamp(Marker.Level, 0, std::max(0, int(levels.size()) - 1));
-  // Deeper levels start again after a marker of a higher one.
-  for (auto at = FListCounters.lower_bound({listNo, level + 1}); at != FListCounters.end() && at->first.first == listNo;)
-    at = FListCounters.erase(at);
-  const int number = ++FListCounters[{listNo, level}];
+  const int number = FNumbering.Next(listNo, level);
   FOut += "{\\pntext\\plain ";
   if (levels.empty() || levels[std::size_t(level)].ListType == TRVListType::rvlstBullet) FOut += "\\'95";
   else FOut += std::to_string(number) + ".";
