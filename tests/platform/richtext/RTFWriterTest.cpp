@@ -2,7 +2,6 @@
 // to the same document (less what RTF does not hold), and unrtf, an independent
 // reader, shows its texts and formatting.
 
-#include <cstdio>
 #include <memory>
 
 #include <QBuffer>
@@ -10,6 +9,7 @@
 
 #include "platform/richtext/RTFReader.h"
 #include "platform/richtext/RTFWriter.h"
+#include "tests/platform/richtext/CommandOutput.h"
 #include "tests/platform/richtext/GoldenDocument.h"
 #include "tests/platform/richtext/RVFTestHelpers.h"
 #include "tests/support/TempDir.h"
@@ -70,12 +70,7 @@ TEST(RTFWrite, SizesOutsideTheShownRangeAreWrittenAsTheNearerBound) {
 
 // unrtf's output for File; the pictures it writes go beside File.
 std::string RunUnrtf(const std::string& Mode, const std::string& Folder, const std::string& File) {
-  std::string output;
-  const std::string command = "cd '" + Folder + "' && unrtf --quiet " + Mode + " '" + File + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  char buffer[4096];
-  for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) output.append(buffer, n);
-  return output;
+  return test::CommandOutput("cd '" + Folder + "' && unrtf --quiet " + Mode + " '" + File + "'");
 }
 
 TEST(RTFWrite, UnrtfShowsTheTextsAndFormatting) {
