@@ -103,6 +103,7 @@ struct TCharFormat {
   int Color = 0;  // colour table entries; 0 and missing ones are "automatic"
   int Back = 0;
   TRVSubSuperScriptType Script = TRVSubSuperScriptType::rvsssNormal;
+  bool operator==(const TCharFormat&) const = default;
 };
 
 enum class TPnType : std::uint8_t { None, Bullet, Number };
@@ -181,6 +182,7 @@ private:
   void Symbol(char C);
   void Text(std::span<const std::uint8_t> Bytes);
   void Character(char16_t C);
+  void AddText(std::u16string_view Text);
   void GroupEnd();
 
   // Destinations
@@ -194,6 +196,7 @@ private:
   // Document
   const CodePage& CurrentPage() const;
   int TextStyle();
+  int FindTextStyle();
   void AddItem(TRVItem Item);
   void EndParagraph(bool InCell);
   void EndCell();
@@ -243,6 +246,10 @@ private:
   TBorderTarget FBorderTarget = TBorderTarget::None;
   TRTFTableBuilder FTable;
   TRVDocument FCell;
+
+  TCharFormat FLastChar;  // the formatting TextStyle found FLastStyle for
+  int FLastLink = -1;
+  int FLastStyle = -1;
 
   std::vector<TRVItem> FRuns;  // of the current paragraph
   bool FPageBreak = false;      // the next paragraph starts a page
@@ -318,7 +325,7 @@ void TRTFReader::GroupEnd() {
     State().Para.ListLevel = closed.Para.ListLevel;
   }
   if (closed.Dest == TDest::FontTable && State().Dest != TDest::FontTable && !FFontBuilt.RawName.empty()) {
-    FFonts[FFontNo] = FFontBuilt;
+    FFonts[FFontNo] = FFontBuilt, FLastStyle = -1;
     FFontBuilt = {};
   }
 }
@@ -344,13 +351,13 @@ bool TRTFReader::Word(const TRTFToken& Token) {
   switch (word) {
     case TWord::rtf: break;
     case TWord::ansicpg:
-      if (const CodePage* page = PageOf(unsigned(std::max(param, 0)))) FDocumentPage = page;
+      if (const CodePage* page = PageOf(unsigned(std::max(param, 0)))) FDocumentPage = page, FLastStyle = -1;
       break;
     case TWord::deff: FDefaultFont = param; ch.Font = param; break;
     case TWord::fonttbl: state.Dest = TDest::FontTable; break;
     case TWord::f:
       if (state.Dest == TDest::FontTable) {
-        if (!FFontBuilt.RawName.empty()) FFonts[FFontNo] = FFontBuilt;
+        if (!FFontBuilt.RawName.empty()) FFonts[FFontNo] = FFontBuilt, FLastStyle = -1;
         FFontBuilt = {};
         FFontNo = param;
       } else {
@@ -590,27 +597,37 @@ void TRTFReader::Text(std::span<const std::uint8_t> Bytes) {
     case TDest::Body:
     case TDest::FieldInstruction: {
       const CodePage& page = CurrentPage();
-      for (std::uint8_t b : Bytes) Character(b < 0x80 ? char16_t(b) : page.ToWide(b));
+      std::u16string text(Bytes.size(), u' ');
+      for (std::size_t i = 0; i < Bytes.size(); ++i) text[i] = Bytes[i] < 0x80 ? char16_t(Bytes[i]) : page.ToWide(Bytes[i]);
+      AddText(text);
       return;
     }
     default: return;
   }
 }
 
-void TRTFReader::Character(char16_t C) {
+void TRTFReader::Character(char16_t C) { AddText(std::u16string_view(&C, 1)); }
+
+void TRTFReader::AddText(std::u16string_view Text) {
   TState& state = State();
   if (state.Dest == TDest::FieldInstruction) {
-    FFieldInstruction += C;
+    FFieldInstruction += Text;
     return;
   }
-  if (state.Dest != TDest::Body || (C < 0x20 && C != u'\t')) return;  // control characters carry nothing
+  if (state.Dest != TDest::Body) return;
+  std::u16string kept;
+  kept.reserve(Text.size());
+  for (char16_t c : Text)
+    if (c >= 0x20 || c == u'\t') kept += c;  // control characters carry nothing
+  if (kept.empty()) return;
   const int style = TextStyle();
-  const std::u16string& tag = state.Link >= 0 ? FLinks[std::size_t(state.Link)] : std::u16string();
+  static const std::u16string noTag;
+  const std::u16string& tag = state.Link >= 0 ? FLinks[std::size_t(state.Link)] : noTag;
   if (!FRuns.empty() && FRuns.back().Kind == TRVItemKind::Text && FRuns.back().StyleNo == style && FRuns.back().Tag == tag) {
-    FRuns.back().Text += C;
+    FRuns.back().Text += kept;
     return;
   }
-  TRVItem item = TRVItem::MakeText(style, std::u16string(1, C), 0, false);
+  TRVItem item = TRVItem::MakeText(style, std::move(kept), 0, false);
   item.Tag = tag;
   FRuns.push_back(std::move(item));
 }
@@ -618,7 +635,7 @@ void TRTFReader::Character(char16_t C) {
 void TRTFReader::FontTableText(std::span<const std::uint8_t> Bytes) {
   for (std::uint8_t b : Bytes) {
     if (b == ';') {
-      FFonts[FFontNo] = FFontBuilt;
+      FFonts[FFontNo] = FFontBuilt, FLastStyle = -1;
       FFontBuilt = {};
     } else if (FFontBuilt.RawName.size() < 256) {
       FFontBuilt.RawName += char(b);
@@ -629,6 +646,7 @@ void TRTFReader::FontTableText(std::span<const std::uint8_t> Bytes) {
 void TRTFReader::ColorTableText(std::span<const std::uint8_t> Bytes) {
   for (std::uint8_t b : Bytes) {
     if (b != ';') continue;
+    FLastStyle = -1;
     FColors.push_back(FRed < 0 && FGreen < 0 && FBlue < 0 ? clNone
                                                          : std::max(FRed, 0) | (std::max(FGreen, 0) << 8) | (std::max(FBlue, 0) << 16));
     FRed = FGreen = FBlue = -1;
@@ -640,6 +658,7 @@ void TRTFReader::StyleSheetText(std::span<const std::uint8_t> Bytes) {
 }
 
 void TRTFReader::PictureText(std::span<const std::uint8_t> Bytes) {
+  FPictureBytes.reserve(FPictureBytes.size() + Bytes.size() / 2);
   for (std::uint8_t b : Bytes) {
     int value = (b >= '0' && b <= '9') ? b - '0' : (b >= 'a' && b <= 'f') ? b - 'a' + 10 : (b >= 'A' && b <= 'F') ? b - 'A' + 10 : -1;
     if (value < 0) {
@@ -709,6 +728,16 @@ TColor TRTFReader::ColorAt(int Index, TColor Automatic) const {
 }
 
 int TRTFReader::TextStyle() {
+  const TState& state = State();
+  // Runs of characters share their formatting: the style found last serves again.
+  if (FLastStyle >= 0 && state.Char == FLastChar && state.Link == FLastLink) return FLastStyle;
+  FLastChar = state.Char;
+  FLastLink = state.Link;
+  FLastStyle = FindTextStyle();
+  return FLastStyle;
+}
+
+int TRTFReader::FindTextStyle() {
   const TState& state = State();
   TFontInfo font;
   if (auto found = FFonts.find(state.Char.Font); found != FFonts.end()) {

@@ -225,11 +225,14 @@ void TRTFWriter::Picture(const TRVPictureData& Picture) {
   Number("picwgoal", std::int64_t(Picture.ShownWidth()) * TwipsPerPixel);
   Number("pichgoal", std::int64_t(Picture.ShownHeight()) * TwipsPerPixel);
   static const char digits[] = "0123456789abcdef";
+  std::string hex(bytes.size() * 2 + bytes.size() / 64 + 1, '\n');
+  char* out = hex.data();
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 64 == 0) FOut += '\n';
-    FOut += digits[bytes[i] >> 4];
-    FOut += digits[bytes[i] & 15];
+    if (i % 64 == 0) *out++ = '\n';
+    *out++ = digits[bytes[i] >> 4];
+    *out++ = digits[bytes[i] & 15];
   }
+  FOut.append(hex.data(), std::size_t(out - hex.data()));
   FOut += "}";
 }
 
