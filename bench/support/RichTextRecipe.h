@@ -18,13 +18,14 @@ namespace qdb::bench {
 using namespace plat;
 
 inline void NeedApplication() {
-  static std::unique_ptr<QApplication> application;
   static int argc = 1;
   static char name[] = "richtext_bench";
   static char* argv[] = {name, nullptr};
   if (QApplication::instance()) return;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  application = std::make_unique<QApplication>(argc, argv);
+  // Kept to the end of the process: destroyed among the exit handlers, after Qt's own
+  // globals, it would crash.
+  new QApplication(argc, argv);
 }
 
 // A noisy picture, so that it stays near 100 KB once compressed.

@@ -658,7 +658,6 @@ void TRTFReader::StyleSheetText(std::span<const std::uint8_t> Bytes) {
 }
 
 void TRTFReader::PictureText(std::span<const std::uint8_t> Bytes) {
-  FPictureBytes.reserve(FPictureBytes.size() + Bytes.size() / 2);
   for (std::uint8_t b : Bytes) {
     int value = (b >= '0' && b <= '9') ? b - '0' : (b >= 'a' && b <= 'f') ? b - 'a' + 10 : (b >= 'A' && b <= 'F') ? b - 'A' + 10 : -1;
     if (value < 0) {
