@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 
+#include "platform/richtext/RVFReader.h"
 #include "platform/richtext/RVFileWriting.h"
 #include "platform/richtext/RVListNumbering.h"
 #include "platform/text/CodePage.h"
@@ -395,6 +396,16 @@ std::string TRTFWriter::Write() {
 }  // namespace
 
 std::string WriteRTF(const TRVDocument& Document, const TRVStyle& Style) { return TRTFWriter(Document, Style).Write(); }
+
+std::string WriteRTFOfRVF(std::span<const std::uint8_t> Stream) {
+  TRVFContent content;
+  if (ReadRVF(Stream, true, content) != TRVFError::None) return {};
+  TRVStyle sheet;
+  sheet.TextStyles = content.TextStyles;
+  sheet.ParaStyles = content.ParaStyles;
+  sheet.ListStyles = content.ListStyles;
+  return WriteRTF(content.Document, sheet);
+}
 
 void SaveRTFToStream(TStream& Stream, const TRVDocument& Document, const TRVStyle& Style) {
   const std::string rtf = WriteRTF(Document, Style);

@@ -5,6 +5,8 @@
 // through the list table with \pntext for older readers, page breaks as \pagebb and a
 // horizontal line as an empty paragraph with a bottom border.
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/richtext/RVDocument.h"
@@ -14,6 +16,9 @@
 namespace plat {
 
 std::string WriteRTF(const TRVDocument& Document, const TRVStyle& Style);
+// The RTF of a document stream that carries its style tables (a copied selection);
+// empty when the stream is refused.
+std::string WriteRTFOfRVF(std::span<const std::uint8_t> Stream);
 void SaveRTFToStream(TStream& Stream, const TRVDocument& Document, const TRVStyle& Style);
 // Writes beside FileName and renames over it; raises EWriteFileError on failure.
 void SaveRTF(const std::string& FileName, const TRVDocument& Document, const TRVStyle& Style);

@@ -6,22 +6,15 @@
 #include "platform/richtext/ByteArrayStream.h"
 #include "platform/richtext/RTFReader.h"
 #include "platform/richtext/RTFWriter.h"
-#include "platform/richtext/RVFReader.h"
 #include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RichViewEdit.h"
 
 namespace plat {
 
 void AddRTFToMimeData(QMimeData& Data, const QByteArray& RVFStream) {
-  TRVFContent content;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(RVFStream.constData());
-  if (ReadRVF(std::span(bytes, std::size_t(RVFStream.size())), true, content) != TRVFError::None) return;
-  TRVStyle sheet;
-  sheet.TextStyles = content.TextStyles;
-  sheet.ParaStyles = content.ParaStyles;
-  sheet.ListStyles = content.ListStyles;
-  const std::string rtf = WriteRTF(content.Document, sheet);
-  Data.setData(RTFMimeType, QByteArray(rtf.data(), qsizetype(rtf.size())));
+  const std::string rtf =
+      WriteRTFOfRVF(std::span(reinterpret_cast<const std::uint8_t*>(RVFStream.constData()), std::size_t(RVFStream.size())));
+  if (!rtf.empty()) Data.setData(RTFMimeType, QByteArray(rtf.data(), qsizetype(rtf.size())));
 }
 
 bool InsertDocumentAtCaret(TCustomRichViewEdit& Editor, const TRVDocument& Document) {
