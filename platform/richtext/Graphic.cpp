@@ -8,8 +8,8 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
+#include "platform/os/ReplaceFile.h"
 #include "platform/rtl/Format.h"
 
 namespace plat {
@@ -118,12 +118,9 @@ bool TGraphic::IsMetafile() const {
 }
 
 void TGraphic::SaveToFile(const std::string& FileName) const {
-  QSaveFile file(QString::fromStdString(FileName));
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(reinterpret_cast<const char*>(FBytes.data()), qint64(FBytes.size())) != qint64(FBytes.size()) ||
-      !file.commit())
-    throw EInvalidGraphic(plat::Format("Не удалось записать картинку \"%s\": %s",
-                                 {FileName, file.errorString().toStdString()}));
+  TSysResult result = ReplaceFile(FileName, FBytes);
+  if (!result.Ok())
+    throw EInvalidGraphic(plat::Format("Не удалось записать картинку \"%s\": %s", {FileName, result.ErrorMessage()}));
 }
 
 const QImage& TGraphic::Image() const {

@@ -14,6 +14,7 @@
 #include <QTextTable>
 
 #include "platform/richtext/ByteArrayStream.h"
+#include "platform/richtext/RVClipboardFormats.h"
 #include "platform/richtext/RVTextFormats.h"
 
 namespace plat {
@@ -502,12 +503,13 @@ QMimeData* TCustomRichViewEdit::createMimeDataFromSelection() const {
   self->SaveRVFToStream(stream, true);
   self->RVFOptions = saved;
   data->setData(RVFMimeType, stream.Bytes());
+  AddRTFToMimeData(*data, stream.Bytes());
   data->setText(QString::fromStdU16String(self->GetSelText()));
   return data;
 }
 
 bool TCustomRichViewEdit::canInsertFromMimeData(const QMimeData* Source) const {
-  return Source->hasFormat(RVFMimeType) || Source->hasText();
+  return Source->hasFormat(RVFMimeType) || Source->hasFormat(RTFMimeType) || Source->hasImage() || Source->hasText();
 }
 
 void TCustomRichViewEdit::insertFromMimeData(const QMimeData* Source) {
@@ -518,6 +520,8 @@ void TCustomRichViewEdit::insertFromMimeData(const QMimeData* Source) {
     TByteArrayStream stream(Source->data(RVFMimeType));
     if (InsertRVFFromStream(stream)) return;
   }
+  if (Source->hasFormat(RTFMimeType) && InsertRTF(*this, Source->data(RTFMimeType))) return;
+  if (Source->hasImage() && InsertClipboardImage(*this, *Source)) return;
   if (Source->hasText()) InsertText(Source->text().toStdU16String());
 }
 

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include <memory>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -78,6 +79,16 @@ const CodePage* CodePage::LoadWindowsPage(unsigned number) {
     upperHalf[b] = U_SUCCESS(status) && length == 1 ? wide[0] : static_cast<char16_t>(128 + b);
   }
   return new CodePage(number, upperHalf);  // kept for the life of the process
+}
+
+const CodePage* CodePage::Windows(unsigned number) {
+  if (number == Cyrillic().Number()) return &Cyrillic();
+  static std::mutex lock;
+  static std::map<unsigned, std::unique_ptr<const CodePage>> loaded;
+  std::lock_guard<std::mutex> guard(lock);
+  auto [at, added] = loaded.try_emplace(number, nullptr);
+  if (added) at->second.reset(LoadWindowsPage(number));
+  return at->second.get();
 }
 
 bool CodePage::SelectEngine(unsigned number) {

@@ -28,6 +28,11 @@ public:
   // or when another page has already been fixed by an earlier choice or use.
   static bool SelectEngine(unsigned number);
 
+  // The single-byte Windows code page `number`, loaded once and kept; null when ICU
+  // has no single-byte page of that number. Documents that name their own page (RTF)
+  // read through it.
+  static const CodePage* Windows(unsigned number);
+
   unsigned Number() const { return FNumber; }
   char16_t ToWide(unsigned char c) const { return FToWide[c]; }
   char ToAnsi(char16_t c) const;

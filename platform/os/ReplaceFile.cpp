@@ -1,0 +1,71 @@
+#include "platform/os/ReplaceFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/os/FileHandle.h"
+#include "platform/os/FileSystemCalls.h"
+#include "platform/os/FolderSync.h"
+
+namespace plat {
+namespace {
+
+// Opens FileName as a new file for writing; it must not exist.
+TSysResult CreateExclusive(const std::string& FileName, TFileHandle& Handle) {
+  int descriptor = FileSystemCalls().Open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) return TSysResult(errno);
+  Handle = TFileHandle(descriptor);
+  return {};
+}
+
+// Writes Bytes into a new file and brings them to the disk; removes the file on failure.
+TSysResult WriteAndSync(const std::string& FileName, std::span<const std::uint8_t> Bytes) {
+  TFileHandle handle;
+  TSysResult result = CreateExclusive(FileName, handle);
+  if (!result.Ok()) return result;
+  std::int64_t done = 0;
+  result = handle.WriteAt(Bytes.data(), std::int64_t(Bytes.size()), 0, done);
+  if (result.Ok()) result = handle.Flush();
+  TSysResult closed = handle.Close();
+  if (result.Ok()) result = closed;
+  if (!result.Ok()) (void)FileSystemCalls().Unlink(FileName.c_str());
+  return result;
+}
+
+// A name beside FileName that no other writer of this process picks.
+std::string BesideName(const std::string& FileName, int Attempt) {
+  static std::atomic<unsigned> counter{0};
+  return FileName + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(Attempt);
+}
+
+}  // namespace
+
+TSysResult ReplaceFile(const std::string& FileName, std::span<const std::uint8_t> Bytes) {
+  std::string beside;
+  TSysResult result;
+  // A name left by a process that was killed is skipped, never overwritten.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    beside = BesideName(FileName, attempt);
+    result = WriteAndSync(beside, Bytes);
+    if (result.ErrorCode() != EEXIST) break;
+  }
+  if (!result.Ok()) return result;
+  if (FileSystemCalls().Rename(beside.c_str(), FileName.c_str()) != 0) {
+    result = TSysResult(errno);
+    (void)FileSystemCalls().Unlink(beside.c_str());
+    return result;
+  }
+  return SyncFolderOf(FileName);
+}
+
+TSysResult WriteNewFile(const std::string& FileName, std::span<const std::uint8_t> Bytes) {
+  TSysResult result = WriteAndSync(FileName, Bytes);
+  if (!result.Ok()) return result;
+  return SyncFolderOf(FileName);
+}
+
+}  // namespace plat

@@ -1,0 +1,191 @@
+// Printing into PDF files, read back with poppler-utils: page counts, texts in order,
+// page breaks, margins on A4 and Letter, the pictures, page ranges, copies and
+// collation; and the preview's pages.
+
+#include <regex>
+#include <sstream>
+
+#include <QPrinter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/richtext/RVPrint.h"
+#include "platform/richtext/RVPrintPreview.h"
+#include "platform/richtext/RichView.h"
+#include "tests/platform/richtext/CommandOutput.h"
+#include "tests/platform/richtext/GoldenDocument.h"
+#include "tests/platform/richtext/TestPictures.h"
+#include "tests/support/TempDir.h"
+
+namespace plat {
+namespace {
+
+// Paragraphs "Paragraph N" with five pictures among them, a list and a table, and a
+// page break before "After the break".
+TRVDocument Recipe(int Paragraphs) {
+  TRVDocument document = test::GoldenDocument();
+  std::erase_if(document.Items, [](const TRVItem& item) {  // the golden's pictures at the top level
+    return item.Kind == TRVItemKind::Picture || item.Kind == TRVItemKind::HotPicture;
+  });
+  const char* pictures[] = {"picture.png", "picture.jpg", "picture.gif", "picture.bmp", "picture.ico"};
+  for (int i = 1; i <= Paragraphs; ++i) {
+    document.Add(TRVItem::MakeText(0, u"Paragraph " + QString::number(i).toStdU16String() + u" of the recipe text", 0), 0);
+    if (i % (Paragraphs / 5 + 1) == 0 || i == Paragraphs) {
+      TRVItem picture;
+      picture.Kind = TRVItemKind::Picture;
+      picture.Picture.Graphic = test::LoadTestPicture(pictures[std::min(4, i / (Paragraphs / 5 + 1) - (i == Paragraphs ? 0 : 1))]);
+      picture.Picture.ImageWidth = 60;
+      picture.Picture.ImageHeight = 40;
+      picture.NewParagraph = false;
+      document.Add(picture, -1);
+    }
+  }
+  TRVItem after = TRVItem::MakeText(0, u"After the break", 0);
+  after.PageBreakBefore = true;
+  document.Add(after, 0);
+  return document;
+}
+
+class RVPrintTest : public ::testing::Test {
+protected:
+  TRVStyle FStyle = test::GoldenStyle();
+  TRichView FView{FStyle};
+  qdb::test::TempDir FDir;
+  TRVPrint FPrint;
+
+  void Load(const TRVDocument& Document) {
+    for (const TRVItem& item : Document.Items) FView.AddItem(item, item.NewParagraph ? item.ParaNo : -1);
+    FView.Format();
+    FPrint.AssignSource(FView);
+  }
+
+  // A PDF printer on Size; the file is FDir/Name.
+  std::unique_ptr<QPrinter> PdfPrinter(const std::string& Name, QPageSize::PageSizeId Size) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(FDir.File(Name)));
+    printer->setPageSize(QPageSize(Size));
+    return printer;
+  }
+
+  std::string Pdf(const std::string& Name) { return "'" + FDir.File(Name) + "'"; }
+  int PdfPages(const std::string& Name) {
+    std::smatch match;
+    const std::string info = test::CommandOutput("pdfinfo " + Pdf(Name));
+    return std::regex_search(info, match, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(match[1]) : -1;
+  }
+  std::vector<std::string> PdfPageTexts(const std::string& Name) {
+    std::vector<std::string> pages;
+    std::stringstream text(test::CommandOutput("pdftotext -layout " + Pdf(Name) + " -"));
+    std::string page;
+    while (std::getline(text, page, '\f')) pages.push_back(page);
+    if (!pages.empty() && pages.back().find_first_not_of(" \n") == std::string::npos) pages.pop_back();
+    return pages;
+  }
+};
+
+TEST_F(RVPrintTest, TheRecipeInAPdfHasItsPagesTextsMarginsAndPictures) {
+  Load(Recipe(200));
+  for (auto [name, size] : {std::pair{"a4.pdf", QPageSize::A4}, std::pair{"letter.pdf", QPageSize::Letter}}) {
+    auto printer = PdfPrinter(name, size);
+    FPrint.Printer = printer.get();
+    const int pages = FPrint.FormatPages();
+    ASSERT_GT(pages, 3) << name;
+    FPrint.Print(u"Рецепт", 1, true);
+    printer.reset();
+    EXPECT_EQ(pages, PdfPages(name)) << name;
+
+    const std::vector<std::string> texts = PdfPageTexts(name);
+    ASSERT_EQ(std::size_t(pages), texts.size()) << name;
+    std::string all;
+    for (const std::string& t : texts) all += t;
+    std::size_t at = 0;
+    for (int i = 1; i <= 200; ++i) {
+      const std::size_t found = all.find("Paragraph " + std::to_string(i) + " of", at);
+      ASSERT_NE(std::string::npos, found) << name << ": paragraph " << i << " missing or out of order";
+      at = found;
+    }
+    EXPECT_EQ(texts.back().find_first_not_of(" \n"), texts.back().find("After the break")) << name << ": the page break starts a new page";
+
+    // Every word lies within the 20 mm margins (points: 20 / 25.4 * 72).
+    const std::string boxes = test::CommandOutput("pdftotext -bbox " + Pdf(name) + " -");
+    // Bullets are left out: pdftotext takes their box from their font's, which is far
+    // larger than the glyph.
+    const std::regex page("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"),
+        word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">[^<•]");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(boxes, match, page));
+    const double width = std::stod(match[1]), height = std::stod(match[2]), margin = 20 / 25.4 * 72 - 1;
+    int words = 0;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it, ++words) {
+      EXPECT_GE(std::stod((*it)[1]), margin) << name;
+      EXPECT_GE(std::stod((*it)[2]), margin) << name;
+      EXPECT_LE(std::stod((*it)[3]), width - margin) << name;
+      EXPECT_LE(std::stod((*it)[4]), height - margin) << name;
+    }
+    EXPECT_GT(words, 800) << name;
+
+    const std::string images = test::CommandOutput("pdfimages -list " + Pdf(name));
+    int listed = 0;
+    std::stringstream lines(images);
+    for (std::string line; std::getline(lines, line);)
+      if (std::regex_search(line, std::regex("^\\s*\\d+\\s+\\d+\\s+image\\s"))) ++listed;  // masks left out
+    EXPECT_EQ(5 + 1, listed) << images;  // the recipe's five and the one in the golden's table
+  }
+}
+
+TEST_F(RVPrintTest, PageRangesCopiesAndCollation) {
+  Load(Recipe(60));
+  auto print = [&](const std::string& name, int first, int last, int copies, bool collate) {
+    auto printer = PdfPrinter(name, QPageSize::A4);
+    FPrint.Printer = printer.get();
+    FPrint.FormatPages();
+    FPrint.PrintPages(first, last, u"Рецепт", copies, collate);
+  };
+  print("all.pdf", 1, 100, 1, true);
+  const std::vector<std::string> single = PdfPageTexts("all.pdf");
+  ASSERT_GE(single.size(), 3u);
+  const int n = int(single.size());
+
+  print("range.pdf", 2, 3, 1, true);
+  EXPECT_EQ(2, PdfPages("range.pdf"));
+  EXPECT_EQ((std::vector<std::string>{single[1], single[2]}), PdfPageTexts("range.pdf"));
+
+  print("collated.pdf", 1, n, 2, true);
+  std::vector<std::string> collated = single;
+  collated.insert(collated.end(), single.begin(), single.end());
+  EXPECT_EQ(collated, PdfPageTexts("collated.pdf"));
+
+  print("uncollated.pdf", 1, n, 2, false);
+  std::vector<std::string> uncollated;
+  for (const std::string& page : single) uncollated.insert(uncollated.end(), 2, page);
+  EXPECT_EQ(uncollated, PdfPageTexts("uncollated.pdf"));
+}
+
+TEST_F(RVPrintTest, ThePreviewShowsWholePagesAndTurnsThem) {
+  Load(Recipe(60));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(FDir.File("unused.pdf")));
+  FPrint.Printer = &printer;
+  const int pages = FPrint.FormatPages();
+  TRVPrintPreview preview;
+  preview.SetRVPrint(&FPrint);
+  preview.resize(300, 400);
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+  preview.First();
+  EXPECT_EQ(1, preview.PageNo());
+  EXPECT_EQ(pages, preview.PageCount());
+  preview.SetPageNo(pages + 5);
+  EXPECT_EQ(pages, preview.PageNo());
+  preview.SetPageNo(2);
+  QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120 * 5), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&preview, &down);
+  EXPECT_EQ(3, preview.PageNo());
+  const QImage shown = preview.grab().toImage();
+  EXPECT_EQ(QColor(Qt::white), shown.pixelColor(150, 200));  // the page, not the grey around it
+}
+
+}  // namespace
+}  // namespace plat
