@@ -2,10 +2,10 @@
 // page breaks, margins on A4 and Letter, the pictures, page ranges, copies and
 // collation; and the preview's pages.
 
-#include <regex>
 #include <sstream>
 
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -70,9 +70,9 @@ protected:
 
   std::string Pdf(const std::string& Name) { return "'" + FDir.File(Name) + "'"; }
   int PdfPages(const std::string& Name) {
-    std::smatch match;
-    const std::string info = test::CommandOutput("pdfinfo " + Pdf(Name));
-    return std::regex_search(info, match, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(match[1]) : -1;
+    const QRegularExpressionMatch match = QRegularExpression(R"(Pages:\s+(\d+))")
+        .match(QString::fromStdString(test::CommandOutput("pdfinfo " + Pdf(Name))));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
   }
   std::vector<std::string> PdfPageTexts(const std::string& Name) {
     std::vector<std::string> pages;
@@ -108,28 +108,32 @@ TEST_F(RVPrintTest, TheRecipeInAPdfHasItsPagesTextsMarginsAndPictures) {
     EXPECT_EQ(texts.back().find_first_not_of(" \n"), texts.back().find("After the break")) << name << ": the page break starts a new page";
 
     // Every word lies within the 20 mm margins (points: 20 / 25.4 * 72).
-    const std::string boxes = test::CommandOutput("pdftotext -bbox " + Pdf(name) + " -");
+    const QString boxes = QString::fromStdString(test::CommandOutput("pdftotext -bbox " + Pdf(name) + " -"));
     // Bullets are left out: pdftotext takes their box from their font's, which is far
     // larger than the glyph.
-    const std::regex page("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"),
-        word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">[^<•]");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(boxes, match, page));
-    const double width = std::stod(match[1]), height = std::stod(match[2]), margin = 20 / 25.4 * 72 - 1;
+    const QRegularExpressionMatch page =
+        QRegularExpression(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re").match(boxes);
+    ASSERT_TRUE(page.hasMatch());
+    const double width = page.captured(1).toDouble(), height = page.captured(2).toDouble(),
+                 margin = 20 / 25.4 * 72 - 1;
+    const QRegularExpression word(
+        QString::fromUtf8(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">[^<•])re"));
     int words = 0;
-    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it, ++words) {
-      EXPECT_GE(std::stod((*it)[1]), margin) << name;
-      EXPECT_GE(std::stod((*it)[2]), margin) << name;
-      EXPECT_LE(std::stod((*it)[3]), width - margin) << name;
-      EXPECT_LE(std::stod((*it)[4]), height - margin) << name;
+    for (QRegularExpressionMatchIterator it = word.globalMatch(boxes); it.hasNext(); ++words) {
+      const QRegularExpressionMatch box = it.next();
+      EXPECT_GE(box.captured(1).toDouble(), margin) << name;
+      EXPECT_GE(box.captured(2).toDouble(), margin) << name;
+      EXPECT_LE(box.captured(3).toDouble(), width - margin) << name;
+      EXPECT_LE(box.captured(4).toDouble(), height - margin) << name;
     }
     EXPECT_GT(words, 800) << name;
 
     const std::string images = test::CommandOutput("pdfimages -list " + Pdf(name));
+    const QRegularExpression imageLine(R"(^\s*\d+\s+\d+\s+image\s)");
     int listed = 0;
     std::stringstream lines(images);
     for (std::string line; std::getline(lines, line);)
-      if (std::regex_search(line, std::regex("^\\s*\\d+\\s+\\d+\\s+image\\s"))) ++listed;  // masks left out
+      if (imageLine.match(QString::fromStdString(line)).hasMatch()) ++listed;  // masks left out
     EXPECT_EQ(5 + 1, listed) << images;  // the recipe's five and the one in the golden's table
   }
 }
