@@ -1,6 +1,7 @@
 #include "platform/os/ReplaceFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,12 +23,15 @@ TSysResult CreateExclusive(const std::string& FileName, TFileHandle& Handle) {
 }
 
 // Writes Bytes into a new file and brings them to the disk; removes the file on failure.
-TSysResult WriteAndSync(const std::string& FileName, std::span<const std::uint8_t> Bytes) {
+// Mode, when given, is the permission bits the new file takes (those of the file it
+// replaces, which the umask may have narrowed when the new one was made).
+TSysResult WriteAndSync(const std::string& FileName, std::span<const std::uint8_t> Bytes, const mode_t* Mode) {
   TFileHandle handle;
   TSysResult result = CreateExclusive(FileName, handle);
   if (!result.Ok()) return result;
   std::int64_t done = 0;
   result = handle.WriteAt(Bytes.data(), std::int64_t(Bytes.size()), 0, done);
+  if (result.Ok() && Mode && fchmod(handle.Descriptor(), *Mode) != 0) result = TSysResult(errno);
   if (result.Ok()) result = handle.Flush();
   TSysResult closed = handle.Close();
   if (result.Ok()) result = closed;
@@ -45,12 +49,15 @@ std::string BesideName(const std::string& FileName, int Attempt) {
 }  // namespace
 
 TSysResult ReplaceFile(const std::string& FileName, std::span<const std::uint8_t> Bytes) {
+  struct stat oldFile {};
+  const bool hadOldFile = stat(FileName.c_str(), &oldFile) == 0;
+  const mode_t oldMode = oldFile.st_mode & 07777;
   std::string beside;
   TSysResult result;
   // A name left by a process that was killed is skipped, never overwritten.
   for (int attempt = 0; attempt < 100; ++attempt) {
     beside = BesideName(FileName, attempt);
-    result = WriteAndSync(beside, Bytes);
+    result = WriteAndSync(beside, Bytes, hadOldFile ? &oldMode : nullptr);
     if (result.ErrorCode() != EEXIST) break;
   }
   if (!result.Ok()) return result;
@@ -63,7 +70,7 @@ TSysResult ReplaceFile(const std::string& FileName, std::span<const std::uint8_t
 }
 
 TSysResult WriteNewFile(const std::string& FileName, std::span<const std::uint8_t> Bytes) {
-  TSysResult result = WriteAndSync(FileName, Bytes);
+  TSysResult result = WriteAndSync(FileName, Bytes, nullptr);
   if (!result.Ok()) return result;
   return SyncFolderOf(FileName);
 }

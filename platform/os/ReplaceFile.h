@@ -12,8 +12,9 @@
 
 namespace plat {
 
-// Writes Bytes as the new content of FileName (made when missing). On failure the
-// file beside it is removed and FileName is untouched.
+// Writes Bytes as the new content of FileName (made when missing), keeping the
+// permission bits of the file it replaces. On failure the file beside it is removed
+// and FileName is untouched.
 TSysResult ReplaceFile(const std::string& FileName, std::span<const std::uint8_t> Bytes);
 
 // Makes FileName with Bytes as its content and syncs it; EEXIST when a file of that
