@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -119,8 +121,8 @@ TSetupForm::TSetupForm(TConfig& Settings, QWidget* Parent)
   connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
   FontColorCombo->OnColorChange = [this] { FontColorComboColorChange(); };
   BackColorCombo->OnColorChange = [this] { BackColorComboColorChange(); };
-  RichView->OnRVMouseDown = [this](Qt::MouseButton Button, int ItemNo, int, int) {
-    RichViewRVMouseDown(Button, ItemNo);
+  RichView->OnRVMouseDown = [this](Qt::MouseButton Button, int ItemNo, int, int Y) {
+    RichViewRVMouseDown(Button, BelowTheSample(Y) ? -1 : ItemNo);
   };
 
   Pages->setCurrentWidget(pgMain);
@@ -139,6 +141,12 @@ void TSetupForm::showEvent(QShowEvent* Event) {
     RefreshPreview();
   }
   QDialog::showEvent(Event);
+}
+
+// The view names the nearest item for a click under the text; that is no item.
+bool TSetupForm::BelowTheSample(int ViewportY) const {
+  const double textBottom = RichView->document()->documentLayout()->documentSize().height();
+  return ViewportY + RichView->verticalScrollBar()->value() > textBottom;
 }
 
 int TSetupForm::CurrentElement() const { return ElementComboBox->currentIndex(); }

@@ -64,6 +64,7 @@ private:
   void StoreToConfig();
   void RefreshPreview();
   int CurrentElement() const;
+  bool BelowTheSample(int ViewportY) const;
 
   TConfig& FSettings;
 };

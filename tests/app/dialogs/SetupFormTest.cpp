@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMessageBox>
@@ -149,7 +150,12 @@ TEST_F(SetupFormTest, ItemsSelectTheirElements) {
     EXPECT_EQ(Form->ElementComboBox->currentIndex(), elementOfItem[item]) << item;
     EXPECT_EQ(Form->FontColorCombo->Color(), Form->RVS.TextStyles[elementOfItem[item]].Color) << item;
   }
-  // No item, beyond the last, or another button: the selection stays.
+  // Under the text, no item, beyond the last, or another button: the selection stays.
+  plat::TRichView& view = *Form->RichView;
+  const int textBottom = static_cast<int>(view.document()->documentLayout()->documentSize().height());
+  ASSERT_LT(textBottom + 20, view.viewport()->height());
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(40, textBottom + 10));
+  EXPECT_EQ(Form->ElementComboBox->currentIndex(), 0);
   for (int item : {-1, 12}) {
     Form->RichViewRVMouseDown(Qt::LeftButton, item);
     EXPECT_EQ(Form->ElementComboBox->currentIndex(), 0) << item;
