@@ -219,10 +219,9 @@ TEST(RecordIndexTest, TheClosestRecordsOfAKeyThatIsGone) {
     info.RecordBuffer = record.data();
     index.GetClosestRecordBuffer(0, info, nullptr, 0);
     ASSERT_EQ(info.GetRecordResult, grrOK);
-    EXPECT_EQ(TQDBValueView(record.data() + t.Cursor->Table().FieldDefs().GetFieldDef(fName).MemoryOffset(), 41,
-                            bftVarchar, false)
-                  .AnsiText(),
-              expected);
+    const TQDBValueView name{record.data() + t.Cursor->Table().FieldDefs().GetFieldDef(fName).MemoryOffset(), 41,
+                             bftVarchar, false};
+    EXPECT_EQ(name.AnsiText(), expected);
     record = t.KeyRecord("Stew");
   }
   std::vector<std::uint8_t> last = t.KeyRecord("Zest");
