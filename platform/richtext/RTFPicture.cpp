@@ -130,8 +130,10 @@ std::shared_ptr<const TGraphic> MakeRTFGraphic(const TRTFPictureSpec& Spec, std:
 
 void RTFDisplaySize(const TRTFPictureSpec& Spec, const TGraphic& Graphic, int& Width, int& Height) {
   auto shown = [](int goalTwips, int own, int scale) {
-    std::int64_t base = goalTwips > 0 ? (std::int64_t(goalTwips) + 7) / 15 : own;
-    return int(std::clamp<std::int64_t>(base * std::clamp(scale, 1, 10000) / 100, 1, 32767));
+    // Scaled before the twips are rounded to pixels, so a small goal with a large scale keeps its size.
+    const std::int64_t percent = std::clamp(scale, 1, 10000);
+    const std::int64_t pixels = goalTwips > 0 ? (std::int64_t(goalTwips) * percent / 100 + 7) / 15 : own * percent / 100;
+    return int(std::clamp<std::int64_t>(pixels, 1, 32767));
   };
   Width = shown(Spec.GoalWidth, Graphic.Width(), Spec.ScaleX);
   Height = shown(Spec.GoalHeight, Graphic.Height(), Spec.ScaleY);

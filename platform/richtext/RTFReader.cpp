@@ -122,6 +122,19 @@ struct TParaFormat {
   int BorderColor = 0;
 };
 
+// Takes into Para what a sheet's paragraph style sets. AbiWord names the style after the
+// paragraph's own alignment and indents, so what the style leaves plain keeps its value.
+void TakeStyleParagraph(const TParaFormat& Style, TParaFormat& Para) {
+  const TParaFormat plain;
+  auto take = [&](auto Member) {
+    if (Style.*Member != plain.*Member) Para.*Member = Style.*Member;
+  };
+  take(&TParaFormat::Align);
+  take(&TParaFormat::FirstIndent), take(&TParaFormat::LeftIndent), take(&TParaFormat::RightIndent);
+  take(&TParaFormat::SpaceBefore), take(&TParaFormat::SpaceAfter);
+  if (Style.LineSpacing != plain.LineSpacing) Para.LineSpacing = Style.LineSpacing, Para.LineMultiple = Style.LineMultiple;
+}
+
 struct TState {
   TDest Dest = TDest::Body;
   TCharFormat Char;
@@ -384,11 +397,7 @@ bool TRTFReader::Word(const TRTFToken& Token) {
       if (state.Dest == TDest::StyleSheet) {
         FStyleDefNo = param;
       } else if (auto found = FStyleDefs.find(param); found != FStyleDefs.end()) {
-        const TParaFormat& def = found->second.second;
-        para.Align = def.Align;
-        para.FirstIndent = def.FirstIndent, para.LeftIndent = def.LeftIndent, para.RightIndent = def.RightIndent;
-        para.SpaceBefore = def.SpaceBefore, para.SpaceAfter = def.SpaceAfter;
-        para.LineSpacing = def.LineSpacing, para.LineMultiple = def.LineMultiple;
+        TakeStyleParagraph(found->second.second, para);
         ch = found->second.first;
       }
       break;

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
+
+#include <QImage>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,123 @@ TEST(RTFRead, TheSameFileTwiceAddsNoStyleTheSecondTime) {
   ASSERT_TRUE(LoadRTF(test::TestDataPath("rtf/character-formatting.rtf"), document, sheet));
   EXPECT_EQ(styles, test::DumpStyle(sheet));
   EXPECT_EQ(first, test::DumpDocument(document));
+}
+
+// What the fixture written by another program from the same source document
+// (data/rtf/make_fixtures.sh) shows of each feature.
+struct TFixture {
+  const char* Name;
+  QSize PngShown, JpegShown;  // each program has its own idea of an HTML pixel
+};
+
+const TFixture Fixtures[] = {
+    {"libreoffice-writer", {60, 40}, {12, 8}},
+    {"abiword", {79, 53}, {16, 11}},  // AbiWord keeps the HTML sizes as points
+};
+
+const TRVItem& ItemWithText(const TRVDocument& Document, const std::u16string& Text) {
+  const auto found = std::find_if(Document.Items.begin(), Document.Items.end(),
+                                  [&](const TRVItem& Item) { return Item.Kind == TRVItemKind::Text && Item.Text == Text; });
+  if (found == Document.Items.end()) throw std::runtime_error("no item with the text");
+  return *found;
+}
+
+// The list marker that starts the paragraph holding Text.
+TRVListType ListTypeBefore(const TRVDocument& Document, const TRVStyle& Sheet, const std::u16string& Text) {
+  const TRVItem& marker = *(&ItemWithText(Document, Text) - 1);
+  if (marker.Kind != TRVItemKind::ListMarker) throw std::runtime_error("no list marker");
+  return Sheet.ListStyles[marker.Marker.ListNo].Levels[marker.Marker.Level].ListType;
+}
+
+std::vector<const TRVItem*> Pictures(const TRVDocument& Document) {
+  std::vector<const TRVItem*> pictures;
+  for (const TRVItem& item : Document.Items)
+    if (item.Kind == TRVItemKind::Picture) pictures.push_back(&item);
+  return pictures;
+}
+
+void ExpectSamePixels(const TRVItem& Picture, const char* DataFile) {
+  const QImage expected = QImage(QString::fromStdString(test::TestDataPath(DataFile))).convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(expected, Picture.Picture.Graphic->Image().convertToFormat(QImage::Format_ARGB32)) << DataFile;
+}
+
+TEST(RTFRead, FixturesOfOtherProgramsKeepEveryFeature) {
+  for (const TFixture& fixture : Fixtures) {
+    SCOPED_TRACE(fixture.Name);
+    const std::string file = test::TestDataPath(std::string("rtf/") + fixture.Name + ".rtf");
+    TRVStyle sheet;
+    TRVDocument document;
+    ASSERT_TRUE(LoadRTF(file, document, sheet));
+
+    const TFontInfo& red = sheet.TextStyles[ItemWithText(document, u"Red serif 14").StyleNo];
+    EXPECT_EQ(u"DejaVu Serif", red.FontName);
+    EXPECT_EQ(14, red.Size);
+    EXPECT_EQ(clRed, red.Color);
+    EXPECT_EQ(fsBold, sheet.TextStyles[ItemWithText(document, u"bold").StyleNo].Style);
+    EXPECT_EQ(fsItalic, sheet.TextStyles[ItemWithText(document, u"italic").StyleNo].Style);
+    EXPECT_EQ(fsUnderline, sheet.TextStyles[ItemWithText(document, u"underlined").StyleNo].Style);
+
+    EXPECT_EQ(TRVAlignment::rvaCenter, sheet.ParaStyles[ItemWithText(document, u"Centred").ParaNo].Alignment);
+    EXPECT_EQ(TRVAlignment::rvaRight, sheet.ParaStyles[ItemWithText(document, u"Right").ParaNo].Alignment);
+    const TParaInfo& indented = sheet.ParaStyles[ItemWithText(document, u"Indented paragraph").ParaNo];
+    EXPECT_EQ(24, indented.FirstIndent);
+    EXPECT_EQ(96, indented.LeftIndent);
+    EXPECT_EQ(48, indented.RightIndent);
+
+    const auto table = std::find_if(document.Items.begin(), document.Items.end(),
+                                    [](const TRVItem& Item) { return Item.Kind == TRVItemKind::Table; });
+    ASSERT_NE(document.Items.end(), table);
+    EXPECT_EQ(2, (*table->Table).Cell(0, 0).ColSpan);
+    EXPECT_TRUE((*table->Table).Cell(0, 1).MergedAway);
+    EXPECT_EQ(3, (*table->Table).ColCount());
+
+    EXPECT_EQ(TRVListType::rvlstBullet, ListTypeBefore(document, sheet, u"bullet two"));
+    EXPECT_EQ(TRVListType::rvlstDecimal, ListTypeBefore(document, sheet, u"number two"));
+
+    const TRVItem& link = ItemWithText(document, u"link text");
+    EXPECT_EQ(u"https://example.org/recipe", link.Tag);
+    EXPECT_TRUE(sheet.TextStyles[link.StyleNo].Jump);
+
+    const auto pictures = Pictures(document);
+    ASSERT_EQ(2u, pictures.size());
+    EXPECT_EQ(TGraphicFormat::gfPNG, pictures[0]->Picture.Graphic->Format());
+    EXPECT_EQ(TGraphicFormat::gfJPEG, pictures[1]->Picture.Graphic->Format());
+    ExpectSamePixels(*pictures[0], "picture.png");
+    ExpectSamePixels(*pictures[1], "picture.jpg");
+    EXPECT_EQ(fixture.PngShown, QSize(pictures[0]->Picture.ShownWidth(), pictures[0]->Picture.ShownHeight()));
+    EXPECT_EQ(fixture.JpegShown, QSize(pictures[1]->Picture.ShownWidth(), pictures[1]->Picture.ShownHeight()));
+
+    const std::string styles = test::DumpStyle(sheet);
+    ASSERT_TRUE(LoadRTF(file, document, sheet));
+    EXPECT_EQ(styles, test::DumpStyle(sheet));
+  }
+}
+
+// AbiWord names the paragraph's style after its alignment and indents; a style that sets
+// them still gives its own.
+TEST(RTFRead, AStyleNamedAfterTheParagraphFormattingKeepsWhatItLeavesPlain) {
+  EXPECT_EQ("NEW  para=2 style=6 tag=\"\" text=\"centred\"\n"
+            "NEW  para=3 style=6 tag=\"\" text=\"right\"\n"
+            "--\n"
+            "text \"\" font=\"Arial\" size=12 color=000000 back=1FFFFFFF style=0 charset=1 unicode=1 script=0 jump=0 "
+            "cursor=101 standard=0\n"
+            "para \"\" align=2 first=10 left=0 right=0 before=0 after=0 spacing=100 standard=0\n"
+            "para \"\" align=1 first=0 left=20 right=0 before=0 after=0 spacing=100 standard=0\n",
+            test::ReadAndDump("{\\rtf1{\\stylesheet{\\s1 Normal;}{\\s2\\qr\\li300 Right;}}"
+                                  "\\pard\\qc\\fi150\\s1 centred\\par\\pard\\qc\\s2 right\\par}"));
+}
+
+// A small goal with a large scale (as AbiWord writes) is scaled before it is rounded to pixels.
+TEST(RTFRead, PictureScaleAppliesBeforeRoundingToPixels) {
+  const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (std::uint8_t byte : test::ReadDataFile("picture.png")) hex += {digits[byte >> 4], digits[byte & 15]};
+  const std::string rtf =
+      "{\\rtf1{\\pict\\pngblip\\picw6\\pich4\\picwgoal119\\picscalex999\\pichgoal80\\picscaley1000 " + hex + "}\\par}";
+  TRVStyle sheet;
+  TRVDocument document;
+  ASSERT_TRUE(ReadRTF(std::span(reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size()), document, sheet));
+  EXPECT_EQ(QSize(79, 53), QSize(document.Items[0].Picture.ImageWidth, document.Items[0].Picture.ImageHeight));
 }
 
 std::string Repeat(const std::string& Text, int Count) {
