@@ -359,18 +359,34 @@ bool TQDBPlannedSearch::FindByIndexInPhysicalOrder(std::int32_t Start, std::int3
   return found;
 }
 
+// The current record's place in the cursor's index, from which a scan along another
+// index continues. The record read by its ID and the entry found for it must both be
+// that record; anything else means the index and the table disagree.
+std::unique_ptr<TQDBIndexPosition> TQDBPlannedSearch::CurrentPositionIn(TQDBIndex& CursorIndex,
+                                                                        std::int32_t CursorIndexID) {
+  const TQDBPageItemID currentID = FCursor.CurrentRecordID;
+  TQDBNavigationInfo info;
+  info.GetRecordMode = grmCurrent;
+  info.RecordID = currentID;
+  info.RecordBuffer = FRecord.Data();
+  FTable.RecordManager()->GetRecordBuffer(SessionID(), info);
+  if (info.GetRecordResult != grrOK) RaiseNoPosition(10387, CursorIndexID, currentID);
+  if (info.RecordID != currentID) RaiseNoPosition(10415, CursorIndexID, currentID);
+  std::unique_ptr<TQDBIndexPosition> position = CursorIndex.CreateIndexPosition();
+  if (!CursorIndex.GetIndexPosition(SessionID(), currentID, FRecord.Data(), *position))
+    RaiseNoPosition(10386, CursorIndexID, currentID);
+  TQDBPageItemID positionID = currentID;
+  CursorIndex.GetRecordIDByIndexPosition(SessionID(), *position, positionID);
+  if (positionID != currentID) RaiseNoPosition(10414, CursorIndexID, currentID);
+  return position;
+}
+
 bool TQDBPlannedSearch::FindByOtherIndex(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID) {
   const std::int32_t cursorIndexID = FCursor.FIndexID;
   TQDBIndex& cursorIndex = Index(cursorIndexID, 20058);
   TQDBIndex& index = Index(FList.Item(Start).IndexID, 20058);
   std::unique_ptr<TQDBIndexPosition> current;
-  if (!FRestart) {
-    const TQDBPageItemID currentID = FCursor.CurrentRecordID;
-    if (!ReadRecord(currentID)) RaiseNoPosition(10387, cursorIndexID, currentID);
-    current = cursorIndex.CreateIndexPosition();
-    if (!cursorIndex.GetIndexPosition(SessionID(), currentID, FRecord.Data(), *current))
-      RaiseNoPosition(10386, cursorIndexID, currentID);
-  }
+  if (!FRestart) current = CurrentPositionIn(cursorIndex, cursorIndexID);
   if (FBitmap != nullptr && FRestart) FPlanner.InitRecordBitmap(*FBitmap, cursorIndexID);
   const std::unique_ptr<TQDBIndexSearchInfo> searchInfo = index.CreateSearchInfo();
   const TQDBScanSearchCondition* end = End == -1 ? nullptr : &FList.Item(End);

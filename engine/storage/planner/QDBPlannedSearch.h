@@ -61,6 +61,7 @@ private:
   bool FindByNavigation(TQDBPageItemID& RecordID);
   bool FindByCurrentIndex(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID);
   bool FindByIndexInPhysicalOrder(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID);
+  std::unique_ptr<TQDBIndexPosition> CurrentPositionIn(TQDBIndex& CursorIndex, std::int32_t CursorIndexID);
   bool FindByOtherIndex(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID);
 
   TQDBTableSearchPlanner& FPlanner;

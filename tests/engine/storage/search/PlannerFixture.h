@@ -28,8 +28,10 @@ inline std::int32_t RecipeCode(std::int32_t i, std::int32_t Count) {
 }
 
 struct PlannerTable : TableFixture {
-  explicit PlannerTable(std::int32_t Count) : TableFixture(RecordStore::Large) {
-    Database.IndexFactory = &Factory;
+  // IndexFactory, when given, makes the indexes instead of the plain B-tree factory.
+  explicit PlannerTable(std::int32_t Count, TQDBIndexFactory* IndexFactory = nullptr)
+      : TableFixture(RecordStore::Large) {
+    Database.IndexFactory = IndexFactory != nullptr ? IndexFactory : &Factory;
     Database.PlannerFactory = [](TQDBTableData& Table) { return std::make_unique<TQDBTableSearchPlanner>(Table); };
     TQDBIndexDefs indexes;
     AddIndexDef(indexes, "idxCode", {"Code"}, true);

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/streams/LittleEndian.h"
 #include "tests/engine/storage/search/PlannerFixture.h"
+#include "tests/engine/storage/search/doubles/MisplacingIndex.h"
 #include "tests/support/QDBAsserts.h"
 
 namespace qdb::test {
@@ -286,6 +287,49 @@ TEST_F(PlannerTest, TheDistinctStepIsNotWeakenedByTheFilter) {
   t.Cursor->FDistinctFieldCount = 0;
   EXPECT_EQ(ratings, (std::vector<std::int32_t>{0, 1, 2}));
   EXPECT_TRUE(filter.HoldsAllItsNodes());
+}
+
+// A view on the Rating index filtered by Code < 10 scans the Code index and continues
+// from the current record's place in the Rating index. A record read by its ID, or an
+// index entry, that answers for another record ID stops the step: index and table
+// disagree.
+class OtherIndexScanTest : public ::testing::Test {
+protected:
+  OtherIndexScanTest() {
+    t.Cursor->SetIndexName("idxRating");
+    t.Cursor->FFilterExpression = &code;
+  }
+  TQDBGetRecordResult StepFrom(TQDBPageItemID RecordID) {
+    t.Cursor->DisableRecordBitmap();
+    t.Cursor->FirstPosition = false;
+    t.Cursor->LastPosition = false;
+    t.Cursor->CurrentRecordID = RecordID;
+    return t.Cursor->GetRecordBuffer(grmNext);
+  }
+  std::string NoPosition(TQDBPageItemID RecordID, std::int32_t Code) {
+    return "Cannot find record position in index " + std::to_string(t.IndexID("idxRating")) + ", RecordID = " +
+           std::to_string(RecordID.PageNo) + " " + std::to_string(RecordID.ItemNo) +
+           " - Native error: " + std::to_string(Code);
+  }
+
+  MisplacingIndexFactory Indexes;
+  PlannerTable t{200, &Indexes};
+  ScriptedExpression code{t.Fields(), {{"Code", scLower, 10}}};
+};
+
+// The records in memory answer a read of {20, 3} with record {20, 0}.
+TEST_F(OtherIndexScanTest, ARecordReadUnderAnotherIDRaises10415) {
+  ASSERT_EQ(StepFrom({20, 0}), grrOK);
+  EXPECT_QDB_ERROR(StepFrom({20, 3}), 10415, NoPosition({20, 3}, 10415));
+  EXPECT_TRUE(code.HoldsAllItsNodes());
+}
+
+// Records 20 and 25 share Rating 0; the lookup of 20 lands on 25's entry.
+TEST_F(OtherIndexScanTest, APositionHoldingAnotherRecordRaises10414) {
+  ASSERT_EQ(StepFrom({20, 0}), grrOK);
+  Indexes.Plan = std::pair{TQDBPageItemID{20, 0}, TQDBPageItemID{25, 0}};
+  EXPECT_QDB_ERROR(StepFrom({20, 0}), 10414, NoPosition({20, 0}, 10414));
+  EXPECT_TRUE(code.HoldsAllItsNodes());
 }
 
 }  // namespace
