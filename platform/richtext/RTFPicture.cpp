@@ -56,13 +56,13 @@ std::vector<std::uint8_t> WrappedBitmap(const std::vector<std::uint8_t>& WMF) {
 }
 
 // A placeable header in front of a metafile that RTF stores without one.
-std::vector<std::uint8_t> PlaceableWMF(const TRTFPictureSpec& Spec, const std::vector<std::uint8_t>& WMF) {
+std::vector<std::uint8_t> PlaceableWMF(const TRTFPictureInfo& Picture, const std::vector<std::uint8_t>& WMF) {
   std::vector<std::uint8_t> out;
   auto box = [](int twips, int hundredthsMM) {
     int value = twips > 0 ? twips : hundredthsMM * 1440 / 2540;
     return std::uint16_t(std::clamp(value, 1, 32767));
   };
-  const std::uint16_t words[10] = {0xCDD7, 0x9AC6, 0, 0, 0, box(Spec.GoalWidth, Spec.Width), box(Spec.GoalHeight, Spec.Height), 1440, 0, 0};
+  const std::uint16_t words[10] = {0xCDD7, 0x9AC6, 0, 0, 0, box(Picture.GoalWidth, Picture.Width), box(Picture.GoalHeight, Picture.Height), 1440, 0, 0};
   std::uint16_t checksum = 0;
   for (std::uint16_t w : words) checksum ^= w;
   for (std::uint16_t w : words) Put16(out, w);
@@ -72,16 +72,16 @@ std::vector<std::uint8_t> PlaceableWMF(const TRTFPictureSpec& Spec, const std::v
 }
 
 // A device-dependent bitmap (rows of WidthBytes, 1, 24 or 32 bits a pixel) as PNG.
-std::vector<std::uint8_t> PNGOfDDB(const TRTFPictureSpec& Spec, const std::vector<std::uint8_t>& Bits) {
-  const QImage::Format format = Spec.BitsPerPixel == 1    ? QImage::Format_Mono
-                                : Spec.BitsPerPixel == 24 ? QImage::Format_BGR888
-                                : Spec.BitsPerPixel == 32 ? QImage::Format_RGB32
+std::vector<std::uint8_t> PNGOfDDB(const TRTFPictureInfo& Picture, const std::vector<std::uint8_t>& Bits) {
+  const QImage::Format format = Picture.BitsPerPixel == 1    ? QImage::Format_Mono
+                                : Picture.BitsPerPixel == 24 ? QImage::Format_BGR888
+                                : Picture.BitsPerPixel == 32 ? QImage::Format_RGB32
                                                           : QImage::Format_Invalid;
-  const std::int64_t rowBytes = (std::int64_t(Spec.Width) * Spec.BitsPerPixel + 7) / 8;
-  if (format == QImage::Format_Invalid || Spec.Width <= 0 || Spec.Height <= 0 || Spec.WidthBytes < rowBytes ||
-      std::int64_t(Spec.WidthBytes) * Spec.Height > std::int64_t(Bits.size()))
+  const std::int64_t rowBytes = (std::int64_t(Picture.Width) * Picture.BitsPerPixel + 7) / 8;
+  if (format == QImage::Format_Invalid || Picture.Width <= 0 || Picture.Height <= 0 || Picture.WidthBytes < rowBytes ||
+      std::int64_t(Picture.WidthBytes) * Picture.Height > std::int64_t(Bits.size()))
     return {};
-  QImage image(Bits.data(), Spec.Width, Spec.Height, Spec.WidthBytes, format);
+  QImage image(Bits.data(), Picture.Width, Picture.Height, Picture.WidthBytes, format);
   if (format == QImage::Format_Mono) image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
   QByteArray png;
   QBuffer buffer(&png);
@@ -111,32 +111,32 @@ std::vector<std::uint8_t> BitmapFileOfDIB(const std::uint8_t* DIB, std::size_t S
   return file;
 }
 
-std::shared_ptr<const TGraphic> MakeRTFGraphic(const TRTFPictureSpec& Spec, std::vector<std::uint8_t> Bytes) {
-  switch (Spec.Kind) {
+std::shared_ptr<const TGraphic> MakeRTFGraphic(const TRTFPictureInfo& Picture, std::vector<std::uint8_t> Bytes) {
+  switch (Picture.Kind) {
     case TRTFPictureKind::PNG: return TryLoad(TGraphicFormat::gfPNG, std::move(Bytes));
     case TRTFPictureKind::JPEG: return TryLoad(TGraphicFormat::gfJPEG, std::move(Bytes));
     case TRTFPictureKind::EMF: return TryLoad(TGraphicFormat::gfEMF, std::move(Bytes));
     case TRTFPictureKind::DIB: return TryLoad(TGraphicFormat::gfBitmap, BitmapFileOfDIB(Bytes.data(), Bytes.size()));
-    case TRTFPictureKind::DDB: return TryLoad(TGraphicFormat::gfPNG, PNGOfDDB(Spec, Bytes));
+    case TRTFPictureKind::DDB: return TryLoad(TGraphicFormat::gfPNG, PNGOfDDB(Picture, Bytes));
     case TRTFPictureKind::WMF: {
       std::vector<std::uint8_t> bitmap = WrappedBitmap(Bytes);
       if (!bitmap.empty()) return TryLoad(TGraphicFormat::gfBitmap, std::move(bitmap));
-      return TryLoad(TGraphicFormat::gfWMF, PlaceableWMF(Spec, Bytes));
+      return TryLoad(TGraphicFormat::gfWMF, PlaceableWMF(Picture, Bytes));
     }
     case TRTFPictureKind::None: break;
   }
   return nullptr;
 }
 
-void RTFDisplaySize(const TRTFPictureSpec& Spec, const TGraphic& Graphic, int& Width, int& Height) {
+void RTFDisplaySize(const TRTFPictureInfo& Picture, const TGraphic& Graphic, int& Width, int& Height) {
   auto shown = [](int goalTwips, int own, int scale) {
     // Scaled before the twips are rounded to pixels, so a small goal with a large scale keeps its size.
     const std::int64_t percent = std::clamp(scale, 1, 10000);
     const std::int64_t pixels = goalTwips > 0 ? (std::int64_t(goalTwips) * percent / 100 + 7) / 15 : own * percent / 100;
     return int(std::clamp<std::int64_t>(pixels, 1, 32767));
   };
-  Width = shown(Spec.GoalWidth, Graphic.Width(), Spec.ScaleX);
-  Height = shown(Spec.GoalHeight, Graphic.Height(), Spec.ScaleY);
+  Width = shown(Picture.GoalWidth, Graphic.Width(), Picture.ScaleX);
+  Height = shown(Picture.GoalHeight, Graphic.Height(), Picture.ScaleY);
   if (Width == Graphic.Width() && Height == Graphic.Height()) Width = Height = 0;
 }
 

@@ -13,7 +13,7 @@ namespace plat {
 
 enum class TRTFPictureKind : std::uint8_t { None, PNG, JPEG, EMF, WMF, DIB, DDB };
 
-struct TRTFPictureSpec {
+struct TRTFPictureInfo {
   TRTFPictureKind Kind = TRTFPictureKind::None;
   int Width = 0;  // \picw, \pich: pixels for bitmaps, hundredths of a millimetre for metafiles
   int Height = 0;
@@ -26,10 +26,10 @@ struct TRTFPictureSpec {
 };
 
 // The picture, or null when its bytes are not a picture of the stated kind.
-std::shared_ptr<const TGraphic> MakeRTFGraphic(const TRTFPictureSpec& Spec, std::vector<std::uint8_t> Bytes);
+std::shared_ptr<const TGraphic> MakeRTFGraphic(const TRTFPictureInfo& Picture, std::vector<std::uint8_t> Bytes);
 
 // The size the picture is shown at, in pixels; 0 x 0 when that is its own size.
-void RTFDisplaySize(const TRTFPictureSpec& Spec, const TGraphic& Graphic, int& Width, int& Height);
+void RTFDisplaySize(const TRTFPictureInfo& Picture, const TGraphic& Graphic, int& Width, int& Height);
 
 // A bitmap file of a device-independent bitmap (header, colours, bits); empty when the
 // header is not one.

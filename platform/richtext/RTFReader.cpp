@@ -248,7 +248,7 @@ private:
   std::u16string FFieldInstruction;
   std::vector<std::u16string> FLinks;
 
-  TRTFPictureSpec FPicture;
+  TRTFPictureInfo FPicture;
   std::vector<std::uint8_t> FPictureBytes;
   int FPictureNibble = -1;
   bool FPictureBad = false;

@@ -21,7 +21,7 @@
 
 namespace qdb::test {
 
-struct ColumnSpec {
+struct KeyColumn {
   const char* Name;
   TQDBAdvancedFieldType Type;
   std::int32_t Size;
@@ -32,8 +32,8 @@ using TestValue = std::variant<std::monostate, std::int64_t, std::string, std::u
 
 class KeyTable : public TQDBRecordSource {
 public:
-  explicit KeyTable(std::initializer_list<ColumnSpec> Columns) {
-    for (const ColumnSpec& column : Columns) {
+  explicit KeyTable(std::initializer_list<KeyColumn> Columns) {
+    for (const KeyColumn& column : Columns) {
       TQDBFieldDef& field = FFields.AddCreated();
       field.SetName(column.Name);
       field.SetFieldDefDataType(column.Type, column.Size);
@@ -76,19 +76,19 @@ private:
   TQDBFieldDefs FFields;
 };
 
-struct IndexColumnSpec {
+struct IndexKeyColumn {
   const char* FieldName;
   bool Descending = false;
   bool CaseInsensitive = false;
   std::int32_t MaxIndexedSize = 20;
 };
 
-inline std::unique_ptr<TQDBIndexDef> MakeIndexDef(const char* Name, std::initializer_list<IndexColumnSpec> Columns) {
+inline std::unique_ptr<TQDBIndexDef> MakeIndexDef(const char* Name, std::initializer_list<IndexKeyColumn> Columns) {
   auto index = std::make_unique<TQDBIndexDef>();
   index->SetName(Name);
   index->SetColumnCount(std::int32_t(Columns.size()));
   std::int32_t i = 0;
-  for (const IndexColumnSpec& column : Columns)
+  for (const IndexKeyColumn& column : Columns)
     index->GetColumn(i++) = {column.FieldName, column.Descending, column.CaseInsensitive, column.MaxIndexedSize};
   return index;
 }

@@ -22,7 +22,7 @@ class RecordKeyModel : public KeyModel {
 public:
   using TRow = std::vector<TestValue>;
 
-  RecordKeyModel(std::initializer_list<ColumnSpec> Columns, std::initializer_list<IndexColumnSpec> IndexColumns,
+  RecordKeyModel(std::initializer_list<KeyColumn> Columns, std::initializer_list<IndexKeyColumn> IndexColumns,
                  std::vector<TRow> Pool)
       : FTable(Columns), FIndexColumns(IndexColumns), FPool(std::move(Pool)) {
     FKeyRef.Assign(*MakeIndexDef("MODEL", IndexColumns), &FTable);
@@ -84,7 +84,7 @@ private:
   }
 
   KeyTable FTable;
-  std::vector<IndexColumnSpec> FIndexColumns;
+  std::vector<IndexKeyColumn> FIndexColumns;
   std::vector<TRow> FPool;
   std::vector<int> FRanks;
   TQDBRecordKeyRef FKeyRef;

@@ -8,8 +8,8 @@
 namespace qdb {
 namespace {
 
-using test::ColumnSpec;
-using test::IndexColumnSpec;
+using test::KeyColumn;
+using test::IndexKeyColumn;
 using test::MakeIndexDef;
 using test::RecordReference;
 using test::KeyTable;
@@ -67,7 +67,7 @@ TEST(RecordKeyRefTest, DefinitionsThatDoNotFitTheTable) {
 // (3, 2) so that full keys can be read.
 class KeyComparison {
 public:
-  KeyComparison(ColumnSpec Column, IndexColumnSpec IndexColumn) : table({Column}) {
+  KeyComparison(KeyColumn Column, IndexKeyColumn IndexColumn) : table({Column}) {
     keys.Assign(*MakeIndexDef("I", {IndexColumn}), &table);
   }
   int Compare(const TestValue& Left, const TestValue& Right, bool MayUseFullKeys) {
@@ -87,8 +87,8 @@ TEST(RecordKeyRefTest, ComparisonOfShortKeys) {
   const TestValue null;
   struct Case {
     const char* Name;
-    ColumnSpec Column;
-    IndexColumnSpec IndexColumn;
+    KeyColumn Column;
+    IndexKeyColumn IndexColumn;
     TestValue Left, Right;
     bool MayUseFullKeys;
     int Expected;

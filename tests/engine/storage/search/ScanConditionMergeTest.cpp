@@ -38,16 +38,16 @@ TEST(ScanConditionMergeTest, AMergeSelectsExactlyTheRowsOfBoth) {
   for (std::int32_t r = 0; r < 4; ++r)
     for (std::int32_t c = 0; c < 4; ++c) rows.push_back(t.Row(r, c));
   const std::int32_t indexID = t.IndexID("idxRatingCode");
-  struct Spec {
+  struct ConditionShape {
     TQDBSearchCondition Kind;
     std::int32_t Fields;
     std::int32_t Key;
   };
-  std::vector<Spec> specs;
+  std::vector<ConditionShape> shapes;
   for (const TQDBSearchCondition kind : {scEqual, scLower, scGreater, scLowerEqual, scGreaterEqual})
     for (std::int32_t fields = 1; fields <= 2; ++fields)
-      for (std::int32_t key = 0; key < 16; ++key) specs.push_back({kind, fields, key});
-  const auto make = [&](TQDBScanSearchCondition& Condition, const Spec& S) {
+      for (std::int32_t key = 0; key < 16; ++key) shapes.push_back({kind, fields, key});
+  const auto make = [&](TQDBScanSearchCondition& Condition, const ConditionShape& S) {
     Condition.Condition = S.Kind;
     Condition.IndexID = indexID;
     Condition.KeyFieldCount = S.Fields;
@@ -56,8 +56,8 @@ TEST(ScanConditionMergeTest, AMergeSelectsExactlyTheRowsOfBoth) {
   };
   int merges = 0;
   int empties = 0;
-  for (const Spec& s1 : specs)
-    for (const Spec& s2 : specs) {
+  for (const ConditionShape& s1 : shapes)
+    for (const ConditionShape& s2 : shapes) {
       TQDBScanSearchCondition source1(true);
       TQDBScanSearchCondition c2(true);
       make(source1, s1);
