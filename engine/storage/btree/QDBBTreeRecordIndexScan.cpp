@@ -40,18 +40,6 @@ private:
   const std::uint8_t* FRecordBuffer;
 };
 
-bool Holds(int Order, TQDBSearchCondition Operator) {
-  switch (Operator) {
-    case scNone: return true;
-    case scEqual: return Order == 0;
-    case scLower: return Order < 0;
-    case scGreater: return Order > 0;
-    case scLowerEqual: return Order <= 0;
-    case scGreaterEqual: return Order >= 0;
-  }
-  return false;
-}
-
 TQDBSearchCondition EndOperator(const TQDBScanSearchCondition* Start, const TQDBScanSearchCondition* End) {
   return (End != nullptr ? End : Start)->Condition;
 }
@@ -78,7 +66,7 @@ bool TQDBBTreeRecordIndex::MeetsExactly(std::int32_t SessionID, const TQDBScanSe
   TCompareState state(FKeyRef, Condition.KeyFieldCount, Condition.KeyRecordBuffer, true, false);
   const int order = -FKeyRef.CompareShortKeys(key.Get(), leaf.GetPKey(entryNo), true, SessionID, nullptr,
                                               leaf.GetPReference(entryNo));
-  return Holds(order, Operator);
+  return OrderHolds(order, Operator);
 }
 
 std::unique_ptr<TQDBIndexSearchInfo> TQDBBTreeRecordIndex::CreateSearchInfo() {

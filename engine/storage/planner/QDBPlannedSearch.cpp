@@ -181,14 +181,7 @@ bool TQDBPlannedSearch::IsRecordMatchingScanCondition(const TQDBScanSearchCondit
   if (Condition.Condition == scNone) return false;
   const int order = Index(Condition.IndexID, 20058)
                         .CompareRecordBuffersByIndex(Record, Condition.KeyRecordBuffer, Condition.KeyFieldCount);
-  switch (Condition.Condition) {
-    case scEqual: return order == 0;
-    case scLower: return order < 0;
-    case scGreater: return order > 0;
-    case scLowerEqual: return order <= 0;
-    case scGreaterEqual: return order >= 0;
-    default: return false;
-  }
+  return OrderHolds(order, Condition.Condition);
 }
 
 // Conditions derived from an expression that the scan does not serve are not tested

@@ -35,4 +35,16 @@ void TQDBScanSearchCondition::Assign(const TQDBScanSearchCondition& Source) {
   ParentExpressionNodes = Source.ParentExpressionNodes;
 }
 
+bool OrderHolds(int Order, TQDBSearchCondition Condition) {
+  switch (Condition) {
+    case scNone: return true;
+    case scEqual: return Order == 0;
+    case scLower: return Order < 0;
+    case scGreater: return Order > 0;
+    case scLowerEqual: return Order <= 0;
+    case scGreaterEqual: return Order >= 0;
+  }
+  return false;
+}
+
 }  // namespace qdb

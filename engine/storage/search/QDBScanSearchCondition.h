@@ -48,4 +48,8 @@ private:
   bool FExternalKeyRecordBuffer;
 };
 
+// True when a comparison result (below, at or above 0) satisfies Condition; scNone
+// holds for every result.
+bool OrderHolds(int Order, TQDBSearchCondition Condition);
+
 }  // namespace qdb

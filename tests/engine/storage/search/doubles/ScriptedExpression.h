@@ -154,14 +154,7 @@ private:
     const std::int32_t length =
         aNode.What.Partial ? static_cast<std::int32_t>(std::get<std::string>(aNode.What.Value).size()) : -1;
     const int order = CompareValuesOrder(value, key, length, aNode.What.CaseInsensitive);
-    switch (aNode.What.Kind) {
-      case scEqual: return order == 0;
-      case scLower: return order < 0;
-      case scGreater: return order > 0;
-      case scLowerEqual: return order <= 0;
-      case scGreaterEqual: return order >= 0;
-      default: return false;
-    }
+    return aNode.What.Kind != scNone && OrderHolds(order, aNode.What.Kind);
   }
 
   const TQDBFieldDefs& FFields;

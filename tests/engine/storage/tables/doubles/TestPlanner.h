@@ -136,14 +136,7 @@ private:
   bool MatchesKey(const std::uint8_t* Record, const TQDBScanSearchCondition& Key) {
     const int order = FTable.IndexManager()->OpenIndex(Key.IndexID).CompareRecordBuffersByIndex(
         Record, Key.KeyRecordBuffer, Key.KeyFieldCount);
-    switch (Key.Condition) {
-      case scEqual: return order == 0;
-      case scLower: return order < 0;
-      case scGreater: return order > 0;
-      case scLowerEqual: return order <= 0;
-      case scGreaterEqual: return order >= 0;
-      default: return true;
-    }
+    return OrderHolds(order, Key.Condition);
   }
   // Every record of the cursor's view that also matches Expression and Key, in the
   // cursor's order.
