@@ -1,0 +1,29 @@
+#include "platform/toolbar/SpTBXToolbar.h"
+
+namespace plat {
+
+TSpTBXToolbar::TSpTBXToolbar(const QString& Title, QWidget* Parent) : QToolBar(Title, Parent) {
+  SetDisplayMode(tbdmDefault);
+}
+
+void TSpTBXToolbar::SetDisplayMode(TSpTBXToolbarDisplayMode Mode) {
+  FDisplayMode = Mode;
+  switch (Mode) {
+    case tbdmDefault:
+      setToolButtonStyle(Qt::ToolButtonFollowStyle);
+      break;
+    case tbdmImageOnly:
+      setToolButtonStyle(Qt::ToolButtonIconOnly);
+      break;
+    case tbdmImageAndText:
+      setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      break;
+    case tbdmTextOnly:
+      setToolButtonStyle(Qt::ToolButtonTextOnly);
+      break;
+  }
+}
+
+bool IsDisplayMode(int Value) { return Value >= tbdmDefault && Value <= tbdmTextOnly; }
+
+}  // namespace plat

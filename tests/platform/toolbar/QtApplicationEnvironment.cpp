@@ -1,0 +1,5 @@
+// The widgets under test need one QApplication for the whole run.
+
+#include "tests/support/QtApplicationEnvironment.h"
+
+QDB_QT_APPLICATION_ENVIRONMENT("toolbar_tests");
