@@ -96,6 +96,7 @@ TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent, Qt::Dialog | Qt::Customi
   details->addWidget(WebLabel, 1, 1);
   details->addWidget(new QLabel(QStringLiteral("Почта"), this), 2, 0);
   details->addWidget(MailLabel, 2, 1);
+  details->setColumnStretch(1, 1);  // the values stand beside their captions
   auto* title = new QHBoxLayout;
   title->addWidget(icon);
   title->addWidget(name, 1);
