@@ -50,7 +50,8 @@ TLinkForm::TLinkForm(QWidget* Parent) : QDialog(Parent) {
   SideBar->setIconSize(QSize(32, 32));
   SideBar->setGridSize(QSize(110, 80));
   SideBar->setFixedWidth(124);
-  SideBar->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Web страницей")));
+  // Both icons are drawn at the side bar's size (the styles have no large network icon).
+  SideBar->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_FileLinkIcon), QStringLiteral("Web страницей")));
   SideBar->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_FileIcon),
                                        QStringLiteral("Рецептом или разделов в этом файле")));
   Notebook = new QStackedWidget(this);
