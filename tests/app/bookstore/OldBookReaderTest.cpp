@@ -11,6 +11,7 @@
 #include "app/bookstore/OldBookFile.h"
 #include "app/bookstore/OldBookMessages.h"
 #include "app/settings/Config.h"
+#include "tests/app/bookstore/LargestAllocation.h"
 #include "tests/app/bookstore/OldBookReading.h"
 
 namespace larderix {
@@ -192,6 +193,75 @@ TEST(OldBookReader, DamagedAndCutFiles) {
     }
   }
   EXPECT_EQ(missing, "Ожидалось 8 элементов, а загружено 6.\rВозможно файл поврежден.");
+}
+
+TEST(OldBookReader, BodyLengthBeyondTheFileFailsAtOnceWithoutAllocating) {
+  TConversionDesk desk;
+  const std::string path = OldBookPath("damaged-huge-body-length.bin");
+  const std::size_t fileSize = test::FileBytes(path).size();
+  test::TLargestAllocation allocation;
+  test::TReadBook book = ReadOldBook(path, desk);
+  EXPECT_EQ(book.Ending, OldBookReadErrorText);
+  EXPECT_TRUE(book.ReadError);
+  EXPECT_TRUE(book.Items.empty());
+  // The body announces 2 GB; nothing near that size is asked for, nor more than the
+  // file holds.
+  if (test::TLargestAllocation::Measured()) {
+    EXPECT_LT(allocation.Largest(), fileSize);
+  }
+}
+
+// Cut after every byte, a file gives every item that lies whole before the cut, each
+// as the whole file has it, and then the right ending: the header's error, the
+// missing items' text when the cut falls between records, else the read error.
+TEST(OldBookReader, EveryCutKeepsTheWholeItemsBeforeIt) {
+  for (int version : {1, 2, 7}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const std::string bytes = test::FileBytes(OldBookPath("six-items-v" + std::to_string(version) + ".bin"));
+    plat::TByteArrayStream whole(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    test::TCountingConverter converter;
+    const test::TReadBook intact = ReadOldBook(whole, converter);
+    std::vector<std::int64_t> ends;  // where each record ends
+    {
+      plat::TByteArrayStream stream(QByteArray(bytes.data(), qsizetype(bytes.size())));
+      (void)ReadOldBookHeader(stream);
+      TBookItem item;
+      for (int i = 0; i < 6; ++i) {
+        item.LoadFromStream(stream, std::uint16_t(version), converter);
+        ends.push_back(stream.Position());
+      }
+    }
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut));
+      plat::TByteArrayStream stream(QByteArray(bytes.data(), qsizetype(cut)));
+      const test::TReadBook book = ReadOldBook(stream, converter);
+      if (cut < 7) {
+        EXPECT_EQ(book.Ending, UnknownFormatText);
+        continue;
+      }
+      if (cut < std::size_t(OldBookHeaderSize)) {
+        EXPECT_EQ(book.Ending, OldBookReadErrorText);
+        continue;
+      }
+      std::size_t complete = 0;
+      while (complete < ends.size() && ends[complete] <= std::int64_t(cut)) ++complete;
+      ASSERT_EQ(book.Items.size(), complete);
+      for (std::size_t i = 0; i < complete; ++i) {
+        EXPECT_EQ(book.Items[i]->Summary, intact.Items[i]->Summary);
+        const auto bodies = BodiesOf(book.Items[i]->Item);
+        const auto intactBodies = BodiesOf(intact.Items[i]->Item);
+        for (std::size_t part = 0; part < 4; ++part) EXPECT_EQ(bodies[part]->Bytes(), intactBodies[part]->Bytes());
+      }
+      const std::int64_t lastEnd = complete == 0 ? OldBookHeaderSize : ends[complete - 1];
+      if (complete == ends.size()) {
+        EXPECT_EQ(book.Ending, "");
+      } else if (lastEnd == std::int64_t(cut)) {
+        EXPECT_EQ(book.Ending, ItemsMissingText(6, int(complete)));
+      } else {
+        EXPECT_TRUE(book.ReadError);
+      }
+    }
+  }
 }
 
 TEST(OldBookReader, NegativeBodyLengthIsAnEmptyBody) {

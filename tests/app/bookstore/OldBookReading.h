@@ -33,6 +33,26 @@ public:
   plat::TRichViewEdit Editor{Sheet};
 };
 
+// Bodies kept as the file holds them (version-1 text and version-2 RTF unconverted),
+// every call counted: the reader's own work without the editor's.
+class TCountingConverter : public TBodyConverter {
+public:
+  void TextToBody(TBookPart, const std::string& Text, plat::TByteArrayStream& Body) override {
+    ++Texts;
+    Bytes += std::int64_t(Text.size());
+    Body.Write(Text.data(), std::int32_t(Text.size()));
+  }
+  bool RTFToBody(plat::TByteArrayStream& Body) override {
+    ++RTFs;
+    Bytes += Body.Bytes().size();
+    return true;
+  }
+
+  int Texts = 0;
+  int RTFs = 0;
+  std::int64_t Bytes = 0;
+};
+
 struct TReadItem {
   // "<type> <ID> <ParentID> <name in UTF-8> <Mark>"
   std::string Summary;
