@@ -42,12 +42,11 @@ void TBookItem::ReadBody(TOldBookInput& Input, std::uint16_t aVersion, TBookPart
     case 1:
       Converter.TextToBody(Part, Input.ReadBytes(length), Body);
       return;
-    case 2: {
-      const std::string rtf = Input.ReadBytes(length);
-      Body.Write(rtf.data(), length);
+    case 2:
+      // Made at its exact size: a stream grown by writing may take twice the bytes.
+      Body = plat::TByteArrayStream(QByteArray::fromStdString(Input.ReadBytes(length)));
       if (!Converter.RTFToBody(Body)) ++BodiesLeftEmpty;
       return;
-    }
     default:
       Input.Skip(length);
       ++BodiesLeftEmpty;

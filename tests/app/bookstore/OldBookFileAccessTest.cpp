@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,6 +16,7 @@
 #include "app/bookstore/OldBookFile.h"
 #include "platform/os/FileSystemCalls.h"
 #include "tests/app/bookstore/OldBookReading.h"
+#include "tests/support/FileFaults.h"
 
 namespace larderix {
 namespace {
@@ -112,6 +115,26 @@ TEST(OldBookFileAccess, EveryFileIsOpenedReadOnlyAndLeftAsItWas) {
       EXPECT_EQ(log.Calls(), (std::vector<std::string>{"open " + name + " read-only", "close " + name}));
     }
     EXPECT_EQ(test::FileBytes(file), before);
+  }
+}
+
+// A read that the system fails ends the reading as a damaged file does, with the
+// file's read error; the items before it are kept as the file holds them.
+TEST(OldBookFileAccess, ASystemReadErrorEndsInTheReadError) {
+  using qdb::test::FileFaults;
+  const std::string path = test::OldBookPath("six-items-v1.bin");
+  test::TConversionDesk desk;
+  const test::TReadBook intact = test::ReadOldBook(path, desk);
+  ASSERT_EQ(intact.Items.size(), 6u);
+  for (int passing : {0, 2, 20, 60}) {
+    SCOPED_TRACE(std::to_string(passing) + " reads before the failing one");
+    FileFaults faults;
+    for (int i = 0; i < passing; ++i) faults.Limit(FileFaults::Call::PRead, std::size_t(1) << 30);
+    faults.Fail(FileFaults::Call::PRead, EIO);
+    const test::TReadBook book = test::ReadOldBook(path, desk);
+    EXPECT_TRUE(book.ReadError);
+    ASSERT_LT(book.Items.size(), 6u);
+    for (std::size_t i = 0; i < book.Items.size(); ++i) EXPECT_EQ(book.Items[i]->Summary, intact.Items[i]->Summary);
   }
 }
 

@@ -40,7 +40,7 @@ public:
   void TextToBody(TBookPart, const std::string& Text, plat::TByteArrayStream& Body) override {
     ++Texts;
     Bytes += std::int64_t(Text.size());
-    Body.Write(Text.data(), std::int32_t(Text.size()));
+    Body = plat::TByteArrayStream(QByteArray::fromStdString(Text));
   }
   bool RTFToBody(plat::TByteArrayStream& Body) override {
     ++RTFs;
