@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-namespace larderix {
+#include "app/bookstore/BookItemTypes.h"
 
-enum TBookItemTypes : std::uint8_t { biSection = 0, biRecipe = 1 };
+namespace larderix {
 
 struct TNodeData {
   TBookItemTypes ItemType = biSection;

@@ -1,5 +1,6 @@
 #pragma once
-// TByteArrayStream: a TStream over a QByteArray, for the clipboard's stream data.
+// TByteArrayStream: a TStream over a QByteArray, for the clipboard's stream data and
+// the bodies of a book item.
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +34,10 @@ public:
     std::int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPos : FBytes.size();
     FPos = std::clamp<std::int64_t>(base + Offset, 0, FBytes.size());
     return FPos;
+  }
+  void SetSize(std::int64_t NewSize) override {
+    FBytes.resize(NewSize);
+    FPos = std::min(FPos, NewSize);
   }
 
 private:

@@ -1,0 +1,26 @@
+#pragma once
+// Bodies of old books made into the book's own document streams, through a hidden
+// editor that shares the book's style sheet and is never laid out. The streams carry
+// no style tables: their style numbers refer to the editor's sheet, which the book
+// stores once.
+
+#include <string>
+
+#include "platform/richtext/ByteArrayStream.h"
+#include "platform/richtext/RichViewEdit.h"
+
+namespace larderix {
+
+// Empties Stream and Editor, adds Text (ANSI) as paragraphs in TextStyle and
+// ParaStyle (found or added in the editor's sheet), and saves the document into
+// Stream. CR LF, LF and CR each end a line; every line, an empty one too, is a
+// paragraph.
+void TextToRVFStream(const std::string& Text, plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor,
+                     const plat::TParaInfo& ParaStyle, const plat::TFontInfo& TextStyle);
+
+// Reads Stream from its start as RTF into Editor (its styles found or added in the
+// editor's sheet) and replaces Stream's content by the document. False, with Stream
+// and Editor empty and the sheet unchanged, when the RTF reader refuses the bytes.
+bool RTFStreamToRVF(plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor);
+
+}  // namespace larderix
