@@ -137,12 +137,13 @@ void TQDBExprNodeField::AssignCursorBuffer(std::uint8_t* Buffer, bool ApplyToPar
 bool TQDBExprNodeField::CanBeAssigned(TQDBAO* AO, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor,
                                       bool ForHavingClause) {
   FGetFromParent = false;
-  const auto resolvesOnce = [&](TQDBAO* Operator, bool UnhideChildrenOnly) {
+  // An ambiguous name (more than one column) resolves to nothing.
+  const auto resolvesOnce = [&](TQDBAO* Operator) {
     TFieldNumbers numbers;
-    return Operator->FieldExists(FFieldName, FTableName, false, &numbers, UnhideChildrenOnly, false) == 1;
+    return Operator->FieldExists(FFieldName, FTableName, false, &numbers, ForHavingClause, false) == 1;
   };
-  bool resolved = AO != nullptr && resolvesOnce(AO, ForHavingClause);
-  if (!resolved && ParentQueryAO != nullptr && resolvesOnce(ParentQueryAO, false)) {
+  bool resolved = AO != nullptr && resolvesOnce(AO);
+  if (!resolved && ParentQueryAO != nullptr && resolvesOnce(ParentQueryAO)) {
     resolved = true;
     FGetFromParent = true;
   }
