@@ -1,5 +1,9 @@
 #include "engine/sql/nodes/QDBExprNodeBoolean.h"
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/text/QDBLikePattern.h"
 #include "engine/foundation/values/QDBResultDataType.h"
@@ -19,6 +23,23 @@ TQDBSubqueryNode& Subquery(TQDBExprNode& Node, TQDBDataOperator Operator) {
   auto* subquery = dynamic_cast<TQDBSubqueryNode*>(&Node);
   if (subquery == nullptr) throw EQDBException(30116, "Unknown operator: '%s'", {OperatorToText(Operator)});
   return *subquery;
+}
+
+// A value as 8-bit text: a view of its own characters when it is held as such, else
+// its conversion, kept in Converted. Matching a column row by row takes no memory.
+std::string_view AnsiTextOf(const TQDBVariant& Value, std::string& Converted) {
+  if (!Value.IsNull() && Value.DataType() == bftVarchar) return Value.View().AnsiText();
+  Converted = Value.AsAnsiString();
+  return Converted;
+}
+
+// The same for wide text, viewed in place only where its characters are aligned.
+std::u16string_view WideTextOf(const TQDBVariant& Value, std::u16string& Converted) {
+  if (!Value.IsNull() && Value.DataType() == bftWideVarchar &&
+      reinterpret_cast<std::uintptr_t>(Value.pData()) % alignof(char16_t) == 0)
+    return {static_cast<const char16_t*>(Value.pData()), Value.View().WideLength()};
+  Converted = Value.AsWideString();
+  return Converted;
 }
 
 }  // namespace
@@ -139,10 +160,14 @@ void TQDBExprNodeBoolean::EvaluateLike() {
   bool matches;
   if (IsWideStringBaseFieldType(workingType)) {
     const char16_t escape = useEscape ? plat::AnsiToWide(EscapeStr.substr(0, 1)).at(0) : u'\0';
-    matches = MatchLikePatternWide(tested.AsWideString(), pattern.AsWideString(), useEscape, escape, FCaseInsensitive);
+    std::u16string testedText, patternText;
+    matches = MatchLikePatternWide(WideTextOf(tested, testedText), WideTextOf(pattern, patternText), useEscape,
+                                   escape, FCaseInsensitive);
   } else {
     const char escape = useEscape ? EscapeStr[0] : '\0';
-    matches = MatchLikePattern(tested.AsAnsiString(), pattern.AsAnsiString(), useEscape, escape, FCaseInsensitive);
+    std::string testedText, patternText;
+    matches = MatchLikePattern(AnsiTextOf(tested, testedText), AnsiTextOf(pattern, patternText), useEscape, escape,
+                               FCaseInsensitive);
   }
   Value.SetAsBoolean(matches);
 }
