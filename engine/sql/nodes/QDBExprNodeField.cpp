@@ -157,13 +157,16 @@ bool TQDBExprNodeField::CanBeAssigned(TQDBAO* AO, TQDBAO* ParentQueryAO, TQDBCur
 }
 
 TQDBVariant* TQDBExprNodeField::GetDataValue() {
-  Value.Clear(bftUnknown);
   if (LRecordBuffer == nullptr) {
+    Value.Clear(bftUnknown);
     if (LAO == nullptr || FFieldNo == -1) throw EQDBException(30196, "Dataset and AO not assigned");
     LAO->GetFieldValue(Value, FFieldNo, true, true);
     return &Value;
   }
-  if (IsFieldNull(LRecordBuffer, FFieldNo)) return &Value;
+  if (IsFieldNull(LRecordBuffer, FFieldNo)) {
+    Value.Clear(bftUnknown);
+    return &Value;
+  }
   switch (FBaseFieldType) {
     case bftClob:
     case bftWideClob:
@@ -171,12 +174,14 @@ TQDBVariant* TQDBExprNodeField::GetDataValue() {
       ReadLargeObject();
       break;
     default:
+      // Linking replaces whatever the holder had; nothing is copied.
       Value.SetData(LRecordBuffer + FFieldOffsetInBuffer, FFieldSize, FBaseFieldType, false);
   }
   return &Value;
 }
 
 void TQDBExprNodeField::ReadLargeObject() {
+  Value.Clear(bftUnknown);
   TQDBTableData* table = LCursor->GetTableData();
   if (table == nullptr) throw EQDBException(30196, "Dataset and AO not assigned");
   TBlobCacheRelease release(*table, LRecordBuffer);
