@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/Exception.h"
+#include "tests/engine/sql/nodes/FunctionNodes.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/QDBPrinters.h"
 
@@ -21,12 +22,7 @@ namespace {
 
 TQDBVariant Of(TQDBBaseFieldType Type, std::int64_t Number) {
   TQDBVariant value(Type);
-  if (Type == bftDate)
-    value.SetAsQDBDate(static_cast<std::int32_t>(Number));
-  else if (Type == bftTime)
-    value.SetAsQDBTime(static_cast<std::int32_t>(Number));
-  else
-    value.SetAsInt64(Number);
+  test::SetNumber(value, Number);
   return value;
 }
 

@@ -1,0 +1,164 @@
+#include "engine/sql/nodes/QDBExprNodeStringFunction.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/types/SQLFieldType.h"
+#include "engine/sql/nodes/NumericArguments.h"
+#include "engine/sql/nodes/QDBExprNodeCast.h"
+#include "engine/sql/nodes/ResultHolder.h"
+#include "engine/sql/nodes/TextFunctions.h"
+#include "platform/text/CaseMapping.h"
+
+namespace qdb {
+
+namespace {
+
+constexpr std::int32_t DefaultTextSize = 4096;
+
+TTrimSides SidesOf(TQDBDataOperator Operator) {
+  return Operator == doLTRIM ? TTrimSides::Leading : Operator == doRTRIM ? TTrimSides::Trailing : TTrimSides::Both;
+}
+
+}  // namespace
+
+TQDBVariant* TQDBExprNodeStringFunction::GetDataValue() {
+  switch (Operator) {
+    case doCONCAT: EvaluateConcat(); break;
+    case doUPPER:
+    case doLOWER:
+    case doTRIM:
+    case doLTRIM:
+    case doRTRIM: EvaluateTextFunction(); break;
+    case doLENGTH: EvaluateLength(); break;
+    case doPOS: EvaluatePosition(); break;
+    case doSUBSTRING: EvaluateSubstring(); break;
+    default: RaiseUnknownOperator();
+  }
+  return &Value;
+}
+
+void TQDBExprNodeStringFunction::EvaluateConcat() {
+  const TQDBVariant& first = *Children[0]->GetDataValue();
+  if (first.IsNull()) {
+    Value.Clear(bftVarchar);  // a null counts as empty: what follows fills it
+  } else {
+    Value.Assign(first, true);
+    if (!Value.IsStringDataType()) Value.Cast(bftVarchar);
+  }
+  for (std::size_t i = 1; i < Children.size(); ++i) Value.Add(*Children[i]->GetDataValue());
+}
+
+void TQDBExprNodeStringFunction::CopyTextArgument() {
+  Value.Assign(*Children[0]->GetDataValue(), true);
+  if (!Value.IsStringDataType()) Value.Cast(bftVarchar);
+}
+
+void TQDBExprNodeStringFunction::EvaluateTextFunction() {
+  CopyTextArgument();
+  if (Value.IsNull()) return;
+  const bool upper = Operator == doUPPER, lower = Operator == doLOWER;
+  if (Value.IsWideStringDataType()) {
+    const std::u16string text = Value.AsWideString();
+    if (upper || lower)
+      Value.SetAsWideString(upper ? plat::UpperCaseWide(text) : plat::LowerCaseWide(text));
+    else
+      Value.SetAsWideString(TrimControls<char16_t>(text, SidesOf(Operator)));
+  } else {
+    const std::string text = Value.AsAnsiString();
+    if (upper || lower)
+      Value.SetAsAnsiString(upper ? plat::AnsiUpperCase(text) : plat::AnsiLowerCase(text));
+    else
+      Value.SetAsAnsiString(TrimControls<char>(text, SidesOf(Operator)));
+  }
+}
+
+void TQDBExprNodeStringFunction::EvaluateLength() {
+  const TQDBVariant& text = *Children[0]->GetDataValue();
+  std::int32_t length = 0;
+  if (text.IsStringDataType())
+    length = std::max(text.StrLen(), 0);
+  else if (!text.IsNull())
+    length = static_cast<std::int32_t>(text.IsWideStringDataType() || text.DataType() == bftWideClob
+                                           ? text.AsWideString().size()
+                                           : text.AsAnsiString().size());
+  PrepareResultHolder(Value, bftSignedInt32);
+  Value.SetAsInteger(length);
+}
+
+void TQDBExprNodeStringFunction::EvaluatePosition() {
+  const TQDBVariant& needle = *Children[0]->GetDataValue();
+  const TQDBVariant& text = *Children[1]->GetDataValue();
+  std::int32_t position;
+  if (needle.IsWideStringDataType() || text.IsWideStringDataType())
+    position = PositionOf<char16_t>(needle.AsWideString(), text.AsWideString());
+  else
+    position = PositionOf<char>(needle.AsAnsiString(), text.AsAnsiString());
+  PrepareResultHolder(Value, bftSignedInt32);
+  Value.SetAsInteger(position);
+}
+
+// The start and the count are read first; without a count the text is taken to its
+// end (child 1 is evaluated once, also without a count).
+void TQDBExprNodeStringFunction::EvaluateSubstring() {
+  const std::int32_t start = ClampedIntegerArgument(*Children[1]->GetDataValue());
+  const std::int32_t count = Children.size() > 2 ? ClampedIntegerArgument(*Children[2]->GetDataValue())
+                                                 : std::numeric_limits<std::int32_t>::max();
+  CopyTextArgument();
+  if (Value.IsNull()) return;
+  if (Value.IsWideStringDataType())
+    Value.SetAsWideString(std::u16string(SubstringOf<char16_t>(Value.AsWideString(), start, count)));
+  else
+    Value.SetAsAnsiString(std::string(SubstringOf<char>(Value.AsAnsiString(), start, count)));
+}
+
+TQDBAdvancedFieldType TQDBExprNodeStringFunction::GetDataType() {
+  switch (Operator) {
+    case doCONCAT: return TQDBExprNode::GetDataType();
+    case doUPPER:
+    case doLOWER:
+    case doTRIM:
+    case doLTRIM:
+    case doRTRIM:
+    case doSUBSTRING: return TextFunctionResultType(Children[0]->GetDataType());
+    case doLENGTH:
+    case doPOS: return aftInteger;
+    default: RaiseUnknownOperator();
+  }
+}
+
+std::int32_t TQDBExprNodeStringFunction::GetDataSize() {
+  switch (Operator) {
+    case doCONCAT: {
+      const TQDBAdvancedFieldType type = GetDataType();
+      std::int32_t size = 0;
+      for (TNodePtr& child : Children) {
+        TQDBExprNodeCast::WrapUnlessOfType(child, type);
+        size += child->GetDataSize();
+      }
+      return size;
+    }
+    case doUPPER:
+    case doLOWER:
+    case doTRIM:
+    case doLTRIM:
+    case doRTRIM: return Children[0]->GetDataSize();
+    case doSUBSTRING: {
+      const std::int32_t size = Children[0]->GetDataSize();
+      if (size != 0 || !IsStringBaseFieldType(AdvancedToBaseFieldType(GetDataType()))) return size;
+      if (Children.size() < 3) return DefaultTextSize;
+      return std::max(ClampedIntegerArgument(*Children[2]->GetDataValue()), 0);
+    }
+    case doLENGTH:
+    case doPOS: return 0;
+    default: RaiseUnknownOperator();
+  }
+}
+
+void TQDBExprNodeStringFunction::RaiseUnknownOperator() const {
+  throw EQDBException(30131, "Unknown operator: '%s'", {OperatorToText(Operator)});
+}
+
+}  // namespace qdb
