@@ -1,6 +1,7 @@
 #pragma once
-// TQDBExprNodeBlob: MIMETOBIN, the bytes a MIME Base64 text stands for, kept as an 8-bit
-// string (zero bytes included).
+// TQDBExprNodeBlob: MIMETOBIN, the bytes a MIME Base64 text stands for, held as an 8-bit
+// string whose data keep every byte (zero bytes included; text readers stop at the
+// first).
 
 #include "engine/sql/nodes/QDBExprNode.h"
 

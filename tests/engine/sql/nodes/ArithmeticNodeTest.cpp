@@ -24,27 +24,10 @@ using Arith = TQDBExprNodeArithmetic;
 
 NodePtr Minus(NodePtr Node) { return Make<Arith>(doSUB, std::move(Node)); }
 
-struct TCase {
-  const char* Name;
-  std::function<NodePtr()> Build;
-  std::string Type;
-  std::string Value;
-};
-
-void RunCases(const std::vector<TCase>& Cases) {
-  for (const TCase& c : Cases) {
-    SCOPED_TRACE(c.Name);
-    NodePtr node = c.Build();
-    EXPECT_EQ(TypeOf(*node), c.Type);
-    EXPECT_EQ(ValueOf(*node), c.Value);
-  }
-}
-
 const std::string IntOverflow = "EIntOverflow: Integer overflow";
 const std::string InvalidOp = "EInvalidOp: Invalid floating point operation";
 const std::string ZeroDivide = "EZeroDivide: Floating point division by zero";
 const std::string Overflow = "EOverflow: Floating point overflow";
-const std::string IsNull = Error(30016, "Value is Null");
 
 TEST(ArithmeticNode, SumsDifferencesProductsAndQuotients) {
   RunCases({
@@ -261,8 +244,8 @@ TEST(ArithmeticNode, SquareEvaluatesItsOperandOnce) {
 
 TEST(ArithmeticNode, AnotherOperatorIsUnknown) {
   NodePtr node = Make<Arith>(doCONCAT, IntConst(1), IntConst(2));
-  EXPECT_EQ(ValueOf(*node), Error(30121, "Unknown operator: '" + OperatorToText(doCONCAT) + "'"));
-  EXPECT_EQ(TypeOf(*node), Error(30121, "Unknown operator: '" + OperatorToText(doCONCAT) + "'"));
+  EXPECT_EQ(ValueOf(*node), Error(30121, "Unknown operator: '||'"));
+  EXPECT_EQ(TypeOf(*node), Error(30121, "Unknown operator: '||'"));
 }
 
 }  // namespace

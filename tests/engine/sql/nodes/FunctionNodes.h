@@ -2,6 +2,8 @@
 // Builders and outcome texts for the tests of the value-computing nodes: a node's
 // value or the error it raised, as one line that a table of cases can hold.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +117,25 @@ inline std::string TypeOf(TQDBExprNode& Node) {
 
 inline std::string Error(std::int32_t Code, const std::string& Message) {
   return "error " + std::to_string(Code) + ": " + Message + " - Native error: " + std::to_string(Code);
+}
+
+inline const std::string IsNull = Error(30016, "Value is Null");
+
+// One node built afresh, its type and its value as TypeOf and ValueOf give them.
+struct TCase {
+  const char* Name;
+  std::function<NodePtr()> Build;
+  std::string Type;
+  std::string Value;
+};
+
+inline void RunCases(const std::vector<TCase>& Cases) {
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    NodePtr node = c.Build();
+    EXPECT_EQ(TypeOf(*node), c.Type);
+    EXPECT_EQ(ValueOf(*node), c.Value);
+  }
 }
 
 }  // namespace qdb::test

@@ -1,6 +1,6 @@
 #pragma once
-// Nodes that show how a tree evaluates its children: one that counts its evaluations
-// and one that fails when evaluated.
+// Nodes that show how a tree evaluates its children and plans its types: one that
+// counts its evaluations, one that fails when evaluated, one of any declared type.
 
 #include <cstdint>
 
@@ -28,6 +28,19 @@ public:
   FailingNode() : TQDBExprNode(true, false) {}
   TQDBVariant* GetDataValue() override { throw EQDBException(99999, "evaluated"); }
   TQDBAdvancedFieldType GetDataType() override { return aftInteger; }
+};
+
+// A null value of the declared type and size given.
+class DeclaredNode : public TQDBExprNode {
+public:
+  DeclaredNode(TQDBAdvancedFieldType Type, std::int32_t Size) : TQDBExprNode(true, false), FType(Type), FSize(Size) {}
+  TQDBVariant* GetDataValue() override { return &Value; }
+  TQDBAdvancedFieldType GetDataType() override { return FType; }
+  std::int32_t GetDataSize() override { return FSize; }
+
+private:
+  TQDBAdvancedFieldType FType;
+  std::int32_t FSize;
 };
 
 }  // namespace qdb::test
