@@ -37,4 +37,28 @@ std::string OperatorToText(TQDBDataOperator Operator) {
   }
 }
 
+TQDBDataOperator MirrorComparisonOperator(TQDBDataOperator Operator) {
+  switch (Operator) {
+    case doEQ:
+    case doNE: return Operator;
+    case doGT: return doLT;
+    case doLT: return doGT;
+    case doGE: return doLE;
+    case doLE: return doGE;
+    default: return doUNDEFINED;
+  }
+}
+
+TQDBDataOperator NegateComparisonOperator(TQDBDataOperator Operator) {
+  switch (Operator) {
+    case doEQ: return doNE;
+    case doNE: return doEQ;
+    case doGT: return doLE;
+    case doLT: return doGE;
+    case doGE: return doLT;
+    case doLE: return doGT;
+    default: return doUNDEFINED;
+  }
+}
+
 }  // namespace qdb

@@ -84,4 +84,11 @@ enum TQDBQuantifier : std::uint8_t { qUNDEFINED, qALL, qANY };
 // for the functions that have no text of their own.
 std::string OperatorToText(TQDBDataOperator Operator);
 
+// The comparison that keeps the meaning when the operands change sides (> and <, >=
+// and <= exchanged); doUNDEFINED for an operator that is no comparison.
+TQDBDataOperator MirrorComparisonOperator(TQDBDataOperator Operator);
+// The comparison that holds exactly when this one does not (= and <>, > and <=, < and
+// >=); doUNDEFINED for an operator that is no comparison.
+TQDBDataOperator NegateComparisonOperator(TQDBDataOperator Operator);
+
 }  // namespace qdb

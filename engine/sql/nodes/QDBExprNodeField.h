@@ -28,6 +28,8 @@ public:
   std::int32_t FieldNo() const { return FFieldNo; }
   std::int32_t FieldSize() const { return FFieldSize; }
   TQDBBaseFieldType BaseFieldType() const { return FBaseFieldType; }
+  // The declared type of the bound column; aftUnknown while unbound.
+  TQDBAdvancedFieldType FieldType() const { return FFieldType; }
   TQDBCursor* Cursor() const { return LCursor; }
   TQDBAO* AO() const { return LAO; }
   // An outer reference: a column of the enclosing query.
