@@ -117,6 +117,7 @@ void TQDBExprNodeArithmetic::EvaluateSum() {
       SubtractExactly(Value, operand);
       continue;
     }
+    if (Value.IsNull() && !Value.IsStringDataType()) continue;  // stays null, whatever is subtracted
     // Other types keep the sum of a negation, with its errors and its nulls
     // ('abc' - NULL is 'abc'); the negation node's holder takes the negated operand.
     child.Value.Assign(operand, true);

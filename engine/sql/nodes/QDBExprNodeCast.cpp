@@ -5,6 +5,7 @@
 #include "engine/foundation/types/SQLFieldType.h"
 #include "engine/sql/nodes/CastTextWidth.h"
 #include "engine/sql/nodes/NumericArguments.h"
+#include "engine/sql/nodes/TextFunctions.h"
 
 namespace qdb {
 
@@ -24,7 +25,7 @@ TQDBVariant* TQDBExprNodeCast::GetDataValue() {
   Value.Cast(AdvancedToBaseFieldType(FCastType));
   if (!IsStringAdvancedFieldType(FCastType)) return &Value;
   const std::int32_t limit = LCastSizeNode ? CastSize(*LCastSizeNode->GetDataValue()) : DefaultTextLimit;
-  if (Value.StrLen() <= limit) return &Value;
+  if (TextLength(Value) <= limit) return &Value;
   if (Value.IsWideStringDataType())
     Value.SetAsWideString(Value.AsWideString().substr(0, static_cast<std::size_t>(limit)));
   else

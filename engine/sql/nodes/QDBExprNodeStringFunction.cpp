@@ -79,7 +79,7 @@ void TQDBExprNodeStringFunction::EvaluateLength() {
   const TQDBVariant& text = *Children[0]->GetDataValue();
   std::int32_t length = 0;
   if (text.IsStringDataType())
-    length = std::max(text.StrLen(), 0);
+    length = std::max(TextLength(text), 0);
   else if (!text.IsNull())
     length = static_cast<std::int32_t>(text.IsWideStringDataType() || text.DataType() == bftWideClob
                                            ? text.AsWideString().size()

@@ -8,8 +8,14 @@
 #include <string_view>
 
 #include "engine/foundation/types/QDBFieldTypes.h"
+#include "engine/foundation/values/QDBVariant.h"
 
 namespace qdb {
+
+// The characters of a string value up to its first zero character (a value linked to a
+// record buffer spans the column's whole width); -1 for a null or a value that is no
+// string.
+std::int32_t TextLength(const TQDBVariant& Value);
 
 // The declared type UPPER, LOWER, TRIM, LTRIM, RTRIM and SUBSTRING give for an argument
 // of ArgumentType: a text type stays, a memo becomes aftString (a wide memo
