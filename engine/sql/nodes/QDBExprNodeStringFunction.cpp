@@ -1,6 +1,7 @@
 #include "engine/sql/nodes/QDBExprNodeStringFunction.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -51,28 +52,52 @@ void TQDBExprNodeStringFunction::EvaluateConcat() {
   for (std::size_t i = 1; i < Children.size(); ++i) Value.Add(*Children[i]->GetDataValue());
 }
 
-void TQDBExprNodeStringFunction::CopyTextArgument() {
-  Value.Assign(*Children[0]->GetDataValue(), true);
-  if (!Value.IsStringDataType()) Value.Cast(bftVarchar);
+bool TQDBExprNodeStringFunction::LoadTextArgument() {
+  const TQDBVariant& source = *Children[0]->GetDataValue();
+  FTextType = source.IsStringDataType() ? source.DataType() : bftVarchar;
+  if (source.IsNull()) return false;
+  if (source.IsWideStringDataType()) {
+    // Copied out unit by unit: a wide column may lie at an odd offset of its record.
+    const TQDBValueView view = source.View();
+    FWideText.resize(view.WideLength());
+    std::memcpy(FWideText.data(), view.Data, FWideText.size() * sizeof(char16_t));
+  } else if (source.IsStringDataType()) {
+    FText.assign(source.View().AnsiText());
+  } else {
+    FText = source.AsAnsiString();
+  }
+  return true;
+}
+
+template <class Char>
+void TQDBExprNodeStringFunction::LinkText(const std::basic_string<Char>& Text) {
+  if (Text.empty()) {
+    Value.Clear(FTextType);
+    return;
+  }
+  Value.SetData(Text.c_str(), static_cast<std::int32_t>((Text.size() + 1) * sizeof(Char)), FTextType, false);
 }
 
 void TQDBExprNodeStringFunction::EvaluateTextFunction() {
-  CopyTextArgument();
-  if (Value.IsNull()) return;
-  const bool upper = Operator == doUPPER, lower = Operator == doLOWER;
-  if (Value.IsWideStringDataType()) {
-    const std::u16string text = Value.AsWideString();
-    if (upper || lower)
-      Value.SetAsWideString(upper ? plat::UpperCaseWide(text) : plat::LowerCaseWide(text));
-    else
-      Value.SetAsWideString(TrimControls<char16_t>(text, SidesOf(Operator)));
-  } else {
-    const std::string text = Value.AsAnsiString();
-    if (upper || lower)
-      Value.SetAsAnsiString(upper ? plat::AnsiUpperCase(text) : plat::AnsiLowerCase(text));
-    else
-      Value.SetAsAnsiString(TrimControls<char>(text, SidesOf(Operator)));
+  if (!LoadTextArgument()) {
+    Value.Clear(FTextType);
+    return;
   }
+  const bool upper = Operator == doUPPER, lower = Operator == doLOWER;
+  if (IsWideStringBaseFieldType(FTextType)) {
+    if (upper || lower)
+      FWideText = upper ? plat::UpperCaseWide(FWideText) : plat::LowerCaseWide(FWideText);
+    else
+      KeepPiece(FWideText, TrimControls<char16_t>(FWideText, SidesOf(Operator)));
+    return LinkText(FWideText);
+  }
+  if (upper)
+    plat::AnsiUpperCaseInPlace(FText);
+  else if (lower)
+    plat::AnsiLowerCaseInPlace(FText);
+  else
+    KeepPiece(FText, TrimControls<char>(FText, SidesOf(Operator)));
+  LinkText(FText);
 }
 
 void TQDBExprNodeStringFunction::EvaluateLength() {
@@ -106,12 +131,16 @@ void TQDBExprNodeStringFunction::EvaluateSubstring() {
   const std::int32_t start = ClampedIntegerArgument(*Children[1]->GetDataValue());
   const std::int32_t count = Children.size() > 2 ? ClampedIntegerArgument(*Children[2]->GetDataValue())
                                                  : std::numeric_limits<std::int32_t>::max();
-  CopyTextArgument();
-  if (Value.IsNull()) return;
-  if (Value.IsWideStringDataType())
-    Value.SetAsWideString(std::u16string(SubstringOf<char16_t>(Value.AsWideString(), start, count)));
-  else
-    Value.SetAsAnsiString(std::string(SubstringOf<char>(Value.AsAnsiString(), start, count)));
+  if (!LoadTextArgument()) {
+    Value.Clear(FTextType);
+    return;
+  }
+  if (IsWideStringBaseFieldType(FTextType)) {
+    KeepPiece(FWideText, SubstringOf<char16_t>(FWideText, start, count));
+    return LinkText(FWideText);
+  }
+  KeepPiece(FText, SubstringOf<char>(FText, start, count));
+  LinkText(FText);
 }
 
 TQDBAdvancedFieldType TQDBExprNodeStringFunction::GetDataType() {

@@ -46,6 +46,14 @@ std::basic_string_view<Char> SubstringOf(std::basic_string_view<Char> Text, std:
   return Text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(Count));
 }
 
+// Text cut down to Piece, a part of it, in place.
+template <class Char>
+void KeepPiece(std::basic_string<Char>& Text, std::basic_string_view<Char> Piece) {
+  const std::size_t offset = Piece.empty() ? 0 : static_cast<std::size_t>(Piece.data() - Text.data());
+  Text.erase(offset + Piece.size());
+  Text.erase(0, offset);
+}
+
 // The 1-based position of the first Needle in Text; 0 for an empty Needle or none.
 template <class Char>
 std::int32_t PositionOf(std::basic_string_view<Char> Needle, std::basic_string_view<Char> Text) {
