@@ -44,25 +44,25 @@ TQDBVariant* TQDBExprNodeArithmetic::GetDataValue() {
   switch (Operator) {
     case doADD: EvaluateSum(); break;
     case doSUB:
-      Value.Assign(*Children[0]->GetDataValue(), true);
+      CopyIntoResultHolder(Value, *Children[0]->GetDataValue());
       NegateExactly(Value);
       break;
     case doMUL:
-      Value.Assign(*Children[0]->GetDataValue(), true);
+      CopyIntoResultHolder(Value, *Children[0]->GetDataValue());
       for (std::size_t i = 1; i < Children.size(); ++i) MultiplyExactly(Value, *Children[i]->GetDataValue());
       break;
     case doDIV:
-      Value.Assign(*Children[0]->GetDataValue(), true);
+      CopyIntoResultHolder(Value, *Children[0]->GetDataValue());
       DivideExactly(Value, *Children[1]->GetDataValue());
       break;
     case doABS:
-      Value.Assign(*Children[0]->GetDataValue(), true);
+      CopyIntoResultHolder(Value, *Children[0]->GetDataValue());
       AbsExactly(Value);
       break;
     case doSQR: {
       // The operand is evaluated once: SQR(RAND(10)) squares one draw.
       const TQDBVariant& operand = *Children[0]->GetDataValue();
-      Value.Assign(operand, true);
+      CopyIntoResultHolder(Value, operand);
       MultiplyExactly(Value, operand);
       break;
     }
@@ -104,7 +104,7 @@ TQDBVariant* TQDBExprNodeArithmetic::GetDataValue() {
 }
 
 void TQDBExprNodeArithmetic::EvaluateSum() {
-  Value.Assign(*Children[0]->GetDataValue(), true);
+  CopyIntoResultHolder(Value, *Children[0]->GetDataValue());
   for (std::size_t i = 1; i < Children.size(); ++i) {
     TQDBExprNode& child = *Children[i];
     TQDBExprNode* subtrahend = NegatedOperand(child);
@@ -120,7 +120,7 @@ void TQDBExprNodeArithmetic::EvaluateSum() {
     if (Value.IsNull() && !Value.IsStringDataType()) continue;  // stays null, whatever is subtracted
     // Other types keep the sum of a negation, with its errors and its nulls
     // ('abc' - NULL is 'abc'); the negation node's holder takes the negated operand.
-    child.Value.Assign(operand, true);
+    CopyIntoResultHolder(child.Value, operand);
     NegateExactly(child.Value);
     AddExactly(Value, child.Value);
   }

@@ -5,6 +5,7 @@
 #include "engine/foundation/types/SQLFieldType.h"
 #include "engine/sql/nodes/CastTextWidth.h"
 #include "engine/sql/nodes/NumericArguments.h"
+#include "engine/sql/nodes/ResultHolder.h"
 #include "engine/sql/nodes/TextFunctions.h"
 
 namespace qdb {
@@ -21,7 +22,7 @@ TQDBExprNodeCast::TQDBExprNodeCast(TNodePtr Node, TQDBAdvancedFieldType CastType
 }
 
 TQDBVariant* TQDBExprNodeCast::GetDataValue() {
-  Value.Assign(*Children[0]->GetDataValue(), true);
+  CopyIntoResultHolder(Value, *Children[0]->GetDataValue());
   Value.Cast(AdvancedToBaseFieldType(FCastType));
   if (!IsStringAdvancedFieldType(FCastType)) return &Value;
   const std::int32_t limit = LCastSizeNode ? CastSize(*LCastSizeNode->GetDataValue()) : DefaultTextLimit;

@@ -46,7 +46,7 @@ void TQDBExprNodeStringFunction::EvaluateConcat() {
   if (first.IsNull()) {
     Value.Clear(bftVarchar);  // a null counts as empty: what follows fills it
   } else {
-    Value.Assign(first, true);
+    CopyIntoResultHolder(Value, first);
     if (!Value.IsStringDataType()) Value.Cast(bftVarchar);
   }
   for (std::size_t i = 1; i < Children.size(); ++i) Value.Add(*Children[i]->GetDataValue());

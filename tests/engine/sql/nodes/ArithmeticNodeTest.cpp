@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/sql/lexer/ReservedWord.h"
+#include "engine/sql/nodes/QDBExprNodeSystem.h"
 #include "tests/engine/sql/nodes/FunctionNodes.h"
 #include "tests/engine/sql/nodes/TestNodes.h"
 
@@ -235,6 +236,9 @@ TEST(ArithmeticNode, SquareEvaluatesItsOperandOnce) {
   EXPECT_EQ(ValueOf(*square), "INTEGER 1");
   EXPECT_EQ(ValueOf(*square), "INTEGER 4");
   EXPECT_EQ(count.Evaluations, 2);
+  NodePtr rowNumbers = Make<Arith>(doSQR, std::make_unique<TQDBExprNodeSystem>(doROWNUM, "", "", "", "", false));
+  EXPECT_EQ(ValueOf(*rowNumbers), "INTEGER 1");
+  EXPECT_EQ(ValueOf(*rowNumbers), "INTEGER 4");
   RunCases({
       {"SQR(BYTE 16)", [] { return Make<Arith>(doSQR, TypedConst(bftUnsignedInt8, 16)); }, "BYTE", IntOverflow},
       {"SQR(1.5)", [] { return Make<Arith>(doSQR, DoubleConst(1.5)); }, "FLOAT", "FLOAT 2.25"},
