@@ -12,11 +12,11 @@ class TQDBExpression;
 
 struct TQDBSelectListItem {
   // The table name or alias written before the column; empty when none.
-  std::string TableName;
+  std::string TableName{};
   // The item is "*" or a qualified "*".
   bool AllFields = false;
   // The column name as written; empty for an expression that is no column reference.
-  std::string FieldName;
+  std::string FieldName{};
   bool IsExpression = false;
   // The item repeats a plain column already in the list.
   bool IsDuplicatedField = false;
@@ -24,7 +24,7 @@ struct TQDBSelectListItem {
   // owns it.
   TQDBExpression* ValueExpr = nullptr;
   // The alias given with AS; empty when none.
-  std::string Pseudonym;
+  std::string Pseudonym{};
 };
 
 class TQDBFields {
