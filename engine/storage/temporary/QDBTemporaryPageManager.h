@@ -9,6 +9,10 @@
 // File page numbers are never handed out again, and the page file never shrinks; it
 // grows to one and a half times the length it needs, so that it is not resized for
 // every page. Everything lives in memory when temporary files are disabled.
+//
+// Memory pages are changed in place, so a cancel keeps a session's pages as a commit
+// does (TQDBInPlacePageManager); file pages are written then too, so that a tree never
+// links pages of two different moments.
 
 #include <cstdint>
 #include <memory>
@@ -16,11 +20,11 @@
 #include "engine/foundation/containers/QDBBitsArray.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
 #include "engine/foundation/streams/QDBFileStream.h"
-#include "engine/storage/cache/QDBPageManager.h"
+#include "engine/storage/memory/QDBInPlacePageManager.h"
 
 namespace qdb {
 
-class TQDBTemporaryPageManager : public TQDBPageManager {
+class TQDBTemporaryPageManager : public TQDBInPlacePageManager {
 public:
   static constexpr std::int32_t kPageSize = 4096;
 
