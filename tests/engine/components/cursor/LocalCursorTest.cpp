@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "engine/components/databaselist/QDBDatabaseDataList.h"
 #include "engine/foundation/streams/LittleEndian.h"
+#include "engine/foundation/streams/QDBStream.h"
 #include "engine/storage/tables/QDBNullBits.h"
 #include "tests/engine/components/EngineFixture.h"
 #include "tests/engine/components/cursor/RecipeModel.h"
@@ -226,6 +228,55 @@ TEST_F(LocalCursorTest, APostWritesTheWritingStreamsAndKeepsTheReadingOnes) {
   EXPECT_EQ(cursor.FBLOBStreams.front().get(), reading);
   ASSERT_EQ(Table->Read(grmCurrent), grrOK);
   EXPECT_EQ(std::get<std::string>(Table->CurrentRow()[rcPicture]), "crust");
+}
+
+TEST_F(LocalCursorTest, ANullTitleIsRefusedWithTheConstraintsMessage) {
+  MakeRecipes("MEMORY", 3);
+  const Row untitled{std::monostate{}, std::int64_t{0}, std::monostate{}, std::int64_t{1}};
+  EXPECT_EQ(Table->Append(untitled), -8);
+  EXPECT_EQ(Table->Cursor().FErrorMessage,
+            "Constraint '$C_NotNull$Recipes$Title' violated. Value in field 'Title' cannot be null - Native error: "
+            "30026");
+  EXPECT_FALSE(Table->Cursor().CheckConstraints(true));
+  ExpectWalksMatch(*Table, Model, "idxID");
+}
+
+TEST_F(LocalCursorTest, AChangeOfARecordAnotherCursorChangedOrDeletedIsRefused) {
+  MakeRecipes("MEMORY", 3);
+  CursorTable other(*Session, "Recipes");
+  for (CursorTable* table : {Table.get(), &other}) {
+    table->UseIndex("idxID");
+    ASSERT_TRUE(table->SeekKey({std::int64_t{2}}));
+  }
+  ASSERT_EQ(other.Edit({{rcTitle, std::string("changed by the other cursor")}}), 0);
+  EXPECT_EQ(Table->Edit({{rcRating, std::int64_t{0}}}), -4);
+  EXPECT_EQ(Table->Delete(), -5);
+
+  ASSERT_TRUE(Table->SeekKey({std::int64_t{2}}));
+  ASSERT_EQ(other.Delete(), 0);
+  EXPECT_EQ(Table->Edit({{rcRating, std::int64_t{0}}}), -6);
+  EXPECT_EQ(Table->Delete(), -7);
+}
+
+TEST_F(LocalCursorTest, RecordsAreOrderedByTheActiveIndexThenByID) {
+  MakeRecipes("MEMORY", 2);
+  TQDBLocalCursor& cursor = Table->Cursor();
+  Table->UseIndex("idxID");
+  ASSERT_TRUE(Table->SeekKey({std::int64_t{1}}));
+  const TQDBPageItemID first = cursor.CurrentRecordID;
+  ASSERT_TRUE(Table->SeekKey({std::int64_t{2}}));
+  const TQDBPageItemID second = cursor.CurrentRecordID;
+  const int byID = first.PageNo != second.PageNo ? (first.PageNo < second.PageNo ? -1 : 1)
+                                                 : (first.ItemNo < second.ItemNo ? -1 : 1);
+  cursor.SetIndexName("");
+  EXPECT_EQ(cursor.CompareRecordsOrder(first, second), byID);
+  EXPECT_EQ(cursor.CompareRecordsOrder(second, second), 0);
+  cursor.SetIndexName("idxTitle");
+  const int byTitle = plat::Collator::Instance().Compare(TitleOf(Model.at(1)), TitleOf(Model.at(2)));
+  EXPECT_EQ(cursor.CompareRecordsOrder(first, second), byTitle == 0 ? byID : (byTitle < 0 ? -1 : 1));
+  const TQDBPageItemID gone{first.PageNo + 1000, 0};
+  EXPECT_EQ(cursor.CompareRecordsOrder(gone, first), -1);
+  EXPECT_EQ(cursor.CompareRecordsOrder(first, gone), 1);
 }
 
 }  // namespace
