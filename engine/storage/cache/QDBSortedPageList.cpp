@@ -68,6 +68,13 @@ TQDBPage* TQDBSortedPageList::FirstByLRU() { return SmallestStampAbove(std::nume
 TQDBPage* TQDBSortedPageList::NextByLRU() { return SmallestStampAbove(LRULastFound); }
 
 void TQDBSortedPageList::SetSize(std::int32_t newSize) {
+  // An emptied list keeps its storage: a session's page lists empty at every apply and
+  // fill again with the next change, and allocating and zeroing the grown storage each
+  // time cost more than the change itself.
+  if (newSize == 0) {
+    ItemCount = 0;
+    return;
+  }
   const auto capacity = static_cast<std::int32_t>(FGrowth.NewCapacity(AllocItemCount, ItemCount, newSize));
   if (capacity != AllocItemCount) {
     const bool shrinking = capacity < AllocItemCount;
