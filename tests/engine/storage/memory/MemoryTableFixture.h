@@ -95,11 +95,9 @@ struct MemoryTableFixture {
     Database.reset();
   }
 
-  TQDBIndexDefs RecipeIndexes() {
-    TQDBIndexDefs indexes;
-    AddIndexDef(indexes, "ByID", {"ID"}, true, true);
-    AddIndexDef(indexes, "ByName", {"Name"});
-    return indexes;
+  static void AddRecipeIndexes(TQDBIndexDefs& Indexes) {
+    AddIndexDef(Indexes, "ByID", {"ID"}, true, true);
+    AddIndexDef(Indexes, "ByName", {"Name"});
   }
   // Creates Recipes and opens a cursor on it in Session.
   TestCursor& CreateRecipes(bool WithIndexes = true) {
@@ -107,7 +105,7 @@ struct MemoryTableFixture {
     AddRecipeFields(cursor->FFieldDefs);
     AddPictureField(cursor->FFieldDefs);
     AddRecipeConstraints(cursor->FConstraintDefs);
-    if (WithIndexes) cursor->FIndexDefs.Assign(RecipeIndexes());
+    if (WithIndexes) AddRecipeIndexes(cursor->FIndexDefs);
     cursor->Open();
     return *Cursors.emplace_back(std::move(cursor));
   }
@@ -145,6 +143,13 @@ struct MemoryTableFixture {
       if (!Picture.empty()) WritePicture(Cursor, Picture);
     });
     return Cursor.FErrorCode == 0;
+  }
+  // Names of the records in the cursor's order.
+  static std::vector<std::string> Names(TestCursor& Cursor) {
+    std::vector<std::string> names;
+    Cursor.InternalFirst();
+    while (Cursor.GetRecordBuffer(grmNext) == grrOK) names.push_back(GetText(Cursor, fName));
+    return names;
   }
   // Positions the cursor on the record with that code, read.
   static void Seek(TestCursor& Cursor, std::int32_t Code) {
