@@ -55,25 +55,31 @@ private:
   FaultPlan& FFaults;
 };
 
+// The factory outlives the table, whose destructor still opens indexes to drop them.
 class FaultingMemoryTable : public TQDBMemoryTableData {
 public:
-  FaultingMemoryTable(TQDBDatabaseData& Database, FaultPlan& Faults)
-      : TQDBMemoryTableData(Database, TQDBMemoryDatabaseData::kAllocRecordsBy), FFactory(Faults) {}
+  FaultingMemoryTable(TQDBDatabaseData& Database, FaultingIndexFactory& Factory)
+      : TQDBMemoryTableData(Database, TQDBMemoryDatabaseData::kAllocRecordsBy), FFactory(Factory) {}
 
 protected:
   TQDBIndexFactory& IndexFactory() override { return FFactory; }
 
 private:
-  FaultingIndexFactory FFactory;
+  FaultingIndexFactory& FFactory;
 };
 
 class FaultingMemoryDatabase : public TQDBMemoryDatabaseData {
 public:
   FaultPlan Faults;
+  FaultingIndexFactory Factory{Faults};
+
+  ~FaultingMemoryDatabase() override {
+    while (!TableDataList().empty()) delete TableDataList().front();
+  }
 
 protected:
   TQDBTableData* CreateTableData(const TQDBCursor& Cursor) override {
-    auto table = std::make_unique<FaultingMemoryTable>(*this, Faults);
+    auto table = std::make_unique<FaultingMemoryTable>(*this, Factory);
     table->SetTableName(Cursor.FTableName);
     return AddTableData(std::move(table));
   }
