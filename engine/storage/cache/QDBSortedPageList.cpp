@@ -42,7 +42,13 @@ void TQDBSortedPageList::Delete(std::int32_t PageNo) {
                         {PageNo, ItemCount});
   std::move(KeyItems.begin() + index + 1, KeyItems.begin() + ItemCount, KeyItems.begin() + index);
   std::move(ValueItems.begin() + index + 1, ValueItems.begin() + ItemCount, ValueItems.begin() + index);
-  SetSize(ItemCount - 1);
+  // An emptied list keeps its allocation, as Clear does: a session's dirty list
+  // empties at every commit, and freeing it there made the next change allocate and
+  // zero the whole grown array again.
+  if (ItemCount == 1)
+    ItemCount = 0;
+  else
+    SetSize(ItemCount - 1);
 }
 
 void TQDBSortedPageList::UpdateLRU(const TQDBPage* Page) {
@@ -68,13 +74,6 @@ TQDBPage* TQDBSortedPageList::FirstByLRU() { return SmallestStampAbove(std::nume
 TQDBPage* TQDBSortedPageList::NextByLRU() { return SmallestStampAbove(LRULastFound); }
 
 void TQDBSortedPageList::SetSize(std::int32_t newSize) {
-  // An emptied list keeps its storage: a session's page lists empty at every apply and
-  // fill again with the next change, and allocating and zeroing the grown storage each
-  // time cost more than the change itself.
-  if (newSize == 0) {
-    ItemCount = 0;
-    return;
-  }
   const auto capacity = static_cast<std::int32_t>(FGrowth.NewCapacity(AllocItemCount, ItemCount, newSize));
   if (capacity != AllocItemCount) {
     const bool shrinking = capacity < AllocItemCount;

@@ -166,8 +166,8 @@ std::vector<void*> TQDBMemoryTableData::BLOBBlocksOf(const std::uint8_t* RecordB
   return blocks;
 }
 
-std::vector<void*> TQDBMemoryTableData::StoredBLOBBlocks(TQDBPageItemID RecordID) const {
-  return BLOBBlocksOf(MemoryRecords().StoredRecord(RecordID.PageNo));
+std::vector<void*> TQDBMemoryTableData::StoredBLOBBlocks(TQDBPageItemID RecordID, std::int32_t ErrorCode) const {
+  return BLOBBlocksOf(MemoryRecords(ErrorCode).StoredRecord(RecordID.PageNo));
 }
 
 void TQDBMemoryTableData::FreeBlocks(const std::vector<void*>& Blocks) {
@@ -309,7 +309,7 @@ bool TQDBMemoryTableData::InsertRecord(TQDBCursor& Cursor) {
 
 bool TQDBMemoryTableData::UpdateRecord(TQDBCursor& Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
-  const std::vector<void*> stored = StoredBLOBBlocks(Cursor.CurrentRecordID);
+  const std::vector<void*> stored = StoredBLOBBlocks(Cursor.CurrentRecordID, 10014);
   if (!StoreChangedRecord(Cursor, {10014, 10017})) return false;
   // The stored values the update replaced go now; the new ones are stored.
   const std::vector<void*> kept = BLOBBlocksOf(Cursor.FCurrentRecordBuffer);
@@ -322,7 +322,7 @@ bool TQDBMemoryTableData::UpdateRecord(TQDBCursor& Cursor) {
 bool TQDBMemoryTableData::DeleteRecord(TQDBCursor& Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
   const std::int32_t slot = Cursor.CurrentRecordID.PageNo;
-  const std::vector<void*> stored = StoredBLOBBlocks(Cursor.CurrentRecordID);
+  const std::vector<void*> stored = StoredBLOBBlocks(Cursor.CurrentRecordID, 10013);
   // The values go only once the record is gone: a refused delete keeps them whole.
   bool removed = false;
   try {

@@ -99,7 +99,8 @@ protected:
 private:
   // The block addresses of the BLOB fields of a record that are not null.
   std::vector<void*> BLOBBlocksOf(const std::uint8_t* RecordBuffer) const;
-  std::vector<void*> StoredBLOBBlocks(TQDBPageItemID RecordID) const;
+  // Those of the stored record; ErrorCode without a record manager.
+  std::vector<void*> StoredBLOBBlocks(TQDBPageItemID RecordID, std::int32_t ErrorCode) const;
   void FreeBlocks(const std::vector<void*>& Blocks);
   void FreeAllStoredBLOBs();
   // The buffer's blocks are stored now: they are no longer edit blocks.

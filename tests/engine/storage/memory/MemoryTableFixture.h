@@ -55,25 +55,31 @@ private:
   FaultPlan& FFaults;
 };
 
+// The factory outlives the table, whose destructor still opens indexes to drop them.
 class FaultingMemoryTable : public TQDBMemoryTableData {
 public:
-  FaultingMemoryTable(TQDBDatabaseData& Database, FaultPlan& Faults)
-      : TQDBMemoryTableData(Database, TQDBMemoryDatabaseData::kAllocRecordsBy), FFactory(Faults) {}
+  FaultingMemoryTable(TQDBDatabaseData& Database, FaultingIndexFactory& Factory)
+      : TQDBMemoryTableData(Database, TQDBMemoryDatabaseData::kAllocRecordsBy), FFactory(Factory) {}
 
 protected:
   TQDBIndexFactory& IndexFactory() override { return FFactory; }
 
 private:
-  FaultingIndexFactory FFactory;
+  FaultingIndexFactory& FFactory;
 };
 
 class FaultingMemoryDatabase : public TQDBMemoryDatabaseData {
 public:
   FaultPlan Faults;
+  FaultingIndexFactory Factory{Faults};
+
+  ~FaultingMemoryDatabase() override {
+    while (!TableDataList().empty()) delete TableDataList().front();
+  }
 
 protected:
   TQDBTableData* CreateTableData(const TQDBCursor& Cursor) override {
-    auto table = std::make_unique<FaultingMemoryTable>(*this, Faults);
+    auto table = std::make_unique<FaultingMemoryTable>(*this, Factory);
     table->SetTableName(Cursor.FTableName);
     return AddTableData(std::move(table));
   }
@@ -95,11 +101,9 @@ struct MemoryTableFixture {
     Database.reset();
   }
 
-  TQDBIndexDefs RecipeIndexes() {
-    TQDBIndexDefs indexes;
-    AddIndexDef(indexes, "ByID", {"ID"}, true, true);
-    AddIndexDef(indexes, "ByName", {"Name"});
-    return indexes;
+  static void AddRecipeIndexes(TQDBIndexDefs& Indexes) {
+    AddIndexDef(Indexes, "ByID", {"ID"}, true, true);
+    AddIndexDef(Indexes, "ByName", {"Name"});
   }
   // Creates Recipes and opens a cursor on it in Session.
   TestCursor& CreateRecipes(bool WithIndexes = true) {
@@ -107,7 +111,7 @@ struct MemoryTableFixture {
     AddRecipeFields(cursor->FFieldDefs);
     AddPictureField(cursor->FFieldDefs);
     AddRecipeConstraints(cursor->FConstraintDefs);
-    if (WithIndexes) cursor->FIndexDefs.Assign(RecipeIndexes());
+    if (WithIndexes) AddRecipeIndexes(cursor->FIndexDefs);
     cursor->Open();
     return *Cursors.emplace_back(std::move(cursor));
   }
@@ -145,6 +149,13 @@ struct MemoryTableFixture {
       if (!Picture.empty()) WritePicture(Cursor, Picture);
     });
     return Cursor.FErrorCode == 0;
+  }
+  // Names of the records in the cursor's order.
+  static std::vector<std::string> Names(TestCursor& Cursor) {
+    std::vector<std::string> names;
+    Cursor.InternalFirst();
+    while (Cursor.GetRecordBuffer(grmNext) == grrOK) names.push_back(GetText(Cursor, fName));
+    return names;
   }
   // Positions the cursor on the record with that code, read.
   static void Seek(TestCursor& Cursor, std::int32_t Code) {
