@@ -1,9 +1,9 @@
 #pragma once
 // A table of the temporary database for the tests: Results (ID autoincrement, Name
 // VARCHAR(40), Code INTEGER, Picture BLOB) with indexes on Code and on Name, driven
-// by the tests' cursor, with the component layer's doubles registered and TMPDIR in a
-// private folder. The tables' budgets come from a memory manager whose limit the test
-// chooses.
+// by the tests' cursor, with the component layer's doubles registered (and TMPDIR in a
+// private folder for the fixture). The tables' budgets come from a memory manager
+// whose limit the test chooses.
 
 #include <gtest/gtest.h>
 
@@ -47,11 +47,10 @@ inline std::vector<std::uint8_t> Bytes(std::size_t Size, std::uint32_t Seed) {
   return bytes;
 }
 
-struct TemporaryTableFixture {
+// The temporary database with its session, in the process's temporary folder.
+struct TemporaryTables {
   // Budgets are a tenth of FreeMemory: by default nothing spills.
-  explicit TemporaryTableFixture(std::int64_t FreeMemory = std::int64_t{1} << 30)
-      : Budget(FreeMemory), Database(Budget) {
-    Folder.UseAsTemporaryFolder();
+  explicit TemporaryTables(std::int64_t FreeMemory = std::int64_t{1} << 30) : Budget(FreeMemory), Database(Budget) {
     Session.Connect(Database);
   }
 
@@ -129,7 +128,6 @@ struct TemporaryTableFixture {
     return missing;
   }
 
-  TempDir Folder;
   RegisteredServices Services;
   TQDBMemoryManager Budget;
   TQDBTemporaryDatabaseData Database;
@@ -151,6 +149,15 @@ private:
       children.push_back(GetLittleEndian<std::int32_t>(entry + keySize));
     return children;
   }
+};
+
+// The same with TMPDIR in a private folder of the test.
+struct TemporaryTableFixture : TemporaryTables {
+  explicit TemporaryTableFixture(std::int64_t FreeMemory = std::int64_t{1} << 30) : TemporaryTables(FreeMemory) {
+    Folder.UseAsTemporaryFolder();
+  }
+
+  TempDir Folder;
 };
 
 }  // namespace qdb::test
