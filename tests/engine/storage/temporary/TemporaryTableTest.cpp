@@ -294,8 +294,34 @@ TEST(TemporaryTableTest, RollbackAndCancelKeepThePagesTheTreesReach) {
 TEST(TemporaryTableTest, OpenTableCannotBeDeleted) {
   TemporaryTableFixture t;
   auto cursor = t.CreateResults();
+  ASSERT_TRUE(t.Insert(*cursor, "a", 1));
   EXPECT_QDB_ERROR(t.Table().DeleteTable(nullptr, false), 20017,
                    "Cannot delete table 'Results'. Table is open by another dataset - Native error: 20017");
+  EXPECT_QDB_ERROR(t.Database.DeleteAllTables(), 20017,
+                   "Cannot delete table 'Results'. Table is open by another dataset - Native error: 20017");
+  EXPECT_EQ(t.Rows(*cursor), (std::vector<std::string>{"a/1"}));
+  cursor->CloseTable();
+  t.Database.DeleteAllTables();
+  EXPECT_TRUE(t.Database.TableDataList().empty());
+}
+
+// A cursor that disables temporary files keeps its table in memory, whatever the
+// budget.
+TEST(TemporaryTableTest, TableWithTemporaryFilesDisabledMakesNoFile) {
+  TemporaryTableFixture t(0);
+  auto cursor = std::make_unique<TestCursor>(t.Session, "Results");
+  AddResultFields(cursor->FFieldDefs);
+  AddIndexDef(cursor->FIndexDefs, "idxName", {"Name"});
+  cursor->FDisableTempFiles = true;
+  cursor->Open();
+  const std::vector<std::uint8_t> picture = Bytes(3000, 9);
+  for (std::int32_t n = 0; n < 500; ++n) ASSERT_TRUE(t.Insert(*cursor, "n" + std::to_string(n), n, &picture));
+  EXPECT_EQ(t.Table().TemporaryRecordManager()->RecordFile(), nullptr);
+  EXPECT_EQ(t.Table().TemporaryPageManager()->PageFile(), nullptr);
+  EXPECT_GT(t.Table().TemporaryPageManager()->GetPageCount(), 1);
+  EXPECT_NE(dynamic_cast<TQDBMemoryStream*>(&t.Table().BLOBFile()->Stream()), nullptr);
+  GoTo(*cursor, 500);
+  EXPECT_EQ(t.ReadPicture(*cursor), picture);
 }
 
 }  // namespace
