@@ -5,7 +5,7 @@
 namespace qdb {
 
 TQDBLocalBLOBStream::TQDBLocalBLOBStream(std::unique_ptr<TQDBCompressedBLOBStream> TemporaryStream,
-                                         std::unique_ptr<plat::TStream> HoldingStream, TQDBCursor& Cursor,
+                                         std::unique_ptr<TQDBStream> HoldingStream, TQDBCursor& Cursor,
                                          TQDBBLOBOpenMode OpenMode, std::int32_t FieldNo)
     : FOpenMode(OpenMode),
       FHoldingStream(std::move(HoldingStream)),

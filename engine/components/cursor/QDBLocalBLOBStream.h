@@ -7,16 +7,16 @@
 #include <memory>
 
 #include "engine/foundation/types/QDBEnums.h"
-#include "engine/storage/componentservices/QDBCursorBLOBStream.h"
+#include "engine/storage/componentservices/QDBBaseLocalBLOBStream.h"
 
 namespace qdb {
 
 class TQDBCursor;
 
-class TQDBLocalBLOBStream : public TQDBCursorBLOBStream {
+class TQDBLocalBLOBStream : public TQDBBaseLocalBLOBStream {
 public:
   TQDBLocalBLOBStream(std::unique_ptr<TQDBCompressedBLOBStream> TemporaryStream,
-                      std::unique_ptr<plat::TStream> HoldingStream, TQDBCursor& Cursor, TQDBBLOBOpenMode OpenMode,
+                      std::unique_ptr<TQDBStream> HoldingStream, TQDBCursor& Cursor, TQDBBLOBOpenMode OpenMode,
                       std::int32_t FieldNo);
 
   std::int32_t Read(void* Buffer, std::int32_t Count) override;
@@ -26,7 +26,7 @@ public:
   // 10116 "Cannot write to read only stream" in bomRead.
   void SetSize(std::int64_t NewSize) override;
 
-  TQDBCompressedBLOBStream& TemporaryStream() override { return *FTemporaryStream; }
+  TQDBCompressedBLOBStream& TemporaryStream() const override { return *FTemporaryStream; }
   TQDBBLOBOpenMode OpenMode() const { return FOpenMode; }
   bool IsWriting() const { return FOpenMode != bomRead; }
   // The physical field number.
@@ -35,7 +35,7 @@ public:
 
 private:
   TQDBBLOBOpenMode FOpenMode;
-  std::unique_ptr<plat::TStream> FHoldingStream;
+  std::unique_ptr<TQDBStream> FHoldingStream;
   std::unique_ptr<TQDBCompressedBLOBStream> FTemporaryStream;  // over FHoldingStream, so freed before it
   std::int32_t FFieldNo;
   TQDBCursor& FCursor;

@@ -11,8 +11,8 @@ std::unique_ptr<TQDBCursor> TQDBLocalCursorService::CreateLocalCursor(TQDBBaseSe
   return std::make_unique<TQDBLocalCursor>(dynamic_cast<TQDBLocalSession&>(Session), TableName);
 }
 
-std::unique_ptr<TQDBCursorBLOBStream> TQDBLocalCursorService::CreateLocalBLOBStream(
-    std::unique_ptr<TQDBCompressedBLOBStream> TemporaryStream, std::unique_ptr<plat::TStream> HoldingStream,
+std::unique_ptr<TQDBBaseLocalBLOBStream> TQDBLocalCursorService::CreateLocalBLOBStream(
+    std::unique_ptr<TQDBCompressedBLOBStream> TemporaryStream, std::unique_ptr<TQDBStream> HoldingStream,
     TQDBCursor& Cursor, TQDBBLOBOpenMode OpenMode, std::int32_t FieldNo) {
   return std::make_unique<TQDBLocalBLOBStream>(std::move(TemporaryStream), std::move(HoldingStream), Cursor, OpenMode,
                                                FieldNo);

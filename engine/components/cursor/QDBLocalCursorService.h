@@ -10,8 +10,8 @@ class TQDBLocalCursorService : public TQDBLocalCursorFactory {
 public:
   // Session is a TQDBLocalSession.
   std::unique_ptr<TQDBCursor> CreateLocalCursor(TQDBBaseSession& Session, const std::string& TableName) override;
-  std::unique_ptr<TQDBCursorBLOBStream> CreateLocalBLOBStream(
-      std::unique_ptr<TQDBCompressedBLOBStream> TemporaryStream, std::unique_ptr<plat::TStream> HoldingStream,
+  std::unique_ptr<TQDBBaseLocalBLOBStream> CreateLocalBLOBStream(
+      std::unique_ptr<TQDBCompressedBLOBStream> TemporaryStream, std::unique_ptr<TQDBStream> HoldingStream,
       TQDBCursor& Cursor, TQDBBLOBOpenMode OpenMode, std::int32_t FieldNo) override;
 };
 

@@ -12,7 +12,7 @@ namespace qdb {
 
 TQDBTemporaryTableData::TQDBTemporaryTableData(TQDBDatabaseData& aDatabaseData, std::int32_t RecordsPerPage,
                                                std::int32_t AllocRecordsBy, TQDBMemoryManager& BudgetMemory)
-    : TQDBTableData(aDatabaseData),
+    : TQDBInPlaceTableData(aDatabaseData),
       FRecordsPerPage(RecordsPerPage),
       FAllocRecordsBy(AllocRecordsBy),
       FBudgetMemory(BudgetMemory) {
@@ -119,14 +119,9 @@ void TQDBTemporaryTableData::DeleteIndex(std::int32_t IndexID, TQDBCursor* Curso
   ApplyPages(Cursor != nullptr ? Cursor->SessionID() : -2);
 }
 
-void TQDBTemporaryTableData::ApplyChanges(std::int32_t SessionID, bool) { ApplyPages(SessionID); }
-
-void TQDBTemporaryTableData::CancelChanges(std::int32_t SessionID, bool) { ApplyPages(SessionID); }
-
 void TQDBTemporaryTableData::ApplyPages(std::int32_t SessionID) {
-  if (FPageManager == nullptr) return;
-  FPageManager->ApplyChanges(SessionID);
-  if (SessionID != -2) FPageManager->ApplyChanges(-2);
+  ApplyChanges(SessionID, false);
+  if (SessionID != -2) ApplyChanges(-2, false);
 }
 
 std::int64_t TQDBTemporaryTableData::GetRecordBitmapSize(std::int32_t) { return FRecordManager->FRecordCount; }

@@ -23,7 +23,7 @@ struct TWrittenValue {
 };
 
 TWrittenValue WrittenValueOf(TQDBStream& BLOBStream, std::int32_t ErrorCode) {
-  auto* local = dynamic_cast<TQDBCursorBLOBStream*>(&BLOBStream);
+  auto* local = dynamic_cast<TQDBBaseLocalBLOBStream*>(&BLOBStream);
   if (local == nullptr) throw EQDBException(ErrorCode, "Nil pointer occured");
   TQDBCompressedBLOBStream& value = local->TemporaryStream();
   auto* region = dynamic_cast<TQDBStream*>(&value.CompressedStream());
