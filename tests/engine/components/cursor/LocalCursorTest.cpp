@@ -9,6 +9,7 @@
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBStream.h"
 #include "engine/storage/tables/QDBNullBits.h"
+#include "engine/storage/tables/QDBTableData.h"
 #include "tests/engine/components/EngineFixture.h"
 #include "tests/engine/components/cursor/RecipeModel.h"
 #include "tests/support/QDBAsserts.h"
@@ -277,6 +278,21 @@ TEST_F(LocalCursorTest, RecordsAreOrderedByTheActiveIndexThenByID) {
   const TQDBPageItemID gone{first.PageNo + 1000, 0};
   EXPECT_EQ(cursor.CompareRecordsOrder(gone, first), -1);
   EXPECT_EQ(cursor.CompareRecordsOrder(first, gone), 1);
+}
+
+TEST_F(LocalCursorTest, ACursorOpenedOnATableObjectReadsItsRecords) {
+  MakeRecipes("MEMORY", 30);
+  TQDBLocalCursor reader(*Session, "Recipes");
+  reader.OpenTable(*Table->Cursor().TableData());
+  EXPECT_TRUE(reader.FIsOpen);
+  EXPECT_EQ(reader.FFieldDefs.Count(), 5);
+  EXPECT_EQ(reader.GetRecordCount(), 30);
+  std::int64_t read = 0;
+  while (reader.GetRecordBuffer(grmNext) == grrOK) ++read;
+  EXPECT_EQ(read, 30);
+  reader.CloseTable();
+  EXPECT_FALSE(reader.FIsOpen);
+  EXPECT_EQ(Table->Cursor().TableData()->CursorList().size(), 1u);
 }
 
 }  // namespace
