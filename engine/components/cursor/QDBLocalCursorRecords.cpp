@@ -98,6 +98,9 @@ void TQDBLocalCursor::InternalCancel(bool ToInsert) {
   TQDBDatabaseLock lock(table.DatabaseData());
   FErrorCode = 0;
   ClearBLOBStreams(true);
+  // Values written during the edit go now rather than with the table; the stored
+  // record's own values stay.
+  table.ClearBlobsCacheInRecordBuffer(FCurrentRecordBuffer);
   if (ToInsert) table.ClearBLOBFieldsInRecordBuffer(FCurrentRecordBuffer);
 }
 

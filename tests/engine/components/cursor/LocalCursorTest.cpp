@@ -233,7 +233,7 @@ TEST_F(LocalCursorTest, APostWritesTheWritingStreamsAndKeepsTheReadingOnes) {
 
 TEST_F(LocalCursorTest, ANullTitleIsRefusedWithTheConstraintsMessage) {
   MakeRecipes("MEMORY", 3);
-  const Row untitled{std::monostate{}, std::int64_t{0}, std::monostate{}, std::int64_t{1}};
+  const Row untitled{std::monostate{}, std::int64_t{0}, std::monostate{}, std::int64_t{1}, std::string("picture")};
   EXPECT_EQ(Table->Append(untitled), -8);
   EXPECT_EQ(Table->Cursor().FErrorMessage,
             "Constraint '$C_NotNull$Recipes$Title' violated. Value in field 'Title' cannot be null - Native error: "
@@ -278,6 +278,24 @@ TEST_F(LocalCursorTest, RecordsAreOrderedByTheActiveIndexThenByID) {
   const TQDBPageItemID gone{first.PageNo + 1000, 0};
   EXPECT_EQ(cursor.CompareRecordsOrder(gone, first), -1);
   EXPECT_EQ(cursor.CompareRecordsOrder(first, gone), 1);
+}
+
+TEST_F(LocalCursorTest, ACancelledEditLeavesTheStoredRecordAndItsPicture) {
+  MakeRecipes("MEMORY", 3);
+  TQDBLocalCursor& cursor = Table->Cursor();
+  Table->UseIndex("idxID");
+  ASSERT_TRUE(Table->SeekKey({std::int64_t{2}}));
+  std::memcpy(cursor.FEditRecordBuffer, cursor.FCurrentRecordBuffer, cursor.FRecordBufferSize);
+  cursor.InternalEdit();
+  TQDBStream* picture = cursor.InternalCreateBlobStream(false, true, rcPicture, bomWrite, true);
+  picture->WriteBuffer("draft", 5);
+  picture->SetModified(true);
+  cursor.InternalCloseBLOB(rcPicture);
+  cursor.InternalCancel(false);
+  EXPECT_EQ(cursor.FErrorCode, 0);
+  ASSERT_TRUE(Table->SeekKey({std::int64_t{2}}));
+  EXPECT_TRUE(Table->CurrentRow() == Model.at(2));
+  ExpectWalksMatch(*Table, Model, "idxID");
 }
 
 TEST_F(LocalCursorTest, ACursorOpenedOnATableObjectReadsItsRecords) {
