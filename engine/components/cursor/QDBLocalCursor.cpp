@@ -23,7 +23,13 @@ TQDBLocalCursor::TQDBLocalCursor(TQDBLocalSession& Session, std::string TableNam
   FTableName = std::move(TableName);
 }
 
-TQDBLocalCursor::~TQDBLocalCursor() { CloseTable(); }
+TQDBLocalCursor::~TQDBLocalCursor() {
+  try {
+    CloseTable();
+  } catch (...) {
+    // A destructor has no way to report it.
+  }
+}
 
 TQDBLocalSession& TQDBLocalCursor::Session() const { return static_cast<TQDBLocalSession&>(*FSession); }
 

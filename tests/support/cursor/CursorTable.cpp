@@ -119,7 +119,7 @@ void CursorTable::UseIndex(const std::string& IndexName) {
 }
 
 bool CursorTable::SeekKey(const Row& Key, TQDBSearchCondition Condition) {
-  const TQDBIndexDef* index = FCursor.GetIndexDefs().GetIndexDefByName(FCursor.FIndexName);
+  const TQDBIndexDef* index = FCursor.FIndexDefs.GetIndexDefByName(FCursor.FIndexName);
   if (index == nullptr) throw std::logic_error("SeekKey needs an active index");
   TQDBMemoryBlock keyBuffer(FCursor.FKeyBufferSize);
   FCursor.InternalInitKeyBuffer(keyBuffer.Data());
