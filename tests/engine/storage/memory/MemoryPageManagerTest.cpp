@@ -276,5 +276,22 @@ TEST(MemoryPageManagerTest, ADamagedStreamIsRefusedAndTheManagerKeptAsItWas) {
   }
 }
 
+// A stream whose last page number lies below pages in use loads, but the page after it
+// is never handed out twice.
+TEST(MemoryPageManagerTest, ANumberInUseIsNeverAddedAgain) {
+  TQDBMemoryPageManager full;
+  for (std::int32_t i = 0; i < 50; ++i) AddPage(full, 'f');
+  TQDBMemoryStream stream;
+  full.SaveToStream(stream);
+  std::vector<std::uint8_t> bytes(stream.Buffer(), stream.Buffer() + stream.Size());
+  PutLittleEndian(bytes.data() + 4, std::int32_t{10});
+  TQDBMemoryPageManager loaded;
+  Load(loaded, bytes);
+  TQDBPageGuard pages(loaded);
+  EXPECT_QDB_ERROR(pages.AddPage(kSession, ptTableIndex), 20037, "Page allocation not released - Native error: 20037");
+  EXPECT_EQ(loaded.GetPageCount(), 50);
+  EXPECT_EQ(ReadByte(loaded, kOtherSession, 11), 'f');
+}
+
 }  // namespace
 }  // namespace qdb
