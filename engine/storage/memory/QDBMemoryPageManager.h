@@ -36,7 +36,10 @@ public:
   std::int32_t LastAllocatedPageNo() const { return FLastAllocatedPageNo; }
   bool IsPageInUse(std::int32_t PageNo) const;
 
-protected:
+  // The store's operations are open to a page manager that keeps its first pages in
+  // one of these (the temporary database's). InternalReadPage raises 10392 and
+  // InternalWritePage 10393 for a page not in use; InternalAddPage 20037 when the
+  // number it would give is in use.
   void InternalAddPage(TQDBPage& aPage) override;
   void InternalRemovePage(std::int32_t PageNo) override;
   bool InternalReadPage(TQDBPage& aPage) override;

@@ -122,14 +122,8 @@ TEST(MemoryPageManagerTest, AReleasedNumberIsCountedOnce) {
   EXPECT_EQ(manager.GetPageCount(), 1);
 }
 
-// Exposes the store operations that the cache never calls for a page out of use.
-class ExposedMemoryPageManager : public TQDBMemoryPageManager {
-public:
-  using TQDBMemoryPageManager::InternalWritePage;
-};
-
 TEST(MemoryPageManagerTest, PagesOutOfUseAreRefused) {
-  ExposedMemoryPageManager manager;
+  TQDBMemoryPageManager manager;
   const std::int32_t released = AddPage(manager, 'a');
   RemovePage(manager, released);
   for (const std::int32_t pageNo : {released, 7, 50, -1}) {
