@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -267,6 +268,39 @@ TEST(MemoryPageManagerTest, ADamagedStreamIsRefusedAndTheManagerKeptAsItWas) {
     EXPECT_EQ(ReadByte(manager, kSession, 0), 'q');
     EXPECT_EQ(ReadByte(manager, kSession, 1), 'r');
     EXPECT_EQ(AddPage(manager, 's'), 2);
+  }
+}
+
+// A stream that takes only its first Limit bytes, as a full disk would.
+class FullStream : public TQDBMemoryStream {
+public:
+  explicit FullStream(std::int64_t Limit) : FLimit(Limit) {}
+  std::int32_t Write(const void* Buffer, std::int32_t Count) override {
+    const auto room = static_cast<std::int32_t>(std::max<std::int64_t>(FLimit - Position(), 0));
+    return TQDBMemoryStream::Write(Buffer, std::min(Count, room));
+  }
+
+private:
+  std::int64_t FLimit;
+};
+
+TEST(MemoryPageManagerTest, ASaveThatCannotWriteNamesWhatItWasWriting) {
+  TQDBMemoryPageManager manager;
+  AddPage(manager, 'a');
+  struct Case {
+    std::int64_t Limit;
+    std::int32_t Code;
+    std::int32_t Count;
+  };
+  // The six numbers, the map's bit count (the bit array's own code), a page image.
+  for (const Case& c : {Case{0, 10362, 4}, Case{4, 10363, 4}, Case{8, 10364, 4}, Case{12, 10365, 2},
+                        Case{14, 10366, 2}, Case{16, 10367, 4}, Case{20, 10398, 4}, Case{35, 10368, 4096}}) {
+    SCOPED_TRACE(c.Code);
+    FullStream stream(c.Limit);
+    EXPECT_QDB_ERROR(manager.SaveToStream(stream), c.Code,
+                     "Cannot write to stream. Position = " + std::to_string(c.Limit) + ", Stream size = " +
+                         std::to_string(c.Limit) + ", Block size = " + std::to_string(c.Count) +
+                         ", Bytes Write = 0 - Native error: " + std::to_string(c.Code));
   }
 }
 
