@@ -22,6 +22,9 @@ class TQDBMemoryPageManager : public TQDBInPlacePageManager {
 public:
   static constexpr std::int32_t kPageSize = 4096;
   static constexpr std::int32_t kAllocateBy = 50;
+  // A cached page only points at its block, so reading one again costs little, while
+  // every apply (one per change) walks the cached pages.
+  static constexpr std::int32_t kCacheCapacity = 16;
 
   TQDBMemoryPageManager();
 
