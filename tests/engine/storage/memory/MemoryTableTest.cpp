@@ -86,6 +86,31 @@ TEST_F(MemoryTableTest, AddedAndEmptiedRowsAdvanceTheTableState) {
   ExpectIndexesMatchRecords();
 }
 
+// Another cursor's view follows rows added and emptied: its record bitmap and cached
+// index positions go out of date with the table state.
+TEST_F(MemoryTableTest, ARangedCursorCountsRowsAddedAndEmptiedByAnother) {
+  TestCursor& writer = CreateRecipes();
+  for (const char* name : {"Bread", "Pie", "Soup"}) ASSERT_TRUE(InsertRecipe(writer, name, name[0]));
+  TestCursor& ranged = OpenCursor(Other);
+  ranged.SetIndexName("ByName");
+  std::uint8_t* start = ranged.AllocateKeyRecordBuffer();
+  TQDBVariant from(bftVarchar);
+  from.SetAsAnsiString("M");
+  ranged.SetFieldValue(from, fName, true, start);
+  ranged.ApplyRange(start, nullptr, 1, 0, false, false);
+  EXPECT_EQ(ranged.GetRecordCount(), 2);
+  ASSERT_TRUE(InsertRecipe(writer, "Tart", 'T'));
+  EXPECT_EQ(ranged.GetRecordCount(), 3);
+  EXPECT_EQ(Names(ranged), (std::vector<std::string>{"Pie", "Soup", "Tart"}));
+  writer.EmptyTable();
+  EXPECT_EQ(ranged.GetRecordCount(), 0);
+  ASSERT_TRUE(InsertRecipe(writer, "Stew", 'S'));
+  EXPECT_EQ(ranged.GetRecordCount(), 1);
+  EXPECT_EQ(Names(ranged), (std::vector<std::string>{"Stew"}));
+  ranged.ResetRange();
+  ranged.FreeRecordBuffer(start);
+}
+
 // BLOB values written and read back whole, by stream and directly.
 TEST_F(MemoryTableTest, BLOBValuesRoundTrip) {
   struct Case {
