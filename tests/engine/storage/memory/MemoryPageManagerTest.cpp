@@ -130,7 +130,8 @@ TEST(MemoryPageManagerTest, PagesOutOfUseAreRefused) {
   for (const std::int32_t pageNo : {released, 7, 50, -1}) {
     SCOPED_TRACE(pageNo);
     TQDBPageGuard pages(manager);
-    EXPECT_QDB_ERROR(pages.GetPage(kSession, pageNo, ptTableIndex, true), 10392, "Page allocation not released - Native error: 10392");
+    EXPECT_QDB_ERROR(pages.GetPage(kSession, pageNo, ptTableIndex, true), 10392,
+                     "Page allocation not released - Native error: 10392");
     TQDBPage page(&manager);
     page.SetPageNo(pageNo);
     page.AllocPageBuffer();
@@ -241,7 +242,8 @@ TEST(MemoryPageManagerTest, ADamagedStreamIsRefusedAndTheManagerKeptAsItWas) {
       {"negative allocated count", with(0, std::int32_t{-1}), 10369, "Stored allocated page count out of range: -1"},
       {"allocated count beyond the stream", with(0, std::int32_t{1000000}), 10369,
        "Stored allocated page count 1000000 does not fit the 204831 bytes left in the stream"},
-      {"last page past the map", with(4, std::int32_t{50}), 10370, "Stored last allocated page number out of range: 50"},
+      {"last page past the map", with(4, std::int32_t{50}), 10370,
+       "Stored last allocated page number out of range: 50"},
       {"no allocation step", with(8, std::int32_t{0}), 10371, "Stored allocation step out of range: 0"},
       {"page size 2048", with(12, std::uint16_t{2048}), 10372, "Stored page size out of range: 2048"},
       {"page size 8192", with(12, std::uint16_t{8192}), 10372, "Stored page size out of range: 8192"},

@@ -111,6 +111,30 @@ TEST_F(MemoryTableTest, ARangedCursorCountsRowsAddedAndEmptiedByAnother) {
   ranged.FreeRecordBuffer(start);
 }
 
+// An index added later is filled from the records; one refused over duplicate keys
+// leaves no page behind.
+TEST_F(MemoryTableTest, IndexesAddedLaterAreFilledOrLeaveNoPageBehind) {
+  TestCursor& cursor = CreateRecipes(false);
+  for (std::int32_t i = 0; i < 400; ++i)
+    ASSERT_TRUE(InsertRecipe(cursor, i % 2 ? "Twin" : "Dish " + std::to_string(i), i));
+  TQDBMemoryPageManager& pages = Table().MemoryPageManager();
+  ASSERT_EQ(pages.GetPageCount(), 0);
+  TQDBIndexDefs unique;
+  TQDBIndexDef& byName = AddIndexDef(unique, "ByName", {"Name"}, true);
+  EXPECT_QDB_ERROR(cursor.AddIndex(byName), 30320,
+                   "Constraint unique 'C_Unique$Name' violated. Duplicate found. - Native error: 30320");
+  EXPECT_EQ(pages.GetPageCount(), 0);
+  TQDBIndexDefs indexes;
+  AddRecipeIndexes(indexes);
+  cursor.AddIndex(indexes.GetIndexDef(0));
+  cursor.AddIndex(indexes.GetIndexDef(1));
+  EXPECT_GT(pages.GetPageCount(), 2);
+  ExpectIndexesMatchRecords();
+  cursor.DeleteIndex("ByName");
+  cursor.DeleteIndex("ByID");
+  EXPECT_EQ(pages.GetPageCount(), 0);
+}
+
 // BLOB values written and read back whole, by stream and directly.
 TEST_F(MemoryTableTest, BLOBValuesRoundTrip) {
   struct Case {
