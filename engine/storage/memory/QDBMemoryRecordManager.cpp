@@ -66,7 +66,8 @@ bool TQDBMemoryRecordManager::Grow() {
   TQDBMemoryBlock records(count * FRecordBufferSize);
   TQDBMemoryBlock flags(FlagByteCount(static_cast<std::int32_t>(count)));
   if (FAllocatedRecordCount > 0) {
-    std::memcpy(records.Data(), FRecordBuffer.Data(), static_cast<std::size_t>(FAllocatedRecordCount) * FRecordBufferSize);
+    const auto recordBytes = static_cast<std::size_t>(FAllocatedRecordCount) * FRecordBufferSize;
+    std::memcpy(records.Data(), FRecordBuffer.Data(), recordBytes);
     std::memcpy(flags.Data(), FDeleteFlagBuffer.Data(), static_cast<std::size_t>(FlagByteCount(FAllocatedRecordCount)));
   }
   FRecordBuffer = std::move(records);

@@ -133,7 +133,11 @@ void TQDBMemoryTableData::AddIndex(TQDBIndexDef& IndexDef, TQDBCursor& Cursor) {
   try {
     TQDBTableData::AddIndex(IndexDef, Cursor);
   } catch (...) {
-    ApplyPageChanges(&Cursor);
+    // A failed build released its pages; the build's error is the one reported.
+    try {
+      ApplyPageChanges(&Cursor);
+    } catch (...) {
+    }
     throw;
   }
   ApplyPageChanges(&Cursor);

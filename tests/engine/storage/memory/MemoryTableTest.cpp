@@ -86,6 +86,55 @@ TEST_F(MemoryTableTest, AddedAndEmptiedRowsAdvanceTheTableState) {
   ExpectIndexesMatchRecords();
 }
 
+// Another cursor's view follows rows added and emptied: its record bitmap and cached
+// index positions go out of date with the table state.
+TEST_F(MemoryTableTest, ARangedCursorCountsRowsAddedAndEmptiedByAnother) {
+  TestCursor& writer = CreateRecipes();
+  for (const char* name : {"Bread", "Pie", "Soup"}) ASSERT_TRUE(InsertRecipe(writer, name, name[0]));
+  TestCursor& ranged = OpenCursor(Other);
+  ranged.SetIndexName("ByName");
+  std::uint8_t* start = ranged.AllocateKeyRecordBuffer();
+  TQDBVariant from(bftVarchar);
+  from.SetAsAnsiString("M");
+  ranged.SetFieldValue(from, fName, true, start);
+  ranged.ApplyRange(start, nullptr, 1, 0, false, false);
+  EXPECT_EQ(ranged.GetRecordCount(), 2);
+  ASSERT_TRUE(InsertRecipe(writer, "Tart", 'T'));
+  EXPECT_EQ(ranged.GetRecordCount(), 3);
+  EXPECT_EQ(Names(ranged), (std::vector<std::string>{"Pie", "Soup", "Tart"}));
+  writer.EmptyTable();
+  EXPECT_EQ(ranged.GetRecordCount(), 0);
+  ASSERT_TRUE(InsertRecipe(writer, "Stew", 'S'));
+  EXPECT_EQ(ranged.GetRecordCount(), 1);
+  EXPECT_EQ(Names(ranged), (std::vector<std::string>{"Stew"}));
+  ranged.ResetRange();
+  ranged.FreeRecordBuffer(start);
+}
+
+// An index added later is filled from the records; one refused over duplicate keys
+// leaves no page behind.
+TEST_F(MemoryTableTest, IndexesAddedLaterAreFilledOrLeaveNoPageBehind) {
+  TestCursor& cursor = CreateRecipes(false);
+  for (std::int32_t i = 0; i < 400; ++i)
+    ASSERT_TRUE(InsertRecipe(cursor, i % 2 ? "Twin" : "Dish " + std::to_string(i), i));
+  TQDBMemoryPageManager& pages = Table().MemoryPageManager();
+  ASSERT_EQ(pages.GetPageCount(), 0);
+  TQDBIndexDefs unique;
+  TQDBIndexDef& byName = AddIndexDef(unique, "ByName", {"Name"}, true);
+  EXPECT_QDB_ERROR(cursor.AddIndex(byName), 30320,
+                   "Constraint unique 'C_Unique$Name' violated. Duplicate found. - Native error: 30320");
+  EXPECT_EQ(pages.GetPageCount(), 0);
+  TQDBIndexDefs indexes;
+  AddRecipeIndexes(indexes);
+  cursor.AddIndex(indexes.GetIndexDef(0));
+  cursor.AddIndex(indexes.GetIndexDef(1));
+  EXPECT_GT(pages.GetPageCount(), 2);
+  ExpectIndexesMatchRecords();
+  cursor.DeleteIndex("ByName");
+  cursor.DeleteIndex("ByID");
+  EXPECT_EQ(pages.GetPageCount(), 0);
+}
+
 // BLOB values written and read back whole, by stream and directly.
 TEST_F(MemoryTableTest, BLOBValuesRoundTrip) {
   struct Case {
