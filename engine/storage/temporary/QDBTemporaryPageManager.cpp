@@ -18,7 +18,7 @@ constexpr std::int64_t kBudgetShareOfFreeMemory = 10;
 
 // The memory page manager with its store operations open to this manager.
 class TQDBTemporaryPageManager::TMemoryPages : public TQDBMemoryPageManager {
-public:
+ public:
   using TQDBMemoryPageManager::InternalAddPage;
   using TQDBMemoryPageManager::InternalReadPage;
   using TQDBMemoryPageManager::InternalRemovePage;

@@ -25,7 +25,7 @@
 namespace qdb {
 
 class TQDBTemporaryPageManager : public TQDBInPlacePageManager {
-public:
+ public:
   static constexpr std::int32_t kPageSize = 4096;
 
   // FreeMemorySize is the free engine memory the page budget is a tenth of.
@@ -41,7 +41,7 @@ public:
   // The page file, or nil while every page is a memory page.
   const TQDBFileStream* PageFile() const { return FTempPageFile.get(); }
 
-protected:
+ protected:
   void InternalAddPage(TQDBPage& aPage) override;
   void InternalRemovePage(std::int32_t PageNo) override;
   // 10396 "Page allocation not released" for a page not in use.
@@ -49,7 +49,7 @@ protected:
   // 10397 "Page allocation not released" for a page not in use.
   void InternalWritePage(TQDBPage& aPage) override;
 
-private:
+ private:
   class TMemoryPages;
 
   bool IsMemoryPage(std::int32_t PageNo) const { return FDisableTempFiles || PageNo < FMaxMemoryPageCount; }

@@ -20,7 +20,7 @@
 namespace qdb {
 
 class TQDBTemporaryRecordManager : public TQDBBaseRecordManager {
-public:
+ public:
   // 10124 "Invalid record size = 0" for a record size of 0; RecordsPerPage below 1
   // becomes 1. FreeMemorySize is the free engine memory the budget is a tenth of.
   TQDBTemporaryRecordManager(std::int32_t RecordBufferSize, std::int32_t RecordsPerPage, std::int32_t AllocRecordsBy,
@@ -48,14 +48,16 @@ public:
   // The record file, or nil while no record went beyond the budget.
   const TQDBFileStream* RecordFile() const { return FTempPageFile.get(); }
 
-private:
+ private:
   bool IsCached(std::int64_t RecordNo) const { return FDisableTempFiles || RecordNo < FMaxCachedRecordCount; }
   void AddToCache(const std::uint8_t* RecordBuffer);
   void AddToFile(const std::uint8_t* RecordBuffer);
   // Writes the records waiting in TempPage at their place in the record file.
   void FlushTempPage();
   void ReadRecord(std::uint8_t* RecordBuffer, std::int64_t RecordNo);
-  std::int64_t FileOffset(std::int64_t RecordNo) const { return (RecordNo - FMaxCachedRecordCount) * FRecordBufferSize; }
+  std::int64_t FileOffset(std::int64_t RecordNo) const {
+    return (RecordNo - FMaxCachedRecordCount) * FRecordBufferSize;
+  }
 
   std::int32_t FRecordsPerPage;
   std::int32_t FPageSize;

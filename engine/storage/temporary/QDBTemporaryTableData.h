@@ -23,7 +23,7 @@ namespace qdb {
 class TQDBTemporaryRecordManager;
 
 class TQDBTemporaryTableData : public TQDBInPlaceTableData {
-public:
+ public:
   // Budgets of the record and page managers are a tenth of BudgetMemory's free memory
   // when each is made.
   TQDBTemporaryTableData(TQDBDatabaseData& aDatabaseData, std::int32_t RecordsPerPage, std::int32_t AllocRecordsBy,
@@ -80,9 +80,14 @@ public:
   // The BLOB file, or nil when the table has no BLOB field.
   TQDBTemporaryBLOBFile* BLOBFile() const { return FBLOBFile.get(); }
 
-private:
+ private:
   // Applies the pages of the session and of structural work (session -2).
   void ApplyPages(std::int32_t SessionID);
+  // Runs Work and applies the pages after it, also when it failed: what a failed
+  // change left was taken back step by step, and no later cancel may free a page a
+  // tree reaches.
+  template <class Work>
+  void AppliedAfter(std::int32_t SessionID, Work work);
   void CreateBLOBFile();
   void FreeBLOBFile() { FBLOBFile.reset(); }
   TQDBTemporaryBLOBFile& BLOBFileOrRaise(std::int32_t ErrorCode) const;

@@ -24,12 +24,14 @@ namespace {
 constexpr std::int64_t kChildMemoryLimit = 2 * 1024 * 1024;
 
 std::string RowName(std::int32_t Row) { return "row " + std::to_string((Row * 7919) % 100003); }
-std::vector<std::uint8_t> RowPicture(std::int32_t Row) { return Bytes(400 + Row % 300, static_cast<std::uint32_t>(Row)); }
+std::vector<std::uint8_t> RowPicture(std::int32_t Row) {
+  return Bytes(400 + Row % 300, static_cast<std::uint32_t>(Row));
+}
 
 bool AllSpilled(TQDBTemporaryTableData& Table) {
   const auto* blobs = dynamic_cast<const TQDBTemporaryStream*>(&Table.BLOBFile()->Stream());
-  return Table.TemporaryRecordManager()->RecordFile() != nullptr && Table.TemporaryPageManager()->PageFile() != nullptr &&
-         blobs != nullptr && !blobs->InMemory();
+  return Table.TemporaryRecordManager()->RecordFile() != nullptr &&
+         Table.TemporaryPageManager()->PageFile() != nullptr && blobs != nullptr && !blobs->InMemory();
 }
 
 // Every row, in physical order and in name order, with its picture.

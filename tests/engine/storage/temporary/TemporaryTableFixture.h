@@ -29,7 +29,8 @@ inline void AddResultFields(TQDBFieldDefs& Fields) {
     const char* Name;
     TQDBAdvancedFieldType Type;
     std::int32_t Size;
-  } fields[] = {{"ID", aftAutoIncInteger, 0}, {"Name", aftString, 40}, {"Code", aftInteger, 0}, {"Picture", aftBlob, 0}};
+  } fields[] = {
+      {"ID", aftAutoIncInteger, 0}, {"Name", aftString, 40}, {"Code", aftInteger, 0}, {"Picture", aftBlob, 0}};
   for (const auto& f : fields) {
     TQDBFieldDef& def = Fields.AddCreated();
     def.SetName(f.Name);
@@ -133,7 +134,7 @@ struct TemporaryTables {
   TQDBTemporaryDatabaseData Database;
   TestSession Session;
 
-private:
+ private:
   // The children of a node page, read from the page layout of the B-tree: IsLeaf at
   // 1, KeyPrefixSize at 12, EntryCount at 14, PagePrefixSize at 16, entries from 18,
   // each a key and a 4-byte child page number.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,8 @@ TEST(TemporaryTableTest, BLOBValuesRoundTrip) {
     std::size_t Size;
     TQDBCompressionAlgorithm Algorithm;
     std::int32_t BlockSize;
-  } cases[] = {{0, acaNone, 102400},    {1, acaNone, 102400},     {5000, acaNone, 1024},
-               {5000, acaZLIB, 1024},   {300000, acaZLIB, 65536}, {1500000, acaNone, 102400}};
+  } cases[] = {{0, acaNone, 102400},  {1, acaNone, 102400},     {5000, acaNone, 1024},
+               {5000, acaZLIB, 1024}, {300000, acaZLIB, 65536}, {1500000, acaNone, 102400}};
   for (const auto& c : cases) {
     TemporaryTableFixture t;
     auto cursor = std::make_unique<TestCursor>(t.Session, "Results");
@@ -171,6 +172,53 @@ TEST(TemporaryTableTest, EveryBLOBWriteAppendsAnEntry) {
   EXPECT_TRUE(IsFieldNull(cursor->FCurrentRecordBuffer, rPicture));
 }
 
+// A record whose BLOB offset points anywhere but at an entry gets a clear error, both
+// through a stream and directly, and the values of other rows stay readable.
+TEST(TemporaryTableTest, DamagedBLOBOffsetsAreRefused) {
+  TemporaryTableFixture t;
+  auto cursor = t.CreateResults(false);
+  const std::vector<std::uint8_t> picture = Bytes(100, 8);
+  ASSERT_TRUE(t.Insert(*cursor, "a", 1, &picture));
+  ASSERT_TRUE(t.Insert(*cursor, "b", 2, &picture));
+  const std::int64_t fileSize = t.Table().BLOBFile()->Stream().Size();
+  ASSERT_EQ(fileSize, 2 * 120);
+  const struct {
+    std::int64_t Offset;
+    std::string Stream;
+    std::string Direct;
+  } cases[] = {
+      {fileSize, "Cannot read from stream. Position = 240, Stream size = 240, Block size = 20, Bytes Read = 0",
+       "Cannot read from stream. Position = 240, Stream size = 240, Block size = 20, Bytes Read = 0"},
+      {fileSize - 10, "Cannot read from stream. Position = 230, Stream size = 240, Block size = 20, Bytes Read = 10",
+       "Cannot read from stream. Position = 230, Stream size = 240, Block size = 20, Bytes Read = 10"},
+      // Inside the first value: its bytes read as a descriptor with a region longer
+      // than the file.
+      {40, "", ""},
+  };
+  TQDBTableData& table = cursor->Table();
+  const std::int32_t offsetAt = cursor->FFieldDefs.GetFieldDef(rPicture).MemoryOffset();
+  for (const auto& c : cases) {
+    GoTo(*cursor, 1);
+    std::memcpy(cursor->FCurrentRecordBuffer + offsetAt, &c.Offset, sizeof c.Offset);
+    const EQDBException fromStream = Raised([&] { t.ReadPicture(*cursor); });
+    EXPECT_EQ(fromStream.NativeError, 10142) << c.Offset;
+    if (!c.Stream.empty()) {
+      EXPECT_EQ(fromStream.Message(), c.Stream + " - Native error: 10142");
+    }
+    TQDBPartialTemporaryBLOBDescriptor direct;
+    std::uint8_t* region = nullptr;
+    const EQDBException fromDirect = Raised(
+        [&] { table.GetDirectBlobData(*cursor, rPicture, cursor->FCurrentRecordBuffer, direct, region); });
+    EXPECT_EQ(fromDirect.NativeError, 10510) << c.Offset;
+    if (!c.Direct.empty()) {
+      EXPECT_EQ(fromDirect.Message(), c.Direct + " - Native error: 10510");
+    }
+    EXPECT_EQ(region, nullptr);
+  }
+  GoTo(*cursor, 2);
+  EXPECT_EQ(t.ReadPicture(*cursor), picture);
+}
+
 TEST(TemporaryTableTest, ATableWithoutBLOBFieldsHasNoBLOBFile) {
   TemporaryTableFixture t;
   auto cursor = t.CreateResults(false, false);
@@ -217,8 +265,7 @@ TEST(TemporaryTableTest, CursorsWithARangeSeeRowsAddedAndEmptied) {
   reader->SetIndexName("idxCode");
   const auto low = KeyRecord(reader->FFieldDefs, "Code", 10);
   const auto high = KeyRecord(reader->FFieldDefs, "Code", 20);
-  reader->ApplyRange(const_cast<std::uint8_t*>(low.data()), const_cast<std::uint8_t*>(high.data()), 1, 1, false,
-                     false);
+  reader->ApplyRange(const_cast<std::uint8_t*>(low.data()), const_cast<std::uint8_t*>(high.data()), 1, 1, false, false);
   EXPECT_EQ(reader->GetRecordCount(), 11);
   ASSERT_TRUE(t.Insert(*writer, "added", 15));
   ASSERT_TRUE(t.Insert(*writer, "outside", 25));
