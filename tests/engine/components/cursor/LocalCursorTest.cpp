@@ -8,6 +8,7 @@
 #include "engine/components/databaselist/QDBDatabaseDataList.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBStream.h"
+#include "engine/storage/componentservices/QDBDesignMode.h"
 #include "engine/storage/tables/QDBNullBits.h"
 #include "engine/storage/tables/QDBTableData.h"
 #include "tests/engine/components/EngineFixture.h"
@@ -67,6 +68,22 @@ TEST_F(LocalCursorTest, RecordBufferHoldsNullBitmapFieldsRecordIDAndFlag) {
   EXPECT_EQ(GetLittleEndian<std::int32_t>(recordID), cursor.CurrentRecordID.PageNo);
   EXPECT_EQ(GetLittleEndian<std::uint16_t>(recordID + 4), cursor.CurrentRecordID.ItemNo);
   EXPECT_EQ(recordID[6], 3);
+}
+
+TEST_F(LocalCursorTest, AtDesignTimeOpeningMakesTheTableAndClosingDeletesIt) {
+  auto session = Connect("MEMORY");
+  SetEngineDesignMode(true);
+  {
+    TQDBLocalCursor cursor(*session, "Design");
+    cursor.FIsDesignMode = true;
+    cursor.OpenTableByFieldDefs(cursor.FFieldDefs, cursor.FIndexDefs, cursor.FConstraintDefs);
+    EXPECT_TRUE(session->TableExists("Design"));
+    EXPECT_EQ(cursor.FRecordSize, 7);  // no fields: the record ID and the flag byte
+    EXPECT_EQ(cursor.FBookmarkOffset, 0);
+    cursor.CloseTable();
+  }
+  SetEngineDesignMode(false);
+  EXPECT_FALSE(session->TableExists("Design"));
 }
 
 TEST_F(LocalCursorTest, TableOperationsReportWhatIsMissing) {
