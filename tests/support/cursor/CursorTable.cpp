@@ -12,27 +12,27 @@
 
 namespace qdb::test {
 
-void CreateTable(TQDBLocalSession& Session, const std::string& TableName, const std::vector<ColumnSpec>& Columns,
-                 const std::vector<IndexSpec>& Indexes) {
+void CreateTable(TQDBLocalSession& Session, const std::string& TableName, const std::vector<ColumnDescription>& Columns,
+                 const std::vector<IndexDescription>& Indexes) {
   TQDBFieldDefs fields;
   TQDBConstraintDefs constraints;
-  for (const ColumnSpec& column : Columns) {
+  for (const ColumnDescription& column : Columns) {
     TQDBFieldDef& field = fields.AddCreated();
     field.SetName(column.Name);
     field.SetFieldDefDataType(column.Type, column.Size);
     if (column.NotNull) constraints.AddNotNull().SetNames(column.Name, "", "");
   }
   TQDBIndexDefs indexes;
-  for (const IndexSpec& spec : Indexes) {
+  for (const IndexDescription& description : Indexes) {
     TQDBIndexDef& index = indexes.AddCreated();
-    index.SetName(spec.Name);
-    index.SetPrimary(spec.Primary);
-    index.SetUnique(spec.Unique);
-    index.SetColumnCount(static_cast<std::int32_t>(spec.Columns.size()));
-    for (std::size_t c = 0; c < spec.Columns.size(); ++c) {
+    index.SetName(description.Name);
+    index.SetPrimary(description.Primary);
+    index.SetUnique(description.Unique);
+    index.SetColumnCount(static_cast<std::int32_t>(description.Columns.size()));
+    for (std::size_t c = 0; c < description.Columns.size(); ++c) {
       TQDBIndexColumn& column = index.GetColumn(static_cast<std::int32_t>(c));
-      column.FieldName = spec.Columns[c];
-      column.MaxIndexedSize = spec.MaxIndexedSize;
+      column.FieldName = description.Columns[c];
+      column.MaxIndexedSize = description.MaxIndexedSize;
     }
   }
   TQDBLocalCursor cursor(Session, TableName);

@@ -20,14 +20,14 @@ class TQDBLocalSession;
 
 namespace qdb::test {
 
-struct ColumnSpec {
+struct ColumnDescription {
   std::string Name;
   TQDBAdvancedFieldType Type;
   std::int32_t Size = 0;
   bool NotNull = false;
 };
 
-struct IndexSpec {
+struct IndexDescription {
   std::string Name;
   std::vector<std::string> Columns;
   bool Primary = false;
@@ -40,8 +40,8 @@ using Cell = std::variant<std::monostate, std::int64_t, std::string>;
 using Row = std::vector<Cell>;
 
 // Creates (or replaces) the table with the columns, indexes and NOT NULL constraints.
-void CreateTable(TQDBLocalSession& Session, const std::string& TableName, const std::vector<ColumnSpec>& Columns,
-                 const std::vector<IndexSpec>& Indexes);
+void CreateTable(TQDBLocalSession& Session, const std::string& TableName, const std::vector<ColumnDescription>& Columns,
+                 const std::vector<IndexDescription>& Indexes);
 
 class CursorTable {
 public:

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(LocalCursorTest, RecordBufferHoldsNullBitmapFieldsRecordIDAndFlag) {
   auto session = Connect("TEMP");
-  std::vector<ColumnSpec> columns;
+  std::vector<ColumnDescription> columns;
   for (char name = 'A'; name <= 'I'; ++name) columns.push_back({std::string(1, name), aftInteger});
   CreateTable(*session, "Nine", columns, {});
   CursorTable table(*session, "Nine");
