@@ -59,7 +59,12 @@ void TQDBLocalCursor::CreateTable(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& Index
   TQDBDatabaseLock lock(database);
   CloseTable();
   if (database.TableExists(FTableName)) DeleteTable();
-  TQDBTableData* table = database.FindOrCreateTableData(*this);
+  MakeTable(database, FieldDefs, IndexDefs, ConstraintDefs);
+}
+
+TQDBTableData& TQDBLocalCursor::MakeTable(TQDBDatabaseData& Database, TQDBFieldDefs& FieldDefs,
+                                          TQDBIndexDefs& IndexDefs, TQDBConstraintDefs& ConstraintDefs) {
+  TQDBTableData* table = Database.FindOrCreateTableData(*this);
   if (table == nullptr) throw EQDBException(20151, "Pointer is nil");
   try {
     table->CreateTable(this, FieldDefs, IndexDefs, ConstraintDefs);
@@ -69,6 +74,7 @@ void TQDBLocalCursor::CreateTable(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& Index
     delete table;
     throw;
   }
+  return *table;
 }
 
 TQDBTableData& TQDBLocalCursor::ExistingTableData(TQDBDatabaseData& Database, std::int32_t NotFoundCode,
@@ -109,8 +115,7 @@ void TQDBLocalCursor::OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDe
   if (table == nullptr) {
     if (!IsBuiltInDatabase()) RaiseNotImplemented();  // database files create their table objects
     if (!FIsDesignMode) throw EQDBException(10028, "Table not found, table name = %s", {FTableName});
-    table = database.FindOrCreateTableData(*this);
-    table->CreateTable(this, FieldDefs, IndexDefs, ConstraintDefs);
+    table = &MakeTable(database, FieldDefs, IndexDefs, ConstraintDefs);
   }
   table->SetIsRepairing(FIsRepairing);
   table->OpenTable(*this);
@@ -185,7 +190,6 @@ void TQDBLocalCursor::CloseTable() {
     if (FIsDesignMode && IsBuiltInDatabase()) FTableData->DeleteTable(this, true);
     FTableData = nullptr;
   }
-  FBLOBStreams.clear();
   FRecordBitmap.reset();
   FFieldDefs.Clear();
   if (!FSettingProjection) FVisibleFieldDefs.Clear();

@@ -136,6 +136,10 @@ private:
   TQDBDatabaseData& RefreshDatabaseData();
   // The open table object, or ErrorCode "Nil pointer occured".
   TQDBTableData& OpenTableData(std::int32_t ErrorCode) const;
+  // The table object of a new table made from the definitions; one whose creation
+  // failed is freed. 20151 "Pointer is nil" when the database gives none.
+  TQDBTableData& MakeTable(TQDBDatabaseData& Database, TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
+                           TQDBConstraintDefs& ConstraintDefs);
   // Closes the cursor and finds the table object of an existing table: NotFoundCode
   // "Table '%s' not found", NoObjectCode "Table not found, table name = %s".
   TQDBTableData& ExistingTableData(TQDBDatabaseData& Database, std::int32_t NotFoundCode, std::int32_t NoObjectCode);
