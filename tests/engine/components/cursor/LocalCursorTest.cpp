@@ -34,6 +34,8 @@ protected:
     AppendRecipes(*Table, Model, Generator, Count);
   }
 
+  void ExpectIndexesAddedFoundAndDeleted(const std::string& Alias);
+
   std::unique_ptr<TQDBLocalSession> Session;
   std::unique_ptr<CursorTable> Table;
   RecipeModel Model;
@@ -164,8 +166,10 @@ TEST_F(LocalCursorTest, TablesAreDeletedAndEmptied) {
   EXPECT_FALSE(Session->TableExists("Recipes"));
 }
 
-TEST_F(LocalCursorTest, IndexesAreAddedFoundAndDeletedByName) {
-  MakeRecipes("TEMP", 50);
+// Indexes of the recipe table of Alias: refused names, one added (filled through the
+// local cursor the storage engine asks for) and deleted, a temporary one found or made.
+void LocalCursorTest::ExpectIndexesAddedFoundAndDeleted(const std::string& Alias) {
+  MakeRecipes(Alias, 50);
   TQDBLocalCursor& cursor = Table->Cursor();
   TQDBIndexDefs defs;
   TQDBIndexDef& title = defs.AddCreated();
@@ -203,6 +207,16 @@ TEST_F(LocalCursorTest, IndexesAreAddedFoundAndDeletedByName) {
   EXPECT_NE(cursor.GetIndexDefs().GetIndexDefByName(made), nullptr);
   EXPECT_EQ(cursor.FindOrCreateIndex(fields, orders, cases, created), made);
   EXPECT_FALSE(created);
+}
+
+TEST_F(LocalCursorTest, IndexesAreAddedFoundAndDeletedByNameOnMemoryAndTemp) {
+  for (const char* alias : {"MEMORY", "TEMP"}) {
+    SCOPED_TRACE(alias);
+    ExpectIndexesAddedFoundAndDeleted(alias);
+    Table.reset();
+    Session.reset();
+    Model.clear();
+  }
 }
 
 TEST_F(LocalCursorTest, BLOBStreamsOfAFieldAreOpenedAndClosedTogether) {
