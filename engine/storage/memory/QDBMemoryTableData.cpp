@@ -225,7 +225,7 @@ void TQDBMemoryTableData::WriteBLOBFieldToRecordBuffer(TQDBCursor& Cursor, std::
   TQDBDatabaseLock lock(FDatabaseData);
   if (!BLOBStream.Modified()) return;
   if (BLOBStream.Size() == 0) return ReplaceFieldBlock(Cursor.FCurrentRecordBuffer, FieldNo, nullptr);
-  auto* cursorStream = dynamic_cast<TQDBCursorBLOBStream*>(&BLOBStream);
+  auto* cursorStream = dynamic_cast<TQDBBaseLocalBLOBStream*>(&BLOBStream);
   if (cursorStream == nullptr) throw EQDBException(10117, "The BLOB stream is not a cursor's BLOB stream");
   const TQDBCompressedBLOBStream& value = cursorStream->TemporaryStream();
   plat::TStream& holding = value.CompressedStream();

@@ -25,13 +25,13 @@ public:
 
 // The cursor's BLOB stream: reads and writes go to the value, writes refused in
 // bomRead.
-class TestLocalBLOBStream : public TQDBCursorBLOBStream {
+class TestLocalBLOBStream : public TQDBBaseLocalBLOBStream {
 public:
-  TestLocalBLOBStream(std::unique_ptr<TQDBCompressedBLOBStream> Value, std::unique_ptr<plat::TStream> Holding,
+  TestLocalBLOBStream(std::unique_ptr<TQDBCompressedBLOBStream> Value, std::unique_ptr<TQDBStream> Holding,
                       TQDBBLOBOpenMode OpenMode)
       : FHolding(std::move(Holding)), FValue(std::move(Value)), FOpenMode(OpenMode) {}
 
-  TQDBCompressedBLOBStream& TemporaryStream() override { return *FValue; }
+  TQDBCompressedBLOBStream& TemporaryStream() const override { return *FValue; }
   std::int32_t Read(void* Buffer, std::int32_t Count) override { return FValue->Read(Buffer, Count); }
   std::int32_t Write(const void* Buffer, std::int32_t Count) override {
     if (FOpenMode == bomRead) throw EQDBException(10115, "Cannot write to read only stream");
@@ -44,7 +44,7 @@ public:
   }
 
 private:
-  std::unique_ptr<plat::TStream> FHolding;  // goes after the value that reads it
+  std::unique_ptr<TQDBStream> FHolding;  // goes after the value that reads it
   std::unique_ptr<TQDBCompressedBLOBStream> FValue;
   TQDBBLOBOpenMode FOpenMode;
 };
@@ -55,9 +55,9 @@ public:
     ++Made;
     return std::make_unique<TestCursor>(static_cast<TestSession&>(Session), TableName);
   }
-  std::unique_ptr<TQDBCursorBLOBStream> CreateLocalBLOBStream(std::unique_ptr<TQDBCompressedBLOBStream> Value,
-                                                              std::unique_ptr<plat::TStream> Holding, TQDBCursor&,
-                                                              TQDBBLOBOpenMode OpenMode, std::int32_t) override {
+  std::unique_ptr<TQDBBaseLocalBLOBStream> CreateLocalBLOBStream(std::unique_ptr<TQDBCompressedBLOBStream> Value,
+                                                                 std::unique_ptr<TQDBStream> Holding, TQDBCursor&,
+                                                                 TQDBBLOBOpenMode OpenMode, std::int32_t) override {
     return std::make_unique<TestLocalBLOBStream>(std::move(Value), std::move(Holding), OpenMode);
   }
   int Made = 0;
