@@ -12,7 +12,7 @@
 namespace qdb {
 
 class TQDBBaseLocalBLOBStream : public TQDBStream {
- public:
+public:
   virtual TQDBCompressedBLOBStream& TemporaryStream() const = 0;
 };
 

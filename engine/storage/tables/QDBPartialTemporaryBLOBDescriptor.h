@@ -25,7 +25,7 @@ struct TQDBPartialTemporaryBLOBDescriptor {
     Fields(*this, writer);
   }
 
- private:
+private:
   template <class Record, class Visitor>
   static void Fields(Record& R, Visitor& V) {
     V(R.NumBlocks);

@@ -15,7 +15,7 @@
 namespace qdb {
 
 class TQDBTemporaryBLOBFile {
- public:
+public:
   // The native codes of one caller: a position that cannot be reached, and a short
   // transfer of the descriptor.
   struct TErrorCodes {
@@ -37,7 +37,7 @@ class TQDBTemporaryBLOBFile {
 
   TQDBStream& Stream() const { return *FStream; }
 
- private:
+private:
   template <class WriteRegion>
   std::int64_t AppendEntry(const TQDBPartialTemporaryBLOBDescriptor& Descriptor, TErrorCodes Codes,
                            WriteRegion writeRegion);

@@ -13,7 +13,7 @@
 namespace qdb {
 
 class TQDBTemporaryDatabaseData : public TQDBDatabaseData {
- public:
+public:
   // Budgets are a tenth of BudgetMemory's free memory (the engine memory manager,
   // whose limit caps it, unless a test gives a manager with a smaller limit).
   explicit TQDBTemporaryDatabaseData(TQDBMemoryManager& BudgetMemory = MemoryManager);
@@ -26,10 +26,10 @@ class TQDBTemporaryDatabaseData : public TQDBDatabaseData {
 
   std::int32_t GetNewObjectId() override;
 
- protected:
+protected:
   TQDBTableData* CreateTableData(const TQDBCursor& Cursor) override;
 
- private:
+private:
   TQDBMemoryManager& FBudgetMemory;
   std::int32_t FLastObjectID = 0;
 };

@@ -21,11 +21,12 @@
 #include "engine/foundation/memory/QDBMemoryManager.h"
 #include "engine/foundation/streams/QDBFileStream.h"
 #include "engine/storage/memory/QDBInPlacePageManager.h"
+#include "engine/storage/memory/QDBMemoryPageManager.h"
 
 namespace qdb {
 
 class TQDBTemporaryPageManager : public TQDBInPlacePageManager {
- public:
+public:
   static constexpr std::int32_t kPageSize = 4096;
 
   // FreeMemorySize is the free engine memory the page budget is a tenth of.
@@ -41,7 +42,7 @@ class TQDBTemporaryPageManager : public TQDBInPlacePageManager {
   // The page file, or nil while every page is a memory page.
   const TQDBFileStream* PageFile() const { return FTempPageFile.get(); }
 
- protected:
+protected:
   void InternalAddPage(TQDBPage& aPage) override;
   void InternalRemovePage(std::int32_t PageNo) override;
   // 10396 "Page allocation not released" for a page not in use.
@@ -49,9 +50,7 @@ class TQDBTemporaryPageManager : public TQDBInPlacePageManager {
   // 10397 "Page allocation not released" for a page not in use.
   void InternalWritePage(TQDBPage& aPage) override;
 
- private:
-  class TMemoryPages;
-
+private:
   bool IsMemoryPage(std::int32_t PageNo) const { return FDisableTempFiles || PageNo < FMaxMemoryPageCount; }
   void AddFilePage(TQDBPage& aPage);
   void AddMemoryPage(TQDBPage& aPage);
@@ -65,7 +64,7 @@ class TQDBTemporaryPageManager : public TQDBInPlacePageManager {
   std::int32_t FAllocatedPageCount = 0;
   std::unique_ptr<TQDBFileStream> FTempPageFile;
   std::int32_t FMaxMemoryPageCount;
-  std::unique_ptr<TMemoryPages> FMemoryPageManager;
+  std::unique_ptr<TQDBMemoryPageManager> FMemoryPageManager;
   bool FDisableTempFiles;
 };
 

@@ -20,7 +20,7 @@
 namespace qdb {
 
 class TQDBTemporaryRecordManager : public TQDBBaseRecordManager {
- public:
+public:
   // 10124 "Invalid record size = 0" for a record size of 0; RecordsPerPage below 1
   // becomes 1. FreeMemorySize is the free engine memory the budget is a tenth of.
   TQDBTemporaryRecordManager(std::int32_t RecordBufferSize, std::int32_t RecordsPerPage, std::int32_t AllocRecordsBy,
@@ -48,7 +48,7 @@ class TQDBTemporaryRecordManager : public TQDBBaseRecordManager {
   // The record file, or nil while no record went beyond the budget.
   const TQDBFileStream* RecordFile() const { return FTempPageFile.get(); }
 
- private:
+private:
   bool IsCached(std::int64_t RecordNo) const { return FDisableTempFiles || RecordNo < FMaxCachedRecordCount; }
   void AddToCache(const std::uint8_t* RecordBuffer);
   void AddToFile(const std::uint8_t* RecordBuffer);

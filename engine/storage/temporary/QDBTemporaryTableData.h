@@ -23,7 +23,7 @@ namespace qdb {
 class TQDBTemporaryRecordManager;
 
 class TQDBTemporaryTableData : public TQDBInPlaceTableData {
- public:
+public:
   // Budgets of the record and page managers are a tenth of BudgetMemory's free memory
   // when each is made.
   TQDBTemporaryTableData(TQDBDatabaseData& aDatabaseData, std::int32_t RecordsPerPage, std::int32_t AllocRecordsBy,
@@ -80,7 +80,7 @@ class TQDBTemporaryTableData : public TQDBInPlaceTableData {
   // The BLOB file, or nil when the table has no BLOB field.
   TQDBTemporaryBLOBFile* BLOBFile() const { return FBLOBFile.get(); }
 
- private:
+private:
   // Applies the pages of the session and of structural work (session -2).
   void ApplyPages(std::int32_t SessionID);
   // Runs Work and applies the pages after it, also when it failed: what a failed

@@ -22,7 +22,7 @@ constexpr std::int64_t FreeMemoryFor(std::int64_t Pages) { return Pages * kPage 
 
 // The store operations, open to the tests.
 class Pages : public TQDBTemporaryPageManager {
- public:
+public:
   using TQDBTemporaryPageManager::InternalWritePage;
   using TQDBTemporaryPageManager::SetCacheCapacity;
   using TQDBTemporaryPageManager::TQDBTemporaryPageManager;
@@ -58,7 +58,7 @@ class Pages : public TQDBTemporaryPageManager {
 };
 
 class TemporaryPageManagerTest : public testing::Test {
- protected:
+protected:
   void SetUp() override { Folder.UseAsTemporaryFolder(); }
 
   test::TempDir Folder;

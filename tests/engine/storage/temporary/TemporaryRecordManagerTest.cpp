@@ -75,7 +75,7 @@ void ExpectRecords(TQDBTemporaryRecordManager& Records, std::uint32_t Count) {
 }
 
 class TemporaryRecordManagerTest : public testing::Test {
- protected:
+protected:
   void SetUp() override { Folder.UseAsTemporaryFolder(); }
 
   test::TempDir Folder;

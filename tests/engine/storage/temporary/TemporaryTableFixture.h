@@ -134,7 +134,7 @@ struct TemporaryTables {
   TQDBTemporaryDatabaseData Database;
   TestSession Session;
 
- private:
+private:
   // The children of a node page, read from the page layout of the B-tree: IsLeaf at
   // 1, KeyPrefixSize at 12, EntryCount at 14, PagePrefixSize at 16, entries from 18,
   // each a key and a 4-byte child page number.
