@@ -142,6 +142,37 @@ TEST_F(BTreePageTest, FortySecondKeySplitsTheRootLeafIntoTwoLinkedHalves) {
   EXPECT_TRUE(left.IsLeaf());
 }
 
+// A split that cannot add a page for its new half raises with the page as it was
+// before the insertion: the root leaf, and a leaf below a node.
+TEST_F(BTreePageTest, SplitThatCannotAddAPageLeavesThePageAsItWas) {
+  MakeTree();
+  for (std::int32_t i = 0; i < 41; ++i) Insert(i * 2, 3, std::uint16_t(i));
+  for (const std::int32_t addsLeft : {0, 1}) {
+    store.AddsLeft = addsLeft;
+    EXPECT_QDB_ERROR(Insert(41, 3, 99), 99006, "No page can be added - Native error: 99006");
+    store.AddsLeft = -1;
+    EXPECT_TRUE(TQDBBTreePage(store, keys, kSession, root).IsLeaf());
+    EXPECT_EQ(TQDBBTreePage(store, keys, kSession, root).EntryCount(), 41);
+    EXPECT_FALSE(Find(41, 3, 99));
+    CheckIntegrity();
+  }
+  Insert(41, 3, 99);
+  ASSERT_FALSE(TQDBBTreePage(store, keys, kSession, root).IsLeaf());
+  // The right leaf holds 21 entries; 20 more fill it, and the next one splits it.
+  for (std::int32_t i = 0; i < 20; ++i) Insert(100 + i, 4, std::uint16_t(i));
+  store.AddsLeft = 0;
+  EXPECT_QDB_ERROR(Insert(200, 4, 99), 99006, "No page can be added - Native error: 99006");
+  store.AddsLeft = -1;
+  EXPECT_EQ(TQDBBTreePage(store, keys, kSession, root).EntryCount(), 2);
+  EXPECT_FALSE(Find(200, 4, 99));
+  for (std::int32_t i = 0; i < 20; ++i) EXPECT_TRUE(Find(100 + i, 4, std::uint16_t(i))) << i;
+  CheckIntegrity();
+  Insert(200, 4, 99);
+  EXPECT_EQ(TQDBBTreePage(store, keys, kSession, root).EntryCount(), 3);
+  EXPECT_TRUE(Find(200, 4, 99));
+  CheckIntegrity();
+}
+
 TEST_F(BTreePageTest, EmptyTreeAnswersNoWithoutAddingToThePath) {
   MakeTree();
   TQDBBTreePage page(store, keys, kSession, root);

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/storage/btree/QDBBTreePage.h"
 #include "engine/storage/cache/QDBPage.h"
@@ -37,9 +38,13 @@ public:
   }
 
   std::map<std::int32_t, std::vector<std::uint8_t>> Store;
+  // When not negative, the pages that can still be added; the next add beyond raises.
+  std::int32_t AddsLeft = -1;
 
 protected:
   void InternalAddPage(TQDBPage& aPage) override {
+    if (AddsLeft == 0) throw EQDBException(99006, "No page can be added");
+    if (AddsLeft > 0) --AddsLeft;
     aPage.SetPageNo(FNextPageNo++);
     aPage.AllocPageBuffer();
   }
