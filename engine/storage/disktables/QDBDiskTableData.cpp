@@ -278,7 +278,10 @@ void TQDBDiskTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDefs
   // An open table keeps its managers: the name is taken.
   if (!FCursorList.empty())
     throw EQDBException(30395, "Cannot create table. Table '%s' already exists", {FTableName});
-  if (Cursor != nullptr) FDisableTempFiles = Cursor->FDisableTempFiles;
+  if (Cursor != nullptr) {
+    FTableName = Cursor->FTableName;
+    FDisableTempFiles = Cursor->FDisableTempFiles;
+  }
   FTableID = Database().GetNewObjectId();
   TTableListLock listLock(Database(), true);
   TQDBDiskPageManager& pages = *Database().DiskPageManager();

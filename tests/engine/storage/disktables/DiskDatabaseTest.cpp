@@ -8,7 +8,6 @@
 #include <iostream>
 #include <limits>
 
-#include "engine/foundation/streams/LittleEndian.h"
 #include "engine/storage/file/QDBFileLayout.h"
 #include "platform/rtl/StringList.h"
 #include "tests/engine/storage/disktables/DiskFixture.h"
@@ -139,6 +138,142 @@ TEST_F(DiskDatabaseTest, TheLastConnectionLetsAnotherProcessIn) {
   EXPECT_EQ(child.ReadLine(), "connected 0");
   child.WriteLine("go");
   EXPECT_EQ(child.Wait(), 0);
+}
+
+// One connection inserts inside a transaction while the other auto-commits rows into
+// another table: the other's commits write none of the first's rows, and the
+// rollback keeps every row of the second table.
+TEST_F(DiskDatabaseTest, TwoConnectionsOfOneProcessCommitOnlyTheirOwnPages) {
+  Connect(Session);
+  Connect(Other);
+  CreateDishes(Session);
+  CreateDishes(Session, "Menus");
+  TestCursor& dishes = Open(Session);
+  TestCursor& menus = Open(Other, "Menus");
+  Session.StartTransaction();
+  ASSERT_TRUE(AddDish(dishes, "Borscht", "beet photo"));
+  ASSERT_TRUE(AddDish(menus, "Sunday"));
+  ASSERT_TRUE(AddDish(dishes, "Pelmeni"));
+  ASSERT_TRUE(AddDish(menus, "Monday", "menu photo"));
+  EXPECT_EQ(Titles(dishes), (std::vector<std::string>{"Borscht", "Pelmeni"}));
+
+  // What a crash now would leave: the committed file as it stands.
+  const std::string copy = Dir.File("copy.qdb");
+  std::filesystem::copy_file(Path, copy);
+  {
+    std::unique_ptr<TQDBDiskDatabaseData> database = MakeDatabase(copy);
+    TestSession reader;
+    reader.Connect(*database);
+    EXPECT_FALSE(reader.RepairNeeded);
+    {
+      TestCursor copiedDishes(reader, "Dishes");
+      copiedDishes.Open();
+      EXPECT_EQ(Titles(copiedDishes), std::vector<std::string>{});
+      TestCursor copiedMenus(reader, "Menus");
+      copiedMenus.Open();
+      EXPECT_EQ(Titles(copiedMenus), (std::vector<std::string>{"Sunday", "Monday"}));
+    }
+    database->DisconnectSession(reader);
+  }
+
+  Session.Rollback();
+  EXPECT_EQ(Titles(dishes), std::vector<std::string>{});
+  EXPECT_EQ(Titles(menus), (std::vector<std::string>{"Sunday", "Monday"}));
+  Reopen();
+  EXPECT_EQ(Titles(Open(Session)), std::vector<std::string>{});
+  TestCursor& reopened = Open(Session, "Menus");
+  EXPECT_EQ(Titles(reopened), (std::vector<std::string>{"Sunday", "Monday"}));
+  reopened.InternalLast();
+  ASSERT_EQ(reopened.GetRecordBuffer(grmPrior), grrOK);
+  EXPECT_EQ(ReadPhoto(reopened), "menu photo");
+}
+
+// Its pages must not stay under its number for the next connection to commit.
+TEST_F(DiskDatabaseTest, DisconnectingInsideATransactionRollsBack) {
+  Connect(Session);
+  Connect(Other);
+  CreateDishes(Session);
+  {
+    TestCursor dishes(Session, "Dishes");
+    dishes.Open();
+    ASSERT_TRUE(AddDish(dishes, "Kept"));
+    Session.StartTransaction();
+    ASSERT_TRUE(AddDish(dishes, "Dropped", "photo"));
+  }
+  Disconnect(Session);
+  EXPECT_FALSE(Session.InTransaction);
+  TestSession next;
+  Connect(next);
+  EXPECT_EQ(next.SessionID, 0);
+  {
+    TestCursor dishes(next, "Dishes");
+    dishes.Open();
+    ASSERT_TRUE(AddDish(dishes, "Added"));
+    EXPECT_EQ(Titles(dishes), (std::vector<std::string>{"Kept", "Added"}));
+  }
+  Disconnect(next);
+  Reopen();
+  EXPECT_EQ(Titles(Open(Session)), (std::vector<std::string>{"Kept", "Added"}));
+}
+
+// Names are compared as the table list stores them: ASCII letters folded, every other
+// character exact (here Cyrillic capital and small IO in the engine code page).
+TEST_F(DiskDatabaseTest, TableNamesFoldOnlyASCIILetters) {
+  const std::string capitalTree = "\xA8\xEB\xEA\xE0", smallTree = "\xB8\xEB\xEA\xE0";
+  Connect(Session);
+  CreateDishes(Session, capitalTree);
+  CreateDishes(Session, smallTree);
+  CreateDishes(Session);
+  EXPECT_QDB_ERROR(CreateDishes(Session, "DISHES"), 30395,
+                   "Cannot create table. Table 'DISHES' already exists - Native error: 30395");
+  ASSERT_TRUE(AddDish(Open(Session, capitalTree), "Spruce"));
+  EXPECT_EQ(Titles(Open(Session, smallTree)), std::vector<std::string>{});
+  EXPECT_EQ(Titles(Open(Session, "dIsHeS")), std::vector<std::string>{});
+  EXPECT_EQ(&Cursors[2]->Table(), Database->FindTableData(TestCursor(Session, "DISHES")));
+  plat::TStringList names;
+  Database->GetTablesList(names);
+  EXPECT_EQ(names.Count(), 3);
+}
+
+TEST_F(DiskDatabaseTest, ARenameOntoATakenNameChangesNothing) {
+  Connect(Session);
+  CreateDishes(Session);
+  CreateDishes(Session, "Menus");
+  {
+    TestCursor renaming(Session, "Menus");
+    TQDBTableData& menus = *Database->FindOrCreateTableData(renaming);
+    EXPECT_QDB_ERROR(menus.RenameTable("dishes", &renaming), 30395,
+                     "Cannot create table. Table 'dishes' already exists - Native error: 30395");
+    EXPECT_EQ(menus.TableName(), "Menus");
+    menus.RenameTable("MENUS", &renaming);
+    menus.RenameTable("Weekly menus", &renaming);
+  }
+  Reopen();
+  plat::TStringList names;
+  Database->GetTablesList(names);
+  EXPECT_EQ(names.Text(), "Dishes\nWeekly menus\n");
+  EXPECT_TRUE(AddDish(Open(Session, "Weekly menus"), "Sunday"));
+}
+
+// Pages are owned by object IDs: an ID past 2^31 - 1 would be negative or repeat.
+TEST_F(DiskDatabaseTest, TheLastObjectIDIsNeverPassed) {
+  const std::int32_t last = std::numeric_limits<std::int32_t>::max();
+  PatchFile(Path, kDefaultOffsetToLastObjectID, &last, sizeof last);
+  const std::string bytes = FileBytes(Path);
+  Connect(Session);
+  EXPECT_QDB_ERROR(CreateDishes(Session), 30400,
+                   "The object ID counter holds 2147483647: no further ID can be handed out - Native error: 30400");
+  Disconnect(Session);
+  EXPECT_EQ(FileBytes(Path), bytes);
+}
+
+TEST_F(DiskDatabaseTest, TheTableListIsNilWhileTheFileIsClosed) {
+  std::unique_ptr<TQDBDiskDatabaseData> closed = MakeDatabase(Path);
+  std::int32_t id = 0, metadata = 0, mostUpdated = 0, locks = 0;
+  EXPECT_QDB_ERROR(closed->FindTableInList("Dishes", id, metadata, mostUpdated, locks), 20129,
+                   "Pointer is nil - Native error: 20129");
+  EXPECT_QDB_ERROR(closed->RemoveTableFromList("Dishes"), 20130, "Pointer is nil - Native error: 20130");
+  EXPECT_QDB_ERROR(closed->RenameTableInList("Dishes", "Menus"), 20131, "Pointer is nil - Native error: 20131");
 }
 
 }  // namespace

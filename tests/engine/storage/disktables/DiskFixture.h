@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
+#include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/engine/storage/disktables/TestBLOBStream.h"
 #include "tests/engine/storage/tables/TableFixture.h"
 #include "tests/support/TempDir.h"
@@ -36,16 +35,6 @@ inline void AddDishFields(TQDBFieldDefs& Fields) {
   TQDBFieldDef& photo = Fields.AddCreated();
   photo.SetName("Photo");
   photo.SetFieldDefDataType(aftBlob, 0);
-}
-
-inline std::vector<std::uint8_t> FileBytes(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFileBytes(const std::string& Path, const std::vector<std::uint8_t>& Bytes) {
-  std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
 }
 
 struct DiskFixture {
