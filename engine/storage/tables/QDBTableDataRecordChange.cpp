@@ -70,11 +70,9 @@ private:
   void Undo(TStep Step) {
     TQDBBaseIndexManager* indexes = FTable.FIndexManager.get();
     switch (Step) {
-      case stRecordAdded: {
-        TQDBPageItemID added = FCursor.CurrentRecordID;
-        FTable.FRecordManager->DeleteRecord(FSessionID, added);
+      case stRecordAdded:
+        FTable.FRecordManager->TakeBackAddedRecord(FSessionID, FCursor.CurrentRecordID);
         break;
-      }
       case stEntriesAdded:
       case stNewEntriesAdded:
         indexes->RemoveEntries(FCursor);

@@ -11,6 +11,7 @@
 #include "engine/storage/componentservices/QDBDatabaseListService.h"
 #include "engine/storage/componentservices/QDBIndexConstraintService.h"
 #include "engine/storage/componentservices/QDBLocalCursorFactory.h"
+#include "tests/engine/storage/tables/doubles/TestBLOBStream.h"
 #include "tests/engine/storage/tables/doubles/TestCursor.h"
 
 namespace qdb::test {
@@ -27,6 +28,11 @@ public:
   std::unique_ptr<TQDBCursor> CreateLocalCursor(TQDBBaseSession& Session, const std::string& TableName) override {
     ++Made;
     return std::make_unique<TestCursor>(static_cast<TestSession&>(Session), TableName);
+  }
+  std::unique_ptr<TQDBBaseLocalBLOBStream> CreateLocalBLOBStream(std::unique_ptr<TQDBCompressedBLOBStream> Value,
+                                                                 std::unique_ptr<TQDBStream> Holding, TQDBCursor&,
+                                                                 TQDBBLOBOpenMode, std::int32_t) override {
+    return std::make_unique<TestBLOBStream>(std::move(Value), std::move(Holding));
   }
   int Made = 0;
 };
