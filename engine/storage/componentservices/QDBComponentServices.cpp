@@ -4,7 +4,6 @@
 
 #include "engine/storage/componentservices/QDBDatabaseListService.h"
 #include "engine/storage/componentservices/QDBIndexConstraintService.h"
-#include "engine/storage/componentservices/QDBLocalBLOBStreamFactory.h"
 #include "engine/storage/componentservices/QDBLocalCursorFactory.h"
 
 namespace qdb {
@@ -13,7 +12,6 @@ namespace {
 std::atomic<TQDBDatabaseListService*> databaseList{nullptr};
 std::atomic<TQDBLocalCursorFactory*> cursorFactory{nullptr};
 std::atomic<TQDBIndexConstraintService*> indexConstraints{nullptr};
-std::atomic<TQDBLocalBLOBStreamFactory*> blobStreamFactory{nullptr};
 }  // namespace
 
 TQDBDatabaseListService* DatabaseListService() { return databaseList.load(); }
@@ -24,8 +22,5 @@ void RegisterLocalCursorFactory(TQDBLocalCursorFactory* Factory) { cursorFactory
 
 TQDBIndexConstraintService* IndexConstraintService() { return indexConstraints.load(); }
 void RegisterIndexConstraintService(TQDBIndexConstraintService* Service) { indexConstraints.store(Service); }
-
-TQDBLocalBLOBStreamFactory* LocalBLOBStreamFactory() { return blobStreamFactory.load(); }
-void RegisterLocalBLOBStreamFactory(TQDBLocalBLOBStreamFactory* Factory) { blobStreamFactory.store(Factory); }
 
 }  // namespace qdb

@@ -19,6 +19,7 @@
 #include "engine/storage/system/QDBInternalDBTransactedAccessFile.h"
 #include "engine/storage/system/QDBTableLocksFile.h"
 #include "engine/storage/tables/QDBCursor.h"
+#include "engine/storage/temporary/QDBTemporaryPageManager.h"
 
 namespace qdb {
 
@@ -127,7 +128,7 @@ void TQDBDiskTableData::CreateFieldManager(TQDBFieldDefs& FieldDefs) {
 
 void TQDBDiskTableData::CreateIndexManager(TQDBIndexDefs& IndexDefs) {
   FIndexManager.reset();
-  FTemporaryPageManager.reset();
+  FTemporaryPageManager = std::make_unique<TQDBTemporaryPageManager>(FDisableTempFiles);
   FIndexManager = std::make_unique<TQDBBaseIndexManager>(*this, FTemporaryPageManager.get(), FIndexFactory);
   TQDBTableData::CreateIndexManager(IndexDefs);
 }
@@ -149,6 +150,7 @@ void TQDBDiskTableData::CreateBlobManager() {
 
 void TQDBDiskTableData::CreateManagers() {
   FFieldManager = std::make_unique<TQDBBaseFieldManager>(this);
+  FTemporaryPageManager = std::make_unique<TQDBTemporaryPageManager>(FDisableTempFiles);
   FIndexManager = std::make_unique<TQDBBaseIndexManager>(*this, FTemporaryPageManager.get(), FIndexFactory);
   FConstraintManager = std::make_unique<TQDBBaseConstraintManager>(*this);
   FRecordManager = std::make_unique<TQDBDiskRecordManager>(*Database().DiskPageManager(), *FFieldManager, FTableID);

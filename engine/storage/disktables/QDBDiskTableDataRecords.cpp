@@ -3,7 +3,7 @@
 #include "engine/foundation/compression/QDBCompressedBLOBStream.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/QDBTemporaryStream.h"
-#include "engine/storage/componentservices/QDBLocalBLOBStreamFactory.h"
+#include "engine/storage/componentservices/QDBLocalCursorFactory.h"
 #include "engine/storage/diskrecords/QDBDiskBlobManager.h"
 #include "engine/storage/diskrecords/QDBDiskRecordManager.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
@@ -87,7 +87,7 @@ std::int64_t TQDBDiskTableData::LastAutoincValue(std::int32_t FieldNo, TQDBBaseS
 void TQDBDiskTableData::WriteBLOBFieldToRecordBuffer(TQDBCursor& Cursor, std::int32_t FieldNo,
                                                      TQDBStream& BLOBStream) {
   TQDBDatabaseLock lock(FDatabaseData);
-  auto* fieldStream = dynamic_cast<TQDBLocalBLOBStreamBase*>(&BLOBStream);
+  auto* fieldStream = dynamic_cast<TQDBBaseLocalBLOBStream*>(&BLOBStream);
   if (fieldStream == nullptr || !FBlobManager) throw EQDBException(20136, "Nil pointer occured");
   FBlobManager->CopyBlobFromStreamToRecordBuffer(Cursor.FCurrentRecordBuffer, FieldNo, fieldStream->TemporaryStream(),
                                                  BLOBStream.Modified(), BLOBStream.Size());
@@ -114,7 +114,7 @@ std::unique_ptr<TQDBStream> TQDBDiskTableData::InternalCreateBlobStream(TQDBCurs
                                                                         std::int32_t FieldNo,
                                                                         TQDBBLOBOpenMode OpenMode) {
   TQDBDatabaseLock lock(FDatabaseData);
-  TQDBLocalBLOBStreamFactory* factory = LocalBLOBStreamFactory();
+  TQDBLocalCursorFactory* factory = LocalCursorFactory();
   if (factory == nullptr || !FBlobManager) throw EQDBException(20136, "Nil pointer occured");
   const TQDBFieldDef& field = FieldDefs().GetFieldDef(FieldNo);
   TQDBBLOBDescriptor descriptor;
@@ -138,7 +138,7 @@ std::unique_ptr<TQDBStream> TQDBDiskTableData::InternalCreateBlobStream(TQDBCurs
       throw;
     }
   }
-  return factory->CreateLocalBLOBStream(std::move(holding), std::move(value), Cursor, OpenMode, FieldNo);
+  return factory->CreateLocalBLOBStream(std::move(value), std::move(holding), Cursor, OpenMode, FieldNo);
 }
 
 // Reading a value in place is not offered by this table: its values are read through

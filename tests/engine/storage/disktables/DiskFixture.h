@@ -1,6 +1,6 @@
 #pragma once
 // The database file of the disk table tests: a cookbook file in a fresh folder with
-// the component layer's doubles registered, sessions connected through the disk
+// the component layer's doubles registered (BLOB field streams among them), sessions connected through the disk
 // database, and the table Dishes (ID autoincrement, Title VARCHAR(40) indexed, Photo
 // BLOB) driven through the tests' cursor.
 
@@ -17,7 +17,6 @@
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
-#include "tests/engine/storage/disktables/TestBLOBStream.h"
 #include "tests/engine/storage/tables/TableFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -100,6 +99,7 @@ struct DiskFixture {
   void WritePhoto(TestCursor& Cursor, const std::string& Photo) {
     std::unique_ptr<TQDBStream> stream = Table(Cursor).InternalCreateBlobStream(Cursor, true, dPhoto, bomWrite);
     stream->Write(Photo.data(), std::int32_t(Photo.size()));
+    stream->SetModified(true);  // as the dataset layer marks a written value
     Table(Cursor).WriteBLOBFieldToRecordBuffer(Cursor, dPhoto, *stream);
   }
   std::string ReadPhoto(TestCursor& Cursor) {
@@ -122,7 +122,6 @@ struct DiskFixture {
   std::int32_t PageSize = 4096;
   std::int32_t MaxSessionCount = 20;
   RegisteredServices Services;
-  TestBLOBStreamFactory BLOBStreams;
   std::unique_ptr<TQDBDiskDatabaseData> Database;
   TestSession Session;
   TestSession Other;
