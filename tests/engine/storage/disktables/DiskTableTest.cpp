@@ -9,6 +9,7 @@
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/system/QDBInternalDBTransactedAccessFile.h"
+#include "engine/storage/system/QDBInternalFileHeader.h"
 #include "engine/storage/system/QDBTableListFile.h"
 #include "tests/engine/storage/disktables/DiskFixture.h"
 #include "tests/support/QDBAsserts.h"
@@ -235,6 +236,55 @@ TEST_F(DiskTableTest, RenamedFieldsAndAddedIndexesAreStored) {
   EXPECT_EQ(Titles(reopened), (std::vector<std::string>{"Borscht", "Kasha", "Pelmeni"}));
   reopened.SetIndexName("ByID");
   EXPECT_EQ(Titles(reopened), (std::vector<std::string>{"Pelmeni", "Borscht", "Kasha"}));
+}
+
+// A temporary index lives on the table's temporary page manager, follows record
+// changes and never reaches the file.
+TEST_F(DiskTableTest, ATemporaryIndexOrdersTheCursorsOwnView) {
+  TestCursor& dishes = Open(Session);
+  for (const char* title : {"Pelmeni", "Borscht", "Kasha"}) ASSERT_TRUE(AddDish(dishes, title));
+  plat::TStringList fields, order, cases;
+  fields.Add("ID");
+  order.Add("DESC");
+  cases.Add("CASE");
+  bool created = false;
+  dishes.SetIndexName(dishes.FindOrCreateIndex(fields, order, cases, created));
+  EXPECT_TRUE(created);
+  EXPECT_EQ(Titles(dishes), (std::vector<std::string>{"Kasha", "Borscht", "Pelmeni"}));
+  ASSERT_TRUE(AddDish(dishes, "Shchi"));
+  EXPECT_EQ(Titles(dishes), (std::vector<std::string>{"Shchi", "Kasha", "Borscht", "Pelmeni"}));
+  Reopen();
+  TestCursor& reopened = Open(Session);
+  EXPECT_EQ(reopened.FIndexDefs.Count(), 1);
+}
+
+// Opening for repair rebuilds damaged counters and the record page index from the
+// table's own pages and stores them again.
+TEST_F(DiskTableTest, OpeningForRepairRebuildsDamagedCounters) {
+  {
+    TestCursor& dishes = Open(Session);
+    for (const char* title : {"Pelmeni", "Borscht", "Kasha"}) ASSERT_TRUE(AddDish(dishes, title, "photo"));
+  }
+  std::int32_t id = 0, metadata = 0, mostUpdated = 0, locks = 0;
+  Database->FindTableInList("Dishes", id, metadata, mostUpdated, locks);
+  DisconnectAll();
+  const std::int32_t wrongCount = 2;
+  PatchFile(Path, kDefaultOffsetToFirstPage + std::int64_t(mostUpdated) * PageSize + kDiskPageHeaderSize +
+                      kInternalFileHeaderSize,
+            &wrongCount, sizeof wrongCount);
+  Connect(Session);
+  EXPECT_QDB_ERROR(Open(Session), 30417, "Damaged autoincrement values at offset 0 of 36 bytes - Native error: 30417");
+  TestCursor repairing(Session, "Dishes");
+  repairing.FIsRepairing = true;
+  repairing.Open();
+  EXPECT_EQ(Titles(repairing), (std::vector<std::string>{"Pelmeni", "Borscht", "Kasha"}));
+  EXPECT_EQ(repairing.GetRecordCount(), 3);
+  repairing.CloseTable();
+  Reopen();
+  TestCursor& repaired = Open(Session);
+  repaired.SetIndexName("ByTitle");
+  EXPECT_EQ(Titles(repaired), (std::vector<std::string>{"Borscht", "Kasha", "Pelmeni"}));
+  EXPECT_EQ(repaired.GetRecordCount(), 3);
 }
 
 }  // namespace
