@@ -1,0 +1,173 @@
+// A full disk or a failing disk during record changes and table creation and
+// deletion: each write (or sync) of the change fails from one on in turn. The error
+// names the cause; reopened, and repaired where the file asks for it by copying every
+// row into a new file, the table holds every committed row the change did not touch,
+// and its index agrees with its rows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "tests/engine/storage/disktables/DiskFixture.h"
+#include "tests/support/FileFaults.h"
+
+namespace qdb::test {
+namespace {
+
+using Call = FileFaults::Call;
+
+struct Row {
+  std::string Title;
+  std::string Photo;
+  bool operator==(const Row&) const = default;
+  bool operator<(const Row& Other) const { return Title < Other.Title; }
+};
+
+const std::vector<Row> kCommitted = {{"Pelmeni", "dough photo"}, {"Borscht", ""}, {"Kasha", std::string(6000, 'k')}};
+
+// A change and the row it touches, which a file cut off in its commit may hold
+// before, after or half-way (a photo whose pages were not written yet).
+struct Change {
+  const char* Name;
+  std::function<void(DiskFixture&)> Run;
+  std::string Touched;
+};
+
+// Seeks the row titled Title.
+void SeekTitle(TestCursor& Cursor, const std::string& Title) {
+  Cursor.InternalFirst();
+  while (Cursor.GetRecordBuffer(grmNext) == grrOK)
+    if (GetText(Cursor, dTitle) == Title) return;
+  FAIL() << Title;
+}
+
+const Change kChanges[] = {
+    {"insert", [](DiskFixture& f) { f.AddDish(f.Open(f.Session), "Shchi", std::string(9000, 's')); }, "Shchi"},
+    {"update",
+     [](DiskFixture& f) {
+       TestCursor& dishes = f.Open(f.Session);
+       SeekTitle(dishes, "Borscht");
+       dishes.Edit([&] {
+         SetText(dishes, dTitle, "Green borscht");
+         f.WritePhoto(dishes, "sorrel photo");
+       });
+     },
+     "Borscht"},
+    {"delete",
+     [](DiskFixture& f) {
+       TestCursor& dishes = f.Open(f.Session);
+       SeekTitle(dishes, "Kasha");
+       dishes.InternalDelete();
+     },
+     "Kasha"},
+    {"create table", [](DiskFixture& f) { f.CreateDishes(f.Session, "Menus"); }, ""},
+    {"delete table",
+     [](DiskFixture& f) {
+       f.CreateDishes(f.Session, "Menus");
+       TestCursor cursor(f.Session, "Menus");
+       f.Database->FindOrCreateTableData(cursor)->DeleteTable(&cursor, false);
+     },
+     ""},
+};
+
+// The rows of the table in physical order, each photo read; the index order must
+// hold the same titles.
+std::vector<Row> Rows(DiskFixture& f, TestCursor& Cursor) {
+  std::vector<Row> rows;
+  Cursor.InternalFirst();
+  while (Cursor.GetRecordBuffer(grmNext) == grrOK) rows.push_back({GetText(Cursor, dTitle), f.ReadPhoto(Cursor)});
+  Cursor.SetIndexName("ByTitle");
+  std::vector<std::string> sorted;
+  for (const Row& row : rows) sorted.push_back(row.Title);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(DiskFixture::Titles(Cursor), sorted);
+  Cursor.SetIndexName("");
+  return rows;
+}
+
+class FaultsTest : public ::testing::TestWithParam<std::tuple<Call, int>> {
+protected:
+  static void Prepare(DiskFixture& f) {
+    f.Connect(f.Session);
+    f.CreateDishes(f.Session);
+    TestCursor& dishes = f.Open(f.Session);
+    for (const Row& row : kCommitted) ASSERT_TRUE(f.AddDish(dishes, row.Title, row.Photo));
+    f.Cursors.clear();
+  }
+  // The rows as the file holds them now: read directly, or, when the file asks for
+  // repair, copied by the repair open into a new file with the table's index (a photo
+  // the cut-off commit left unreadable copied as empty).
+  static std::vector<Row> StoredRows(DiskFixture& f) {
+    f.Connect(f.Session);
+    if (!f.Session.RepairNeeded) return Rows(f, f.Open(f.Session));
+    TestCursor source(f.Session, "Dishes");
+    source.FIsRepairing = true;
+    source.Open();
+    DiskFixture copy;
+    copy.Connect(copy.Session);
+    copy.CreateDishes(copy.Session);
+    TestCursor& target = copy.Open(copy.Session);
+    source.InternalFirst();
+    while (source.GetRecordBuffer(grmNext) == grrOK) {
+      std::string photo;
+      try {
+        photo = f.ReadPhoto(source);
+      } catch (const EQDBException&) {
+      }
+      EXPECT_TRUE(copy.AddDish(target, GetText(source, dTitle), photo));
+    }
+    return Rows(copy, target);
+  }
+};
+
+TEST_P(FaultsTest, EveryCommittedRowSurvivesAFailingChange) {
+  const auto [call, error] = GetParam();
+  for (const Change& change : kChanges) {
+    int calls = 0;
+    {
+      DiskFixture f;
+      Prepare(f);
+      FileFaults counting;
+      change.Run(f);
+      calls = counting.Calls(call);
+    }
+    for (int failing = 1; failing <= calls; ++failing) {
+      SCOPED_TRACE(testing::Message() << change.Name << ": call " << failing << " of " << calls);
+      DiskFixture f;
+      Prepare(f);
+      {
+        FileFaults faults;
+        for (int passing = 1; passing < failing; ++passing) faults.Limit(call, std::numeric_limits<std::size_t>::max());
+        for (int bad = failing; bad <= calls + 2; ++bad) faults.Fail(call, error);
+        try {
+          change.Run(f);
+          if (!f.Cursors.empty() && f.Cursors.back()->FErrorCode != 0) ADD_FAILURE() << "the post failed silently";
+          ADD_FAILURE() << "no error";
+        } catch (const EQDBException& e) {
+          EXPECT_NE(e.Message().find(std::strerror(error)), std::string::npos) << e.Message();
+        }
+        f.DisconnectAll();
+      }
+      std::vector<Row> rows;
+      try {
+        rows = StoredRows(f);
+      } catch (const EQDBException& e) {
+        ADD_FAILURE() << "reading back: " << e.Message() << " repair " << f.Session.RepairNeeded;
+      }
+      for (const Row& row : kCommitted) {
+        if (row.Title != change.Touched)
+          EXPECT_TRUE(std::find(rows.begin(), rows.end(), row) != rows.end()) << row.Title;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, FaultsTest,
+                         ::testing::Values(std::tuple{Call::PWrite, ENOSPC}, std::tuple{Call::PWrite, EIO},
+                                           std::tuple{Call::FDataSync, EIO}));
+
+}  // namespace
+}  // namespace qdb::test
