@@ -158,8 +158,9 @@ TEST_P(FaultsTest, EveryCommittedRowSurvivesAFailingChange) {
         ADD_FAILURE() << "reading back: " << e.Message() << " repair " << f.Session.RepairNeeded;
       }
       for (const Row& row : kCommitted) {
-        if (row.Title != change.Touched)
+        if (row.Title != change.Touched) {
           EXPECT_TRUE(std::find(rows.begin(), rows.end(), row) != rows.end()) << row.Title;
+        }
       }
     }
   }
