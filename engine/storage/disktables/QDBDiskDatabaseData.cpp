@@ -47,8 +47,7 @@ void TQDBDiskDatabaseData::CreateDatabase() {
                         {DatabaseName(), int(FPassword.CryptoAlgorithm)});
   TQDBDiskPageManager pages;
   try {
-    pages.CreateAndOpenDatabase(DatabaseName(), FPassword, std::uint16_t(FPageSize),
-                                std::uint16_t(FPageCountInExtent));
+    pages.CreateAndOpenDatabase(DatabaseName(), FPassword, std::uint16_t(FPageSize), std::uint16_t(FPageCountInExtent));
     TQDBSystemDirectory directory(pages);
     TQDBActiveSessionsFile sessions(pages);
     TQDBTableListFile tables(pages);

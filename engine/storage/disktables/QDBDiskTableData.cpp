@@ -100,9 +100,7 @@ TQDBDiskTableData::~TQDBDiskTableData() {
   FreeTableFiles();
 }
 
-TQDBDiskDatabaseData& TQDBDiskTableData::Database() const {
-  return static_cast<TQDBDiskDatabaseData&>(FDatabaseData);
-}
+TQDBDiskDatabaseData& TQDBDiskTableData::Database() const { return static_cast<TQDBDiskDatabaseData&>(FDatabaseData); }
 
 TQDBDiskRecordManager& TQDBDiskTableData::DiskRecordManager() const {
   if (!FRecordManager) throw EQDBException(20135, "Nil pointer occured");
@@ -267,7 +265,9 @@ void TQDBDiskTableData::LoadMostUpdated(std::int32_t SessionID) {
   FLastUsedTableState = FRecordManager->FTableState;
 }
 
-void TQDBDiskTableData::InitMostUpdatedFile(std::int32_t SessionID) { FTableMostUpdatedFile->InitFileHeader(SessionID); }
+void TQDBDiskTableData::InitMostUpdatedFile(std::int32_t SessionID) {
+  FTableMostUpdatedFile->InitFileHeader(SessionID);
+}
 
 void TQDBDiskTableData::ReloadCounters(std::int32_t SessionID) { LoadMostUpdated(SessionID); }
 
@@ -278,8 +278,7 @@ void TQDBDiskTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDefs
   TQDBDatabaseLock lock(FDatabaseData);
   if (FieldDefs.Count() == 0) throw EQDBException(20128, "Error creating table - no fields were specified");
   // An open table keeps its managers: the name is taken.
-  if (!FCursorList.empty())
-    throw EQDBException(30395, "Cannot create table. Table '%s' already exists", {FTableName});
+  if (!FCursorList.empty()) throw EQDBException(30395, "Cannot create table. Table '%s' already exists", {FTableName});
   if (Cursor != nullptr) {
     FTableName = Cursor->FTableName;
     FDisableTempFiles = Cursor->FDisableTempFiles;

@@ -20,7 +20,8 @@ bool TQDBDiskTableData::ChangeRecord(TQDBCursor& Cursor, Change change) {
   } catch (...) {
     // The values written for this change were taken back with it: the buffer must not
     // keep caches that claim them.
-    if (FBlobManager && Cursor.FCurrentRecordBuffer != nullptr) ClearModifiedBLOBFieldsInRecordBuffer(Cursor.FCurrentRecordBuffer);
+    if (FBlobManager && Cursor.FCurrentRecordBuffer != nullptr)
+      ClearModifiedBLOBFieldsInRecordBuffer(Cursor.FCurrentRecordBuffer);
     throw;
   }
 }
@@ -84,8 +85,7 @@ std::int64_t TQDBDiskTableData::LastAutoincValue(std::int32_t FieldNo, TQDBBaseS
 
 // ---- BLOB values ----
 
-void TQDBDiskTableData::WriteBLOBFieldToRecordBuffer(TQDBCursor& Cursor, std::int32_t FieldNo,
-                                                     TQDBStream& BLOBStream) {
+void TQDBDiskTableData::WriteBLOBFieldToRecordBuffer(TQDBCursor& Cursor, std::int32_t FieldNo, TQDBStream& BLOBStream) {
   TQDBDatabaseLock lock(FDatabaseData);
   auto* fieldStream = dynamic_cast<TQDBBaseLocalBLOBStream*>(&BLOBStream);
   if (fieldStream == nullptr || !FBlobManager) throw EQDBException(20136, "Nil pointer occured");
@@ -110,8 +110,7 @@ void TQDBDiskTableData::ClearModifiedBLOBFieldsInRecordBuffer(std::uint8_t* Reco
       FBlobManager->ClearBlobInRecordBuffer(RecordBuffer, i, true);
 }
 
-std::unique_ptr<TQDBStream> TQDBDiskTableData::InternalCreateBlobStream(TQDBCursor& Cursor, bool,
-                                                                        std::int32_t FieldNo,
+std::unique_ptr<TQDBStream> TQDBDiskTableData::InternalCreateBlobStream(TQDBCursor& Cursor, bool, std::int32_t FieldNo,
                                                                         TQDBBLOBOpenMode OpenMode) {
   TQDBDatabaseLock lock(FDatabaseData);
   TQDBLocalCursorFactory* factory = LocalCursorFactory();
@@ -143,13 +142,13 @@ std::unique_ptr<TQDBStream> TQDBDiskTableData::InternalCreateBlobStream(TQDBCurs
 
 // Reading a value in place is not offered by this table: its values are read through
 // BLOB streams.
-void TQDBDiskTableData::GetDirectBlobData(TQDBCursor&, std::int32_t, std::uint8_t*,
-                                          TQDBPartialTemporaryBLOBDescriptor&, std::uint8_t*&) {
+void TQDBDiskTableData::GetDirectBlobData(TQDBCursor&, std::int32_t, std::uint8_t*, TQDBPartialTemporaryBLOBDescriptor&,
+                                          std::uint8_t*&) {
   throw EQDBException(30040, "Not implemented yet");
 }
 
-void TQDBDiskTableData::SetDirectBlobData(TQDBCursor&, std::int32_t, std::uint8_t*,
-                                          TQDBPartialTemporaryBLOBDescriptor&, std::uint8_t*&) {
+void TQDBDiskTableData::SetDirectBlobData(TQDBCursor&, std::int32_t, std::uint8_t*, TQDBPartialTemporaryBLOBDescriptor&,
+                                          std::uint8_t*&) {
   throw EQDBException(30040, "Not implemented yet");
 }
 

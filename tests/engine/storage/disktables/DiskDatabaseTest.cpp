@@ -46,7 +46,8 @@ TEST_F(DiskDatabaseTest, ACipherOutsideTheEightIsRefusedBeforeAFileIsMade) {
   const std::string path = Dir.File("secret.qdb");
   std::unique_ptr<TQDBDiskDatabaseData> database = MakeDatabase(path);
   database->SetPassword(TQDBPassword{"pepper", TQDBCryptoAlgorithm(CryptoAlgorithmCount)});
-  EXPECT_QDB_ERROR(database->CreateDatabase(), 30440, "Cannot create database '" + path + "': unknown cipher 8 - Native error: 30440");
+  EXPECT_QDB_ERROR(database->CreateDatabase(), 30440,
+                   "Cannot create database '" + path + "': unknown cipher 8 - Native error: 30440");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -63,10 +64,9 @@ TEST_F(DiskDatabaseTest, AFailedCreationLeavesNoFile) {
     syncs = counting.Calls(FileFaults::Call::FSync);
   }
   ASSERT_TRUE(std::filesystem::remove(path));
-  for (const auto& [call, count, error] : {std::tuple{FileFaults::Call::PWrite, writes, ENOSPC},
-                                           std::tuple{FileFaults::Call::PWrite, writes, EIO},
-                                           std::tuple{FileFaults::Call::FDataSync, dataSyncs, EIO},
-                                           std::tuple{FileFaults::Call::FSync, syncs, EIO}}) {
+  for (const auto& [call, count, error] :
+       {std::tuple{FileFaults::Call::PWrite, writes, ENOSPC}, std::tuple{FileFaults::Call::PWrite, writes, EIO},
+        std::tuple{FileFaults::Call::FDataSync, dataSyncs, EIO}, std::tuple{FileFaults::Call::FSync, syncs, EIO}}) {
     for (int failing = 1; failing <= count; ++failing) {
       SCOPED_TRACE(testing::Message() << "call " << int(call) << " number " << failing << " errno " << error);
       {
@@ -106,12 +106,14 @@ TEST_F(DiskDatabaseTest, AConnectionBeyondTheSessionCountIsRefused) {
 
 TEST_F(DiskDatabaseTest, MultiUserConnectionsAreRefusedAndLeaveTheFileClosed) {
   Other.MultiUser = true;
-  EXPECT_QDB_ERROR(Connect(Other), 20304,
-                   "Cannot open database '" + Path +
-                       "' in multi-user mode: sharing a database file between processes is not available - Native error: 20304");
+  EXPECT_QDB_ERROR(
+      Connect(Other), 20304,
+      "Cannot open database '" + Path +
+          "' in multi-user mode: sharing a database file between processes is not available - Native error: 20304");
   EXPECT_EQ(Database->PageManager(), nullptr);
   Connect(Session);
-  EXPECT_QDB_ERROR(Connect(Other), 20235, "Cannot open database in multi-user and signle-user mode at the same time - Native error: 20235");
+  EXPECT_QDB_ERROR(Connect(Other), 20235,
+                   "Cannot open database in multi-user and signle-user mode at the same time - Native error: 20235");
   EXPECT_EQ(Database->SessionList().size(), 1u);
 }
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/storage/diskrecords/QDBDiskBlobManager.h"
-#include "engine/storage/diskrecords/QDBDiskRecordManager.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
+#include "engine/storage/diskrecords/QDBDiskBlobManager.h"
+#include "engine/storage/diskrecords/QDBDiskRecordManager.h"
 #include "engine/storage/system/QDBInternalDBTransactedAccessFile.h"
 #include "engine/storage/system/QDBInternalFileHeader.h"
 #include "engine/storage/system/QDBTableListFile.h"
@@ -269,9 +269,10 @@ TEST_F(DiskTableTest, OpeningForRepairRebuildsDamagedCounters) {
   Database->FindTableInList("Dishes", id, metadata, mostUpdated, locks);
   DisconnectAll();
   const std::int32_t wrongCount = 2;
-  PatchFile(Path, kDefaultOffsetToFirstPage + std::int64_t(mostUpdated) * PageSize + kDiskPageHeaderSize +
-                      kInternalFileHeaderSize,
-            &wrongCount, sizeof wrongCount);
+  PatchFile(
+      Path,
+      kDefaultOffsetToFirstPage + std::int64_t(mostUpdated) * PageSize + kDiskPageHeaderSize + kInternalFileHeaderSize,
+      &wrongCount, sizeof wrongCount);
   Connect(Session);
   EXPECT_QDB_ERROR(Open(Session), 30417, "Damaged autoincrement values at offset 0 of 36 bytes - Native error: 30417");
   TestCursor repairing(Session, "Dishes");
