@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,25 +86,25 @@ struct DiskFixture {
     Cursors.push_back(std::move(cursor));
     return *Cursors.back();
   }
-  TQDBDiskTableData& Table(TestCursor& Cursor) { return static_cast<TQDBDiskTableData&>(Cursor.Table()); }
+  static TQDBDiskTableData& Table(TestCursor& Cursor) { return static_cast<TQDBDiskTableData&>(Cursor.Table()); }
   TQDBDiskPageManager& Pages() { return *Database->DiskPageManager(); }
 
   // Posts a new dish; the photo is left null when empty. False with the cursor's error
   // code when the post failed.
-  bool AddDish(TestCursor& Cursor, const std::string& Title, const std::string& Photo = "") {
+  static bool AddDish(TestCursor& Cursor, const std::string& Title, const std::string& Photo = "") {
     Cursor.Insert([&] {
       SetText(Cursor, dTitle, Title);
       if (!Photo.empty()) WritePhoto(Cursor, Photo);
     });
     return Cursor.FErrorCode == 0;
   }
-  void WritePhoto(TestCursor& Cursor, const std::string& Photo) {
+  static void WritePhoto(TestCursor& Cursor, const std::string& Photo) {
     std::unique_ptr<TQDBStream> stream = Table(Cursor).InternalCreateBlobStream(Cursor, true, dPhoto, bomWrite);
     stream->Write(Photo.data(), std::int32_t(Photo.size()));
     stream->SetModified(true);  // as the dataset layer marks a written value
     Table(Cursor).WriteBLOBFieldToRecordBuffer(Cursor, dPhoto, *stream);
   }
-  std::string ReadPhoto(TestCursor& Cursor) {
+  static std::string ReadPhoto(TestCursor& Cursor) {
     std::unique_ptr<TQDBStream> stream = Table(Cursor).InternalCreateBlobStream(Cursor, false, dPhoto, bomRead);
     std::string photo(std::size_t(stream->Size()), '\0');
     stream->Read(photo.data(), std::int32_t(photo.size()));
@@ -127,5 +129,65 @@ struct DiskFixture {
   TestSession Other;
   std::vector<std::unique_ptr<TestCursor>> Cursors;
 };
+
+// A row of Dishes as the tests compare it.
+struct Dish {
+  std::string Title;
+  std::string Photo;
+  bool operator==(const Dish&) const = default;
+};
+
+// The rows of the cursor's table in physical order, each photo read; the order of the
+// index ByTitle must hold the same titles.
+inline std::vector<Dish> StoredDishes(TestCursor& Cursor) {
+  std::vector<Dish> rows;
+  Cursor.SetIndexName("");
+  Cursor.InternalFirst();
+  while (Cursor.GetRecordBuffer(grmNext) == grrOK)
+    rows.push_back({GetText(Cursor, dTitle), DiskFixture::ReadPhoto(Cursor)});
+  Cursor.SetIndexName("ByTitle");
+  std::vector<std::string> sorted;
+  for (const Dish& row : rows) sorted.push_back(row.Title);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(DiskFixture::Titles(Cursor), sorted);
+  Cursor.SetIndexName("");
+  return rows;
+}
+
+// The rows of Dishes as the file holds them now, through f's session: read directly,
+// or, when the file asks for repair, opened for repair and copied with the table's
+// index into a new file, as the repair of the component layer does (a photo that a
+// cut-off commit left unreadable is copied as empty).
+inline std::vector<Dish> DishesAfterRepair(DiskFixture& f) {
+  f.Connect(f.Session);
+  if (!f.Session.RepairNeeded) return StoredDishes(f.Open(f.Session));
+  TestCursor source(f.Session, "Dishes");
+  source.FIsRepairing = true;
+  source.Open();
+  const std::string repaired = f.Dir.File("repaired.qdb");
+  std::filesystem::remove(repaired);
+  f.MakeDatabase(repaired)->CreateDatabase();
+  std::unique_ptr<TQDBDiskDatabaseData> database = f.MakeDatabase(repaired);
+  TestSession session;
+  session.Connect(*database);
+  std::vector<Dish> rows;
+  {
+    f.CreateDishes(session);
+    TestCursor target(session, "Dishes");
+    target.Open();
+    source.InternalFirst();
+    while (source.GetRecordBuffer(grmNext) == grrOK) {
+      std::string photo;
+      try {
+        photo = DiskFixture::ReadPhoto(source);
+      } catch (const EQDBException&) {
+      }
+      EXPECT_TRUE(DiskFixture::AddDish(target, GetText(source, dTitle), photo));
+    }
+    rows = StoredDishes(target);
+  }
+  database->DisconnectSession(session);
+  return rows;
+}
 
 }  // namespace qdb::test

@@ -19,14 +19,7 @@ namespace {
 
 using Call = FileFaults::Call;
 
-struct Row {
-  std::string Title;
-  std::string Photo;
-  bool operator==(const Row&) const = default;
-  bool operator<(const Row& Other) const { return Title < Other.Title; }
-};
-
-const std::vector<Row> kCommitted = {{"Pelmeni", "dough photo"}, {"Borscht", ""}, {"Kasha", std::string(6000, 'k')}};
+const std::vector<Dish> kCommitted = {{"Pelmeni", "dough photo"}, {"Borscht", ""}, {"Kasha", std::string(6000, 'k')}};
 
 // A change and the row it touches, which a file cut off in its commit may hold
 // before, after or half-way (a photo whose pages were not written yet).
@@ -73,53 +66,14 @@ const Change kChanges[] = {
      ""},
 };
 
-// The rows of the table in physical order, each photo read; the index order must
-// hold the same titles.
-std::vector<Row> Rows(DiskFixture& f, TestCursor& Cursor) {
-  std::vector<Row> rows;
-  Cursor.InternalFirst();
-  while (Cursor.GetRecordBuffer(grmNext) == grrOK) rows.push_back({GetText(Cursor, dTitle), f.ReadPhoto(Cursor)});
-  Cursor.SetIndexName("ByTitle");
-  std::vector<std::string> sorted;
-  for (const Row& row : rows) sorted.push_back(row.Title);
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(DiskFixture::Titles(Cursor), sorted);
-  Cursor.SetIndexName("");
-  return rows;
-}
-
 class FaultsTest : public ::testing::TestWithParam<std::tuple<Call, int>> {
 protected:
   static void Prepare(DiskFixture& f) {
     f.Connect(f.Session);
     f.CreateDishes(f.Session);
     TestCursor& dishes = f.Open(f.Session);
-    for (const Row& row : kCommitted) ASSERT_TRUE(f.AddDish(dishes, row.Title, row.Photo));
+    for (const Dish& row : kCommitted) ASSERT_TRUE(f.AddDish(dishes, row.Title, row.Photo));
     f.Cursors.clear();
-  }
-  // The rows as the file holds them now: read directly, or, when the file asks for
-  // repair, copied by the repair open into a new file with the table's index (a photo
-  // the cut-off commit left unreadable copied as empty).
-  static std::vector<Row> StoredRows(DiskFixture& f) {
-    f.Connect(f.Session);
-    if (!f.Session.RepairNeeded) return Rows(f, f.Open(f.Session));
-    TestCursor source(f.Session, "Dishes");
-    source.FIsRepairing = true;
-    source.Open();
-    DiskFixture copy;
-    copy.Connect(copy.Session);
-    copy.CreateDishes(copy.Session);
-    TestCursor& target = copy.Open(copy.Session);
-    source.InternalFirst();
-    while (source.GetRecordBuffer(grmNext) == grrOK) {
-      std::string photo;
-      try {
-        photo = f.ReadPhoto(source);
-      } catch (const EQDBException&) {
-      }
-      EXPECT_TRUE(copy.AddDish(target, GetText(source, dTitle), photo));
-    }
-    return Rows(copy, target);
   }
 };
 
@@ -151,13 +105,13 @@ TEST_P(FaultsTest, EveryCommittedRowSurvivesAFailingChange) {
         }
         f.DisconnectAll();
       }
-      std::vector<Row> rows;
+      std::vector<Dish> rows;
       try {
-        rows = StoredRows(f);
+        rows = DishesAfterRepair(f);
       } catch (const EQDBException& e) {
         ADD_FAILURE() << "reading back: " << e.Message() << " repair " << f.Session.RepairNeeded;
       }
-      for (const Row& row : kCommitted) {
+      for (const Dish& row : kCommitted) {
         if (row.Title != change.Touched) {
           EXPECT_TRUE(std::find(rows.begin(), rows.end(), row) != rows.end()) << row.Title;
         }
