@@ -185,7 +185,7 @@ TEST_F(DiskTableTest, EmptyingRestartsTheCountersAndAdvancesTheTableState) {
 }
 
 TEST_F(DiskTableTest, ADeletedTableGivesItsPagesBackAndItsNameFree) {
-  const auto fill = [this](TestCursor& Cursor) {
+  const auto fill = [](TestCursor& Cursor) {
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(AddDish(Cursor, "Dish " + std::to_string(i), std::string(3000, 'p')));
   };
   fill(Open(Session));
