@@ -264,18 +264,41 @@ template <class Change>
 void TQDBDiskDatabaseData::ChangeTableList(std::int32_t NilCode, Change change) {
   TQDBDatabaseLock lock(*this);
   TQDBTableListFile& list = TableList(NilCode);
-  // The list in memory follows the file again when the change does not reach it.
+  PrepareSystemChange();
   try {
     change(list);
     list.Save();
   } catch (...) {
-    try {
-      PageManager()->CancelChanges(kSystemSessionID);
-      list.Load();
-    } catch (...) {
-    }
+    CancelSystemSession();
     throw;
   }
+}
+
+void TQDBDiskDatabaseData::CommitSystemSession() {
+  TQDBDatabaseLock lock(*this);
+  try {
+    PageManager()->ApplyChanges(kSystemSessionID);
+  } catch (...) {
+    CancelSystemSession();
+    throw;
+  }
+}
+
+void TQDBDiskDatabaseData::CancelSystemSession() noexcept {
+  TQDBDatabaseLock lock(*this);
+  // The error that ended the change is the one reported.
+  try {
+    FSystemCancelUnfinished = true;
+    PageManager()->CancelChanges(kSystemSessionID);
+    FSystemCancelUnfinished = false;
+    if (FTableListFile) FTableListFile->Load();
+  } catch (...) {
+  }
+}
+
+void TQDBDiskDatabaseData::PrepareSystemChange() noexcept {
+  TQDBDatabaseLock lock(*this);
+  if (FSystemCancelUnfinished) CancelSystemSession();
 }
 
 void TQDBDiskDatabaseData::AddTableToList(std::int32_t TableID, const std::string& TableName,

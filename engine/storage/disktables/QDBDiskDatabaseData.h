@@ -71,6 +71,14 @@ public:
                        std::int32_t& MostUpdatedFilePageNo, std::int32_t& LocksFilePageNo);
   void RemoveTableFromList(const std::string& TableName);
   void RenameTableInList(const std::string& TableName, const std::string& NewTableName);
+  // Commits the system session's pages; when that fails, its pages are thrown away
+  // and the table list is read again from the file, so that it names only what the
+  // file holds.
+  void CommitSystemSession();
+  void CancelSystemSession() noexcept;
+  // Completes a cancel of the system session that a failing disk cut short (pages it
+  // had taken still counted as its own), before the next change begins.
+  void PrepareSystemChange() noexcept;
 
   // Settings given before creation or the first connection; the file's own after it
   // is opened.
@@ -108,6 +116,7 @@ private:
   std::int32_t FPageSize = 4096;
   std::int32_t FPageCountInExtent = 8;
   bool FSingleUserConnected = false;
+  bool FSystemCancelUnfinished = false;
 };
 
 }  // namespace qdb

@@ -285,7 +285,7 @@ void TQDBDiskTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDefs
   }
   FTableID = Database().GetNewObjectId();
   TTableListLock listLock(Database(), true);
-  TQDBDiskPageManager& pages = *Database().DiskPageManager();
+  Database().PrepareSystemChange();
   try {
     CreateTableFiles();
     CreateFieldManager(FieldDefs);
@@ -305,11 +305,11 @@ void TQDBDiskTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDefs
                               FTableMostUpdatedFile->StartPageNo(), FTableLocksFile->StartPageNo());
     FreeTableFiles();
     FreeManagers();
-    pages.ApplyChanges(kSystemSessionID);
+    Database().CommitSystemSession();
   } catch (...) {
     FreeTableFiles();
     FreeManagers();
-    pages.CancelChanges(kSystemSessionID);
+    Database().CancelSystemSession();
     throw;
   }
 }
@@ -390,6 +390,7 @@ void TQDBDiskTableData::DeleteTable(TQDBCursor* Cursor, bool DesignMode) {
   TQDBTableData::DeleteTable(Cursor, DesignMode);
   if (Cursor == nullptr) throw EQDBException(20137, "Nil pointer occured");
   TTableListLock listLock(Database(), true);
+  Database().PrepareSystemChange();
   TFlagScope changingList(FIsChangingTableList, true);
   TFlagScope exclusive(Cursor->FExclusive, true);
   std::exception_ptr failure;
@@ -416,7 +417,7 @@ void TQDBDiskTableData::DeleteTable(TQDBCursor* Cursor, bool DesignMode) {
   }
   CloseTable(*Cursor);
   Database().RemoveTableFromList(FTableName);
-  FPageManager->ApplyChanges(kSystemSessionID);
+  Database().CommitSystemSession();
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -457,7 +458,7 @@ void TQDBDiskTableData::RenameTable(const std::string& NewTableName, TQDBCursor*
   TQDBTableData::RenameTable(NewTableName, Cursor);
   try {
     Database().RenameTableInList(oldName, NewTableName);
-    FPageManager->ApplyChanges(kSystemSessionID);
+    Database().CommitSystemSession();
   } catch (...) {
     SetTableName(oldName);
     throw;
@@ -466,9 +467,10 @@ void TQDBDiskTableData::RenameTable(const std::string& NewTableName, TQDBCursor*
 
 void TQDBDiskTableData::RenameField(const std::string& FieldName, const std::string& NewFieldName) {
   TQDBDatabaseLock lock(FDatabaseData);
+  Database().PrepareSystemChange();
   TQDBTableData::RenameField(FieldName, NewFieldName);
   SaveMetadata(kSystemSessionID);
-  FPageManager->ApplyChanges(kSystemSessionID);
+  Database().CommitSystemSession();
 }
 
 void TQDBDiskTableData::AddIndex(TQDBIndexDef& IndexDef, TQDBCursor& Cursor) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 
+#include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/engine/storage/disktables/DiskFixture.h"
 #include "tests/support/FileFaults.h"
 
@@ -117,6 +118,54 @@ TEST_P(FaultsTest, EveryCommittedRowSurvivesAFailingChange) {
         }
       }
     }
+  }
+}
+
+// A creation whose commit fails: when the failure came before anything of the
+// commit reached the file, the table list in memory names only what the file holds
+// and the name is free again at once; a commit cut off later leaves a file that asks
+// for repair or holds the whole table.
+TEST(TableListFaultsTest, AFailedCommitOfACreationLeavesTheListAsTheFileHoldsIt) {
+  std::vector<std::string> log;
+  {
+    DiskFixture f;
+    f.Connect(f.Session);
+    CallLog calls;
+    f.CreateDishes(f.Session, "Menus");
+    log = calls.Log;
+  }
+  // The commit begins with mark 1: the header write followed by a sync.
+  int writes = 0, mark1 = 0;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].rfind("write@", 0) != 0) continue;
+    ++writes;
+    if (mark1 == 0 && log[i] == "write@0" && i + 1 < log.size() && log[i + 1] == "sync") mark1 = writes;
+  }
+  ASSERT_GT(mark1, 0);
+  for (int failing = mark1; failing <= writes; ++failing) {
+    SCOPED_TRACE("write " + std::to_string(failing));
+    DiskFixture f;
+    f.Connect(f.Session);
+    {
+      FileFaults faults;
+      for (int passing = 1; passing < failing; ++passing)
+        faults.Limit(Call::PWrite, std::numeric_limits<std::size_t>::max());
+      for (int bad = failing; bad <= writes + 2; ++bad) faults.Fail(Call::PWrite, ENOSPC);
+      EXPECT_THROW(f.CreateDishes(f.Session, "Menus"), EQDBException);
+    }
+    plat::TStringList names;
+    if (failing == mark1) {
+      f.Database->GetTablesList(names);
+      EXPECT_EQ(names.Text(), "");
+      f.CreateDishes(f.Session, "Menus");
+      EXPECT_TRUE(f.AddDish(f.Open(f.Session, "Menus"), "Sunday"));
+      continue;
+    }
+    f.Reopen();
+    if (f.Session.RepairNeeded) continue;
+    f.Database->GetTablesList(names);
+    EXPECT_EQ(names.Text(), "Menus\n");
+    EXPECT_TRUE(f.AddDish(f.Open(f.Session, "Menus"), "Sunday"));
   }
 }
 
