@@ -122,6 +122,28 @@ TEST_F(DiskTableTest, AnExclusiveCursorIsRefusedOnATableOpenWithoutIt) {
   EXPECT_EQ(Titles(second), std::vector<std::string>{});
 }
 
+// Record changes and counters of a table that is not open, or of a cursor without a
+// record buffer, are refused with their own codes.
+TEST_F(DiskTableTest, ChangesWithoutAnOpenTableOrARecordBufferAreRefused) {
+  TestCursor closed(Session, "Dishes");
+  TQDBDiskTableData& table = static_cast<TQDBDiskTableData&>(*Database->FindOrCreateTableData(closed));
+  std::uint8_t buffer[64] = {};
+  closed.FCurrentRecordBuffer = buffer;
+  const std::string nil = "Nil pointer occured - Native error: ";
+  EXPECT_QDB_ERROR(table.InsertRecord(closed), 20135, nil + "20135");
+  EXPECT_QDB_ERROR(table.DeleteRecord(closed), 20137, nil + "20137");
+  EXPECT_QDB_ERROR(table.UpdateRecord(closed), 20138, nil + "20138");
+  EXPECT_QDB_ERROR(table.LoadMostUpdated(Session.SessionID), 20176, "Pointer is nil - Native error: 20176");
+  closed.FCurrentRecordBuffer = nullptr;
+
+  TestCursor& open = Open(Session);
+  std::uint8_t* own = std::exchange(open.FCurrentRecordBuffer, nullptr);
+  EXPECT_QDB_ERROR(Table(open).InsertRecord(open), 20136, nil + "20136");
+  EXPECT_QDB_ERROR(Table(open).UpdateRecord(open), 20139, nil + "20139");
+  open.FCurrentRecordBuffer = own;
+  EXPECT_TRUE(AddDish(open, "Borscht"));
+}
+
 TEST_F(DiskTableTest, LocksAnswerAsInSingleUserMode) {
   TQDBDiskTableData& table = Table(Open(Session));
   const TQDBPageItemID record{5, 1};
