@@ -109,9 +109,21 @@ TQDBDiskRecordManager& TQDBDiskTableData::DiskRecordManager() const {
 
 // ---- managers ----
 
-void TQDBDiskTableData::CreateRecordManager() {
+void TQDBDiskTableData::MakeFieldManager() { FFieldManager = std::make_unique<TQDBBaseFieldManager>(this); }
+
+void TQDBDiskTableData::MakeIndexManager() {
+  FIndexManager.reset();
+  FTemporaryPageManager = std::make_unique<TQDBTemporaryPageManager>(FDisableTempFiles);
+  FIndexManager = std::make_unique<TQDBBaseIndexManager>(*this, FTemporaryPageManager.get(), FIndexFactory);
+}
+
+void TQDBDiskTableData::MakeRecordManager() {
   FBlobManager.reset();
   FRecordManager = std::make_unique<TQDBDiskRecordManager>(*Database().DiskPageManager(), *FFieldManager, FTableID);
+}
+
+void TQDBDiskTableData::CreateRecordManager() {
+  MakeRecordManager();
   InitRecordManager();
 }
 
@@ -120,23 +132,17 @@ void TQDBDiskTableData::InitRecordManager() {
 }
 
 void TQDBDiskTableData::CreateFieldManager(TQDBFieldDefs& FieldDefs) {
-  FFieldManager = std::make_unique<TQDBBaseFieldManager>(this);
+  MakeFieldManager();
   TQDBTableData::CreateFieldManager(FieldDefs);
 }
 
 void TQDBDiskTableData::CreateIndexManager(TQDBIndexDefs& IndexDefs) {
-  FIndexManager.reset();
-  FTemporaryPageManager = std::make_unique<TQDBTemporaryPageManager>(FDisableTempFiles);
-  FIndexManager = std::make_unique<TQDBBaseIndexManager>(*this, FTemporaryPageManager.get(), FIndexFactory);
+  MakeIndexManager();
   TQDBTableData::CreateIndexManager(IndexDefs);
 }
 
 void TQDBDiskTableData::CreateConstraintManager(TQDBConstraintDefs& ConstraintDefs) {
-  for (std::int32_t i = 0; i < ConstraintDefs.Count(); ++i) {
-    const TQDBConstraintType type = ConstraintDefs.GetConstraintDef(i).ConstraintType();
-    if (type != ctPK && type != ctUnique && type != ctNotNull && type != ctCheck)
-      throw EQDBException(30040, "Not implemented yet");
-  }
+  CheckConstraintKinds(ConstraintDefs, 30040);
   FConstraintManager = std::make_unique<TQDBBaseConstraintManager>(*this);
   TQDBTableData::CreateConstraintManager(ConstraintDefs);
 }
@@ -146,12 +152,12 @@ void TQDBDiskTableData::CreateBlobManager() {
   FBlobManager = std::make_unique<TQDBDiskBlobManager>(*FPageManager, *FFieldManager, *FRecordManager);
 }
 
+// Empty managers, which the stored definition fills.
 void TQDBDiskTableData::CreateManagers() {
-  FFieldManager = std::make_unique<TQDBBaseFieldManager>(this);
-  FTemporaryPageManager = std::make_unique<TQDBTemporaryPageManager>(FDisableTempFiles);
-  FIndexManager = std::make_unique<TQDBBaseIndexManager>(*this, FTemporaryPageManager.get(), FIndexFactory);
+  MakeFieldManager();
+  MakeIndexManager();
   FConstraintManager = std::make_unique<TQDBBaseConstraintManager>(*this);
-  FRecordManager = std::make_unique<TQDBDiskRecordManager>(*Database().DiskPageManager(), *FFieldManager, FTableID);
+  MakeRecordManager();
   CreateBlobManager();
 }
 

@@ -112,6 +112,10 @@ private:
                       std::int32_t LocksFilePageNo);
   void DeleteTableFiles();
   void FreeTableFiles() noexcept;
+  void MakeFieldManager();
+  // With the temporary page manager its temporary indexes live on.
+  void MakeIndexManager();
+  void MakeRecordManager();
   void CreateManagers();
   void FreeManagers() noexcept;
   void LoadMetadata(std::int32_t SessionID);

@@ -186,6 +186,9 @@ protected:
   // back after the session's pages were thrown away.
   virtual void ReloadCounters(std::int32_t) {}
 
+  // ErrorCode "Not implemented yet" for a definition of a kind other than NOT NULL,
+  // CHECK, PRIMARY KEY and UNIQUE.
+  static void CheckConstraintKinds(const TQDBConstraintDefs& ConstraintDefs, std::int32_t ErrorCode);
   void SetPageManager(TQDBPageManager* PageManager) { FPageManager = PageManager; }
   void SetSearchPlanner(std::unique_ptr<TQDBSearchPlanner> Planner) { FSearchPlanner = std::move(Planner); }
 
