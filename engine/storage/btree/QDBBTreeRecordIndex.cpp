@@ -332,11 +332,15 @@ void TQDBBTreeRecordIndex::DeleteRecord(TQDBCursor& Cursor) {
     throw EQDBException(20027, "Index error: cannot delete entry. Entry not found");
 }
 
-void TQDBBTreeRecordIndex::UpdateRecord(TQDBCursor& Cursor, bool BeforeNewRecordIsStored) {
+bool TQDBBTreeRecordIndex::UpdateMovesEntry(TQDBCursor& Cursor) {
   TQDBKeyBuffer before(FKeyRef.AllocFullKeyBuffer()), after(FKeyRef.AllocFullKeyBuffer());
   FKeyRef.MakeFullKeyFromRecordBuffer(Cursor.FEditRecordBuffer, before.Get());
   FKeyRef.MakeFullKeyFromRecordBuffer(Cursor.FCurrentRecordBuffer, after.Get());
-  if (FKeyRef.CompareFullKeys(before.Get(), after.Get()) == 0) return;
+  return FKeyRef.CompareFullKeys(before.Get(), after.Get()) != 0;
+}
+
+void TQDBBTreeRecordIndex::UpdateRecord(TQDBCursor& Cursor, bool BeforeNewRecordIsStored) {
+  if (!UpdateMovesEntry(Cursor)) return;
   const std::int32_t sessionID = Cursor.SessionID();
   if (!BeforeNewRecordIsStored) {
     InsertEntry(sessionID, Cursor.FCurrentRecordBuffer, Cursor.CurrentRecordID);

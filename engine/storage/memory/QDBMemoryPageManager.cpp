@@ -16,7 +16,10 @@ constexpr std::int32_t kMaxInt32 = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
 
-TQDBMemoryPageManager::TQDBMemoryPageManager() { SetPageSizes(kPageSize, 0); }
+TQDBMemoryPageManager::TQDBMemoryPageManager() {
+  SetPageSizes(kPageSize, 0);
+  SetCacheCapacity(kCacheCapacity);
+}
 
 bool TQDBMemoryPageManager::IsPageInUse(std::int32_t PageNo) const {
   return PageNo >= 0 && PageNo < FAllocatedPageMap->Size() && FAllocatedPageMap->GetBit(PageNo);

@@ -22,6 +22,9 @@ class TQDBMemoryPageManager : public TQDBInPlacePageManager {
 public:
   static constexpr std::int32_t kPageSize = 4096;
   static constexpr std::int32_t kAllocateBy = 50;
+  // A cached page only points at its block, so reading one again costs little, while
+  // every apply (one per change) walks the cached pages.
+  static constexpr std::int32_t kCacheCapacity = 16;
 
   TQDBMemoryPageManager();
 
@@ -36,7 +39,10 @@ public:
   std::int32_t LastAllocatedPageNo() const { return FLastAllocatedPageNo; }
   bool IsPageInUse(std::int32_t PageNo) const;
 
-protected:
+  // The store's operations are open to a page manager that keeps its first pages in
+  // one of these (the temporary database's). InternalReadPage raises 10392 and
+  // InternalWritePage 10393 for a page not in use; InternalAddPage 20037 when the
+  // number it would give is in use.
   void InternalAddPage(TQDBPage& aPage) override;
   void InternalRemovePage(std::int32_t PageNo) override;
   bool InternalReadPage(TQDBPage& aPage) override;

@@ -74,14 +74,14 @@ private:
         FTable.FRecordManager->TakeBackAddedRecord(FSessionID, FCursor.CurrentRecordID);
         break;
       case stEntriesAdded:
-      case stNewEntriesAdded:
         indexes->RemoveEntries(FCursor);
         break;
-      case stOldEntriesRemoved: {
-        TQDBEditBufferAsCurrent old(FCursor);
-        indexes->RestoreEntries(FCursor);
+      case stNewEntriesAdded:
+        indexes->UndoUpdateRecord(FCursor, false);
         break;
-      }
+      case stOldEntriesRemoved:
+        indexes->UndoUpdateRecord(FCursor, true);
+        break;
       case stRecordUpdated:
         FTable.FRecordManager->UpdateRecord(FSessionID, FCursor.FEditRecordBuffer, FCursor.CurrentRecordID);
         break;

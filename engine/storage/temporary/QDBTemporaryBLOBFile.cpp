@@ -23,8 +23,8 @@ TQDBTemporaryBLOBFile::TQDBTemporaryBLOBFile(bool DisableTempFiles) {
 }
 
 template <class WriteRegion>
-std::int64_t TQDBTemporaryBLOBFile::AppendEntry(const TQDBPartialTemporaryBLOBDescriptor& Descriptor,
-                                                TErrorCodes Codes, WriteRegion writeRegion) {
+std::int64_t TQDBTemporaryBLOBFile::AppendEntry(const TQDBPartialTemporaryBLOBDescriptor& Descriptor, TErrorCodes Codes,
+                                                WriteRegion writeRegion) {
   const std::int64_t offset = FStream->Size();
   SeekStreamExact(*FStream, offset, Codes.Seek);
   try {

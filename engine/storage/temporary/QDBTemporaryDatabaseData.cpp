@@ -18,16 +18,13 @@ TQDBTemporaryDatabaseData::TQDBTemporaryDatabaseData(TQDBMemoryManager& BudgetMe
   SetDatabaseName("TEMP");
 }
 
-TQDBTemporaryDatabaseData::~TQDBTemporaryDatabaseData() {
-  try {
-    while (!TableDataList().empty()) {
-      TQDBTableData* table = TableDataList().front();
-      if (table == nullptr) throw EQDBException(10379, "Nil pointer occured");
-      table->DeleteTable(nullptr, false);
-    }
-  } catch (...) {
-    // A table still open by a cursor is freed by the base destructor all the same; a
-    // destructor has no way to report it.
+void TQDBTemporaryDatabaseData::DeleteAllTables() {
+  TQDBDatabaseLock lock(*this);
+  while (!TableDataList().empty()) {
+    TQDBTableData* table = TableDataList().front();
+    if (table == nullptr) throw EQDBException(10379, "Nil pointer occured");
+    // The table leaves the list as it frees itself.
+    table->DeleteTable(nullptr, false);
   }
 }
 

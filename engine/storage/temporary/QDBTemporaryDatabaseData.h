@@ -17,8 +17,12 @@ public:
   // Budgets are a tenth of BudgetMemory's free memory (the engine memory manager,
   // whose limit caps it, unless a test gives a manager with a smaller limit).
   explicit TQDBTemporaryDatabaseData(TQDBMemoryManager& BudgetMemory = MemoryManager);
-  // Deletes every table, then leaves the list of databases.
-  ~TQDBTemporaryDatabaseData() override;
+
+  // What its owner does before destroying it: deletes every table, first to last, as
+  // DeleteTable does outside design mode. A table that a cursor still has open raises
+  // 20017 and stays, with every table after it; a nil entry raises 10379. The
+  // destructor frees whatever tables are left without asking.
+  void DeleteAllTables();
 
   std::int32_t GetNewObjectId() override;
 

@@ -16,19 +16,10 @@ constexpr std::int64_t kBudgetShareOfFreeMemory = 10;
 
 }  // namespace
 
-// The memory page manager with its store operations open to this manager.
-class TQDBTemporaryPageManager::TMemoryPages : public TQDBMemoryPageManager {
-public:
-  using TQDBMemoryPageManager::InternalAddPage;
-  using TQDBMemoryPageManager::InternalReadPage;
-  using TQDBMemoryPageManager::InternalRemovePage;
-  using TQDBMemoryPageManager::InternalWritePage;
-};
-
 TQDBTemporaryPageManager::TQDBTemporaryPageManager(bool DisableTempFiles, std::int64_t FreeMemorySize)
     : FMaxMemoryPageCount(static_cast<std::int32_t>(std::min<std::int64_t>(
           FreeMemorySize / kBudgetShareOfFreeMemory / kPageSize, std::numeric_limits<std::int32_t>::max()))),
-      FMemoryPageManager(std::make_unique<TMemoryPages>()),
+      FMemoryPageManager(std::make_unique<TQDBMemoryPageManager>()),
       FDisableTempFiles(DisableTempFiles) {
   SetPageSizes(kPageSize, 0);
 }

@@ -21,6 +21,7 @@
 #include "engine/foundation/memory/QDBMemoryManager.h"
 #include "engine/foundation/streams/QDBFileStream.h"
 #include "engine/storage/memory/QDBInPlacePageManager.h"
+#include "engine/storage/memory/QDBMemoryPageManager.h"
 
 namespace qdb {
 
@@ -50,8 +51,6 @@ protected:
   void InternalWritePage(TQDBPage& aPage) override;
 
 private:
-  class TMemoryPages;
-
   bool IsMemoryPage(std::int32_t PageNo) const { return FDisableTempFiles || PageNo < FMaxMemoryPageCount; }
   void AddFilePage(TQDBPage& aPage);
   void AddMemoryPage(TQDBPage& aPage);
@@ -65,7 +64,7 @@ private:
   std::int32_t FAllocatedPageCount = 0;
   std::unique_ptr<TQDBFileStream> FTempPageFile;
   std::int32_t FMaxMemoryPageCount;
-  std::unique_ptr<TMemoryPages> FMemoryPageManager;
+  std::unique_ptr<TQDBMemoryPageManager> FMemoryPageManager;
   bool FDisableTempFiles;
 };
 

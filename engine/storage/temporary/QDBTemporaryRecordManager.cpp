@@ -14,6 +14,13 @@ namespace {
 // Records are kept in memory up to a tenth of the free memory.
 constexpr std::int64_t kBudgetShareOfFreeMemory = 10;
 
+// A read from an end of the table: the mode that moves into the table finds the record
+// at that end, the other one stays out, and there is no current record.
+TQDBGetRecordResult StepFromEnd(TQDBGetRecordMode Mode, TQDBGetRecordMode Inward, TQDBGetRecordResult Outward) {
+  if (Mode == Inward) return grrOK;
+  return Mode == grmCurrent ? grrError : Outward;
+}
+
 }  // namespace
 
 TQDBTemporaryRecordManager::TQDBTemporaryRecordManager(std::int32_t RecordBufferSize, std::int32_t RecordsPerPage,
@@ -107,7 +114,8 @@ void TQDBTemporaryRecordManager::FlushTempPage() {
 void TQDBTemporaryRecordManager::ReadRecord(std::uint8_t* RecordBuffer, std::int64_t RecordNo) {
   if (IsCached(RecordNo)) {
     if (RecordNo >= FCachedRecordCount) throw EQDBException(10127, "Error retrieving record");
-    std::memcpy(RecordBuffer, FCache.Data() + RecordNo * FRecordBufferSize, static_cast<std::size_t>(FRecordBufferSize));
+    std::memcpy(RecordBuffer, FCache.Data() + RecordNo * FRecordBufferSize,
+                static_cast<std::size_t>(FRecordBufferSize));
     return;
   }
   FlushTempPage();
@@ -123,15 +131,13 @@ void TQDBTemporaryRecordManager::GetRecordBuffer(std::int32_t, TQDBNavigationInf
   if (FRecordCount == 0) {
     result = grrEOF;
   } else if (NavigationInfo.FirstPosition) {
-    result = NavigationInfo.GetRecordMode == grmNext ? grrOK : NavigationInfo.GetRecordMode == grmPrior ? grrBOF
-                                                                                                          : grrError;
+    result = StepFromEnd(NavigationInfo.GetRecordMode, grmNext, grrBOF);
     if (result == grrOK) {
       recordNo = 0;
       NavigationInfo.FirstPosition = false;
     }
   } else if (NavigationInfo.LastPosition) {
-    result = NavigationInfo.GetRecordMode == grmPrior ? grrOK : NavigationInfo.GetRecordMode == grmNext ? grrEOF
-                                                                                                         : grrError;
+    result = StepFromEnd(NavigationInfo.GetRecordMode, grmPrior, grrEOF);
     if (result == grrOK) {
       recordNo = FRecordCount - 1;
       NavigationInfo.LastPosition = false;

@@ -55,7 +55,9 @@ private:
   // Writes the records waiting in TempPage at their place in the record file.
   void FlushTempPage();
   void ReadRecord(std::uint8_t* RecordBuffer, std::int64_t RecordNo);
-  std::int64_t FileOffset(std::int64_t RecordNo) const { return (RecordNo - FMaxCachedRecordCount) * FRecordBufferSize; }
+  std::int64_t FileOffset(std::int64_t RecordNo) const {
+    return (RecordNo - FMaxCachedRecordCount) * FRecordBufferSize;
+  }
 
   std::int32_t FRecordsPerPage;
   std::int32_t FPageSize;

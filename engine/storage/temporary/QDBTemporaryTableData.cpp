@@ -10,9 +10,24 @@
 
 namespace qdb {
 
+template <class Work>
+void TQDBTemporaryTableData::AppliedAfter(std::int32_t SessionID, Work work) {
+  try {
+    work();
+  } catch (...) {
+    try {
+      ApplyPages(SessionID);
+    } catch (...) {
+      // The error that ended the work is the one reported.
+    }
+    throw;
+  }
+  ApplyPages(SessionID);
+}
+
 TQDBTemporaryTableData::TQDBTemporaryTableData(TQDBDatabaseData& aDatabaseData, std::int32_t RecordsPerPage,
                                                std::int32_t AllocRecordsBy, TQDBMemoryManager& BudgetMemory)
-    : TQDBTableData(aDatabaseData),
+    : TQDBInPlaceTableData(aDatabaseData),
       FRecordsPerPage(RecordsPerPage),
       FAllocRecordsBy(AllocRecordsBy),
       FBudgetMemory(BudgetMemory) {
@@ -73,8 +88,8 @@ void TQDBTemporaryTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& Fiel
   }
   // The old indexes work on the old pages.
   FIndexManager.reset();
-  FTemporaryPageManager = std::make_unique<TQDBTemporaryPageManager>(DisableTempFiles(),
-                                                                     FBudgetMemory.GetFreeMemorySize());
+  FTemporaryPageManager =
+      std::make_unique<TQDBTemporaryPageManager>(DisableTempFiles(), FBudgetMemory.GetFreeMemorySize());
   SetPageManager(FTemporaryPageManager.get());
   CreateFieldManager(FieldDefs);
   CreateIndexManager(IndexDefs);
@@ -82,9 +97,7 @@ void TQDBTemporaryTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& Fiel
   CreateRecordManager();
   if (Cursor != nullptr) InitCursorRecordLayout(*Cursor);
   CreateBLOBFile();
-  if (Cursor == nullptr) return;
-  FIndexManager->CreateIndexesByIndexDefs(*Cursor);
-  ApplyPages(Cursor->SessionID());
+  if (Cursor != nullptr) AppliedAfter(Cursor->SessionID(), [&] { FIndexManager->CreateIndexesByIndexDefs(*Cursor); });
 }
 
 void TQDBTemporaryTableData::DeleteTable(TQDBCursor* Cursor, bool DesignMode) {
@@ -95,11 +108,12 @@ void TQDBTemporaryTableData::DeleteTable(TQDBCursor* Cursor, bool DesignMode) {
 
 void TQDBTemporaryTableData::EmptyTable(TQDBCursor* Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
-  TQDBTableData::EmptyTable(Cursor);
-  FRecordManager->Empty(-2);
-  // Every value went with the records; new ones start a fresh file.
-  CreateBLOBFile();
-  ApplyPages(Cursor != nullptr ? Cursor->SessionID() : -2);
+  AppliedAfter(Cursor != nullptr ? Cursor->SessionID() : -2, [&] {
+    TQDBTableData::EmptyTable(Cursor);
+    FRecordManager->Empty(-2);
+    // Every value went with the records; new ones start a fresh file.
+    CreateBLOBFile();
+  });
 }
 
 void TQDBTemporaryTableData::OpenTable(TQDBCursor& Cursor) {
@@ -109,24 +123,17 @@ void TQDBTemporaryTableData::OpenTable(TQDBCursor& Cursor) {
 
 void TQDBTemporaryTableData::AddIndex(TQDBIndexDef& IndexDef, TQDBCursor& Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
-  TQDBTableData::AddIndex(IndexDef, Cursor);
-  ApplyPages(Cursor.SessionID());
+  AppliedAfter(Cursor.SessionID(), [&] { TQDBTableData::AddIndex(IndexDef, Cursor); });
 }
 
 void TQDBTemporaryTableData::DeleteIndex(std::int32_t IndexID, TQDBCursor* Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
-  TQDBTableData::DeleteIndex(IndexID, Cursor);
-  ApplyPages(Cursor != nullptr ? Cursor->SessionID() : -2);
+  AppliedAfter(Cursor != nullptr ? Cursor->SessionID() : -2, [&] { TQDBTableData::DeleteIndex(IndexID, Cursor); });
 }
 
-void TQDBTemporaryTableData::ApplyChanges(std::int32_t SessionID, bool) { ApplyPages(SessionID); }
-
-void TQDBTemporaryTableData::CancelChanges(std::int32_t SessionID, bool) { ApplyPages(SessionID); }
-
 void TQDBTemporaryTableData::ApplyPages(std::int32_t SessionID) {
-  if (FPageManager == nullptr) return;
-  FPageManager->ApplyChanges(SessionID);
-  if (SessionID != -2) FPageManager->ApplyChanges(-2);
+  ApplyChanges(SessionID, false);
+  if (SessionID != -2) ApplyChanges(-2, false);
 }
 
 std::int64_t TQDBTemporaryTableData::GetRecordBitmapSize(std::int32_t) { return FRecordManager->FRecordCount; }
@@ -136,20 +143,9 @@ std::int64_t TQDBTemporaryTableData::RecordIDToBitNo(TQDBPageItemID RecordID) { 
 TQDBPageItemID TQDBTemporaryTableData::BitNoToRecordID(std::int64_t BitNo) { return TemporaryRecordID(BitNo); }
 
 bool TQDBTemporaryTableData::InsertRecord(TQDBCursor& Cursor) {
-  const std::int32_t sessionID = Cursor.SessionID();
-  // A change that failed was undone step by step; the pages it touched are applied
-  // all the same, so that no later cancel frees a page a tree reaches.
-  try {
-    const bool stored = StoreNewRecord(Cursor, {10134, 10135});
-    if (!stored) ApplyPages(sessionID);
-    return stored;
-  } catch (...) {
-    try {
-      ApplyPages(sessionID);
-    } catch (...) {
-    }
-    throw;
-  }
+  bool stored = false;
+  AppliedAfter(Cursor.SessionID(), [&] { stored = StoreNewRecord(Cursor, {10134, 10135}); });
+  return stored;
 }
 
 void TQDBTemporaryTableData::InternalSetRecNo(TQDBCursor& Cursor, std::int64_t RecNo) {

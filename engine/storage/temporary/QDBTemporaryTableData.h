@@ -4,18 +4,17 @@
 // lie in a TQDBTemporaryPageManager; BLOB values are appended to the table's BLOB file
 // (TQDBTemporaryBLOBFile), and a record holds the offset of its value's entry.
 //
-// The store changes its memory pages in place, so a cancel of a session's pages could
-// not take a change back: every change applies its pages at once, inside a
-// transaction too, a failed record change is undone step by step, and a cancel keeps
-// the pages (it applies them) rather than free pages a tree still reaches.
-// Transactions therefore do not cover temporary tables.
+// The store changes its memory pages in place (TQDBInPlaceTableData): every change
+// applies its pages at once, inside a transaction too, a failed record change is
+// undone step by step, and a cancel keeps the pages rather than free pages a tree
+// still reaches. Transactions therefore do not cover temporary tables.
 
 #include <cstdint>
 #include <memory>
 
 #include "engine/foundation/memory/QDBMemoryManager.h"
 #include "engine/storage/btree/QDBBTreeRecordIndex.h"
-#include "engine/storage/tables/QDBTableData.h"
+#include "engine/storage/memory/QDBInPlaceTableData.h"
 #include "engine/storage/temporary/QDBTemporaryBLOBFile.h"
 #include "engine/storage/temporary/QDBTemporaryPageManager.h"
 
@@ -23,7 +22,7 @@ namespace qdb {
 
 class TQDBTemporaryRecordManager;
 
-class TQDBTemporaryTableData : public TQDBTableData {
+class TQDBTemporaryTableData : public TQDBInPlaceTableData {
 public:
   // Budgets of the record and page managers are a tenth of BudgetMemory's free memory
   // when each is made.
@@ -47,10 +46,6 @@ public:
   void OpenTable(TQDBCursor& Cursor) override;
   void AddIndex(TQDBIndexDef& IndexDef, TQDBCursor& Cursor) override;
   void DeleteIndex(std::int32_t IndexID, TQDBCursor* Cursor) override;
-  // Pages are applied whatever the transaction; a cancel applies them too.
-  void ApplyChanges(std::int32_t SessionID, bool InTransaction) override;
-  void CancelChanges(std::int32_t SessionID, bool InTransaction) override;
-
   std::int64_t GetRecordBitmapSize(std::int32_t SessionID) override;
   std::int64_t RecordIDToBitNo(TQDBPageItemID RecordID) override;
   TQDBPageItemID BitNoToRecordID(std::int64_t BitNo) override;
@@ -85,12 +80,14 @@ public:
   // The BLOB file, or nil when the table has no BLOB field.
   TQDBTemporaryBLOBFile* BLOBFile() const { return FBLOBFile.get(); }
 
-protected:
-  bool CachedPagesOwnTheirBuffers() const override { return false; }
-
 private:
   // Applies the pages of the session and of structural work (session -2).
   void ApplyPages(std::int32_t SessionID);
+  // Runs Work and applies the pages after it, also when it failed: what a failed
+  // change left was taken back step by step, and no later cancel may free a page a
+  // tree reaches.
+  template <class Work>
+  void AppliedAfter(std::int32_t SessionID, Work work);
   void CreateBLOBFile();
   void FreeBLOBFile() { FBLOBFile.reset(); }
   TQDBTemporaryBLOBFile& BLOBFileOrRaise(std::int32_t ErrorCode) const;

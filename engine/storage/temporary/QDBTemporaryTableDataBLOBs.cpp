@@ -103,7 +103,8 @@ void TQDBTemporaryTableData::GetDirectBlobData(TQDBCursor&, std::int32_t FieldNo
   TQDBTemporaryBLOBFile& file = BLOBFileOrRaise(10140);
   TQDBStream& stream = file.Stream();
   const std::int64_t position = stream.Position();
-  const TQDBPartialTemporaryBLOBDescriptor entry = file.ReadDescriptor(BLOBOffset(RecordBuffer, FieldNo), {10509, 10510});
+  const TQDBPartialTemporaryBLOBDescriptor entry =
+      file.ReadDescriptor(BLOBOffset(RecordBuffer, FieldNo), {10509, 10510});
   TQDBMemoryBlock region(entry.CompressedSize);
   if (entry.CompressedSize > 0) stream.ReadBuffer(region.Data(), static_cast<std::int32_t>(entry.CompressedSize));
   stream.SetPosition(position);

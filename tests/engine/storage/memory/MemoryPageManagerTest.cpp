@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -122,20 +123,15 @@ TEST(MemoryPageManagerTest, AReleasedNumberIsCountedOnce) {
   EXPECT_EQ(manager.GetPageCount(), 1);
 }
 
-// Exposes the store operations that the cache never calls for a page out of use.
-class ExposedMemoryPageManager : public TQDBMemoryPageManager {
-public:
-  using TQDBMemoryPageManager::InternalWritePage;
-};
-
 TEST(MemoryPageManagerTest, PagesOutOfUseAreRefused) {
-  ExposedMemoryPageManager manager;
+  TQDBMemoryPageManager manager;
   const std::int32_t released = AddPage(manager, 'a');
   RemovePage(manager, released);
   for (const std::int32_t pageNo : {released, 7, 50, -1}) {
     SCOPED_TRACE(pageNo);
     TQDBPageGuard pages(manager);
-    EXPECT_QDB_ERROR(pages.GetPage(kSession, pageNo, ptTableIndex, true), 10392, "Page allocation not released - Native error: 10392");
+    EXPECT_QDB_ERROR(pages.GetPage(kSession, pageNo, ptTableIndex, true), 10392,
+                     "Page allocation not released - Native error: 10392");
     TQDBPage page(&manager);
     page.SetPageNo(pageNo);
     page.AllocPageBuffer();
@@ -246,7 +242,8 @@ TEST(MemoryPageManagerTest, ADamagedStreamIsRefusedAndTheManagerKeptAsItWas) {
       {"negative allocated count", with(0, std::int32_t{-1}), 10369, "Stored allocated page count out of range: -1"},
       {"allocated count beyond the stream", with(0, std::int32_t{1000000}), 10369,
        "Stored allocated page count 1000000 does not fit the 204831 bytes left in the stream"},
-      {"last page past the map", with(4, std::int32_t{50}), 10370, "Stored last allocated page number out of range: 50"},
+      {"last page past the map", with(4, std::int32_t{50}), 10370,
+       "Stored last allocated page number out of range: 50"},
       {"no allocation step", with(8, std::int32_t{0}), 10371, "Stored allocation step out of range: 0"},
       {"page size 2048", with(12, std::uint16_t{2048}), 10372, "Stored page size out of range: 2048"},
       {"page size 8192", with(12, std::uint16_t{8192}), 10372, "Stored page size out of range: 8192"},
@@ -274,6 +271,56 @@ TEST(MemoryPageManagerTest, ADamagedStreamIsRefusedAndTheManagerKeptAsItWas) {
     EXPECT_EQ(ReadByte(manager, kSession, 1), 'r');
     EXPECT_EQ(AddPage(manager, 's'), 2);
   }
+}
+
+// A stream that takes only its first Limit bytes, as a full disk would.
+class FullStream : public TQDBMemoryStream {
+public:
+  explicit FullStream(std::int64_t Limit) : FLimit(Limit) {}
+  std::int32_t Write(const void* Buffer, std::int32_t Count) override {
+    const auto room = static_cast<std::int32_t>(std::max<std::int64_t>(FLimit - Position(), 0));
+    return TQDBMemoryStream::Write(Buffer, std::min(Count, room));
+  }
+
+private:
+  std::int64_t FLimit;
+};
+
+TEST(MemoryPageManagerTest, ASaveThatCannotWriteNamesWhatItWasWriting) {
+  TQDBMemoryPageManager manager;
+  AddPage(manager, 'a');
+  struct Case {
+    std::int64_t Limit;
+    std::int32_t Code;
+    std::int32_t Count;
+  };
+  // The six numbers, the map's bit count (the bit array's own code), a page image.
+  for (const Case& c : {Case{0, 10362, 4}, Case{4, 10363, 4}, Case{8, 10364, 4}, Case{12, 10365, 2},
+                        Case{14, 10366, 2}, Case{16, 10367, 4}, Case{20, 10398, 4}, Case{35, 10368, 4096}}) {
+    SCOPED_TRACE(c.Code);
+    FullStream stream(c.Limit);
+    EXPECT_QDB_ERROR(manager.SaveToStream(stream), c.Code,
+                     "Cannot write to stream. Position = " + std::to_string(c.Limit) + ", Stream size = " +
+                         std::to_string(c.Limit) + ", Block size = " + std::to_string(c.Count) +
+                         ", Bytes Write = 0 - Native error: " + std::to_string(c.Code));
+  }
+}
+
+// A stream whose last page number lies below pages in use loads, but the page after it
+// is never handed out twice.
+TEST(MemoryPageManagerTest, ANumberInUseIsNeverAddedAgain) {
+  TQDBMemoryPageManager full;
+  for (std::int32_t i = 0; i < 50; ++i) AddPage(full, 'f');
+  TQDBMemoryStream stream;
+  full.SaveToStream(stream);
+  std::vector<std::uint8_t> bytes(stream.Buffer(), stream.Buffer() + stream.Size());
+  PutLittleEndian(bytes.data() + 4, std::int32_t{10});
+  TQDBMemoryPageManager loaded;
+  Load(loaded, bytes);
+  TQDBPageGuard pages(loaded);
+  EXPECT_QDB_ERROR(pages.AddPage(kSession, ptTableIndex), 20037, "Page allocation not released - Native error: 20037");
+  EXPECT_EQ(loaded.GetPageCount(), 50);
+  EXPECT_EQ(ReadByte(loaded, kOtherSession, 11), 'f');
 }
 
 }  // namespace

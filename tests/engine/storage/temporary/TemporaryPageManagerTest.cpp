@@ -23,9 +23,9 @@ constexpr std::int64_t FreeMemoryFor(std::int64_t Pages) { return Pages * kPage 
 // The store operations, open to the tests.
 class Pages : public TQDBTemporaryPageManager {
 public:
-  using TQDBTemporaryPageManager::TQDBTemporaryPageManager;
   using TQDBTemporaryPageManager::InternalWritePage;
   using TQDBTemporaryPageManager::SetCacheCapacity;
+  using TQDBTemporaryPageManager::TQDBTemporaryPageManager;
 
   // Adds a page whose bytes are all Value, applies it and gives its number.
   std::int32_t Add(std::uint8_t Value) {
@@ -51,7 +51,8 @@ public:
   std::int64_t FileSize() const { return const_cast<TQDBFileStream*>(PageFile())->Size(); }
   std::vector<std::uint8_t> FileBytes(std::int64_t Offset, std::size_t Count) const {
     std::vector<std::uint8_t> bytes(Count);
-    bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(pread(PageFile()->Handle(), bytes.data(), Count, Offset), 0)));
+    bytes.resize(
+        static_cast<std::size_t>(std::max<ssize_t>(pread(PageFile()->Handle(), bytes.data(), Count, Offset), 0)));
     return bytes;
   }
 };
@@ -67,7 +68,10 @@ TEST_F(TemporaryPageManagerTest, KeepsHeaderlessPagesOf4096BytesWithinATenthOfTh
   const struct {
     std::int64_t FreeMemory;
     std::int32_t Budget;
-  } cases[] = {{0, 0}, {FreeMemoryFor(1) - 1, 0}, {FreeMemoryFor(3), 3}, {std::int64_t{0xFFFFFFFF}, 104857},
+  } cases[] = {{0, 0},
+               {FreeMemoryFor(1) - 1, 0},
+               {FreeMemoryFor(3), 3},
+               {std::int64_t{0xFFFFFFFF}, 104857},
                {std::int64_t{1} << 50, 2147483647}};
   for (const auto& c : cases) {
     Pages pages(false, c.FreeMemory);
@@ -90,7 +94,8 @@ TEST_F(TemporaryPageManagerTest, FirstFilePageFollowsTheMemoryPages) {
     EXPECT_EQ(pages.FileSize(), std::int64_t{budget + 1} * 4096 * 3 / 2) << budget;
     EXPECT_EQ(pages.FileBytes(std::int64_t{budget} * kPage, kPage), std::vector<std::uint8_t>(kPage, 0xAB));
     // What lies before the first file page is never written.
-    EXPECT_EQ(pages.FileBytes(0, std::size_t(budget) * kPage), std::vector<std::uint8_t>(std::size_t(budget) * kPage, 0));
+    EXPECT_EQ(pages.FileBytes(0, std::size_t(budget) * kPage),
+              std::vector<std::uint8_t>(std::size_t(budget) * kPage, 0));
     for (std::int32_t n = 0; n < budget; ++n) EXPECT_EQ(pages.Byte(n, 4095), n + 1);
     EXPECT_EQ(pages.Byte(budget, 4095), 0xAB);
     EXPECT_EQ(pages.GetPageCount(), budget + 1);

@@ -148,12 +148,8 @@ TEST_F(TemporaryRecordManagerTest, CacheGrowsInStepsUpToTheBudget) {
     std::int64_t Allocated;
     bool FileMade;
   } cases[] = {
-      {true, 3, 5000, 5000, false},
-      {true, 3, 5001, 6000, false},
-      {false, 2500, 2500, 2500, false},
-      {false, 2500, 2000, 2000, false},
-      {false, 2500, 2001, 2500, false},
-      {false, 2500, 2600, 2500, true},
+      {true, 3, 5000, 5000, false},     {true, 3, 5001, 6000, false},     {false, 2500, 2500, 2500, false},
+      {false, 2500, 2000, 2000, false}, {false, 2500, 2001, 2500, false}, {false, 2500, 2600, 2500, true},
   };
   for (const auto& c : cases) {
     TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, c.DisableTempFiles, FreeMemoryFor(c.Budget));
@@ -180,12 +176,12 @@ TEST_F(TemporaryRecordManagerTest, NavigatesByRecordNumbers) {
     TQDBGetRecordResult Result;
     std::int64_t RecordNo;
   } cases[] = {
-      {true, false, 3, grmNext, grrOK, 0},     {true, false, 3, grmPrior, grrBOF, 3},
+      {true, false, 3, grmNext, grrOK, 0},       {true, false, 3, grmPrior, grrBOF, 3},
       {true, false, 3, grmCurrent, grrError, 3}, {false, true, 3, grmNext, grrEOF, 3},
-      {false, true, 3, grmPrior, grrOK, 4},    {false, true, 3, grmCurrent, grrError, 3},
-      {false, false, 2, grmNext, grrOK, 3},    {false, false, 4, grmNext, grrEOF, 4},
-      {false, false, 2, grmPrior, grrOK, 1},   {false, false, 0, grmPrior, grrBOF, 0},
-      {false, false, 4, grmCurrent, grrOK, 4}, {false, false, 5, grmCurrent, grrError, 5},
+      {false, true, 3, grmPrior, grrOK, 4},      {false, true, 3, grmCurrent, grrError, 3},
+      {false, false, 2, grmNext, grrOK, 3},      {false, false, 4, grmNext, grrEOF, 4},
+      {false, false, 2, grmPrior, grrOK, 1},     {false, false, 0, grmPrior, grrBOF, 0},
+      {false, false, 4, grmCurrent, grrOK, 4},   {false, false, 5, grmCurrent, grrError, 5},
   };
   for (const auto& c : cases) {
     TQDBNavigationInfo step;

@@ -182,7 +182,7 @@ public:
   bool Locate(const std::string&, const plat::TVariant&, bool, bool) override { NotUsed(); }
   bool FindKey(TQDBSearchCondition SearchCondition) override { return FTable->FindKey(*this, SearchCondition); }
   bool IsAnyRecordMatchCondition(const std::string&, TQDBDataOperator, const TQDBVariant&) override { NotUsed(); }
-  std::unique_ptr<TQDBStream> InternalCreateBlobStream(bool, bool, std::int32_t, TQDBBLOBOpenMode, bool) override {
+  TQDBStream* InternalCreateBlobStream(bool, bool, std::int32_t, TQDBBLOBOpenMode, bool) override {
     NotUsed();
   }
   void InternalCloseBLOB(std::int32_t) override { NotUsed(); }
