@@ -101,7 +101,10 @@ void TQDBBTreeRecordIndex::CreateIndex(TQDBCursor& Cursor, TQDBIndexDef& aIndexD
 
 void TQDBBTreeRecordIndex::FillFromTable(TQDBCursor& Cursor) {
   TQDBLocalCursorFactory* factory = LocalCursorFactory();
-  if (factory == nullptr || Cursor.FSession == nullptr) return;
+  // An empty table has nothing to fill in; a table being created is not listed yet,
+  // so no cursor could open it.
+  const TQDBBaseRecordManager* records = Table().RecordManager();
+  if (factory == nullptr || Cursor.FSession == nullptr || (records != nullptr && records->FRecordCount == 0)) return;
   std::unique_ptr<TQDBCursor> reader = factory->CreateLocalCursor(*Cursor.FSession, Table().TableName());
   TOpenTable open(*reader);
   const bool unique = FIndexDef->Unique() || FIndexDef->Primary();

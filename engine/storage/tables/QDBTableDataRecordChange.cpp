@@ -197,6 +197,7 @@ bool TQDBTableData::RemoveRecord(TQDBCursor& Cursor, TNilCodes Codes) {
   return RunRecordChange(Cursor, Codes, [&](TRecordChange& change) {
     // Reads the stored record into the cursor's buffer, which the undo keys by.
     if (FIndexManager && FIndexManager->DeleteRecord(Cursor)) change.Done(TRecordChange::stEntriesRemoved);
+    BeforeRemoveRecord(Cursor);
     TQDBPageItemID deleted = Cursor.CurrentRecordID;
     if (!FRecordManager->DeleteRecord(Cursor.SessionID(), deleted)) return false;
     change.RecordRemoved();
