@@ -117,11 +117,30 @@ void TQDBDatabaseFreeSpaceManager::SaveToDBHeader() {
 std::int32_t TQDBDatabaseFreeSpaceManager::GetPage() {
   std::int32_t result = -1;
   UnderHeaderLock(20231, [&] {
+    const std::int32_t lastUsedBefore = FLastUsedPageNo;
     result = FindFreePage();
     if (result == -1) result = ExtendAndAllocatePage();
     FLastUsedPageNo = std::max(FLastUsedPageNo, result);
+    SaveToDBHeaderOrGiveBack(result, lastUsedBefore);
   });
   return result;
+}
+
+// A page whose header write fails never reaches the caller: its mark is taken back, so
+// that the page is not lost, and a later growth does not meet it as already used past
+// the header's last used page (which reads as a damaged header).
+void TQDBDatabaseFreeSpaceManager::SaveToDBHeaderOrGiveBack(std::int32_t PageNo, std::int32_t LastUsedBefore) {
+  try {
+    SaveToDBHeader();
+  } catch (...) {
+    FLastUsedPageNo = LastUsedBefore;
+    try {
+      SetPageUsage(PageNo, false);
+    } catch (...) {
+      // The header's failure is the one to report.
+    }
+    throw;
+  }
 }
 
 bool TQDBDatabaseFreeSpaceManager::IsReleaseUnfinished(std::int32_t PageNo) const {

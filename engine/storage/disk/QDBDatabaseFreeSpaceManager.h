@@ -67,6 +67,7 @@ private:
   auto WithMapPages(Work work);
   void LoadFromDBHeader();
   void SaveToDBHeader();
+  void SaveToDBHeaderOrGiveBack(std::int32_t PageNo, std::int32_t LastUsedBefore);
 
   std::int32_t FindFreePage();
   std::int32_t FindFreePageInEAM(std::int32_t EAMIndex);

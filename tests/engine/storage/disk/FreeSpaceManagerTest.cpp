@@ -367,6 +367,29 @@ TEST_F(TinyPagesTest, AGrowthWhoseMapsCannotBeCompletedIsForgotten) {
   EXPECT_EQ(GetPageType(reinterpret_cast<const std::uint8_t*>(StoredPage(path, 257, 48).data())), ptEAM);
 }
 
+// A page whose header write fails is given back: the next allocation, once the header
+// can be written, hands out the same page, and growth goes on past it.
+TEST_F(TinyPagesTest, APageWhoseHeaderWriteFailsIsGivenBack) {
+  std::int32_t pageNo = 0;
+  while (pageNo < 20) pageNo = FreeSpace().GetPage();
+  const std::int32_t lastUsed = StoredHeader(path).LastUsedPageNo;
+  const std::int32_t total = StoredHeader(path).TotalPageCount;
+  {
+    FailWritesAt failing(0, 0);  // the header
+    EXPECT_THROW(FreeSpace().GetPage(), EQDBException);
+  }
+  EXPECT_EQ(StoredHeader(path).LastUsedPageNo, lastUsed);
+  EXPECT_EQ(StoredHeader(path).TotalPageCount, total);
+  const std::int32_t failed = lastUsed + 1;
+  EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(failed));
+  EXPECT_EQ(FreeSpace().GetPage(), failed);
+  std::set<std::int32_t> pages{failed};
+  while (pageNo < 300) {
+    pageNo = FreeSpace().GetPage();
+    ASSERT_TRUE(pages.insert(pageNo).second) << pageNo;
+  }
+}
+
 // args: path, fill, pages. Allocates and commits the pages ten at a time once the
 // parent says "go", then prints their numbers.
 QDB_CHILD_SCENARIO(AllocatePages) {
