@@ -2,9 +2,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace plat {
+
+TDateTime TClock::LocalNow() {
+  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto msecs = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
+  const std::time_t seconds = static_cast<std::time_t>(msecs / 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return ComposeDateTime(EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                         EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(msecs % 1000)));
+}
 
 namespace {
 

@@ -1,9 +1,12 @@
 #pragma once
-// TClock: the time and the sleeps of retry loops. Everything that waits goes through
-// Clock(), so that a test can put in a clock whose sleeps only move its own time and a
-// loop of 4500 sleeps of 20 ms ends at once.
+// TClock: the time and the sleeps of retry loops, and the local date and time. Everything
+// that waits or reads the date goes through Clock(), so that a test can put in a clock
+// whose sleeps only move its own time (a loop of 4500 sleeps of 20 ms ends at once) and
+// whose date stands still.
 
 #include <cstdint>
+
+#include "platform/rtl/DateTime.h"
 
 namespace plat {
 
@@ -13,6 +16,9 @@ public:
   // Milliseconds from an arbitrary start; never goes back.
   virtual std::uint64_t TickCount() = 0;
   virtual void Sleep(std::uint32_t Milliseconds) = 0;
+  // The local date and time to the millisecond; the system's unless a clock says
+  // otherwise.
+  virtual TDateTime LocalNow();
 };
 
 // The clock in use: the system's own unless a test replaced it.

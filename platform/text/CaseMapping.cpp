@@ -52,9 +52,13 @@ const AnsiCaseTables& EngineTables() {
   return tables;
 }
 
-std::string MapAnsi(std::string_view text, const std::array<char, 256>& table) {
-  std::string result(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i) result[i] = table[static_cast<unsigned char>(text[i])];
+void MapAnsi(std::string& text, const std::array<char, 256>& table) {
+  for (char& c : text) c = table[static_cast<unsigned char>(c)];
+}
+
+std::string MappedAnsi(std::string_view text, const std::array<char, 256>& table) {
+  std::string result(text);
+  MapAnsi(result, table);
   return result;
 }
 
@@ -69,7 +73,10 @@ std::u16string LowerCaseWide(std::u16string_view text) { return MapWide(text, Lo
 char AnsiUpperChar(char c) { return EngineTables().Upper[static_cast<unsigned char>(c)]; }
 char AnsiLowerChar(char c) { return EngineTables().Lower[static_cast<unsigned char>(c)]; }
 
-std::string AnsiUpperCase(std::string_view text) { return MapAnsi(text, EngineTables().Upper); }
-std::string AnsiLowerCase(std::string_view text) { return MapAnsi(text, EngineTables().Lower); }
+std::string AnsiUpperCase(std::string_view text) { return MappedAnsi(text, EngineTables().Upper); }
+std::string AnsiLowerCase(std::string_view text) { return MappedAnsi(text, EngineTables().Lower); }
+
+void AnsiUpperCaseInPlace(std::string& text) { MapAnsi(text, EngineTables().Upper); }
+void AnsiLowerCaseInPlace(std::string& text) { MapAnsi(text, EngineTables().Lower); }
 
 }  // namespace plat

@@ -20,5 +20,8 @@ char AnsiLowerChar(char c);
 
 std::string AnsiUpperCase(std::string_view text);
 std::string AnsiLowerCase(std::string_view text);
+// The same mapping of a text in its own place, taking no memory.
+void AnsiUpperCaseInPlace(std::string& text);
+void AnsiLowerCaseInPlace(std::string& text);
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #pragma once
 // Comparison of names under the ASCII case rule: only a-z and A-Z are folded.
 
+#include <string>
 #include <string_view>
 
 namespace qdb {
@@ -14,5 +15,14 @@ inline bool AsciiSameText(std::u16string_view A, std::u16string_view B) {
   }
   return true;
 }
+
+inline std::string AsciiUpperCase(std::string_view Text) {
+  std::string upper(Text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  return upper;
+}
+
+inline bool AsciiSameText(std::string_view A, std::string_view B) { return AsciiUpperCase(A) == AsciiUpperCase(B); }
 
 }  // namespace qdb

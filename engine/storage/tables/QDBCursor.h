@@ -34,6 +34,7 @@ class TQDBAO;
 class TQDBBaseExpression;
 class TQDBBaseSession;
 class TQDBStream;
+class TQDBTableData;
 class TQDBVariant;
 // The operators of expressions; the expression layer defines the values.
 enum TQDBDataOperator : std::uint8_t;
@@ -107,6 +108,8 @@ public:
   virtual void EndBatchUpdate() = 0;
   virtual void CancelBatchUpdate() = 0;
   virtual bool CheckConstraints(bool ToInsert) = 0;
+  // The shared table object the cursor has open; nullptr while it has none.
+  virtual TQDBTableData* GetTableData() const { return nullptr; }
 
   // Field access in the dataset layer's form: 10005 / 10006 for a field number outside
   // the visible fields.

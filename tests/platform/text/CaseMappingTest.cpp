@@ -24,6 +24,11 @@ TEST(CaseMapping, AnsiTablesCoverEveryLetterOfWindows1251) {
   EXPECT_EQ(AnsiLowerCase(upper), lower);
   EXPECT_EQ(AnsiUpperCase(upper), upper);
   EXPECT_EQ(AnsiLowerCase(lower), lower);
+  std::string inPlace = lower;
+  AnsiUpperCaseInPlace(inPlace);
+  EXPECT_EQ(inPlace, upper);
+  AnsiLowerCaseInPlace(inPlace);
+  EXPECT_EQ(inPlace, lower);
 
   // Every other byte has no case in the page and maps to itself.
   int changedByUpper = 0, changedByLower = 0;

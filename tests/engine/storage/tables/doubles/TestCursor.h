@@ -33,6 +33,7 @@ public:
   }
 
   TQDBTableData& Table() const { return *FTable; }
+  TQDBTableData* GetTableData() const override { return FTable; }
   TQDBDatabaseData& Database() const { return *static_cast<TestSession*>(FSession)->Database; }
   TQDBRecordBitmap& Bitmap() const { return *FRecordBitmap; }
 
