@@ -1,6 +1,8 @@
 // The token operations of the parser and the entry points that run it over a text or
 // over a statement's tokenizer.
 
+#include <algorithm>
+
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/QDBLexer.h"
@@ -32,15 +34,19 @@ private:
 
 bool TQDBExpression::GetCurrentToken() {
   if (LLex != nullptr && LLex->GetCurrentToken(Token)) return true;
-  // Past the end: no text, and the place of the command's last token, so that a
-  // message about the end of a command points into the text.
-  std::int32_t line = 0;
-  std::int32_t column = 0;
-  if (LLex != nullptr && LLex->CurrentCommandNo() >= 0 && LLex->CurrentCommandNo() < LLex->NumCommands()) {
-    const auto& tokens = LLex->Commands()[LLex->CurrentCommandNo()].Tokens;
-    if (!tokens.empty()) {
+  // Past the end: no text, and the place of the command's last token (of an earlier
+  // command's when this one has none, else the start of the text), so that a message
+  // about the end of a command points into the text.
+  std::int32_t line = 1;
+  std::int32_t column = 1;
+  if (LLex != nullptr) {
+    for (std::int32_t commandNo = std::min(LLex->CurrentCommandNo(), LLex->NumCommands() - 1); commandNo >= 0;
+         --commandNo) {
+      const auto& tokens = LLex->Commands()[commandNo].Tokens;
+      if (tokens.empty()) continue;
       line = tokens.back().LineNum;
       column = tokens.back().ColumnNum;
+      break;
     }
   }
   Token = TToken();
