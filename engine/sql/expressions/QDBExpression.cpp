@@ -85,7 +85,7 @@ void TQDBExpression::ParseForLocate(TQDBCursor* Cursor, const std::string& Field
   F3ValueLogic = false;
   plat::TStringList names;
   SplitFieldNameList(names, FieldNames);
-  const bool isArray = KeyValues.IsArray();
+  const bool isArray = KeyValues.VarType() == (plat::varArray | plat::varVariant);
   const auto valueCount = isArray ? static_cast<std::int32_t>(KeyValues.Elements().size()) : 1;
   if (valueCount != names.Count()) {
     throw EQDBException(30112, "Count of FieldNames (%d) not equal counts of KeyValues (%d)",

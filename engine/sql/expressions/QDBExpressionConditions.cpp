@@ -270,19 +270,23 @@ TParsedNode TQDBExpression::ParseComparison() {
   if (!right) return {};
 
   bool partialKey = false;
+  const TQDBExprNode* shortened = nullptr;
   if (FPartialKey) {
     for (TQDBExprNode* operand : {left.get(), right.get()}) {
       if (!HasPartialKeyMark(operand)) continue;
       FMemo.Forget(operand);
       static_cast<TQDBExprNodeConst*>(operand)->TruncateForPartialCompare();
       partialKey = true;
+      shortened = operand;
     }
   }
 
   if (op == doEQ || op == doNE) {
     for (auto [field, constant] : {std::pair{&left, &right}, std::pair{&right, &left}}) {
       TQDBExprNodeConst* value = AsConstant(constant->get());
-      if (!IsFieldNode(field->get()) || value == nullptr || !value->Value.IsNull()) continue;
+      // A text that lost its partial-key mark may be empty, which reads as null, yet it
+      // was written as a text: it stays a comparison.
+      if (!IsFieldNode(field->get()) || value == nullptr || value == shortened || !value->Value.IsNull()) continue;
       const TQDBVariant& null = value->Value;
       if (!IsTextType(null) && !null.IsDateTimeDataType()) continue;
       FMemo.Forget(value);

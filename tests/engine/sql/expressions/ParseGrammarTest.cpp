@@ -68,6 +68,19 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"t.[Date] = 1", "=/3(t.Date, i32:1)"},
         TreeCase{"a = \"x\"", "=(a, str:'x')"}));
 
+TEST(ConditionGrammar, PartialKeyMarks) {
+  const TreeCase cases[] = {
+      {"Name = 'Ab*'", "=/cp(Name, str:'Ab')"},
+      {"'Ab*' = Name", "=/cp(str:'Ab', Name)"},
+      {"Name = '*'", "=/cp(Name, null:str)"},
+      {"Name = ''", "ISNULL/c(Name)"},
+      {"Name = 'A*b'", "=/c(Name, str:'A*b')"},
+      {"N = 5", "=/c3(N, i32:5)"},
+  };
+  for (const TreeCase& c : cases) EXPECT_EQ(ConditionTree(c.Text, true, true), c.Tree) << c.Text;
+  EXPECT_EQ(ConditionTree("Name = 'Ab*'"), "=(Name, str:'Ab*')");
+}
+
 class ValueGrammar : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(ValueGrammar, BuildsItsTree) { EXPECT_EQ(ValueTree(GetParam().Text), GetParam().Tree); }
