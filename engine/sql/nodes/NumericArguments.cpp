@@ -40,6 +40,7 @@ std::int32_t WholeToInteger(long double Whole) {
 
 long double WholeArgument(const TQDBVariant& Value) {
   if (Value.IsNull()) throw EQDBException(30016, "Value is Null");
+  if (Value.DataType() == bftSignedInt32) return Value.AsInteger();  // the usual literal, read as it is held
   if (!IsRealType(Value.DataType())) return static_cast<long double>(Value.AsInt64());
   const long double real = Value.AsExtended();
   if (std::isnan(real)) throw plat::EInvalidOp();

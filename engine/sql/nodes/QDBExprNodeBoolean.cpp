@@ -1,11 +1,16 @@
 #include "engine/sql/nodes/QDBExprNodeBoolean.h"
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/text/QDBLikePattern.h"
 #include "engine/foundation/values/QDBResultDataType.h"
 #include "engine/sql/nodes/QDBExprNodeComparison.h"
 #include "engine/sql/nodes/QDBExprNodeField.h"
 #include "engine/sql/nodes/QDBIndexScanConditions.h"
+#include "engine/sql/nodes/QDBLogicalValue.h"
 #include "engine/sql/nodes/QDBSubqueryNode.h"
 #include "engine/storage/catalog/QDBIndexDef.h"
 #include "engine/storage/search/QDBScanSearchConditionArray.h"
@@ -19,6 +24,23 @@ TQDBSubqueryNode& Subquery(TQDBExprNode& Node, TQDBDataOperator Operator) {
   auto* subquery = dynamic_cast<TQDBSubqueryNode*>(&Node);
   if (subquery == nullptr) throw EQDBException(30116, "Unknown operator: '%s'", {OperatorToText(Operator)});
   return *subquery;
+}
+
+// A value as 8-bit text: a view of its own characters when it is held as such, else
+// its conversion, kept in Converted. Matching a column row by row takes no memory.
+std::string_view AnsiTextOf(const TQDBVariant& Value, std::string& Converted) {
+  if (!Value.IsNull() && Value.DataType() == bftVarchar) return Value.View().AnsiText();
+  Converted = Value.AsAnsiString();
+  return Converted;
+}
+
+// The same for wide text, viewed in place only where its characters are aligned.
+std::u16string_view WideTextOf(const TQDBVariant& Value, std::u16string& Converted) {
+  if (!Value.IsNull() && Value.DataType() == bftWideVarchar &&
+      reinterpret_cast<std::uintptr_t>(Value.pData()) % alignof(char16_t) == 0)
+    return {static_cast<const char16_t*>(Value.pData()), Value.View().WideLength()};
+  Converted = Value.AsWideString();
+  return Converted;
 }
 
 }  // namespace
@@ -55,7 +77,7 @@ TQDBVariant* TQDBExprNodeBoolean::GetDataValue() {
   switch (Operator) {
     case doNOT: {
       const TQDBVariant& operand = *Children.at(0)->GetDataValue();
-      if (!operand.IsNull()) Value.SetAsBoolean(!operand.AsBoolean());
+      if (!operand.IsNull()) SetLogical(Value, !IsTrue(operand));
       break;
     }
     case doAND: EvaluateConnective(false); break;
@@ -65,7 +87,7 @@ TQDBVariant* TQDBExprNodeBoolean::GetDataValue() {
       EvaluateIn();
       NegateResult();
       break;
-    case doEXISTS: Value.SetAsBoolean(Subquery(*Children.at(0), Operator).Exists()); break;
+    case doEXISTS: SetLogical(Value, Subquery(*Children.at(0), Operator).Exists()); break;
     case doBETWEEN: EvaluateBetween(); break;
     case doNOTBETWEEN:
       EvaluateBetween();
@@ -76,22 +98,22 @@ TQDBVariant* TQDBExprNodeBoolean::GetDataValue() {
       EvaluateLike();
       NegateResult();
       break;
-    case doISNULL: Value.SetAsBoolean(Children.at(0)->GetDataValue()->IsNull()); break;
-    case doISNOTNULL: Value.SetAsBoolean(!Children.at(0)->GetDataValue()->IsNull()); break;
+    case doISNULL: SetLogical(Value, Children.at(0)->GetDataValue()->IsNull()); break;
+    case doISNOTNULL: SetLogical(Value, !Children.at(0)->GetDataValue()->IsNull()); break;
     default: throw EQDBException(30116, "Unknown operator: '%s'", {OperatorToText(Operator)});
   }
   return &Value;
 }
 
 void TQDBExprNodeBoolean::EvaluateConnective(bool Deciding) {
-  Value.SetAsBoolean(!Deciding);
+  SetLogical(Value, !Deciding);
   bool sawNull = false;
   for (const TNodePtr& child : Children) {
     const TQDBVariant& operand = *child->GetDataValue();
     if (operand.IsNull()) {
       sawNull = true;
-    } else if (operand.AsBoolean() == Deciding) {
-      Value.SetAsBoolean(Deciding);
+    } else if (IsTrue(operand) == Deciding) {
+      SetLogical(Value, Deciding);
       return;
     }
   }
@@ -102,14 +124,14 @@ void TQDBExprNodeBoolean::EvaluateIn() {
   const TQDBVariant& tested = *Children.at(0)->GetDataValue();
   if (Children.size() == 2)
     if (auto* subquery = dynamic_cast<TQDBSubqueryNode*>(Children[1].get())) {
-      Value.SetAsBoolean(subquery->IsValueIn(tested));
+      SetLogical(Value, subquery->IsValueIn(tested));
       return;
     }
   if (tested.IsNull()) return;
-  Value.SetAsBoolean(false);
+  SetLogical(Value, false);
   for (std::size_t i = 1; i < Children.size(); ++i)
     if (tested.Compare(*Children[i]->GetDataValue(), true, true, false) == cmprEqual) {
-      Value.SetAsBoolean(true);
+      SetLogical(Value, true);
       return;
     }
 }
@@ -121,7 +143,7 @@ void TQDBExprNodeBoolean::EvaluateBetween() {
   if (tested.IsNull() || lower.IsNull() || upper.IsNull()) return;
   const TQDBCompareResult fromLower = tested.Compare(lower, true, true, false);
   const TQDBCompareResult toUpper = tested.Compare(upper, true, true, false);
-  Value.SetAsBoolean((fromLower == cmprEqual || fromLower == cmprGreater) &&
+  SetLogical(Value, (fromLower == cmprEqual || fromLower == cmprGreater) &&
                      (toUpper == cmprEqual || toUpper == cmprLower));
 }
 
@@ -139,16 +161,20 @@ void TQDBExprNodeBoolean::EvaluateLike() {
   bool matches;
   if (IsWideStringBaseFieldType(workingType)) {
     const char16_t escape = useEscape ? plat::AnsiToWide(EscapeStr.substr(0, 1)).at(0) : u'\0';
-    matches = MatchLikePatternWide(tested.AsWideString(), pattern.AsWideString(), useEscape, escape, FCaseInsensitive);
+    std::u16string testedText, patternText;
+    matches = MatchLikePatternWide(WideTextOf(tested, testedText), WideTextOf(pattern, patternText), useEscape,
+                                   escape, FCaseInsensitive);
   } else {
     const char escape = useEscape ? EscapeStr[0] : '\0';
-    matches = MatchLikePattern(tested.AsAnsiString(), pattern.AsAnsiString(), useEscape, escape, FCaseInsensitive);
+    std::string testedText, patternText;
+    matches = MatchLikePattern(AnsiTextOf(tested, testedText), AnsiTextOf(pattern, patternText), useEscape, escape,
+                               FCaseInsensitive);
   }
-  Value.SetAsBoolean(matches);
+  SetLogical(Value, matches);
 }
 
 void TQDBExprNodeBoolean::NegateResult() {
-  if (!Value.IsNull()) Value.SetAsBoolean(!Value.AsBoolean());
+  if (!Value.IsNull()) SetLogical(Value, !IsTrue(Value));
 }
 
 bool TQDBExprNodeBoolean::CanUseIndex(std::int32_t IndexColumnNo, TQDBSearchCondition ConditionSearchOperator,

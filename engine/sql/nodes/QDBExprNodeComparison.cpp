@@ -9,6 +9,7 @@
 #include "engine/sql/nodes/QDBExprNodeConst.h"
 #include "engine/sql/nodes/QDBExprNodeField.h"
 #include "engine/sql/nodes/QDBIndexScanConditions.h"
+#include "engine/sql/nodes/QDBLogicalValue.h"
 #include "engine/sql/nodes/QDBSubqueryNode.h"
 #include "engine/sql/operators/QDBAO.h"
 #include "engine/storage/catalog/QDBIndexDef.h"
@@ -98,7 +99,7 @@ TQDBVariant* TQDBExprNodeComparison::GetDataValue() {
     const TQDBVariant& right = *Children[1]->GetDataValue();
     result = Holds(Operator, left.Compare(right, F3ValueLogic, FCaseInsensitive, FPartialKey));
   }
-  Value.SetAsBoolean(result);
+  SetLogical(Value, result);
   return &Value;
 }
 

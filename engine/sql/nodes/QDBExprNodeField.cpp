@@ -137,12 +137,13 @@ void TQDBExprNodeField::AssignCursorBuffer(std::uint8_t* Buffer, bool ApplyToPar
 bool TQDBExprNodeField::CanBeAssigned(TQDBAO* AO, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor,
                                       bool ForHavingClause) {
   FGetFromParent = false;
-  const auto resolvesOnce = [&](TQDBAO* Operator, bool UnhideChildrenOnly) {
+  // An ambiguous name (more than one column) resolves to nothing.
+  const auto resolvesOnce = [&](TQDBAO* Operator) {
     TFieldNumbers numbers;
-    return Operator->FieldExists(FFieldName, FTableName, false, &numbers, UnhideChildrenOnly, false) == 1;
+    return Operator->FieldExists(FFieldName, FTableName, false, &numbers, ForHavingClause, false) == 1;
   };
-  bool resolved = AO != nullptr && resolvesOnce(AO, ForHavingClause);
-  if (!resolved && ParentQueryAO != nullptr && resolvesOnce(ParentQueryAO, false)) {
+  bool resolved = AO != nullptr && resolvesOnce(AO);
+  if (!resolved && ParentQueryAO != nullptr && resolvesOnce(ParentQueryAO)) {
     resolved = true;
     FGetFromParent = true;
   }
@@ -156,13 +157,16 @@ bool TQDBExprNodeField::CanBeAssigned(TQDBAO* AO, TQDBAO* ParentQueryAO, TQDBCur
 }
 
 TQDBVariant* TQDBExprNodeField::GetDataValue() {
-  Value.Clear(bftUnknown);
   if (LRecordBuffer == nullptr) {
+    Value.Clear(bftUnknown);
     if (LAO == nullptr || FFieldNo == -1) throw EQDBException(30196, "Dataset and AO not assigned");
     LAO->GetFieldValue(Value, FFieldNo, true, true);
     return &Value;
   }
-  if (IsFieldNull(LRecordBuffer, FFieldNo)) return &Value;
+  if (IsFieldNull(LRecordBuffer, FFieldNo)) {
+    Value.Clear(bftUnknown);
+    return &Value;
+  }
   switch (FBaseFieldType) {
     case bftClob:
     case bftWideClob:
@@ -170,12 +174,14 @@ TQDBVariant* TQDBExprNodeField::GetDataValue() {
       ReadLargeObject();
       break;
     default:
+      // Linking replaces whatever the holder had; nothing is copied.
       Value.SetData(LRecordBuffer + FFieldOffsetInBuffer, FFieldSize, FBaseFieldType, false);
   }
   return &Value;
 }
 
 void TQDBExprNodeField::ReadLargeObject() {
+  Value.Clear(bftUnknown);
   TQDBTableData* table = LCursor->GetTableData();
   if (table == nullptr) throw EQDBException(30196, "Dataset and AO not assigned");
   TBlobCacheRelease release(*table, LRecordBuffer);

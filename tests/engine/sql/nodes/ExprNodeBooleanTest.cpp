@@ -205,6 +205,30 @@ TEST(ExprNodeBooleanTest, Like) {
   }
 }
 
+TEST(ExprNodeBooleanTest, LikeOverColumnValues) {
+  NodeTable t;
+  t.Insert({.S = "Pear", .W = u"\u0433\u0440\u0443\u0448\u0430"});  // "груша"
+  struct Case {
+    const char* Column;
+    std::function<NodePtr()> Pattern;
+    bool CaseInsensitive;
+    const char* Like;
+  };
+  const Case cases[] = {
+      {"S", [] { return NodePtr(TextConst("p%")); }, true, "T"},
+      {"S", [] { return NodePtr(TextConst("p%")); }, false, "F"},
+      {"S", [] { return NodePtr(TextConst("Pea_")); }, false, "T"},
+      {"S", [] { return NodePtr(TextConst("Pe")); }, false, "F"},
+      {"W", [] { return NodePtr(WideConst(u"%\u0428%")); }, true, "T"},
+      {"W", [] { return NodePtr(TextConst("\xE3%")); }, false, "T"},  // "г%"
+      {"N", [] { return NodePtr(TextConst("%")); }, false, "T"},
+  };
+  for (const Case& c : cases) {
+    TQDBExprNodeBoolean like(doLIKE, t.Field(c.Column), c.Pattern(), c.CaseInsensitive, false);
+    EXPECT_EQ(Evaluate(like), c.Like) << c.Column << " " << like.Children[1]->GetDataValue()->AsAnsiString();
+  }
+}
+
 TEST(ExprNodeBooleanTest, LikeWithoutACommonStringTypeRaises) {
   TQDBExprNodeBoolean like(doLIKE, IntConst(15), IntConst(1), false, false);
   EXPECT_QDB_ERROR(like.GetDataValue(), 30120, "Not string argument in function 'LIKE' - Native error: 30120");
