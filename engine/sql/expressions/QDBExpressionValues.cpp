@@ -56,7 +56,10 @@ TParsedNode TQDBExpression::Remembered(TParseRule RuleId, Rule&& Parse) {
   if (node) {
     FMemo.RecordSuccess(RuleId, start, SaveTokenNo(), node.get());
   } else {
+    // A failed rule leaves the position where it started, whether it ran or was
+    // remembered, so that the caller goes on from the same token either way.
     FMemo.RecordFailure(RuleId, start);
+    RestoreTokenNo(start);
   }
   return node;
 }
