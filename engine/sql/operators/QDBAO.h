@@ -11,7 +11,7 @@
 
 namespace qdb {
 
-class TQDBExpression;
+class TQDBBaseExpression;
 class TQDBIntegerArray;
 class TQDBVariant;
 
@@ -42,9 +42,9 @@ public:
   virtual TQDBAO* RightAO() { return nullptr; }
   // An outer join: no part of a condition above it may be evaluated below it.
   virtual bool IsOuterJoin() const { return false; }
-  // ANDs Filter into the operator's own condition. An operator that evaluates no
+  // ANDs Filter (an expression of the SQL layer) into the operator's own condition. An operator that evaluates no
   // condition raises 30499 "Operator cannot take a filter".
-  virtual void SetFilter(std::unique_ptr<TQDBExpression> Filter);
+  virtual void SetFilter(std::unique_ptr<TQDBBaseExpression> Filter);
 };
 
 }  // namespace qdb

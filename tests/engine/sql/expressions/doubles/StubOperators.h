@@ -68,12 +68,13 @@ public:
   TQDBAO* LeftAO() override { return FLeft; }
   TQDBAO* RightAO() override { return FRight; }
   bool IsOuterJoin() const override { return FOuterJoin; }
-  void SetFilter(std::unique_ptr<TQDBExpression> Filter) override {
-    FLog.push_back(FName + ": " + StubText(Filter->Root()));
+  void SetFilter(std::unique_ptr<TQDBBaseExpression> Filter) override {
+    auto& expression = static_cast<TQDBExpression&>(*Filter);
+    FLog.push_back(FName + ": " + StubText(expression.Root()));
     if (FFilter) {
-      FFilter->AddAndMoveNodesFromExpression(*Filter);
+      FFilter->AddAndMoveNodesFromExpression(expression);
     } else {
-      FFilter = std::move(Filter);
+      FFilter.reset(static_cast<TQDBExpression*>(Filter.release()));
     }
   }
 
