@@ -22,10 +22,13 @@
 #include "engine/sql/nodes/QDBExprNode.h"
 #include "engine/storage/expressions/QDBBaseExpression.h"
 
+namespace plat {
+class TVariant;
+}
+
 namespace qdb {
 
 class TQDBLexer;
-class TQDBExprNodeCase;
 
 class TQDBExpression : public TQDBBaseExpression {
 public:
@@ -39,7 +42,9 @@ public:
   TQDBExpression(const TQDBExpression&) = delete;
   TQDBExpression& operator=(const TQDBExpression&) = delete;
 
-  // Parsing entry points; each leaves its tree in the root.
+  // Parsing entry points; each leaves its tree in the root. Dataset is the query an
+  // SQL expression belongs to, handed on to the subquery nodes as it is (nullptr for
+  // a filter or a default).
   void ParseForFilter(TQDBCursor* Cursor, const std::u16string& Filter, bool CaseInsensitive, bool PartialKey);
   void ParseForLocate(TQDBCursor* Cursor, const std::string& FieldNames, const plat::TVariant& KeyValues,
                       bool CaseInsensitive, bool PartialKey);
@@ -101,9 +106,6 @@ public:
                             std::int32_t ScanEndConditionNo) override;
 
   TQDBExprNode* Root() const { return FRootExprNode.get(); }
-  // Takes the root away; the expression is then empty.
-  TQDBExprNode::TNodePtr ReleaseRoot() { return std::move(FRootExprNode); }
-  void SetRoot(TQDBExprNode::TNodePtr Node) { FRootExprNode = std::move(Node); }
 
   bool InMemory = false;
   std::string FDatabaseName;
@@ -113,7 +115,6 @@ public:
 
 private:
   using TNodePtr = TQDBExprNode::TNodePtr;
-  friend class TParseMemo;
 
   // Token operations.
   bool GetCurrentToken();

@@ -10,6 +10,7 @@
 #include "platform/rtl/Variant.h"
 #include "tests/engine/sql/expressions/ParseText.h"
 #include "tests/engine/sql/nodes/NodeTable.h"
+#include "tests/engine/sql/nodes/doubles/TestAO.h"
 
 namespace qdb::test {
 namespace {
@@ -174,6 +175,26 @@ TEST(ExpressionObject, AParseReplacesTheRootAndAnErrorLeavesNone) {
   EXPECT_EQ(TreeText(expression.Root()), "i32:2");
   EXPECT_EQ(ErrorOf([&] { expression.ParseForFilter(nullptr, u"a = 1 AND", false, false); }).Code, 30069);
   EXPECT_EQ(expression.Root(), nullptr);
+}
+
+TEST(ExpressionObject, ConditionsBoundToAnOperatorReadItsRow) {
+  TestAO ao({{"T", "x", aftInteger}, {"T", "y", aftInteger}});
+  ao.AddIntRow({5, 6});
+  TQDBExpression expression;
+  expression.ParseForFilter(nullptr, u"x = 5 AND T.y > x", false, false);
+  expression.AssignAO(&ao, nullptr, nullptr);
+  EXPECT_TRUE(expression.GetResult());
+  EXPECT_EQ(ao.Reads, 3);
+}
+
+TEST(ExpressionObject, AnErrorAtTheEndOfACommandNamesItsLastToken) {
+  EXPECT_EQ(ErrorOf([] { ConditionTree("a = 1\r\n\tAND"); }),
+            (RaisedError{30069, "Boolean expression expected, but '' found at line 2, column 2 - Native error: 30069"}));
+  EXPECT_EQ(ErrorOf([] { ConditionTree("a = 1 AND b = 2; c = 3 OR"); }),
+            (RaisedError{30065, "Unexpected token 'c' found at line 1, column 18 - Native error: 30065"}));
+  // A comment ends a token: 1, a comment and 0 are two numbers.
+  EXPECT_EQ(ErrorOf([] { ConditionTree("a = 1/*x*/0"); }),
+            (RaisedError{30065, "Unexpected token '0' found at line 1, column 11 - Native error: 30065"}));
 }
 
 TEST(ExpressionObject, ValuesWithoutARootOrWithANullOne) {
