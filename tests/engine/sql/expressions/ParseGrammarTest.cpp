@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"9223372036854775807", "i64:9223372036854775807"},
         TreeCase{"1.5", "dbl:1.5"},
         TreeCase{"'abc'", "str:'abc'"},
+        TreeCase{"'Борщ'", "str:'\xC1\xEE\xF0\xF9'"},
+        TreeCase{"'a漢'", "wstr:'a?'"},
         TreeCase{"a - b - c", "ADD/c(a, SUB/c(b), SUB/c(c))"},
         TreeCase{"a + b - c", "ADD/c(a, b, SUB/c(c))"},
         TreeCase{"a * b / c", "DIV/c(MUL/c(a, b), c)"},

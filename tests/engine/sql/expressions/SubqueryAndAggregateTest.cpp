@@ -26,6 +26,7 @@ TEST(SubqueryAndAggregate, EachConstructAsksItsFactory) {
       {"x < SOME (SELECT a)", "</3Y(x, ?/c())", {"subquery one-field"}},
       {"EXISTS (SELECT a FROM t)", "EXISTS/c(?/c())", {"subquery"}},
       {"EXISTS ((SELECT a FROM t))", "EXISTS/c(?/c())", {"subquery"}},
+      {"1 + (SELECT a FROM t) = 2", "=/3(ADD/c(i32:1, ?/c()), i32:2)", {"subquery one-field"}},
       {"COUNT(*) > 1", ">/3(?/c(), i32:1)", {"aggregate COUNT(*) -"}},
       {"COUNT DISTINCT (x) = 1", "=/3(?/c(x), i32:1)", {"aggregate COUNT distinct x"}},
       {"MAX(a + 1) = SUM(b)", "=/3(?/c(ADD/c(a, i32:1)), ?/c(b))", {"aggregate MAX ADD/c(a, i32:1)", "aggregate SUM b"}},
