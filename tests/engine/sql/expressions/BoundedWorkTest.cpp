@@ -41,7 +41,7 @@ std::int64_t ValueWork(const std::string& Text) {
 }
 
 TEST(BoundedWork, RuleCallsGrowWithTheSquareOfTheTokens) {
-  constexpr std::int64_t Multiple = 60;
+  constexpr std::int64_t Multiple = 10;
   for (int levels = 1; levels <= 40; ++levels) {
     const std::string cases[] = {Nested("'a'", levels) + " = " + Nested("'b'", levels),
                                  Nested("1", levels) + " = " + Nested("2", levels), Nested("a = 'x'", levels),
