@@ -4,12 +4,14 @@
 // operator's current row. The operators that execute SELECT implement it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/foundation/types/QDBFieldTypes.h"
 
 namespace qdb {
 
+class TQDBBaseExpression;
 class TQDBIntegerArray;
 class TQDBVariant;
 
@@ -34,6 +36,15 @@ public:
   // The column's value in the current row; bCopy asks for the data copied rather than
   // linked, AccessToHidden allows a hidden column.
   virtual void GetFieldValue(TQDBVariant& Value, std::int32_t FieldNo, bool bCopy, bool AccessToHidden) = 0;
+
+  // The operator's inputs, nullptr where it has none (a table has none, a join two).
+  virtual TQDBAO* LeftAO() { return nullptr; }
+  virtual TQDBAO* RightAO() { return nullptr; }
+  // An outer join: no part of a condition above it may be evaluated below it.
+  virtual bool IsOuterJoin() const { return false; }
+  // ANDs Filter (an expression of the SQL layer) into the operator's own condition. An operator that evaluates no
+  // condition raises 30499 "Operator cannot take a filter".
+  virtual void SetFilter(std::unique_ptr<TQDBBaseExpression> Filter);
 };
 
 }  // namespace qdb

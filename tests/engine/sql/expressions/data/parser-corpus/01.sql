@@ -1,0 +1,1 @@
+I = 7 AND S = 'pear'

@@ -1,0 +1,1 @@
+(I > 1 OR B < 5) AND NOT (L IS FALSE)

@@ -1,0 +1,1 @@
+S LIKE 'pe%' AND W NOT LIKE '%щ' ESCAPE '\'

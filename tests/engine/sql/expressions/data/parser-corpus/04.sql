@@ -1,0 +1,1 @@
+I IN (1, 2, 3) OR N BETWEEN 0 AND 10

@@ -1,0 +1,1 @@
+UPPER(S) || LOWER(W) = 'PEARборщ'

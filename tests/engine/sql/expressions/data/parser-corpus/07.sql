@@ -1,0 +1,1 @@
+CASE WHEN I > 5 THEN 'big' WHEN I IS NULL THEN NULL ELSE 'small' END = 'big'

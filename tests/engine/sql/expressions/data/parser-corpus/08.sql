@@ -1,0 +1,1 @@
+COALESCE(N, I, 0) + ROUND(R * 2.5, 1, HALFUP) > POWER(2, 3)

@@ -1,0 +1,1 @@
+SUBSTRING(S FROM 2 FOR 3) = 'ea' AND POSITION('e' IN S) = 2

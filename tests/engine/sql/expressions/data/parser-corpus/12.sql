@@ -1,0 +1,1 @@
+TODATE('2020-01-05', 'YYYY-MM-DD') = D; I = 1

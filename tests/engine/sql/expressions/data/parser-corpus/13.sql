@@ -1,0 +1,1 @@
+I = :a AND W = :Name
