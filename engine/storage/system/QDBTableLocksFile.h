@@ -28,6 +28,7 @@ public:
   explicit TQDBTableLocksFile(TQDBDiskPageManager& PageManager);
   ~TQDBTableLocksFile();
 
+  TQDBDiskPageManager& PageManager() const { return LPageManager; }
   std::int32_t MaxSessionCount() const { return FMaxSessionCount; }
   // 10483 while closed.
   std::int32_t StartPageNo() const;
