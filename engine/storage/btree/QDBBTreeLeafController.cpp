@@ -18,7 +18,7 @@ void TQDBBTreeLeafController::InsertLeafEntry(std::int32_t SessionID, const std:
   const std::int32_t position = FindKeyPosition(true, SessionID, Key, Reference, 0, kind, TQDBFindMode::Any);
   InsertEntry(Key, Reference, position);
   if (IsOverflowed()) {
-    Split(SessionID, KeyPath);
+    SplitAfterInsert(SessionID, KeyPath, position);
   } else {
     FPage.MarkDirty();
     KeyPath.AddItem(FPage.PageNo(), position, FPage.EntryCount());

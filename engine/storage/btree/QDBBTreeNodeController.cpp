@@ -69,7 +69,7 @@ void TQDBBTreeNodeController::InsertNodeEntry(std::int32_t SessionID, const std:
   const std::int32_t position = count > 1 ? KeyPath.Item(KeyPath.ItemNo).EntryNo + 1 : count;
   InsertEntry(Key, Reference, position);
   if (IsOverflowed())
-    Split(SessionID, KeyPath);
+    SplitAfterInsert(SessionID, KeyPath, position);
   else
     FPage.MarkDirty();
 }

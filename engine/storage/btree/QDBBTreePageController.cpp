@@ -109,6 +109,15 @@ void TQDBBTreePageController::Split(std::int32_t SessionID, TQDBKeyPath& KeyPath
     SplitPage(SessionID, KeyPath);
 }
 
+void TQDBBTreePageController::SplitAfterInsert(std::int32_t SessionID, TQDBKeyPath& KeyPath, std::int32_t Position) {
+  try {
+    Split(SessionID, KeyPath);
+  } catch (...) {
+    if (IsOverflowed()) DeleteEntry(Position);
+    throw;
+  }
+}
+
 void TQDBBTreePageController::SplitRoot(std::int32_t SessionID) {
   const std::int32_t count = FPage.EntryCount(), half = count / 2;
   TQDBBTreePage left(FPage.TreePageManager(), KeyRef(), SessionID);

@@ -61,6 +61,10 @@ protected:
   int CompareEntryReference(const std::uint8_t* Reference, std::int32_t Position);
 
   void InsertEntry(const std::uint8_t* Key, const std::uint8_t* Reference, std::int32_t Position);
+  // Splits the page that the entry inserted at Position overflowed. A split that
+  // raises before it moved any entry (no page could be added for the new half) takes
+  // the entry out again, so that the page is as it was when the error passes on.
+  void SplitAfterInsert(std::int32_t SessionID, TQDBKeyPath& KeyPath, std::int32_t Position);
   void DeleteEntry(std::int32_t Position);
   bool IsOverflowed() const;
   bool IsUnderfilled() const;

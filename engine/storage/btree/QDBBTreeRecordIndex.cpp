@@ -101,7 +101,10 @@ void TQDBBTreeRecordIndex::CreateIndex(TQDBCursor& Cursor, TQDBIndexDef& aIndexD
 
 void TQDBBTreeRecordIndex::FillFromTable(TQDBCursor& Cursor) {
   TQDBLocalCursorFactory* factory = LocalCursorFactory();
-  if (factory == nullptr || Cursor.FSession == nullptr) return;
+  // An empty table has nothing to fill in; a table being created is not listed yet,
+  // so no cursor could open it.
+  const TQDBBaseRecordManager* records = Table().RecordManager();
+  if (factory == nullptr || Cursor.FSession == nullptr || (records != nullptr && records->FRecordCount == 0)) return;
   std::unique_ptr<TQDBCursor> reader = factory->CreateLocalCursor(*Cursor.FSession, Table().TableName());
   TOpenTable open(*reader);
   const bool unique = FIndexDef->Unique() || FIndexDef->Primary();
@@ -329,11 +332,15 @@ void TQDBBTreeRecordIndex::DeleteRecord(TQDBCursor& Cursor) {
     throw EQDBException(20027, "Index error: cannot delete entry. Entry not found");
 }
 
-void TQDBBTreeRecordIndex::UpdateRecord(TQDBCursor& Cursor, bool BeforeNewRecordIsStored) {
+bool TQDBBTreeRecordIndex::UpdateMovesEntry(TQDBCursor& Cursor) {
   TQDBKeyBuffer before(FKeyRef.AllocFullKeyBuffer()), after(FKeyRef.AllocFullKeyBuffer());
   FKeyRef.MakeFullKeyFromRecordBuffer(Cursor.FEditRecordBuffer, before.Get());
   FKeyRef.MakeFullKeyFromRecordBuffer(Cursor.FCurrentRecordBuffer, after.Get());
-  if (FKeyRef.CompareFullKeys(before.Get(), after.Get()) == 0) return;
+  return FKeyRef.CompareFullKeys(before.Get(), after.Get()) != 0;
+}
+
+void TQDBBTreeRecordIndex::UpdateRecord(TQDBCursor& Cursor, bool BeforeNewRecordIsStored) {
+  if (!UpdateMovesEntry(Cursor)) return;
   const std::int32_t sessionID = Cursor.SessionID();
   if (!BeforeNewRecordIsStored) {
     InsertEntry(sessionID, Cursor.FCurrentRecordBuffer, Cursor.CurrentRecordID);

@@ -73,6 +73,8 @@ public:
   void InsertRecord(TQDBCursor& Cursor) override;
   void DeleteRecord(TQDBCursor& Cursor) override;
   void UpdateRecord(TQDBCursor& Cursor, bool BeforeNewRecordIsStored) override;
+  // Only a change of the whole key moves the entry.
+  bool UpdateMovesEntry(TQDBCursor& Cursor) override;
   std::int32_t GetMaxEntriesPerPage() override;
   void GetRecordIDByIndexPosition(std::int32_t SessionID, const TQDBIndexPosition& IndexPos,
                                   TQDBPageItemID& RecordID) override;

@@ -42,7 +42,13 @@ void TQDBSortedPageList::Delete(std::int32_t PageNo) {
                         {PageNo, ItemCount});
   std::move(KeyItems.begin() + index + 1, KeyItems.begin() + ItemCount, KeyItems.begin() + index);
   std::move(ValueItems.begin() + index + 1, ValueItems.begin() + ItemCount, ValueItems.begin() + index);
-  SetSize(ItemCount - 1);
+  // An emptied list keeps its allocation, as Clear does: a session's dirty list
+  // empties at every commit, and freeing it there made the next change allocate and
+  // zero the whole grown array again.
+  if (ItemCount == 1)
+    ItemCount = 0;
+  else
+    SetSize(ItemCount - 1);
 }
 
 void TQDBSortedPageList::UpdateLRU(const TQDBPage* Page) {

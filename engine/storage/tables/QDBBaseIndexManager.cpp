@@ -205,22 +205,35 @@ void TQDBBaseIndexManager::InsertRecord(TQDBCursor& Cursor) {
       [&](TQDBIndex& index) { index.DeleteRecord(Cursor); });
 }
 
+namespace {
+
+// Undoing the first half of an update puts the old entry back (keyed by the edit
+// buffer); undoing the second removes the new one. An index whose entry the update
+// did not move has nothing to take back.
+void UndoIndexUpdate(TQDBIndex& Index, TQDBCursor& Cursor, bool BeforeNewRecordIsStored) {
+  if (!Index.UpdateMovesEntry(Cursor)) return;
+  if (BeforeNewRecordIsStored) {
+    TQDBEditBufferAsCurrent old(Cursor);
+    Index.InsertRecord(Cursor);
+  } else {
+    Index.DeleteRecord(Cursor);
+  }
+}
+
+}  // namespace
+
 void TQDBBaseIndexManager::UpdateRecord(TQDBCursor& Cursor, bool BeforeNewRecordIsStored) {
-  // Undoing the first half puts the old entry back (keyed by the edit buffer); undoing
-  // the second removes the new one.
   ChangeAllIndexes(
       [&](TQDBIndex& index, TQDBIndexDef& def) {
         index.UpdateRecord(Cursor, BeforeNewRecordIsStored);
         if (!BeforeNewRecordIsStored) def.SetTableState(def.TableState() + 1);
       },
-      [&](TQDBIndex& index) {
-        if (BeforeNewRecordIsStored) {
-          TQDBEditBufferAsCurrent old(Cursor);
-          index.InsertRecord(Cursor);
-        } else {
-          index.DeleteRecord(Cursor);
-        }
-      });
+      [&](TQDBIndex& index) { UndoIndexUpdate(index, Cursor, BeforeNewRecordIsStored); });
+}
+
+void TQDBBaseIndexManager::UndoUpdateRecord(TQDBCursor& Cursor, bool BeforeNewRecordIsStored) {
+  ChangeAllIndexes([&](TQDBIndex& index, TQDBIndexDef&) { UndoIndexUpdate(index, Cursor, BeforeNewRecordIsStored); },
+                   [&](TQDBIndex& index) { index.UpdateRecord(Cursor, BeforeNewRecordIsStored); });
 }
 
 bool TQDBBaseIndexManager::DeleteRecord(TQDBCursor& Cursor) {

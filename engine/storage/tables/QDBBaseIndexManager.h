@@ -87,6 +87,9 @@ public:
   // counting a change: how a record change that failed is taken back.
   void RestoreEntries(TQDBCursor& Cursor);
   void RemoveEntries(TQDBCursor& Cursor);
+  // Takes back one half of UpdateRecord in the indexes whose entry it moved: the old
+  // entries put back (BeforeNewRecordIsStored) or the new ones removed.
+  void UndoUpdateRecord(TQDBCursor& Cursor, bool BeforeNewRecordIsStored);
   // Rebuilds every temporary index whose table state is behind the record manager's.
   void SynchronizeTemporaryIndexes(TQDBCursor& Cursor, bool& IsChanged);
   // Index columns of the field take the new name.

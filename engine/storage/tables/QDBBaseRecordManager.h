@@ -21,6 +21,11 @@ public:
   virtual bool AddRecord(std::int32_t SessionID, const std::uint8_t* RecordBuffer, TQDBPageItemID& RecordID) = 0;
   virtual bool UpdateRecord(std::int32_t SessionID, const std::uint8_t* RecordBuffer, TQDBPageItemID RecordID) = 0;
   virtual bool DeleteRecord(std::int32_t SessionID, TQDBPageItemID& RecordID) = 0;
+  // Takes back the record that AddRecord just stored, when the change it began
+  // failed; stores that refuse DeleteRecord (records only appended) take it back here.
+  virtual void TakeBackAddedRecord(std::int32_t SessionID, TQDBPageItemID RecordID) {
+    DeleteRecord(SessionID, RecordID);
+  }
   // Reads into NavigationInfo.RecordBuffer in physical order: grmCurrent the record at
   // RecordID (grrError when it no longer exists); grmNext and grmPrior step from
   // RecordID or from an end (grrEOF, grrBOF past the ends). On success RecordID and the

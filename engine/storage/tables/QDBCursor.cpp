@@ -5,6 +5,7 @@
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
 #include "engine/foundation/streams/LittleEndian.h"
+#include "engine/foundation/streams/QDBStream.h"
 #include "engine/storage/catalog/QDBDefStream.h"
 #include "engine/storage/expressions/QDBBaseExpression.h"
 #include "engine/storage/sessions/QDBBaseSession.h"

@@ -97,9 +97,10 @@ public:
   virtual bool FindKey(TQDBSearchCondition SearchCondition) = 0;
   virtual bool IsAnyRecordMatchCondition(const std::string& FieldName, TQDBDataOperator Operator,
                                          const TQDBVariant& Value) = 0;
-  virtual std::unique_ptr<TQDBStream> InternalCreateBlobStream(bool ToInsert, bool ToEdit, std::int32_t FieldNo,
-                                                               TQDBBLOBOpenMode OpenMode,
-                                                               bool CanDoGetRecordBuffer) = 0;
+  // A stream over a BLOB field of the current record, or nullptr when none can be made.
+  // The cursor keeps it in FBLOBStreams and frees it when it closes the field's BLOB.
+  virtual TQDBStream* InternalCreateBlobStream(bool ToInsert, bool ToEdit, std::int32_t FieldNo,
+                                               TQDBBLOBOpenMode OpenMode, bool CanDoGetRecordBuffer) = 0;
   virtual void InternalCloseBLOB(std::int32_t FieldNo) = 0;
   virtual void ClearBLOBStreams(bool WriteOnly) = 0;
   virtual std::int64_t LastAutoincValue(std::int32_t FieldNo) = 0;
@@ -181,7 +182,7 @@ public:
   TQDBFieldDefs FFieldDefs;
   TQDBFieldDefs FVisibleFieldDefs;
   TQDBIndexDefs FIndexDefs;
-  std::vector<TQDBStream*> FBLOBStreams;
+  std::vector<std::unique_ptr<TQDBStream>> FBLOBStreams;  // in the order they were opened
   std::unique_ptr<TQDBRecordBitmap> FRecordBitmap;
   TQDBIndexPositionCache FIndexPositionCache;
   bool FTableLockedByCursor = false;

@@ -84,6 +84,10 @@ public:
   virtual void InsertRecord(TQDBCursor& Cursor) = 0;
   virtual void DeleteRecord(TQDBCursor& Cursor) = 0;
   virtual void UpdateRecord(TQDBCursor& Cursor, bool BeforeNewRecordIsStored) = 0;
+  // Whether UpdateRecord moves the entry of the cursor's record (edit buffer: the old
+  // record, current buffer: the new one): only then is there an entry to take back.
+  // An index that always replaces the entry answers true.
+  virtual bool UpdateMovesEntry(TQDBCursor&) { return true; }
   virtual std::int32_t GetMaxEntriesPerPage() = 0;
   virtual void GetRecordIDByIndexPosition(std::int32_t SessionID, const TQDBIndexPosition& IndexPos,
                                           TQDBPageItemID& RecordID) = 0;

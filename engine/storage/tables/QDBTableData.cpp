@@ -35,12 +35,16 @@ void TQDBTableData::CreateIndexManager(TQDBIndexDefs& IndexDefs) {
   FIndexManager->CreateIndexDefs(IndexDefs);
 }
 
-void TQDBTableData::CreateConstraintManager(TQDBConstraintDefs& ConstraintDefs) {
+void TQDBTableData::CheckConstraintKinds(const TQDBConstraintDefs& ConstraintDefs, std::int32_t ErrorCode) {
   for (std::int32_t i = 0; i < ConstraintDefs.Count(); ++i) {
     const TQDBConstraintType type = ConstraintDefs.GetConstraintDef(i).ConstraintType();
     if (type != ctPK && type != ctUnique && type != ctNotNull && type != ctCheck)
-      throw EQDBException(30058, "Not implemented yet");
+      throw EQDBException(ErrorCode, "Not implemented yet");
   }
+}
+
+void TQDBTableData::CreateConstraintManager(TQDBConstraintDefs& ConstraintDefs) {
+  CheckConstraintKinds(ConstraintDefs, 30058);
   AssignObjectIDs(ConstraintDefs);
   TQDBConstraintDefs& defs = FConstraintManager->ConstraintDefs();
   defs.Assign(ConstraintDefs);

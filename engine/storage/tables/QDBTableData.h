@@ -174,6 +174,9 @@ protected:
   // Where a variant does its own work inside a change: before the record is stored
   // (BLOBs) and after the indexes followed it (its saved counters).
   virtual void BeforeStoreRecord(TQDBCursor&) {}
+  // Between taking a deleted record's index entries away (the cursor's buffer then
+  // holds the stored record) and deleting the record (its BLOB values).
+  virtual void BeforeRemoveRecord(TQDBCursor&) {}
   virtual void AfterIndexesChanged(TQDBCursor&) {}
   // Whether the pages of this table's store are copies the cache owns, so that
   // throwing a session's pages away undoes its changes (not so for stores that change
@@ -183,6 +186,9 @@ protected:
   // back after the session's pages were thrown away.
   virtual void ReloadCounters(std::int32_t) {}
 
+  // ErrorCode "Not implemented yet" for a definition of a kind other than NOT NULL,
+  // CHECK, PRIMARY KEY and UNIQUE.
+  static void CheckConstraintKinds(const TQDBConstraintDefs& ConstraintDefs, std::int32_t ErrorCode);
   void SetPageManager(TQDBPageManager* PageManager) { FPageManager = PageManager; }
   void SetSearchPlanner(std::unique_ptr<TQDBSearchPlanner> Planner) { FSearchPlanner = std::move(Planner); }
 

@@ -70,20 +70,18 @@ private:
   void Undo(TStep Step) {
     TQDBBaseIndexManager* indexes = FTable.FIndexManager.get();
     switch (Step) {
-      case stRecordAdded: {
-        TQDBPageItemID added = FCursor.CurrentRecordID;
-        FTable.FRecordManager->DeleteRecord(FSessionID, added);
+      case stRecordAdded:
+        FTable.FRecordManager->TakeBackAddedRecord(FSessionID, FCursor.CurrentRecordID);
         break;
-      }
       case stEntriesAdded:
-      case stNewEntriesAdded:
         indexes->RemoveEntries(FCursor);
         break;
-      case stOldEntriesRemoved: {
-        TQDBEditBufferAsCurrent old(FCursor);
-        indexes->RestoreEntries(FCursor);
+      case stNewEntriesAdded:
+        indexes->UndoUpdateRecord(FCursor, false);
         break;
-      }
+      case stOldEntriesRemoved:
+        indexes->UndoUpdateRecord(FCursor, true);
+        break;
       case stRecordUpdated:
         FTable.FRecordManager->UpdateRecord(FSessionID, FCursor.FEditRecordBuffer, FCursor.CurrentRecordID);
         break;
@@ -199,6 +197,7 @@ bool TQDBTableData::RemoveRecord(TQDBCursor& Cursor, TNilCodes Codes) {
   return RunRecordChange(Cursor, Codes, [&](TRecordChange& change) {
     // Reads the stored record into the cursor's buffer, which the undo keys by.
     if (FIndexManager && FIndexManager->DeleteRecord(Cursor)) change.Done(TRecordChange::stEntriesRemoved);
+    BeforeRemoveRecord(Cursor);
     TQDBPageItemID deleted = Cursor.CurrentRecordID;
     if (!FRecordManager->DeleteRecord(Cursor.SessionID(), deleted)) return false;
     change.RecordRemoved();

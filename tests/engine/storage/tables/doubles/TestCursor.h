@@ -51,12 +51,13 @@ public:
     FVisibleFieldDefs.Assign(FFieldDefs);
     for (std::int32_t i = 0; i < FVisibleFieldDefs.Count(); ++i) FVisibleFieldDefs.GetFieldDef(i).SetFieldNoReference(i);
   }
-  // Opens the table, creating it from the definitions when it has none yet.
+  // Opens the table, creating it from the definitions when it has none yet (a table
+  // of a database file is created only by CreateTable).
   void OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
                             TQDBConstraintDefs& ConstraintDefs) override {
     TQDBDatabaseLock lock(Database());
     TQDBTableData* table = Database().FindOrCreateTableData(*this);
-    if (table->FieldManager() == nullptr) {
+    if (table->FieldManager() == nullptr && !table->IsDatabaseFileTable()) {
       table->CreateTable(this, FieldDefs, IndexDefs, ConstraintDefs);
       table->ApplyChanges(SessionID(), InTransaction());
     }
@@ -181,7 +182,7 @@ public:
   bool Locate(const std::string&, const plat::TVariant&, bool, bool) override { NotUsed(); }
   bool FindKey(TQDBSearchCondition SearchCondition) override { return FTable->FindKey(*this, SearchCondition); }
   bool IsAnyRecordMatchCondition(const std::string&, TQDBDataOperator, const TQDBVariant&) override { NotUsed(); }
-  std::unique_ptr<TQDBStream> InternalCreateBlobStream(bool, bool, std::int32_t, TQDBBLOBOpenMode, bool) override {
+  TQDBStream* InternalCreateBlobStream(bool, bool, std::int32_t, TQDBBLOBOpenMode, bool) override {
     NotUsed();
   }
   void InternalCloseBLOB(std::int32_t) override { NotUsed(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/catalog/QDBConstraintDefUnique.h"
 #include "engine/storage/catalog/QDBConstraintDefs.h"
 #include "engine/storage/catalog/QDBIndexDef.h"
@@ -22,11 +23,42 @@ public:
   std::vector<TQDBDatabaseData*> Removed;
 };
 
+// The cursor's BLOB stream: reads and writes go to the value, writes refused in
+// bomRead.
+class TestLocalBLOBStream : public TQDBBaseLocalBLOBStream {
+public:
+  TestLocalBLOBStream(std::unique_ptr<TQDBCompressedBLOBStream> Value, std::unique_ptr<TQDBStream> Holding,
+                      TQDBBLOBOpenMode OpenMode)
+      : FHolding(std::move(Holding)), FValue(std::move(Value)), FOpenMode(OpenMode) {}
+
+  TQDBCompressedBLOBStream& TemporaryStream() const override { return *FValue; }
+  std::int32_t Read(void* Buffer, std::int32_t Count) override { return FValue->Read(Buffer, Count); }
+  std::int32_t Write(const void* Buffer, std::int32_t Count) override {
+    if (FOpenMode == bomRead) throw EQDBException(10115, "Cannot write to read only stream");
+    return FValue->Write(Buffer, Count);
+  }
+  std::int64_t Seek(std::int64_t Offset, plat::TSeekOrigin Origin) override { return FValue->Seek(Offset, Origin); }
+  void SetSize(std::int64_t NewSize) override {
+    if (FOpenMode == bomRead) throw EQDBException(10116, "Cannot write to read only stream");
+    FValue->SetSize(NewSize);
+  }
+
+private:
+  std::unique_ptr<TQDBStream> FHolding;  // goes after the value that reads it
+  std::unique_ptr<TQDBCompressedBLOBStream> FValue;
+  TQDBBLOBOpenMode FOpenMode;
+};
+
 class TestCursorFactory : public TQDBLocalCursorFactory {
 public:
   std::unique_ptr<TQDBCursor> CreateLocalCursor(TQDBBaseSession& Session, const std::string& TableName) override {
     ++Made;
     return std::make_unique<TestCursor>(static_cast<TestSession&>(Session), TableName);
+  }
+  std::unique_ptr<TQDBBaseLocalBLOBStream> CreateLocalBLOBStream(std::unique_ptr<TQDBCompressedBLOBStream> Value,
+                                                                 std::unique_ptr<TQDBStream> Holding, TQDBCursor&,
+                                                                 TQDBBLOBOpenMode OpenMode, std::int32_t) override {
+    return std::make_unique<TestLocalBLOBStream>(std::move(Value), std::move(Holding), OpenMode);
   }
   int Made = 0;
 };

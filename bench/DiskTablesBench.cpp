@@ -1,0 +1,278 @@
+// The same steps on database files of a real file system (a folder below the current
+// one), with the engine in single-user mode through the tests' cursor and with SQLite
+// in its default journal and synchronous settings: 10,000 rows inserted in one
+// transaction; 1,000 rows inserted one commit each; 100,000 point lookups by primary
+// key; the 11,000 rows read in order through the text index; a 1 MB BLOB written and
+// committed, then read back. Each step's time in milliseconds, for both, and ours
+// divided by SQLite's ("ratio_...") are the counters of DiskTablesRatio.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/storage/disktables/QDBDiskDatabaseData.h"
+#include "tests/engine/storage/tables/doubles/TestCursor.h"
+#include "tests/engine/storage/tables/doubles/TestServices.h"
+
+namespace {
+
+using namespace qdb;
+using namespace qdb::test;
+
+constexpr int kBatchRows = 10000;
+constexpr int kSingleRows = 1000;
+constexpr int kLookups = 100000;
+constexpr std::size_t kBlobSize = 1 << 20;
+const char* const kSteps[] = {"batch_insert", "single_inserts", "point_lookups", "ordered_read", "blob"};
+
+enum { fID, fTitle, fPhoto };
+
+using TStepTimes = std::map<std::string, double>;
+TStepTimes gOurs, gSQLite;
+
+// A scratch folder on the file system the benchmark runs on, removed afterwards.
+struct TScratch {
+  TScratch() { std::filesystem::create_directories(Path); }
+  ~TScratch() { std::filesystem::remove_all(Path); }
+  std::string File(const char* Name) const { return (Path / Name).string(); }
+  std::filesystem::path Path = std::filesystem::current_path() / "disk-tables-bench";
+};
+
+double Milliseconds(const std::function<void()>& Step) {
+  const auto start = std::chrono::steady_clock::now();
+  Step();
+  return double(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count()) /
+         1000.0;
+}
+
+// A title whose order differs from the insertion order.
+int Title(char (&Buffer)[41], int Number) {
+  return std::snprintf(Buffer, sizeof Buffer, "Dish %08x", unsigned(Number) * 2654435761u);
+}
+
+// A pseudo-random key from 1 to Rows, the same on both sides.
+struct TKeys {
+  std::uint32_t State = 7;
+  int Next(int Rows) {
+    State = State * 1103515245u + 12345u;
+    return int((State >> 8) % unsigned(Rows)) + 1;
+  }
+};
+
+void AddFields(TQDBFieldDefs& Fields, TQDBIndexDefs& Indexes) {
+  TQDBFieldDef& id = Fields.AddCreated();
+  id.SetName("ID");
+  id.SetFieldDefDataType(aftAutoIncInteger, 0);
+  TQDBFieldDef& title = Fields.AddCreated();
+  title.SetName("Title");
+  title.SetFieldDefDataType(aftString, 40);
+  TQDBFieldDef& photo = Fields.AddCreated();
+  photo.SetName("Photo");
+  photo.SetFieldDefDataType(aftBlob, 0);
+  for (const auto& [name, field, primary] : {std::tuple{"PK", "ID", true}, std::tuple{"ByTitle", "Title", false}}) {
+    TQDBIndexDef& index = Indexes.AddCreated();
+    index.SetName(name);
+    index.SetPrimary(primary);
+    index.SetUnique(primary);
+    index.SetColumnCount(1);
+    index.GetColumn(0).FieldName = field;
+  }
+}
+
+void Post(TestCursor& Cursor, int Number, const std::string* Photo = nullptr) {
+  char title[41];
+  Cursor.InternalInsert();
+  Title(title, Number);
+  Cursor.SetFieldData(fTitle, title, Cursor.FCurrentRecordBuffer);
+  if (Photo != nullptr) {
+    std::unique_ptr<TQDBStream> stream = Cursor.Table().InternalCreateBlobStream(Cursor, true, fPhoto, bomWrite);
+    stream->Write(Photo->data(), std::int32_t(Photo->size()));
+    stream->SetModified(true);
+    Cursor.Table().WriteBLOBFieldToRecordBuffer(Cursor, fPhoto, *stream);
+  }
+  Cursor.InternalPost(true);
+  if (Cursor.FErrorCode != 0) throw std::runtime_error("post failed: " + Cursor.FErrorMessage);
+}
+
+void BM_DiskTablesOurs(benchmark::State& state) {
+  RegisteredServices services;
+  TScratch scratch;
+  const std::string path = scratch.File("ours.qdb");
+  const std::string photo(kBlobSize, 'p');
+  std::int64_t checksum = 0;
+  for (auto _ : state) {
+    std::filesystem::remove(path);
+    TQDBDiskDatabaseData creator;
+    creator.SetDatabaseName(path);
+    creator.CreateDatabase();
+    TQDBDiskDatabaseData database;
+    database.SetDatabaseName(path);
+    TestSession session;
+    session.Connect(database);
+    {
+      TestCursor cursor(session, "Dishes");
+      AddFields(cursor.FFieldDefs, cursor.FIndexDefs);
+      cursor.CreateTable(cursor.FFieldDefs, cursor.FIndexDefs, cursor.FConstraintDefs);
+      cursor.Open();
+      gOurs["batch_insert"] = Milliseconds([&] {
+        session.StartTransaction();
+        for (int i = 1; i <= kBatchRows; ++i) Post(cursor, i);
+        session.Commit(false);
+      });
+      gOurs["single_inserts"] = Milliseconds([&] {
+        for (int i = kBatchRows + 1; i <= kBatchRows + kSingleRows; ++i) Post(cursor, i);
+      });
+      cursor.SetIndexName("PK");
+      cursor.FKeyBuffer = cursor.AllocateKeyRecordBuffer();
+      cursor.FKeyFieldCount = 1;
+      gOurs["point_lookups"] = Milliseconds([&] {
+        TKeys keys;
+        char title[41];
+        for (int i = 0; i < kLookups; ++i) {
+          const std::int32_t key = keys.Next(kBatchRows + kSingleRows);
+          cursor.SetFieldData(fID, &key, cursor.FKeyBuffer);
+          if (!cursor.FindKey(scEqual) || cursor.GetRecordBuffer(grmCurrent) != grrOK)
+            throw std::runtime_error("key not found");
+          cursor.GetFieldData(fTitle, title, cursor.FCurrentRecordBuffer);
+          checksum += title[5];
+        }
+      });
+      cursor.FreeRecordBuffer(cursor.FKeyBuffer);
+      cursor.SetIndexName("ByTitle");
+      gOurs["ordered_read"] = Milliseconds([&] {
+        char title[41];
+        std::int32_t id = 0;
+        int rows = 0;
+        cursor.InternalFirst();
+        while (cursor.GetRecordBuffer(grmNext) == grrOK) {
+          cursor.GetFieldData(fID, &id, cursor.FCurrentRecordBuffer);
+          cursor.GetFieldData(fTitle, title, cursor.FCurrentRecordBuffer);
+          checksum += id + title[5];
+          ++rows;
+        }
+        if (rows != kBatchRows + kSingleRows) throw std::runtime_error("rows lost");
+      });
+      cursor.SetIndexName("");
+      gOurs["blob"] = Milliseconds([&] {
+        Post(cursor, 0, &photo);
+        if (cursor.GetRecordBuffer(grmCurrent) != grrOK) throw std::runtime_error("BLOB row lost");
+        std::unique_ptr<TQDBStream> stream = cursor.Table().InternalCreateBlobStream(cursor, false, fPhoto, bomRead);
+        std::string back(std::size_t(stream->Size()), '\0');
+        stream->Read(back.data(), std::int32_t(back.size()));
+        if (back != photo) throw std::runtime_error("BLOB differs");
+      });
+    }
+    database.DisconnectSession(session);
+  }
+  benchmark::DoNotOptimize(checksum);
+  for (const char* step : kSteps) state.counters[step] = gOurs[step];
+}
+
+void Check(int Result, int Expected, sqlite3* Db) {
+  if (Result != Expected) throw std::runtime_error(sqlite3_errmsg(Db));
+}
+
+void Exec(sqlite3* Db, const char* Sql) { Check(sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr), SQLITE_OK, Db); }
+
+struct TStatement {
+  TStatement(sqlite3* Db, const char* Sql) : FDb(Db) {
+    Check(sqlite3_prepare_v2(Db, Sql, -1, &Handle, nullptr), SQLITE_OK, Db);
+  }
+  ~TStatement() { sqlite3_finalize(Handle); }
+  TStatement(const TStatement&) = delete;
+  TStatement& operator=(const TStatement&) = delete;
+  void Done() {
+    Check(sqlite3_step(Handle), SQLITE_DONE, FDb);
+    sqlite3_reset(Handle);
+  }
+  sqlite3* FDb;
+  sqlite3_stmt* Handle = nullptr;
+};
+
+void InsertSQLite(TStatement& Insert, int Number) {
+  char title[41];
+  const int length = Title(title, Number);
+  sqlite3_bind_text(Insert.Handle, 1, title, length, SQLITE_TRANSIENT);
+  Insert.Done();
+}
+
+void BM_DiskTablesSQLite(benchmark::State& state) {
+  TScratch scratch;
+  const std::string path = scratch.File("sqlite.db");
+  const std::string photo(kBlobSize, 'p');
+  std::int64_t checksum = 0;
+  for (auto _ : state) {
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    Check(sqlite3_open(path.c_str(), &db), SQLITE_OK, db);
+    Exec(db, "CREATE TABLE Dishes(ID INTEGER PRIMARY KEY AUTOINCREMENT, Title VARCHAR(40), Photo BLOB)");
+    Exec(db, "CREATE INDEX ByTitle ON Dishes(Title)");
+    {
+      TStatement insert(db, "INSERT INTO Dishes(Title) VALUES(?)");
+      gSQLite["batch_insert"] = Milliseconds([&] {
+        Exec(db, "BEGIN");
+        for (int i = 1; i <= kBatchRows; ++i) InsertSQLite(insert, i);
+        Exec(db, "COMMIT");
+      });
+      gSQLite["single_inserts"] = Milliseconds([&] {
+        for (int i = kBatchRows + 1; i <= kBatchRows + kSingleRows; ++i) InsertSQLite(insert, i);
+      });
+      TStatement lookup(db, "SELECT Title FROM Dishes WHERE ID = ?");
+      gSQLite["point_lookups"] = Milliseconds([&] {
+        TKeys keys;
+        for (int i = 0; i < kLookups; ++i) {
+          sqlite3_bind_int(lookup.Handle, 1, keys.Next(kBatchRows + kSingleRows));
+          Check(sqlite3_step(lookup.Handle), SQLITE_ROW, db);
+          checksum += sqlite3_column_text(lookup.Handle, 0)[5];
+          sqlite3_reset(lookup.Handle);
+        }
+      });
+      // Whole rows, as ours reads them: the index alone does not cover the photo.
+      TStatement ordered(db, "SELECT ID, Title, Photo FROM Dishes ORDER BY Title");
+      gSQLite["ordered_read"] = Milliseconds([&] {
+        int rows = 0;
+        while (sqlite3_step(ordered.Handle) == SQLITE_ROW) {
+          checksum += sqlite3_column_int(ordered.Handle, 0) + sqlite3_column_text(ordered.Handle, 1)[5];
+          ++rows;
+        }
+        if (rows != kBatchRows + kSingleRows) throw std::runtime_error("rows lost");
+      });
+      TStatement blob(db, "INSERT INTO Dishes(Title, Photo) VALUES('Photo', ?)");
+      TStatement readBlob(db, "SELECT Photo FROM Dishes WHERE ID = ?");
+      gSQLite["blob"] = Milliseconds([&] {
+        sqlite3_bind_blob(blob.Handle, 1, photo.data(), int(photo.size()), SQLITE_STATIC);
+        blob.Done();
+        sqlite3_bind_int64(readBlob.Handle, 1, sqlite3_last_insert_rowid(db));
+        Check(sqlite3_step(readBlob.Handle), SQLITE_ROW, db);
+        const std::string back(static_cast<const char*>(sqlite3_column_blob(readBlob.Handle, 0)),
+                               std::size_t(sqlite3_column_bytes(readBlob.Handle, 0)));
+        if (back != photo) throw std::runtime_error("BLOB differs");
+        sqlite3_reset(readBlob.Handle);
+      });
+    }
+    sqlite3_close(db);
+  }
+  benchmark::DoNotOptimize(checksum);
+  for (const char* step : kSteps) state.counters[step] = gSQLite[step];
+}
+
+// Runs after both: ours divided by SQLite's time per step.
+void BM_DiskTablesRatio(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(gOurs.size());
+  for (const char* step : kSteps) state.counters[std::string("ratio_") + step] = gOurs[step] / gSQLite[step];
+}
+
+BENCHMARK(BM_DiskTablesOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DiskTablesSQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DiskTablesRatio)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The local cursor's tables: create, delete, empty, open, close, definitions, locks.
+#include "engine/components/cursor/QDBLocalCursor.h"
+
+#include "engine/components/databaselist/QDBDatabaseDataList.h"
+#include "engine/components/sessions/QDBLocalSession.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/streams/QDBStream.h"
+#include "engine/storage/tables/QDBDatabaseData.h"
+#include "engine/storage/tables/QDBTableData.h"
+
+namespace qdb {
+
+namespace {
+// The record ID and the flag byte after the fields.
+constexpr std::int32_t kRecordIDSize = 6;
+constexpr std::int32_t kFlagSize = 1;
+}  // namespace
+
+void RaiseNotImplemented() { throw EQDBException(30058, "Not implemented yet"); }
+
+TQDBLocalCursor::TQDBLocalCursor(TQDBLocalSession& Session, std::string TableName) {
+  FSession = &Session;
+  FTableName = std::move(TableName);
+}
+
+TQDBLocalCursor::~TQDBLocalCursor() {
+  try {
+    CloseTable();
+  } catch (...) {
+    // A destructor has no way to report it.
+  }
+}
+
+TQDBLocalSession& TQDBLocalCursor::Session() const { return static_cast<TQDBLocalSession&>(*FSession); }
+
+TQDBDatabaseData& TQDBLocalCursor::RefreshDatabaseData() {
+  FDatabaseData = Session().DatabaseData();
+  if (FDatabaseData == nullptr) throw EQDBException(20151, "Pointer is nil");
+  return *FDatabaseData;
+}
+
+TQDBTableData& TQDBLocalCursor::OpenTableData(std::int32_t ErrorCode) const {
+  if (FTableData == nullptr) throw EQDBException(ErrorCode, "Nil pointer occured");
+  return *FTableData;
+}
+
+bool TQDBLocalCursor::IsTemporaryTable() const {
+  return FTableData != nullptr && DatabaseDataList().IsTemporaryDatabase(FTableData->DatabaseData());
+}
+
+bool TQDBLocalCursor::IsBuiltInDatabase() const {
+  const TQDBDatabaseDataList& list = DatabaseDataList();
+  return list.IsInMemoryDatabase(*FDatabaseData) || list.IsTemporaryDatabase(*FDatabaseData);
+}
+
+void TQDBLocalCursor::CreateTable(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
+                                  TQDBConstraintDefs& ConstraintDefs) {
+  TQDBDatabaseData& database = RefreshDatabaseData();
+  TQDBDatabaseLock lock(database);
+  CloseTable();
+  if (database.TableExists(FTableName)) DeleteTable();
+  TQDBTableData* table = database.FindOrCreateTableData(*this);
+  if (table == nullptr) throw EQDBException(20151, "Pointer is nil");
+  try {
+    table->CreateTable(this, FieldDefs, IndexDefs, ConstraintDefs);
+  } catch (...) {
+    // A table object whose creation failed has no definitions to work with: it must
+    // not stay behind as a table that exists.
+    delete table;
+    throw;
+  }
+}
+
+TQDBTableData& TQDBLocalCursor::ExistingTableData(TQDBDatabaseData& Database, std::int32_t NotFoundCode,
+                                                  std::int32_t NoObjectCode) {
+  CloseTable();
+  if (!Database.TableExists(FTableName)) throw EQDBException(NotFoundCode, "Table '%s' not found", {FTableName});
+  TQDBTableData* table = Database.FindOrCreateTableData(*this);
+  if (table == nullptr) throw EQDBException(NoObjectCode, "Table not found, table name = %s", {FTableName});
+  return *table;
+}
+
+void TQDBLocalCursor::DeleteTable() {
+  TQDBDatabaseData& database = RefreshDatabaseData();
+  TQDBDatabaseLock lock(database);
+  TQDBTableData& table = ExistingTableData(database, 20132, 10027);
+  const TQDBFieldDefs& fields = table.FieldDefs();
+  for (std::int32_t i = 0; i < fields.Count(); ++i) FSession->DeleteObject(fields.GetFieldDef(i).ObjectID());
+  // The in-memory and temporary databases free the table object with the table.
+  table.DeleteTable(this, false);
+}
+
+void TQDBLocalCursor::EmptyTable() {
+  TQDBDatabaseData& database = RefreshDatabaseData();
+  TQDBDatabaseLock lock(database);
+  ExistingTableData(database, 20133, 10073).EmptyTable(this);
+}
+
+void TQDBLocalCursor::RenameTable(const std::string&) { RaiseNotImplemented(); }
+
+void TQDBLocalCursor::RenameField(const std::string&, const std::string&) { RaiseNotImplemented(); }
+
+void TQDBLocalCursor::OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
+                                           TQDBConstraintDefs& ConstraintDefs) {
+  if (FIsOpen) return;
+  TQDBDatabaseData& database = RefreshDatabaseData();
+  TQDBDatabaseLock lock(database);
+  TQDBTableData* table = database.FindTableData(*this);
+  if (table == nullptr) {
+    if (!IsBuiltInDatabase()) RaiseNotImplemented();  // database files create their table objects
+    if (!FIsDesignMode) throw EQDBException(10028, "Table not found, table name = %s", {FTableName});
+    table = database.FindOrCreateTableData(*this);
+    table->CreateTable(this, FieldDefs, IndexDefs, ConstraintDefs);
+  }
+  table->SetIsRepairing(FIsRepairing);
+  table->OpenTable(*this);
+  FTableData = table;
+  FinishOpen();
+}
+
+void TQDBLocalCursor::OpenTable(TQDBTableData& aTableData) {
+  TQDBDatabaseLock lock(aTableData.DatabaseData());
+  aTableData.OpenTable(*this);
+  FTableData = &aTableData;
+  FDatabaseData = &aTableData.DatabaseData();
+  FinishOpen();
+}
+
+void TQDBLocalCursor::FinishOpen() {
+  FirstPosition = true;
+  LastPosition = false;
+  FIndexDefs.Assign(FTableData->IndexManager()->IndexDefs());
+  FBLOBStreams.clear();
+  // The dataset layer initializes the definitions again after opening; a cursor of the
+  // storage engine's own (an index fill) reads records right away.
+  InternalInitFieldDefs();
+  FRecordBitmap = std::make_unique<TQDBRecordBitmap>(FTableData);
+  FIsOpen = true;
+}
+
+void TQDBLocalCursor::InternalInitFieldDefs() {
+  TQDBTableData& table = OpenTableData(10113);
+  FFieldDefs.Assign(table.FieldDefs());
+  FFieldDefs.RecalcFieldOffsets();
+  const std::int32_t fieldCount = FFieldDefs.Count();
+  const std::int32_t fieldsEnd = fieldCount > 0 ? FFieldDefs.GetMemoryRecordBufferSize() : 0;
+  FFieldValuesOffset = fieldCount > 0 ? FFieldDefs.GetFieldDef(0).MemoryOffset() : 0;
+  FBookmarkOffset = fieldsEnd;
+  FRecordSize = fieldsEnd + kRecordIDSize + kFlagSize;
+  FRecordBufferSize = FRecordSize;
+  FCalculatedFieldsOffset = FRecordSize;
+  FKeyOffset = fieldsEnd;
+  FKeyBufferSize = fieldsEnd + kRecordIDSize;
+  if (!FSettingProjection) {
+    FVisibleFieldDefs.Assign(FFieldDefs);
+    for (std::int32_t i = 0; i < fieldCount; ++i) FVisibleFieldDefs.GetFieldDef(i).SetFieldNoReference(i);
+  }
+  FConstraintDefs.Assign(table.ConstraintManager()->ConstraintDefs());
+  AllocateOwnBuffers();
+}
+
+void TQDBLocalCursor::AllocateOwnBuffers() {
+  const bool currentIsOwn = FCurrentRecordBuffer == FOwnRecordBuffer;
+  const bool editIsOwn = FEditRecordBuffer == FOwnEditBuffer;
+  FreeOwnBuffers();
+  FOwnRecordBuffer = AllocateRecordBuffer();
+  FOwnEditBuffer = AllocateRecordBuffer();
+  if (currentIsOwn) FCurrentRecordBuffer = FOwnRecordBuffer;
+  if (editIsOwn) FEditRecordBuffer = FOwnEditBuffer;
+}
+
+void TQDBLocalCursor::FreeOwnBuffers() {
+  if (FOwnRecordBuffer != nullptr) TQDBCursor::FreeRecordBuffer(FOwnRecordBuffer);
+  if (FOwnEditBuffer != nullptr) TQDBCursor::FreeRecordBuffer(FOwnEditBuffer);
+}
+
+void TQDBLocalCursor::CloseTable() {
+  if (FTableData != nullptr) {
+    TQDBDatabaseData& database = FTableData->DatabaseData();
+    TQDBDatabaseLock lock(database);
+    // Nothing is posted any more: open streams go without being written.
+    FBLOBStreams.clear();
+    FTableData->CloseTable(*this);
+    FDatabaseData = &database;
+    if (FIsDesignMode && IsBuiltInDatabase()) FTableData->DeleteTable(this, true);
+    FTableData = nullptr;
+  }
+  FBLOBStreams.clear();
+  FRecordBitmap.reset();
+  FFieldDefs.Clear();
+  if (!FSettingProjection) FVisibleFieldDefs.Clear();
+  FIndexDefs.Clear();
+  FConstraintDefs.Clear();
+  if (FCurrentRecordBuffer == FOwnRecordBuffer) FCurrentRecordBuffer = nullptr;
+  if (FEditRecordBuffer == FOwnEditBuffer) FEditRecordBuffer = nullptr;
+  FreeOwnBuffers();
+  FIsOpen = false;
+}
+
+void TQDBLocalCursor::LockTableData() { OpenTableData(10260).Lock(); }
+
+void TQDBLocalCursor::UnlockTableData() { OpenTableData(10261).Unlock(); }
+
+bool TQDBLocalCursor::LockTable(TQDBLockType, std::int32_t, std::int32_t, bool) {
+  if (FTableData == nullptr) throw EQDBException(20221, "Pointer is nil");
+  return true;
+}
+
+bool TQDBLocalCursor::UnlockTable(TQDBLockType, bool) {
+  if (FTableData == nullptr) throw EQDBException(20222, "Pointer is nil");
+  return true;
+}
+
+void TQDBLocalCursor::CopyFieldValue(std::int32_t, bool, std::int32_t, TQDBCursor&) { RaiseNotImplemented(); }
+
+void TQDBLocalCursor::ApplyDistinct(const plat::TStrings&, const plat::TStrings&, const plat::TStrings&) {
+  RaiseNotImplemented();
+}
+
+void TQDBLocalCursor::ActivateFilters(const std::string&, bool, bool) { RaiseNotImplemented(); }
+
+void TQDBLocalCursor::DeactivateFilters() { RaiseNotImplemented(); }
+
+bool TQDBLocalCursor::Locate(const std::string&, const plat::TVariant&, bool, bool) { RaiseNotImplemented(); }
+
+bool TQDBLocalCursor::IsAnyRecordMatchCondition(const std::string&, TQDBDataOperator, const TQDBVariant&) {
+  RaiseNotImplemented();
+}
+
+void TQDBLocalCursor::BeginBatchUpdate() { RaiseNotImplemented(); }
+
+void TQDBLocalCursor::EndBatchUpdate() { RaiseNotImplemented(); }
+
+void TQDBLocalCursor::CancelBatchUpdate() { RaiseNotImplemented(); }
+
+}  // namespace qdb

@@ -1,0 +1,175 @@
+#pragma once
+// TQDBLocalCursor: the concrete cursor, one dataset's (or one query operator's) view of
+// one table of the database its connection (a TQDBLocalSession) is connected to. It
+// works on the database's shared table object: table-level operations under the
+// database's lock, record operations under the table's lock.
+//
+// Record buffer layout, which the dataset layer relies on byte for byte: the null
+// bitmap (a set bit i marks physical field i null), the fields' memory images in field
+// order, the 6-byte record ID (page number, item number, little-endian) and one flag
+// byte that the cursor sets to 3 after inserting the record.
+//
+// A record-level write (edit, post, cancel, delete) raises nothing for a refused
+// change: it leaves FErrorCode (0 success, -1 to -10) and, for -8, FErrorMessage.
+//
+// Until the dataset layer points FCurrentRecordBuffer and FEditRecordBuffer at buffers
+// of its own, the cursor reads and writes two buffers it keeps itself.
+//
+// Database files, multi-user locks, filters, Locate, DISTINCT, batch updates, renames
+// and copying field values between cursors are not served yet: those operations raise
+// 30058 "Not implemented yet".
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/foundation/memory/QDBMemoryBlock.h"
+#include "engine/storage/tables/QDBCursor.h"
+
+namespace qdb {
+
+class TQDBDatabaseData;
+class TQDBLocalSession;
+class TQDBTableData;
+
+class TQDBLocalCursor : public TQDBCursor {
+public:
+  // A closed cursor of Session on the table TableName.
+  TQDBLocalCursor(TQDBLocalSession& Session, std::string TableName);
+  ~TQDBLocalCursor() override;
+
+  // Replaces a table of the same name. 20151 "Pointer is nil" without a table object.
+  void CreateTable(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs, TQDBConstraintDefs& ConstraintDefs) override;
+  // 20132 "Table '%s' not found"; the connection forgets the table's autoincrement values.
+  void DeleteTable() override;
+  // 20133 "Table '%s' not found".
+  void EmptyTable() override;
+  void RenameTable(const std::string& NewTableName) override;
+  void InternalInitFieldDefs() override;
+  // Opens the table: 10028 "Table not found, table name = %s" for a table that does not
+  // exist (in design mode the table is made from the definitions instead). Nothing
+  // when the cursor is open already.
+  void OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
+                            TQDBConstraintDefs& ConstraintDefs) override;
+  // Opens aTableData itself (the storage engine's cursor that fills a new index).
+  void OpenTable(TQDBTableData& aTableData);
+  void CloseTable() override;
+  // 10260 / 10261 "Nil pointer occured" without a table.
+  void LockTableData() override;
+  void UnlockTableData() override;
+  // Only tables of database files take table locks: 20221 / 20222 "Pointer is nil"
+  // without a table, true otherwise.
+  bool LockTable(TQDBLockType LockType, std::int32_t TryCount, std::int32_t Delay, bool AllowXIRWAfterSIRW) override;
+  bool UnlockTable(TQDBLockType LockType, bool IgnoreIfNoLock) override;
+  void RenameField(const std::string& FieldName, const std::string& NewFieldName) override;
+
+  TQDBIndexDefs& GetIndexDefs() override;
+  // 20022 "Cannot create index '%s'. Index already exists".
+  void AddIndex(TQDBIndexDef& IndexDef) override;
+  // 20021 "Cannot delete index '%s'. Index not found".
+  void DeleteIndex(const std::string& Name) override;
+  void DeleteAllIndexes() override;
+  std::string FindOrCreateIndex(const plat::TStrings& FieldNamesList, const plat::TStrings& AscDescList,
+                                const plat::TStrings& CaseSensitivityList, bool& IsCreated) override;
+  bool IndexExists(const plat::TStrings& FieldNamesList, const plat::TStrings& AscDescList,
+                   const plat::TStrings& CaseSensitivityList) override;
+  void CopyFieldValue(std::int32_t SrcFieldNo, bool DirectAccess, std::int32_t DestFieldNo,
+                      TQDBCursor& DestCursor) override;
+
+  // Every field null and zero; with InsertMode the column defaults (not for TEMP).
+  void InternalInitRecord(std::uint8_t* RecordBuffer, bool InsertMode) override;
+  void FreeRecordBuffer(std::uint8_t*& Buffer) override;
+  std::int64_t GetRecordCount() override;
+  // Reads into the current record buffer, whose record ID bytes then hold the record read.
+  TQDBGetRecordResult GetRecordBuffer(TQDBGetRecordMode GetRecordMode) override;
+  void SetRecNo(std::int64_t Value) override;
+  std::int64_t GetRecNo() override;
+  // By the active index, then by record ID; an unreadable record counts as first
+  // (RecordID1) or last (RecordID2).
+  int CompareRecordsOrder(TQDBPageItemID RecordID1, TQDBPageItemID RecordID2) override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalInsert() override {}
+  // -9 on a table of TEMP.
+  void InternalEdit() override;
+  void InternalCancel(bool ToInsert) override;
+  // -1, -2, -4, -6 and -8 (with FErrorMessage).
+  void InternalPost(bool ToInsert) override;
+  // -3, -5, -7, and -10 on a table of TEMP.
+  void InternalDelete() override;
+  bool IsRecordLocked() override;
+
+  void ApplyDistinct(const plat::TStrings& FieldNamesList, const plat::TStrings& AscDescList,
+                     const plat::TStrings& CaseSensitivityList) override;
+  void ActivateFilters(const std::string& FilterText, bool CaseInsensitive, bool PartialKey) override;
+  void DeactivateFilters() override;
+  bool Locate(const std::string& KeyFields, const plat::TVariant& KeyValues, bool CaseInsensitive,
+              bool PartialKey) override;
+  // Positions on the record FKeyBuffer's first FKeyFieldCount fields find in the active
+  // index; nothing is read.
+  bool FindKey(TQDBSearchCondition SearchCondition) override;
+  bool IsAnyRecordMatchCondition(const std::string& FieldName, TQDBDataOperator Operator,
+                                 const TQDBVariant& Value) override;
+
+  // 10110 "Invalid field number - FieldNo = %d, FieldCount = %d", 10113 "Nil pointer
+  // occured" on a closed cursor, 10115 "BLOB field already opened. FieldNo = %d,
+  // FieldName = %s" for a second writing stream on one field.
+  TQDBStream* InternalCreateBlobStream(bool ToInsert, bool ToEdit, std::int32_t FieldNo, TQDBBLOBOpenMode OpenMode,
+                                       bool CanDoGetRecordBuffer) override;
+  // Closes every stream of the field, writing the writing ones into the current record
+  // buffer. 10118 for a bad field number, 10119 on a closed cursor.
+  void InternalCloseBLOB(std::int32_t FieldNo) override;
+  // Closes the writing streams (WriteOnly) or all of them, writing as above.
+  void ClearBLOBStreams(bool WriteOnly) override;
+  std::int64_t LastAutoincValue(std::int32_t FieldNo) override;
+  void BeginBatchUpdate() override;
+  void EndBatchUpdate() override;
+  void CancelBatchUpdate() override;
+  // Whether the current record meets every constraint; raises nothing for a violation.
+  bool CheckConstraints(bool ToInsert) override;
+
+  TQDBTableData* TableData() const { return FTableData; }
+
+private:
+  TQDBLocalSession& Session() const;
+  // Takes the connection's database object: 20151 "Pointer is nil" when not connected.
+  TQDBDatabaseData& RefreshDatabaseData();
+  // The open table object, or ErrorCode "Nil pointer occured".
+  TQDBTableData& OpenTableData(std::int32_t ErrorCode) const;
+  // Closes the cursor and finds the table object of an existing table: NotFoundCode
+  // "Table '%s' not found", NoObjectCode "Table not found, table name = %s".
+  TQDBTableData& ExistingTableData(TQDBDatabaseData& Database, std::int32_t NotFoundCode, std::int32_t NoObjectCode);
+  bool IsTemporaryTable() const;
+  bool IsBuiltInDatabase() const;
+  // Binds the cursor to the table object, which has already counted it as a user.
+  void FinishOpen();
+  void RefreshIndexAndConstraintDefs();
+  void AllocateOwnBuffers();
+  void FreeOwnBuffers();
+  TQDBPageItemID RecordIDInBuffer(const std::uint8_t* RecordBuffer) const;
+  void WriteRecordID(std::uint8_t* RecordBuffer, TQDBPageItemID RecordID) const;
+  bool AssignAutoincsAndCheck(bool ToInsert);
+  // The stored form of the record the current buffer shows; false, with MissingCode
+  // left, when it can no longer be read.
+  bool ReadStoredRecord(TQDBMemoryBlock& Stored, std::int32_t MissingCode);
+  void PostNewRecord();
+  void PostChangedRecord();
+  void DeleteCurrentRecord();
+  // The physical field of a visible one: ErrorCode "Invalid field number ..." outside.
+  std::int32_t PhysicalBLOBField(std::int32_t FieldNo, std::int32_t ErrorCode) const;
+  // Writes a writing stream into the current record buffer and frees it.
+  void CloseBLOBStream(std::size_t Index);
+  std::string MapProjectedName(const std::string& Name) const;
+  std::unique_ptr<plat::TStringList> PhysicalFieldNames(const plat::TStrings& FieldNamesList) const;
+
+  TQDBTableData* FTableData = nullptr;        // not owned
+  TQDBDatabaseData* FDatabaseData = nullptr;  // not owned
+  // The cursor's own current and edit buffers (see above).
+  std::uint8_t* FOwnRecordBuffer = nullptr;
+  std::uint8_t* FOwnEditBuffer = nullptr;
+};
+
+// Raised by the operations this cursor does not serve yet.
+[[noreturn]] void RaiseNotImplemented();
+
+}  // namespace qdb

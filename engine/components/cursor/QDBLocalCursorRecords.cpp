@@ -1,0 +1,182 @@
+// The local cursor's records: new buffers, reads, positions, and the record writes
+// (edit, post, cancel, delete) with the result codes they leave.
+#include <cstring>
+
+#include "engine/components/cursor/QDBLocalCursor.h"
+#include "engine/components/sessions/QDBLocalSession.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/streams/LittleEndian.h"
+#include "engine/storage/records/QDBBaseFieldManager.h"
+#include "engine/storage/tables/QDBTableData.h"
+
+namespace qdb {
+
+namespace {
+// The flag byte of a record the cursor inserted.
+constexpr std::uint8_t kInsertedRecordFlag = 3;
+}  // namespace
+
+void TQDBLocalCursor::InternalInitRecord(std::uint8_t* RecordBuffer, bool InsertMode) {
+  const std::int32_t nullBytes = FFieldDefs.NullBitmapSize();
+  std::memset(RecordBuffer, 0xFF, nullBytes);
+  std::memset(RecordBuffer + nullBytes, 0, FFieldDefs.GetMemoryRecordBufferSize() - nullBytes);
+  if (!FTemporary && InsertMode)
+    OpenTableData(10113).FieldManager()->ApplyDefaultValuesToRecordBuffer(FSession, RecordBuffer);
+}
+
+void TQDBLocalCursor::FreeRecordBuffer(std::uint8_t*& Buffer) {
+  if (FTableData != nullptr && Buffer != nullptr) FTableData->ClearBlobsCacheInRecordBuffer(Buffer);
+  TQDBCursor::FreeRecordBuffer(Buffer);
+}
+
+TQDBPageItemID TQDBLocalCursor::RecordIDInBuffer(const std::uint8_t* RecordBuffer) const {
+  return {GetLittleEndian<std::int32_t>(RecordBuffer + FBookmarkOffset),
+          GetLittleEndian<std::uint16_t>(RecordBuffer + FBookmarkOffset + 4)};
+}
+
+void TQDBLocalCursor::WriteRecordID(std::uint8_t* RecordBuffer, TQDBPageItemID RecordID) const {
+  PutLittleEndian(RecordBuffer + FBookmarkOffset, RecordID.PageNo);
+  PutLittleEndian(RecordBuffer + FBookmarkOffset + 4, RecordID.ItemNo);
+}
+
+std::int64_t TQDBLocalCursor::GetRecordCount() { return OpenTableData(10113).GetRecordCount(*this); }
+
+TQDBGetRecordResult TQDBLocalCursor::GetRecordBuffer(TQDBGetRecordMode GetRecordMode) {
+  TQDBTableData& table = OpenTableData(10113);
+  TQDBDatabaseLock lock(table.DatabaseData());
+  const TQDBGetRecordResult result = table.GetRecordBuffer(*this, GetRecordMode);
+  if (result == grrOK) WriteRecordID(FCurrentRecordBuffer, CurrentRecordID);
+  return result;
+}
+
+void TQDBLocalCursor::SetRecNo(std::int64_t Value) { OpenTableData(10113).SetRecNo(*this, Value); }
+
+std::int64_t TQDBLocalCursor::GetRecNo() { return OpenTableData(10113).GetRecNo(*this); }
+
+int TQDBLocalCursor::CompareRecordsOrder(TQDBPageItemID RecordID1, TQDBPageItemID RecordID2) {
+  if (FIndexID != -1) {
+    TQDBTableData& table = OpenTableData(10113);
+    TQDBDatabaseLock lock(table.DatabaseData());
+    TQDBMemoryBlock record1(FRecordBufferSize);
+    TQDBMemoryBlock record2(FRecordBufferSize);
+    if (!table.ReadRecord(SessionID(), RecordID1, record1.Data())) return -1;
+    if (!table.ReadRecord(SessionID(), RecordID2, record2.Data())) return 1;
+    TQDBIndex& index = table.IndexManager()->OpenIndex(FIndexID);
+    const int byIndex =
+        index.CompareRecordBuffersByIndex(record1.Data(), record2.Data(), index.IndexDef()->ColumnCount());
+    if (byIndex != 0) return byIndex < 0 ? -1 : 1;
+  }
+  if (RecordID1.PageNo != RecordID2.PageNo) return RecordID1.PageNo < RecordID2.PageNo ? -1 : 1;
+  if (RecordID1.ItemNo != RecordID2.ItemNo) return RecordID1.ItemNo < RecordID2.ItemNo ? -1 : 1;
+  return 0;
+}
+
+void TQDBLocalCursor::InternalFirst() {
+  FirstPosition = true;
+  LastPosition = false;
+}
+
+void TQDBLocalCursor::InternalLast() {
+  FirstPosition = false;
+  LastPosition = true;
+}
+
+bool TQDBLocalCursor::IsRecordLocked() {
+  TQDBTableData& table = OpenTableData(10113);
+  TQDBDatabaseLock lock(table.DatabaseData());
+  CurrentRecordID = RecordIDInBuffer(FCurrentRecordBuffer);
+  return false;  // only records of database files are locked
+}
+
+void TQDBLocalCursor::InternalEdit() {
+  TQDBDatabaseLock lock(OpenTableData(10113).DatabaseData());
+  FErrorCode = IsTemporaryTable() ? -9 : 0;
+}
+
+void TQDBLocalCursor::InternalCancel(bool ToInsert) {
+  TQDBTableData& table = OpenTableData(10113);
+  TQDBDatabaseLock lock(table.DatabaseData());
+  FErrorCode = 0;
+  ClearBLOBStreams(true);
+  // Values written during the edit go now rather than with the table; the stored
+  // record's own values stay.
+  table.ClearBlobsCacheInRecordBuffer(FCurrentRecordBuffer);
+  if (ToInsert) table.ClearBLOBFieldsInRecordBuffer(FCurrentRecordBuffer);
+}
+
+bool TQDBLocalCursor::AssignAutoincsAndCheck(bool ToInsert) {
+  try {
+    if (ToInsert) FTableData->FieldManager()->ApplyAutoincsToRecordBuffer(*FSession, FCurrentRecordBuffer);
+    if (!IsTemporaryTable())
+      FTableData->ConstraintManager()->CheckConstraints(SessionID(), FCurrentRecordBuffer, FEditRecordBuffer,
+                                                        ToInsert, CurrentRecordID, true, true);
+    return true;
+  } catch (const plat::Exception& e) {
+    FErrorCode = -8;
+    FErrorMessage = e.Message();
+    return false;
+  }
+}
+
+void TQDBLocalCursor::InternalPost(bool ToInsert) {
+  TQDBDatabaseLock lock(OpenTableData(10113).DatabaseData());
+  FErrorCode = 0;
+  FErrorMessage.clear();
+  if (!AssignAutoincsAndCheck(ToInsert)) return;
+  ClearBLOBStreams(true);
+  if (ToInsert)
+    PostNewRecord();
+  else
+    PostChangedRecord();
+}
+
+void TQDBLocalCursor::PostNewRecord() {
+  if (!FTableData->InsertRecord(*this)) {
+    FErrorCode = -1;
+    return;
+  }
+  WriteRecordID(FCurrentRecordBuffer, CurrentRecordID);
+  FCurrentRecordBuffer[FBookmarkOffset + 6] = kInsertedRecordFlag;
+}
+
+bool TQDBLocalCursor::ReadStoredRecord(TQDBMemoryBlock& Stored, std::int32_t MissingCode) {
+  CurrentRecordID = RecordIDInBuffer(FCurrentRecordBuffer);
+  Stored = TQDBMemoryBlock(FRecordBufferSize);
+  if (FTableData->ReadRecord(SessionID(), CurrentRecordID, Stored.Data())) return true;
+  FErrorCode = MissingCode;
+  return false;
+}
+
+void TQDBLocalCursor::PostChangedRecord() {
+  TQDBMemoryBlock stored;
+  if (!ReadStoredRecord(stored, -6)) return;
+  // Optimistic check: nobody changed the record since editing began.
+  if (!FTableData->FieldManager()->CompareRecordBuffers(FEditRecordBuffer, stored.Data())) {
+    FErrorCode = -4;
+    return;
+  }
+  if (!FTableData->UpdateRecord(*this)) FErrorCode = -2;
+}
+
+void TQDBLocalCursor::InternalDelete() {
+  TQDBDatabaseLock lock(OpenTableData(10113).DatabaseData());
+  FErrorCode = 0;
+  if (IsTemporaryTable()) {
+    FErrorCode = -10;
+    return;
+  }
+  DeleteCurrentRecord();
+}
+
+void TQDBLocalCursor::DeleteCurrentRecord() {
+  TQDBMemoryBlock stored;
+  if (!ReadStoredRecord(stored, -7)) return;
+  // The record shown, byte for byte: the null bitmap and the fields.
+  if (std::memcmp(stored.Data(), FCurrentRecordBuffer, FBookmarkOffset) != 0) {
+    FErrorCode = -5;
+    return;
+  }
+  if (!FTableData->DeleteRecord(*this)) FErrorCode = -3;
+}
+
+}  // namespace qdb

@@ -1,0 +1,57 @@
+#include "engine/components/startup/QDBEngineStartup.h"
+
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "engine/components/cursor/QDBLocalCursorService.h"
+#include "engine/components/databaselist/QDBDatabaseDataList.h"
+#include "engine/storage/componentservices/QDBDesignMode.h"
+#include "engine/storage/memory/QDBMemoryDatabaseData.h"
+#include "engine/storage/temporary/QDBTemporaryDatabaseData.h"
+
+namespace qdb {
+
+namespace {
+
+std::mutex startupLock;
+int startCount = 0;
+std::unique_ptr<TQDBDatabaseDataList> processList;
+TQDBMemoryDatabaseData* memoryDatabase = nullptr;  // owned by processList
+TQDBLocalCursorService cursorService;
+
+}  // namespace
+
+void InitializeEngine() {
+  std::lock_guard<std::mutex> lock(startupLock);
+  if (startCount++ > 0) return;
+  auto memory = std::make_unique<TQDBMemoryDatabaseData>();
+  memoryDatabase = memory.get();
+  processList = std::make_unique<TQDBDatabaseDataList>(std::move(memory), std::make_unique<TQDBTemporaryDatabaseData>());
+  SetDatabaseDataList(processList.get());
+  RegisterDatabaseListService(processList.get());
+  RegisterLocalCursorFactory(&cursorService);
+  SetEngineDesignMode(false);
+}
+
+void FinalizeEngine() {
+  std::lock_guard<std::mutex> lock(startupLock);
+  if (startCount == 0 || --startCount > 0) return;
+  // The in-memory tables are deleted as a table is deleted, so that a table a cursor
+  // still has open is reported (20017); everything is freed all the same.
+  std::exception_ptr failure;
+  try {
+    memoryDatabase->DeleteAllTables();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The databases go while the list is still the registered service they leave through.
+  processList.reset();
+  memoryDatabase = nullptr;
+  RegisterLocalCursorFactory(nullptr);
+  RegisterDatabaseListService(nullptr);
+  SetDatabaseDataList(nullptr);
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace qdb

@@ -1,0 +1,327 @@
+#include "engine/storage/disktables/QDBDiskDatabaseData.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/componentservices/QDBDesignMode.h"
+#include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
+#include "engine/storage/disk/QDBDiskPageManager.h"
+#include "engine/storage/disktables/QDBDiskTableData.h"
+#include "engine/storage/file/RetryCall.h"
+#include "engine/storage/sessions/QDBBaseSession.h"
+#include "engine/storage/system/QDBActiveSessionsFile.h"
+#include "engine/storage/system/QDBSystemDirectory.h"
+#include "engine/storage/system/QDBTableListFile.h"
+#include "engine/storage/tables/QDBCursor.h"
+#include "platform/os/FileSystemCalls.h"
+
+namespace qdb {
+
+namespace {
+
+constexpr std::int32_t kTableListLockTryCount = 4500;
+constexpr std::int32_t kTableListLockDelayMS = 20;
+
+}  // namespace
+
+TQDBDiskDatabaseData::TQDBDiskDatabaseData() = default;
+
+TQDBDiskDatabaseData::~TQDBDiskDatabaseData() { CloseDatabaseFile(); }
+
+TQDBDiskPageManager* TQDBDiskDatabaseData::DiskPageManager() const {
+  return static_cast<TQDBDiskPageManager*>(PageManager());
+}
+
+bool TQDBDiskDatabaseData::Encrypted() const {
+  const TQDBDiskPageManager* pages = DiskPageManager();
+  return pages != nullptr && pages->Encrypted();
+}
+
+void TQDBDiskDatabaseData::CreateDatabase() {
+  TQDBDatabaseLock lock(*this);
+  // A cipher value outside the eight would leave a file marked encrypted whose pages
+  // are stored plain.
+  if (!FPassword.Password.empty() && FPassword.CryptoAlgorithm >= CryptoAlgorithmCount)
+    throw EQDBException(30440, "Cannot create database '%s': unknown cipher %d",
+                        {DatabaseName(), int(FPassword.CryptoAlgorithm)});
+  TQDBDiskPageManager pages;
+  try {
+    pages.CreateAndOpenDatabase(DatabaseName(), FPassword, std::uint16_t(FPageSize), std::uint16_t(FPageCountInExtent));
+    TQDBSystemDirectory directory(pages);
+    TQDBActiveSessionsFile sessions(pages);
+    TQDBTableListFile tables(pages);
+    directory.CreateDirectory();
+    directory.CreateFile(dbftActiveSessionsList, sessions.CreateFile(FMaxSessionCount));
+    directory.CreateFile(dbftTablesList, tables.CreateFile());
+    directory.SaveDirectory();
+    pages.ApplyChanges(kSystemSessionID);
+    pages.CloseDatabase();
+  } catch (...) {
+    // Only a file this creation made and still holds open is taken away again: a
+    // failure to create it may mean that another process works on it.
+    const bool made = pages.IsOpened();
+    pages.CloseDatabase();
+    if (made) plat::FileSystemCalls().Unlink(DatabaseName().c_str());
+    throw;
+  }
+}
+
+void TQDBDiskDatabaseData::OpenDatabaseFile(TQDBBaseSession& Session, bool Exclusive, bool& RepairNeeded) {
+  TQDBDatabaseLock lock(*this);
+  SetPageManager(std::make_unique<TQDBDiskPageManager>());
+  TQDBDiskPageManager& pages = *DiskPageManager();
+  bool multiUser = Session.MultiUser;
+  try {
+    bool readOnly = ReadOnly();
+    pages.OpenDatabase(DatabaseName(), FPassword, readOnly, RepairNeeded, Exclusive, multiUser);
+    SetReadOnly(readOnly);
+    SetMultiUser(multiUser);
+    FPassword = pages.Password();
+    FPageSize = pages.PageSize();
+    FPageCountInExtent = pages.DBHeader().PageCountInExtent;
+    FSystemDir = std::make_unique<TQDBSystemDirectory>(pages);
+    FSystemDir->LoadDirectory();
+    FActiveSessionsFile = std::make_unique<TQDBActiveSessionsFile>(pages);
+    FActiveSessionsFile->OpenFile(FSystemDir->GetFileFirstPageNo(dbftActiveSessionsList));
+    FMaxSessionCount = FActiveSessionsFile->MaxSessionCount();
+    FTableListFile = std::make_unique<TQDBTableListFile>(pages);
+    FTableListFile->OpenFile(FSystemDir->GetFileFirstPageNo(dbftTablesList));
+    FTableListFile->Load();
+  } catch (...) {
+    CloseDatabaseFile();
+    throw;
+  }
+}
+
+void TQDBDiskDatabaseData::CloseDatabaseFile() noexcept {
+  TQDBDatabaseLock lock(*this);
+  FSystemDir.reset();
+  FTableListFile.reset();
+  FActiveSessionsFile.reset();
+  FSingleUserConnected = false;
+  if (TQDBDiskPageManager* pages = DiskPageManager()) pages->CloseDatabase();
+  SetPageManager(nullptr);
+}
+
+std::int32_t TQDBDiskDatabaseData::LowestFreeSessionID() const {
+  const std::vector<TQDBBaseSession*>& sessions = SessionList();
+  for (std::int32_t id = 0; id < FMaxSessionCount; ++id)
+    if (std::none_of(sessions.begin(), sessions.end(), [id](const TQDBBaseSession* s) { return s->SessionID == id; }))
+      return id;
+  throw EQDBException(20094,
+                      "Cannot connect session. Maximum connections quantity exceeded or database is open in "
+                      "single-user mode");
+}
+
+void TQDBDiskDatabaseData::ConnectSession(TQDBBaseSession& Session) {
+  TQDBDatabaseLock lock(*this);
+  const bool opening = PageManager() == nullptr;
+  if (opening) {
+    bool repairNeeded = false;
+    OpenDatabaseFile(Session, Session.Exclusive, repairNeeded);
+    Session.RepairNeeded = repairNeeded;
+    Session.MultiUser = MultiUser();
+  }
+  try {
+    if (Session.MultiUser != MultiUser())
+      throw EQDBException(20235, "Cannot open database in multi-user and signle-user mode at the same time");
+    if (MultiUser())
+      throw EQDBException(20304,
+                          "Cannot open database '%s' in multi-user mode: sharing a database file between processes "
+                          "is not available",
+                          {DatabaseName()});
+    const std::int32_t sessionID = LowestFreeSessionID();
+    if (!FSingleUserConnected) {
+      if (!FActiveSessionsFile->SingleUserConnect())
+        throw EQDBException(20094,
+                            "Cannot connect session. Maximum connections quantity exceeded or database is open in "
+                            "single-user mode");
+      FSingleUserConnected = true;
+    }
+    Session.SessionID = sessionID;
+    TQDBDatabaseData::ConnectSession(Session);
+    Session.SessionID = sessionID;
+  } catch (...) {
+    if (opening) CloseDatabaseFile();
+    throw;
+  }
+}
+
+void TQDBDiskDatabaseData::DisconnectSession(TQDBBaseSession& Session) {
+  TQDBDatabaseLock lock(*this);
+  std::exception_ptr failure;
+  // Its pages must not stay under its number for the next connection to commit.
+  if (Session.InTransaction && PageManager() != nullptr) {
+    try {
+      Rollback(Session.SessionID);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    Session.InTransaction = false;
+  }
+  const std::vector<TQDBBaseSession*>& sessions = SessionList();
+  const bool last = sessions.size() == 1 && sessions.front() == &Session;
+  if (last && FSingleUserConnected) {
+    try {
+      FActiveSessionsFile->SingleUserDisconnect();
+      FSingleUserConnected = false;
+    } catch (...) {
+      if (!failure && !EngineDesignMode()) failure = std::current_exception();
+    }
+  }
+  TQDBDatabaseData::DisconnectSession(Session);
+  if (SessionList().empty()) CloseDatabaseFile();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TQDBDiskDatabaseData::FreeIfNoSessionsConnected() {
+  bool none = false;
+  {
+    TQDBDatabaseLock lock(*this);
+    none = SessionList().empty();
+  }
+  if (none) delete this;
+}
+
+void TQDBDiskDatabaseData::GetTablesList(plat::TStrings& List) {
+  TQDBDatabaseLock lock(*this);
+  TableList(20129).GetTablesList(List);
+}
+
+TQDBTableData* TQDBDiskDatabaseData::FindTableData(const TQDBCursor& Cursor) {
+  TQDBDatabaseLock lock(*this);
+  for (TQDBTableData* table : TableDataList())
+    if (SameStoredTableName(table->TableName(), Cursor.FTableName)) return table;
+  return nullptr;
+}
+
+TQDBTableData* TQDBDiskDatabaseData::CreateTableData(const TQDBCursor& Cursor) {
+  TQDBDatabaseLock lock(*this);
+  return AddTableData(std::make_unique<TQDBDiskTableData>(*this, Cursor.FTableName));
+}
+
+std::int32_t TQDBDiskDatabaseData::GetNewObjectId() {
+  TQDBDatabaseLock lock(*this);
+  TQDBDiskPageManager* pages = DiskPageManager();
+  if (pages == nullptr) throw EQDBException(30399, "Cannot get NextObjectID. Database file is closed");
+  return pages->GetNextObjectID();
+}
+
+void TQDBDiskDatabaseData::Commit(std::int32_t SessionID, bool DoFlushBuffers) {
+  TQDBDatabaseLock lock(*this);
+  TQDBDatabaseData::Commit(SessionID, DoFlushBuffers);
+  if (DoFlushBuffers) FlushBuffers();
+}
+
+void TQDBDiskDatabaseData::Rollback(std::int32_t SessionID) {
+  TQDBDatabaseLock lock(*this);
+  TQDBDatabaseData::Rollback(SessionID);
+}
+
+void TQDBDiskDatabaseData::FlushBuffers() {
+  if (TQDBDiskPageManager* pages = DiskPageManager()) pages->DatabaseFile().FlushFileBuffers();
+}
+
+void TQDBDiskDatabaseData::TruncateDatabase() {
+  if (TQDBDiskPageManager* pages = DiskPageManager()) pages->TruncateDatabase();
+}
+
+std::int32_t TQDBDiskDatabaseData::GetDBFileConnectionsCount() {
+  return FActiveSessionsFile ? FActiveSessionsFile->GetDBFileConnectionsCount() : 0;
+}
+
+void TQDBDiskDatabaseData::LockTables() {
+  TQDBDiskPageManager* pages = DiskPageManager();
+  if (pages == nullptr ||
+      !RetryCall(kTableListLockTryCount, kTableListLockDelayMS, [pages] { return pages->LockTables(); }))
+    throw EQDBException(20210, "Database tables are locked");
+}
+
+void TQDBDiskDatabaseData::UnlockTables() {
+  TQDBDiskPageManager* pages = DiskPageManager();
+  if (pages == nullptr || !pages->UnlockTables()) throw EQDBException(20211, "Cannot unlock database tables");
+}
+
+bool TQDBDiskDatabaseData::GetSuppressDBHeaderErrors() {
+  const TQDBDiskPageManager* pages = DiskPageManager();
+  return pages != nullptr && pages->FreeSpaceManager() != nullptr &&
+         pages->FreeSpaceManager()->SuppressDBHeaderErrors();
+}
+
+void TQDBDiskDatabaseData::SetSuppressDBHeaderErrors(bool Value) {
+  const TQDBDiskPageManager* pages = DiskPageManager();
+  if (pages != nullptr && pages->FreeSpaceManager() != nullptr)
+    pages->FreeSpaceManager()->SetSuppressDBHeaderErrors(Value);
+}
+
+TQDBTableListFile& TQDBDiskDatabaseData::TableList(std::int32_t NilCode) const {
+  if (!FTableListFile) throw EQDBException(NilCode, "Pointer is nil");
+  return *FTableListFile;
+}
+
+template <class Change>
+void TQDBDiskDatabaseData::ChangeTableList(std::int32_t NilCode, Change change) {
+  TQDBDatabaseLock lock(*this);
+  TQDBTableListFile& list = TableList(NilCode);
+  PrepareSystemChange();
+  try {
+    change(list);
+    list.Save();
+  } catch (...) {
+    CancelSystemSession();
+    throw;
+  }
+}
+
+void TQDBDiskDatabaseData::CommitSystemSession() {
+  TQDBDatabaseLock lock(*this);
+  try {
+    PageManager()->ApplyChanges(kSystemSessionID);
+  } catch (...) {
+    CancelSystemSession();
+    throw;
+  }
+}
+
+void TQDBDiskDatabaseData::CancelSystemSession() noexcept {
+  TQDBDatabaseLock lock(*this);
+  // The error that ended the change is the one reported.
+  try {
+    FSystemCancelUnfinished = true;
+    PageManager()->CancelChanges(kSystemSessionID);
+    FSystemCancelUnfinished = false;
+    if (FTableListFile) FTableListFile->Load();
+  } catch (...) {
+  }
+}
+
+void TQDBDiskDatabaseData::PrepareSystemChange() noexcept {
+  TQDBDatabaseLock lock(*this);
+  if (FSystemCancelUnfinished) CancelSystemSession();
+}
+
+void TQDBDiskDatabaseData::AddTableToList(std::int32_t TableID, const std::string& TableName,
+                                          std::int32_t MetadataFilePageNo, std::int32_t MostUpdatedFilePageNo,
+                                          std::int32_t LocksFilePageNo) {
+  ChangeTableList(20129, [&](TQDBTableListFile& list) {
+    list.AddTable(TableID, TableName, MetadataFilePageNo, MostUpdatedFilePageNo, LocksFilePageNo);
+  });
+}
+
+void TQDBDiskDatabaseData::FindTableInList(const std::string& TableName, std::int32_t& TableID,
+                                           std::int32_t& MetadataFilePageNo, std::int32_t& MostUpdatedFilePageNo,
+                                           std::int32_t& LocksFilePageNo) {
+  TQDBDatabaseLock lock(*this);
+  TableList(20129).OpenTable(TableName, TableID, MetadataFilePageNo, MostUpdatedFilePageNo, LocksFilePageNo);
+}
+
+void TQDBDiskDatabaseData::RemoveTableFromList(const std::string& TableName) {
+  ChangeTableList(20130, [&](TQDBTableListFile& list) { list.RemoveTable(TableName); });
+}
+
+void TQDBDiskDatabaseData::RenameTableInList(const std::string& TableName, const std::string& NewTableName) {
+  ChangeTableList(20131, [&](TQDBTableListFile& list) { list.RenameTable(TableName, NewTableName); });
+}
+
+}  // namespace qdb

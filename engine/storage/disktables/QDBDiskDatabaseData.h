@@ -1,0 +1,122 @@
+#pragma once
+// TQDBDiskDatabaseData: one open database file, shared by every session of the process
+// with the same session name. It creates new database files with their system files,
+// opens the file for the first session and closes it with the last, numbers the
+// sessions, keeps the table list and the sessions file, and wraps commit, rollback,
+// flush, truncation and object IDs.
+//
+// Until table and record locks between processes exist, the file is used by one
+// process at a time: a multi-user connection is refused (20304), and so is a
+// single-user one that finds another process connected (20094), which would read
+// through a cache never checked against the file. Each connection of the process gets
+// its own session number, the lowest one free, so that one connection's commit never
+// writes another's pages.
+//
+// A session that disconnects inside a transaction is rolled back first; the disconnect
+// always completes, and a failure on the way is reported afterwards.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/storage/disk/QDBPassword.h"
+#include "engine/storage/tables/QDBDatabaseData.h"
+
+namespace qdb {
+
+class TQDBActiveSessionsFile;
+class TQDBDiskPageManager;
+class TQDBSystemDirectory;
+class TQDBTableListFile;
+
+class TQDBDiskDatabaseData : public TQDBDatabaseData {
+public:
+  TQDBDiskDatabaseData();
+  ~TQDBDiskDatabaseData() override;
+
+  // Opens the file for the first session; 20235 for a session whose multi-user
+  // setting differs from the open file's.
+  void ConnectSession(TQDBBaseSession& Session) override;
+  void DisconnectSession(TQDBBaseSession& Session) override;
+  void FreeIfNoSessionsConnected() override;
+  // The stored table names, read again from the file.
+  void GetTablesList(plat::TStrings& List) override;
+  // Creates the file with its system files and closes it again: 30440 for a cipher
+  // outside the eight. A creation that fails leaves no file behind.
+  void CreateDatabase() override;
+  // The open table of the cursor's table name as the table list compares names: ASCII
+  // letters folded, every other character exact.
+  TQDBTableData* FindTableData(const TQDBCursor& Cursor) override;
+  std::int32_t GetNewObjectId() override;
+  void Commit(std::int32_t SessionID, bool DoFlushBuffers) override;
+  void Rollback(std::int32_t SessionID) override;
+  void FlushBuffers() override;
+
+  void TruncateDatabase();
+  std::int32_t GetDBFileConnectionsCount();
+  // The table-list lock of the file: 20210 when it cannot be taken, 20211 when it
+  // cannot be given back.
+  void LockTables();
+  void UnlockTables();
+  bool GetSuppressDBHeaderErrors();
+  void SetSuppressDBHeaderErrors(bool Value);
+
+  // The table list of the open file, each change saved at once through the system
+  // session. Find, remove and rename raise 20129, 20130 and 20131 "Pointer is nil"
+  // while no table list is open; the list raises its own errors for missing or taken
+  // names.
+  void AddTableToList(std::int32_t TableID, const std::string& TableName, std::int32_t MetadataFilePageNo,
+                      std::int32_t MostUpdatedFilePageNo, std::int32_t LocksFilePageNo);
+  void FindTableInList(const std::string& TableName, std::int32_t& TableID, std::int32_t& MetadataFilePageNo,
+                       std::int32_t& MostUpdatedFilePageNo, std::int32_t& LocksFilePageNo);
+  void RemoveTableFromList(const std::string& TableName);
+  void RenameTableInList(const std::string& TableName, const std::string& NewTableName);
+  // Commits the system session's pages; when that fails, its pages are thrown away
+  // and the table list is read again from the file, so that it names only what the
+  // file holds.
+  void CommitSystemSession();
+  void CancelSystemSession() noexcept;
+  // Completes a cancel of the system session that a failing disk cut short (pages it
+  // had taken still counted as its own), before the next change begins.
+  void PrepareSystemChange() noexcept;
+
+  // Settings given before creation or the first connection; the file's own after it
+  // is opened.
+  const TQDBPassword& Password() const { return FPassword; }
+  void SetPassword(TQDBPassword Value) { FPassword = std::move(Value); }
+  std::int32_t MaxSessionCount() const { return FMaxSessionCount; }
+  void SetMaxSessionCount(std::int32_t Value) { FMaxSessionCount = Value; }
+  std::int32_t PageSize() const { return FPageSize; }
+  void SetPageSize(std::int32_t Value) { FPageSize = Value; }
+  std::int32_t PageCountInExtent() const { return FPageCountInExtent; }
+  void SetPageCountInExtent(std::int32_t Value) { FPageCountInExtent = Value; }
+  bool Encrypted() const;
+  // Nil while the file is closed.
+  TQDBDiskPageManager* DiskPageManager() const;
+
+protected:
+  TQDBTableData* CreateTableData(const TQDBCursor& Cursor) override;
+
+private:
+  void OpenDatabaseFile(TQDBBaseSession& Session, bool Exclusive, bool& RepairNeeded);
+  void CloseDatabaseFile() noexcept;
+  // The lowest session number no connected session has: 20094 when all are taken.
+  std::int32_t LowestFreeSessionID() const;
+  TQDBTableListFile& TableList(std::int32_t NilCode) const;
+  // Runs Change on the table list and saves it in the system session, whose pages are
+  // thrown away when either fails.
+  template <class Change>
+  void ChangeTableList(std::int32_t NilCode, Change change);
+
+  std::unique_ptr<TQDBSystemDirectory> FSystemDir;
+  std::unique_ptr<TQDBActiveSessionsFile> FActiveSessionsFile;
+  std::unique_ptr<TQDBTableListFile> FTableListFile;
+  TQDBPassword FPassword;
+  std::int32_t FMaxSessionCount = 500;
+  std::int32_t FPageSize = 4096;
+  std::int32_t FPageCountInExtent = 8;
+  bool FSingleUserConnected = false;
+  bool FSystemCancelUnfinished = false;
+};
+
+}  // namespace qdb

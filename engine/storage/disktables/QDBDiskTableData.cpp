@@ -1,0 +1,517 @@
+// The disk table's structure: its files, managers, stored definition and counters,
+// and creating, opening, closing, emptying, renaming and deleting the table.
+#include "engine/storage/disktables/QDBDiskTableData.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/streams/LittleEndian.h"
+#include "engine/foundation/streams/QDBMemoryStream.h"
+#include "engine/storage/disk/QDBDiskPageManager.h"
+#include "engine/storage/diskrecords/QDBDiskBlobManager.h"
+#include "engine/storage/diskrecords/QDBDiskRecordManager.h"
+#include "engine/storage/disktables/QDBDiskDatabaseData.h"
+#include "engine/storage/planner/QDBTableSearchPlanner.h"
+#include "engine/storage/records/QDBBaseFieldManager.h"
+#include "engine/storage/sessions/QDBBaseSession.h"
+#include "engine/storage/system/QDBInternalDBTransactedAccessFile.h"
+#include "engine/storage/system/QDBTableLocksFile.h"
+#include "engine/storage/tables/QDBCursor.h"
+#include "engine/storage/temporary/QDBTemporaryPageManager.h"
+
+namespace qdb {
+
+namespace {
+
+constexpr std::uint8_t kMetadataCompressionMode = 1;
+// The most-updated data: n, n last autoincrement values, TableState, RecordCount.
+std::int32_t MostUpdatedSize(std::int32_t FieldCount) { return 12 + 8 * FieldCount; }
+
+// Holds the database's table-list lock for a scope, unless the caller holds it.
+class TTableListLock {
+public:
+  TTableListLock(TQDBDiskDatabaseData& Database, bool Take) : FDatabase(Take ? &Database : nullptr) {
+    if (FDatabase != nullptr) FDatabase->LockTables();
+  }
+  TTableListLock(const TTableListLock&) = delete;
+  TTableListLock& operator=(const TTableListLock&) = delete;
+  ~TTableListLock() {
+    if (FDatabase == nullptr) return;
+    try {
+      FDatabase->UnlockTables();
+    } catch (...) {
+      // The lock goes with the file's handle at the latest; the work is done.
+    }
+  }
+
+private:
+  TQDBDiskDatabaseData* FDatabase;
+};
+
+// Sets a flag for a scope and puts its value back.
+class TFlagScope {
+public:
+  TFlagScope(bool& Flag, bool Value) : FFlag(Flag), FSaved(Flag) { FFlag = Value; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+  ~TFlagScope() { FFlag = FSaved; }
+
+private:
+  bool& FFlag;
+  bool FSaved;
+};
+
+// Lets the cursor's session work as the system session for a scope: the indexes of a
+// new table are built where the rest of the creation is, committed with it at once.
+class TSystemSessionScope {
+public:
+  explicit TSystemSessionScope(TQDBCursor& Cursor)
+      : FSession(Cursor.FSession), FSaved(FSession != nullptr ? FSession->SessionID : 0) {
+    if (FSession != nullptr) FSession->SessionID = kSystemSessionID;
+  }
+  TSystemSessionScope(const TSystemSessionScope&) = delete;
+  TSystemSessionScope& operator=(const TSystemSessionScope&) = delete;
+  ~TSystemSessionScope() {
+    if (FSession != nullptr) FSession->SessionID = FSaved;
+  }
+
+private:
+  TQDBBaseSession* FSession;
+  std::int32_t FSaved;
+};
+
+bool IsExclusiveOpenRefused(const EQDBException& Error) {
+  return Error.NativeError == 20242 || Error.NativeError == 20208;
+}
+
+}  // namespace
+
+TQDBDiskTableData::TQDBDiskTableData(TQDBDiskDatabaseData& aDatabaseData, const std::string& TableName)
+    : TQDBTableData(aDatabaseData) {
+  SetTableName(TableName);
+  SetPageManager(aDatabaseData.PageManager());
+  SetSearchPlanner(std::make_unique<TQDBTableSearchPlanner>(*this));
+}
+
+TQDBDiskTableData::~TQDBDiskTableData() {
+  FreeManagers();
+  FreeTableFiles();
+}
+
+TQDBDiskDatabaseData& TQDBDiskTableData::Database() const { return static_cast<TQDBDiskDatabaseData&>(FDatabaseData); }
+
+TQDBDiskRecordManager& TQDBDiskTableData::DiskRecordManager() const {
+  if (!FRecordManager) throw EQDBException(20135, "Nil pointer occured");
+  return static_cast<TQDBDiskRecordManager&>(*FRecordManager);
+}
+
+// ---- managers ----
+
+void TQDBDiskTableData::MakeFieldManager() { FFieldManager = std::make_unique<TQDBBaseFieldManager>(this); }
+
+void TQDBDiskTableData::MakeIndexManager() {
+  FIndexManager.reset();
+  FTemporaryPageManager = std::make_unique<TQDBTemporaryPageManager>(FDisableTempFiles);
+  FIndexManager = std::make_unique<TQDBBaseIndexManager>(*this, FTemporaryPageManager.get(), FIndexFactory);
+}
+
+void TQDBDiskTableData::MakeRecordManager() {
+  FBlobManager.reset();
+  FRecordManager = std::make_unique<TQDBDiskRecordManager>(*Database().DiskPageManager(), *FFieldManager, FTableID);
+}
+
+void TQDBDiskTableData::CreateRecordManager() {
+  MakeRecordManager();
+  InitRecordManager();
+}
+
+void TQDBDiskTableData::InitRecordManager() {
+  DiskRecordManager().Init(GetMemoryRecordSize(), GetDiskRecordBufferSize(), FieldDefs().Count());
+}
+
+void TQDBDiskTableData::CreateFieldManager(TQDBFieldDefs& FieldDefs) {
+  MakeFieldManager();
+  TQDBTableData::CreateFieldManager(FieldDefs);
+}
+
+void TQDBDiskTableData::CreateIndexManager(TQDBIndexDefs& IndexDefs) {
+  MakeIndexManager();
+  TQDBTableData::CreateIndexManager(IndexDefs);
+}
+
+void TQDBDiskTableData::CreateConstraintManager(TQDBConstraintDefs& ConstraintDefs) {
+  CheckConstraintKinds(ConstraintDefs, 30040);
+  FConstraintManager = std::make_unique<TQDBBaseConstraintManager>(*this);
+  TQDBTableData::CreateConstraintManager(ConstraintDefs);
+}
+
+void TQDBDiskTableData::CreateBlobManager() {
+  FBlobManager.reset();
+  FBlobManager = std::make_unique<TQDBDiskBlobManager>(*FPageManager, *FFieldManager, *FRecordManager);
+}
+
+// Empty managers, which the stored definition fills.
+void TQDBDiskTableData::CreateManagers() {
+  MakeFieldManager();
+  MakeIndexManager();
+  FConstraintManager = std::make_unique<TQDBBaseConstraintManager>(*this);
+  MakeRecordManager();
+  CreateBlobManager();
+}
+
+void TQDBDiskTableData::FreeManagers() noexcept {
+  // Each goes before what it refers to.
+  FBlobManager.reset();
+  FRecordManager.reset();
+  FConstraintManager.reset();
+  FIndexManager.reset();
+  FTemporaryPageManager.reset();
+  FFieldManager.reset();
+}
+
+std::int32_t TQDBDiskTableData::GetDiskRecordBufferSize() {
+  if (FieldDefs().Count() == 0) throw EQDBException(20142, "Error creating table - no fields were specified");
+  return FieldDefs().GetDiskRecordBufferSize();
+}
+
+void TQDBDiskTableData::ApplyChanges(std::int32_t SessionID, bool InTransaction) {
+  TQDBTableData::ApplyChanges(SessionID, InTransaction);
+  if (FTemporaryPageManager) FTemporaryPageManager->ApplyChanges(SessionID);
+}
+
+void TQDBDiskTableData::CancelChanges(std::int32_t SessionID, bool InTransaction) {
+  TQDBTableData::CancelChanges(SessionID, InTransaction);
+  if (FTemporaryPageManager) FTemporaryPageManager->CancelChanges(SessionID);
+}
+
+// ---- files ----
+
+void TQDBDiskTableData::CreateTableFiles() {
+  TQDBDiskPageManager& pages = *Database().DiskPageManager();
+  FTableLocksFile = std::make_unique<TQDBTableLocksFile>(pages);
+  FTableLocksFile->CreateFile(Database().MaxSessionCount());
+  FTableMetadataFile = std::make_unique<TQDBInternalDBTransactedAccessFile>(pages, ptTableMetaData);
+  FTableMetadataFile->CreateFile(kSystemSessionID);
+  FTableMostUpdatedFile = std::make_unique<TQDBInternalDBTransactedAccessFile>(pages, ptTableMostUpdated);
+  FTableMostUpdatedFile->CreateFile(kSystemSessionID);
+}
+
+void TQDBDiskTableData::OpenTableFiles(std::int32_t MetadataFilePageNo, std::int32_t MostUpdatedFilePageNo,
+                                       std::int32_t LocksFilePageNo) {
+  TQDBDiskPageManager& pages = *Database().DiskPageManager();
+  FTableLocksFile = std::make_unique<TQDBTableLocksFile>(pages);
+  FTableLocksFile->OpenFile(LocksFilePageNo);
+  FTableMetadataFile = std::make_unique<TQDBInternalDBTransactedAccessFile>(pages, ptTableMetaData);
+  FTableMetadataFile->OpenFile(MetadataFilePageNo);
+  FTableMostUpdatedFile = std::make_unique<TQDBInternalDBTransactedAccessFile>(pages, ptTableMostUpdated);
+  FTableMostUpdatedFile->OpenFile(MostUpdatedFilePageNo);
+}
+
+void TQDBDiskTableData::DeleteTableFiles() {
+  FTableLocksFile->DeleteFile();
+  FTableMetadataFile->DeleteFile(kSystemSessionID, -1);
+  FTableMostUpdatedFile->DeleteFile(kSystemSessionID, -1);
+}
+
+void TQDBDiskTableData::FreeTableFiles() noexcept {
+  FTableLocksFile.reset();
+  FTableMetadataFile.reset();
+  FTableMostUpdatedFile.reset();
+}
+
+// ---- stored definition and counters ----
+
+void TQDBDiskTableData::LoadMetadata(std::int32_t SessionID) {
+  const std::vector<std::uint8_t> content = FTableMetadataFile->ReadContent(SessionID, true);
+  TQDBMemoryStream stream;
+  stream.Write(content.data(), std::int32_t(content.size()));
+  stream.SetPosition(0);
+  FFieldManager->LoadMetadata(stream);
+  FIndexManager->LoadMetadata(stream);
+  FConstraintManager->LoadMetadata(stream);
+  DiskRecordManager().LoadMetadata(stream);
+  FBlobManager->LoadMetadata(stream);
+}
+
+void TQDBDiskTableData::SaveMetadata(std::int32_t SessionID) {
+  TQDBMemoryStream stream;
+  FFieldManager->SaveMetadata(stream);
+  FIndexManager->SaveMetadata(stream);
+  FConstraintManager->SaveMetadata(stream);
+  DiskRecordManager().SaveMetadata(stream);
+  FBlobManager->SaveMetadata(stream);
+  FTableMetadataFile->WriteFile(SessionID, stream.Buffer(), std::int32_t(stream.Size()), acaZLIB,
+                                kMetadataCompressionMode);
+}
+
+void TQDBDiskTableData::SaveMostUpdated(std::int32_t SessionID) {
+  std::vector<std::uint8_t> bytes(std::size_t(MostUpdatedSize(FieldDefs().Count())));
+  std::int32_t offset = 0;
+  FFieldManager->SaveMostUpdated(bytes.data(), offset);
+  DiskRecordManager().SaveMostUpdated(bytes.data(), offset);
+  FTableMostUpdatedFile->WriteFile(SessionID, bytes.data(), offset, acaNone, 0);
+  FLastUsedTableState = FRecordManager->FTableState;
+}
+
+void TQDBDiskTableData::LoadMostUpdated(std::int32_t SessionID) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  if (!FTableMostUpdatedFile || !FRecordManager) throw EQDBException(20176, "Pointer is nil");
+  const std::vector<std::uint8_t> bytes = FTableMostUpdatedFile->ReadContent(SessionID, true);
+  const std::int32_t size = std::int32_t(bytes.size());
+  // The stored count must be this table's: a count that is only smaller would leave
+  // the counters of the other fields and the table behind where they were.
+  const std::int32_t fieldCount = FieldDefs().Count();
+  if (size != MostUpdatedSize(fieldCount) || GetLittleEndian<std::int32_t>(bytes.data()) != fieldCount)
+    throw EQDBException(30417, "Damaged autoincrement values at offset %d of %d bytes", {0, size});
+  std::int32_t offset = 0;
+  FFieldManager->LoadMostUpdated(bytes.data(), size, offset);
+  DiskRecordManager().LoadMostUpdated(bytes.data(), offset);
+  FLastUsedTableState = FRecordManager->FTableState;
+}
+
+void TQDBDiskTableData::InitMostUpdatedFile(std::int32_t SessionID) {
+  FTableMostUpdatedFile->InitFileHeader(SessionID);
+}
+
+void TQDBDiskTableData::ReloadCounters(std::int32_t SessionID) { LoadMostUpdated(SessionID); }
+
+// ---- table operations ----
+
+void TQDBDiskTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
+                                    TQDBConstraintDefs& ConstraintDefs) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  if (FieldDefs.Count() == 0) throw EQDBException(20128, "Error creating table - no fields were specified");
+  // An open table keeps its managers: the name is taken.
+  if (!FCursorList.empty()) throw EQDBException(30395, "Cannot create table. Table '%s' already exists", {FTableName});
+  if (Cursor != nullptr) {
+    FTableName = Cursor->FTableName;
+    FDisableTempFiles = Cursor->FDisableTempFiles;
+  }
+  FTableID = Database().GetNewObjectId();
+  TTableListLock listLock(Database(), true);
+  Database().PrepareSystemChange();
+  try {
+    CreateTableFiles();
+    CreateFieldManager(FieldDefs);
+    CreateIndexManager(IndexDefs);
+    CreateConstraintManager(ConstraintDefs);
+    CreateRecordManager();
+    CreateBlobManager();
+    SaveMostUpdated(kSystemSessionID);
+    DiskRecordManager().CreateRecordPageIndex();
+    if (FFieldManager->BlobFieldsPresent()) FBlobManager->CreateBlobPageIndex();
+    if (Cursor != nullptr) {
+      TSystemSessionScope systemSession(*Cursor);
+      FIndexManager->CreateIndexesByIndexDefs(*Cursor);
+    }
+    SaveMetadata(kSystemSessionID);
+    Database().AddTableToList(FTableID, FTableName, FTableMetadataFile->StartPageNo(),
+                              FTableMostUpdatedFile->StartPageNo(), FTableLocksFile->StartPageNo());
+    FreeTableFiles();
+    FreeManagers();
+    Database().CommitSystemSession();
+  } catch (...) {
+    FreeTableFiles();
+    FreeManagers();
+    Database().CancelSystemSession();
+    throw;
+  }
+}
+
+void TQDBDiskTableData::OpenFirstCursor(TQDBCursor& Cursor) {
+  FDisableTempFiles = Cursor.FDisableTempFiles;
+  std::int32_t metadataPageNo = -1, mostUpdatedPageNo = -1, locksPageNo = -1;
+  Database().FindTableInList(FTableName, FTableID, metadataPageNo, mostUpdatedPageNo, locksPageNo);
+  try {
+    OpenTableFiles(metadataPageNo, mostUpdatedPageNo, locksPageNo);
+    CreateManagers();
+    LoadMetadata(Cursor.SessionID());
+    InitRecordManager();
+    if (IsRepairing())
+      LoadMostUpdatedWithRepair(Cursor);
+    else
+      LoadMostUpdated(Cursor.SessionID());
+    FExclusive = Cursor.FExclusive;
+  } catch (...) {
+    FreeManagers();
+    FreeTableFiles();
+    throw;
+  }
+}
+
+void TQDBDiskTableData::LoadMostUpdatedWithRepair(TQDBCursor& Cursor) {
+  const std::int32_t sessionID = Cursor.SessionID();
+  try {
+    LoadMostUpdated(sessionID);
+    DiskRecordManager().ValidateRecordPageIndex(sessionID);
+    return;
+  } catch (const EQDBException&) {
+    // Rebuilt below.
+  }
+  if (GetDiskRecordBufferSize() >= FPageManager->PageDataSize())
+    throw EQDBException(10512, "Cannot repair page index for large table. Table name: \"%s\"", {FTableName});
+  DiskRecordManager().RebuildRecordPageIndex(sessionID);
+  SaveMetadata(sessionID);
+  InitMostUpdatedFile(sessionID);
+  SaveMostUpdated(sessionID);
+  ApplyChanges(sessionID, false);
+}
+
+void TQDBDiskTableData::OpenTable(TQDBCursor& Cursor) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  TTableListLock listLock(Database(), !FIsChangingTableList);
+  if (!FCursorList.empty() && Cursor.FExclusive && !FExclusive)
+    throw EQDBException(20242, "Cannot access table '%s' in exclusive mode. Table is open by another cursors",
+                        {FTableName});
+  if (FCursorList.empty()) OpenFirstCursor(Cursor);
+  FCursorList.push_back(&Cursor);
+  const bool exclusive = Cursor.FExclusive;
+  if (!LockTable(Cursor.SessionID(), exclusive ? ltX : ltIS, 50, 100, true)) {
+    CloseTable(Cursor);
+    if (exclusive)
+      throw EQDBException(20208, "Cannot access table '%s' in exclusive mode. Table is open by another user",
+                          {FTableName});
+    throw EQDBException(20209, "Cannot open table '%s'. Table is locked", {FTableName});
+  }
+  Cursor.FTableLockedByCursor = true;
+}
+
+void TQDBDiskTableData::CloseTable(TQDBCursor& Cursor) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  const bool listed = std::find(FCursorList.begin(), FCursorList.end(), &Cursor) != FCursorList.end();
+  if (listed && FTableLocksFile && Cursor.FTableLockedByCursor) {
+    UnlockTable(Cursor.SessionID(), Cursor.FExclusive ? ltX : ltIS, false);
+    Cursor.FTableLockedByCursor = false;
+  }
+  TQDBTableData::CloseTable(Cursor);
+  if (!FCursorList.empty()) return;
+  FreeManagers();
+  FreeTableFiles();
+}
+
+void TQDBDiskTableData::DeleteTable(TQDBCursor* Cursor, bool DesignMode) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  TQDBTableData::DeleteTable(Cursor, DesignMode);
+  if (Cursor == nullptr) throw EQDBException(20137, "Nil pointer occured");
+  TTableListLock listLock(Database(), true);
+  Database().PrepareSystemChange();
+  TFlagScope changingList(FIsChangingTableList, true);
+  TFlagScope exclusive(Cursor->FExclusive, true);
+  std::exception_ptr failure;
+  try {
+    OpenTable(*Cursor);
+  } catch (const EQDBException& e) {
+    // Refused while others have it open: nothing changes. Too damaged to open: the
+    // table is still dropped from the list.
+    if (IsExclusiveOpenRefused(e)) throw;
+    failure = std::current_exception();
+  }
+  if (!failure) {
+    try {
+      const std::int32_t sessionID = Cursor->SessionID();
+      FIndexManager->DropAllIndexes(kSystemSessionID);
+      FBlobManager->Delete(kSystemSessionID);
+      DiskRecordManager().Delete(kSystemSessionID);
+      UnlockTable(sessionID, ltX, true);
+      DeleteTableFiles();
+      FreeTableFiles();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  CloseTable(*Cursor);
+  Database().RemoveTableFromList(FTableName);
+  Database().CommitSystemSession();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TQDBDiskTableData::EmptyTable(TQDBCursor* Cursor) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  if (Cursor == nullptr) throw EQDBException(20137, "Nil pointer occured");
+  TFlagScope exclusive(Cursor->FExclusive, true);
+  OpenTable(*Cursor);
+  const std::int32_t sessionID = Cursor->SessionID();
+  const bool inTransaction = Cursor->InTransaction();
+  try {
+    TQDBTableData::EmptyTable(Cursor);
+    FBlobManager->Empty(sessionID);
+    DiskRecordManager().Empty(sessionID);
+    SaveMostUpdated(sessionID);
+    ApplyChanges(sessionID, inTransaction);
+  } catch (...) {
+    try {
+      CancelChanges(sessionID, inTransaction);
+    } catch (...) {
+    }
+    CloseTable(*Cursor);
+    throw;
+  }
+  CloseTable(*Cursor);
+}
+
+void TQDBDiskTableData::RenameTable(const std::string& NewTableName, TQDBCursor* Cursor) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  if (Cursor == nullptr) throw EQDBException(20137, "Nil pointer occured");
+  TTableListLock listLock(Database(), true);
+  TFlagScope changingList(FIsChangingTableList, true);
+  TFlagScope exclusive(Cursor->FExclusive, true);
+  OpenTable(*Cursor);
+  CloseTable(*Cursor);
+  const std::string oldName = FTableName;
+  // 10150 while another cursor has the table open, before the list changes.
+  TQDBTableData::RenameTable(NewTableName, Cursor);
+  try {
+    Database().RenameTableInList(oldName, NewTableName);
+    Database().CommitSystemSession();
+  } catch (...) {
+    SetTableName(oldName);
+    throw;
+  }
+}
+
+void TQDBDiskTableData::RenameField(const std::string& FieldName, const std::string& NewFieldName) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  Database().PrepareSystemChange();
+  TQDBTableData::RenameField(FieldName, NewFieldName);
+  SaveMetadata(kSystemSessionID);
+  Database().CommitSystemSession();
+}
+
+void TQDBDiskTableData::AddIndex(TQDBIndexDef& IndexDef, TQDBCursor& Cursor) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  TQDBTableData::AddIndex(IndexDef, Cursor);
+  SaveMetadata(Cursor.SessionID());
+  ApplyChanges(Cursor.SessionID(), Cursor.InTransaction());
+}
+
+void TQDBDiskTableData::DeleteIndex(std::int32_t IndexID, TQDBCursor* Cursor) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  const TQDBIndexDef* def = FIndexManager->FindIndexDef(IndexID);
+  const bool temporary = def != nullptr && def->Temporary();
+  TQDBTableData::DeleteIndex(IndexID, Cursor);
+  if (Cursor == nullptr) return;
+  if (!temporary) SaveMetadata(Cursor->SessionID());
+  ApplyChanges(Cursor->SessionID(), Cursor->InTransaction());
+}
+
+void TQDBDiskTableData::Rollback(std::int32_t SessionID) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  if (!FRecordManager) return;
+  LoadMostUpdated(SessionID);
+  if (FTemporaryPageManager) FTemporaryPageManager->CancelChanges(SessionID);
+  TQDBTableData::Rollback(SessionID);
+  if (FTemporaryPageManager) FTemporaryPageManager->ApplyChanges(SessionID);
+}
+
+void TQDBDiskTableData::FreeIfNoCursorsConnected() {
+  bool none = false;
+  {
+    TQDBDatabaseLock lock(FDatabaseData);
+    none = FCursorList.empty();
+  }
+  if (none) delete this;
+}
+
+}  // namespace qdb

@@ -1,0 +1,150 @@
+#pragma once
+// TQDBDiskTableData: the open table object of a table in a database file, shared by
+// every cursor of the process on it. On disk a table is an item of the table list and
+// three internal files: its definition (metadata, ZLIB-compressed: field, index and
+// constraint definitions, then the root pages of the record and BLOB page indexes),
+// its counters (most-updated data, 12 + 8 x n bytes for n fields: n, the last
+// autoincrement value of each field, the table state and the record count), and its
+// lock bytes; then its record pages, BLOB pages and one B-tree per index.
+//
+// Creating, deleting and renaming a table is done in the system session under the
+// database's table-list lock and committed at once, whatever transaction a cursor is
+// in. A deletion whose exclusive open is refused changes nothing. Record changes
+// follow the table object's rule for failures; the counters are saved with each
+// change. Until locks between processes exist, the lock operations answer as in
+// single-user mode.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/storage/btree/QDBBTreeRecordIndex.h"
+#include "engine/storage/tables/QDBTableData.h"
+
+namespace qdb {
+
+class TQDBDiskBlobManager;
+class TQDBDiskDatabaseData;
+class TQDBDiskRecordManager;
+class TQDBInternalDBTransactedAccessFile;
+class TQDBTableLocksFile;
+
+class TQDBDiskTableData : public TQDBTableData {
+public:
+  TQDBDiskTableData(TQDBDiskDatabaseData& aDatabaseData, const std::string& TableName);
+  ~TQDBDiskTableData() override;
+
+  void CreateRecordManager() override;
+  void CreateFieldManager(TQDBFieldDefs& FieldDefs) override;
+  void CreateIndexManager(TQDBIndexDefs& IndexDefs) override;
+  // 30040 "Not implemented yet" for a foreign key or an unknown kind.
+  void CreateConstraintManager(TQDBConstraintDefs& ConstraintDefs) override;
+  void ApplyChanges(std::int32_t SessionID, bool InTransaction) override;
+  void CancelChanges(std::int32_t SessionID, bool InTransaction) override;
+  // 20128 without fields; a failed creation leaves no list item and no pages.
+  void CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
+                   TQDBConstraintDefs& ConstraintDefs) override;
+  void DeleteTable(TQDBCursor* Cursor, bool DesignMode) override;
+  void EmptyTable(TQDBCursor* Cursor) override;
+  // 30395 when another table has the new name as the table list compares names.
+  void RenameTable(const std::string& NewTableName, TQDBCursor* Cursor) override;
+  // 20242 for an exclusive cursor on a table open without it.
+  void OpenTable(TQDBCursor& Cursor) override;
+  void CloseTable(TQDBCursor& Cursor) override;
+  void RenameField(const std::string& FieldName, const std::string& NewFieldName) override;
+  void AddIndex(TQDBIndexDef& IndexDef, TQDBCursor& Cursor) override;
+  void DeleteIndex(std::int32_t IndexID, TQDBCursor* Cursor) override;
+  std::int64_t GetRecordBitmapSize(std::int32_t SessionID) override;
+  bool IsDatabaseFileTable() const override { return true; }
+  std::int64_t RecordIDToBitNo(TQDBPageItemID RecordID) override;
+  TQDBPageItemID BitNoToRecordID(std::int64_t BitNo) override;
+  void ClearBlobsCacheInRecordBuffer(std::uint8_t* Buffer) override;
+  // Copies a written BLOB stream made by this table back into the current record.
+  void WriteBLOBFieldToRecordBuffer(TQDBCursor& Cursor, std::int32_t FieldNo, TQDBStream& BLOBStream) override;
+  void ClearBLOBFieldInRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo) override;
+  // 20149 for a field whose block size is 0, 20248 for a stored value of negative size.
+  std::unique_ptr<TQDBStream> InternalCreateBlobStream(TQDBCursor& Cursor, bool ToInsert, std::int32_t FieldNo,
+                                                       TQDBBLOBOpenMode OpenMode) override;
+  void GetDirectBlobData(TQDBCursor& Cursor, std::int32_t FieldNo, std::uint8_t* RecordBuffer,
+                         TQDBPartialTemporaryBLOBDescriptor& BLOBDescriptor, std::uint8_t*& pBlobData) override;
+  void SetDirectBlobData(TQDBCursor& Cursor, std::int32_t FieldNo, std::uint8_t* RecordBuffer,
+                         TQDBPartialTemporaryBLOBDescriptor& BLOBDescriptor, std::uint8_t*& pBlobData) override;
+  void FreeDirectBlobData(TQDBCursor& Cursor, std::int32_t FieldNo, std::uint8_t* RecordBuffer,
+                          TQDBPartialTemporaryBLOBDescriptor& BLOBDescriptor, std::uint8_t*& pBlobData) override;
+  bool InsertRecord(TQDBCursor& Cursor) override;
+  bool DeleteRecord(TQDBCursor& Cursor) override;
+  bool UpdateRecord(TQDBCursor& Cursor) override;
+  void InternalSetRecNo(TQDBCursor& Cursor, std::int64_t RecNo) override;
+  std::int64_t InternalGetRecNo(TQDBCursor& Cursor) override;
+  std::int64_t InternalGetRecordCount(TQDBCursor& Cursor) override;
+  std::int64_t LastAutoincValue(std::int32_t FieldNo, TQDBBaseSession& Session) override;
+  // The committed counters replace the cancelled ones; temporary indexes follow.
+  void Rollback(std::int32_t SessionID) override;
+
+  // Deletes this object (made with new) when no cursor has the table open.
+  void FreeIfNoCursorsConnected();
+  // Reads the counters: 20176 while the table is not open; a stored field count that
+  // is not the table's, or a size that does not fit it, raises 30417.
+  void LoadMostUpdated(std::int32_t SessionID);
+  // Drops every changed BLOB value the record buffer holds (an edit cancelled).
+  void ClearModifiedBLOBFieldsInRecordBuffer(std::uint8_t* RecordBuffer);
+  bool LockTable(std::int32_t SessionID, TQDBLockType LockType, std::int32_t TryCount, std::int32_t Delay,
+                 bool AllowXIRWAfterSIRW);
+  bool UnlockTable(std::int32_t SessionID, TQDBLockType LockType, bool IgnoreIfNoLock);
+  bool LockRecord(std::int32_t SessionID, TQDBPageItemID RecordID, std::int32_t TryCount, std::int32_t Delay);
+  bool UnlockRecord(std::int32_t SessionID, TQDBPageItemID RecordID);
+  bool IsRecordLocked(std::int32_t SessionID, TQDBPageItemID RecordID);
+
+  std::int32_t TableID() const { return FTableID; }
+  TQDBDiskBlobManager* BlobManager() const { return FBlobManager.get(); }
+  TQDBDiskRecordManager& DiskRecordManager() const;
+
+protected:
+  void BeforeStoreRecord(TQDBCursor& Cursor) override;
+  void BeforeRemoveRecord(TQDBCursor& Cursor) override;
+  void AfterIndexesChanged(TQDBCursor& Cursor) override;
+  void ReloadCounters(std::int32_t SessionID) override;
+
+private:
+  TQDBDiskDatabaseData& Database() const;
+  void CreateTableFiles();
+  void OpenTableFiles(std::int32_t MetadataFilePageNo, std::int32_t MostUpdatedFilePageNo,
+                      std::int32_t LocksFilePageNo);
+  void DeleteTableFiles();
+  void FreeTableFiles() noexcept;
+  void MakeFieldManager();
+  // With the temporary page manager its temporary indexes live on.
+  void MakeIndexManager();
+  void MakeRecordManager();
+  void CreateManagers();
+  void FreeManagers() noexcept;
+  void LoadMetadata(std::int32_t SessionID);
+  void SaveMetadata(std::int32_t SessionID);
+  void SaveMostUpdated(std::int32_t SessionID);
+  void InitMostUpdatedFile(std::int32_t SessionID);
+  // 20142 for a table without fields.
+  std::int32_t GetDiskRecordBufferSize();
+  void InitRecordManager();
+  void CreateBlobManager();
+  // Opening for repair: a damaged counter file or record page index is rebuilt.
+  void LoadMostUpdatedWithRepair(TQDBCursor& Cursor);
+  // The first cursor's work of OpenTable.
+  void OpenFirstCursor(TQDBCursor& Cursor);
+  // Runs a record change; a change that fails drops the BLOB values it wrote from the
+  // cursor's buffer.
+  template <class Change>
+  bool ChangeRecord(TQDBCursor& Cursor, Change change);
+
+  std::int32_t FTableID = -1;
+  std::unique_ptr<TQDBTableLocksFile> FTableLocksFile;
+  std::unique_ptr<TQDBInternalDBTransactedAccessFile> FTableMetadataFile;
+  std::unique_ptr<TQDBInternalDBTransactedAccessFile> FTableMostUpdatedFile;
+  std::unique_ptr<TQDBDiskBlobManager> FBlobManager;
+  std::unique_ptr<TQDBPageManager> FTemporaryPageManager;
+  bool FExclusive = false;
+  bool FIsChangingTableList = false;
+  std::int32_t FLastUsedTableState = -1;
+  TQDBBTreeIndexFactory FIndexFactory;
+};
+
+}  // namespace qdb

@@ -1,0 +1,172 @@
+// The disk table's records: changes, record numbers, BLOB values and streams, and
+// the lock operations, which answer as in single-user mode.
+#include "engine/foundation/compression/QDBCompressedBLOBStream.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/streams/QDBTemporaryStream.h"
+#include "engine/storage/componentservices/QDBLocalCursorFactory.h"
+#include "engine/storage/diskrecords/QDBDiskBlobManager.h"
+#include "engine/storage/diskrecords/QDBDiskRecordManager.h"
+#include "engine/storage/disktables/QDBDiskTableData.h"
+#include "engine/storage/records/QDBBaseFieldManager.h"
+#include "engine/storage/tables/QDBCursor.h"
+#include "engine/storage/tables/QDBNullBits.h"
+
+namespace qdb {
+
+template <class Change>
+bool TQDBDiskTableData::ChangeRecord(TQDBCursor& Cursor, Change change) {
+  try {
+    return change();
+  } catch (...) {
+    // The values written for this change were taken back with it: the buffer must not
+    // keep caches that claim them.
+    if (FBlobManager && Cursor.FCurrentRecordBuffer != nullptr)
+      ClearModifiedBLOBFieldsInRecordBuffer(Cursor.FCurrentRecordBuffer);
+    throw;
+  }
+}
+
+bool TQDBDiskTableData::InsertRecord(TQDBCursor& Cursor) {
+  return ChangeRecord(Cursor, [&] { return StoreNewRecord(Cursor, {20135, 20136}); });
+}
+
+bool TQDBDiskTableData::UpdateRecord(TQDBCursor& Cursor) {
+  return ChangeRecord(Cursor, [&] { return StoreChangedRecord(Cursor, {20138, 20139}); });
+}
+
+bool TQDBDiskTableData::DeleteRecord(TQDBCursor& Cursor) { return RemoveRecord(Cursor, {20137, 20137}); }
+
+void TQDBDiskTableData::BeforeStoreRecord(TQDBCursor& Cursor) {
+  FBlobManager->WriteBlobs(Cursor.SessionID(), Cursor.FCurrentRecordBuffer);
+}
+
+void TQDBDiskTableData::BeforeRemoveRecord(TQDBCursor& Cursor) {
+  FBlobManager->DeleteBlobs(Cursor.SessionID(), Cursor.FCurrentRecordBuffer);
+}
+
+void TQDBDiskTableData::AfterIndexesChanged(TQDBCursor& Cursor) { SaveMostUpdated(Cursor.SessionID()); }
+
+std::int64_t TQDBDiskTableData::GetRecordBitmapSize(std::int32_t SessionID) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  TQDBDiskRecordManager& records = DiskRecordManager();
+  std::int32_t lastPageNo = -1;
+  if (!records.RecordPageIndex().GetLastRecordPage(SessionID, lastPageNo)) return 1;
+  return (std::int64_t(lastPageNo) + 1) * records.MaxRecordsOnPage();
+}
+
+std::int64_t TQDBDiskTableData::RecordIDToBitNo(TQDBPageItemID RecordID) {
+  return std::int64_t(RecordID.PageNo) * DiskRecordManager().MaxRecordsOnPage() + RecordID.ItemNo;
+}
+
+TQDBPageItemID TQDBDiskTableData::BitNoToRecordID(std::int64_t BitNo) {
+  const std::int32_t perPage = DiskRecordManager().MaxRecordsOnPage();
+  return TQDBPageItemID{std::int32_t(BitNo / perPage), std::uint16_t(BitNo % perPage)};
+}
+
+void TQDBDiskTableData::InternalSetRecNo(TQDBCursor& Cursor, std::int64_t RecNo) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  DiskRecordManager().SetRecNo(Cursor.SessionID(), RecNo, Cursor.CurrentRecordID);
+}
+
+std::int64_t TQDBDiskTableData::InternalGetRecNo(TQDBCursor& Cursor) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  return DiskRecordManager().GetRecNo(Cursor.SessionID(), Cursor.CurrentRecordID);
+}
+
+std::int64_t TQDBDiskTableData::InternalGetRecordCount(TQDBCursor&) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  return DiskRecordManager().FRecordCount;
+}
+
+std::int64_t TQDBDiskTableData::LastAutoincValue(std::int32_t FieldNo, TQDBBaseSession& Session) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  return FFieldManager->GetLastAutoinc(Session, FieldNo);
+}
+
+// ---- BLOB values ----
+
+void TQDBDiskTableData::WriteBLOBFieldToRecordBuffer(TQDBCursor& Cursor, std::int32_t FieldNo, TQDBStream& BLOBStream) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  auto* fieldStream = dynamic_cast<TQDBBaseLocalBLOBStream*>(&BLOBStream);
+  if (fieldStream == nullptr || !FBlobManager) throw EQDBException(20136, "Nil pointer occured");
+  FBlobManager->CopyBlobFromStreamToRecordBuffer(Cursor.FCurrentRecordBuffer, FieldNo, fieldStream->TemporaryStream(),
+                                                 BLOBStream.Modified(), BLOBStream.Size());
+}
+
+void TQDBDiskTableData::ClearBLOBFieldInRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo) {
+  if (FBlobManager) FBlobManager->ClearBlobInRecordBuffer(RecordBuffer, FieldNo, false);
+}
+
+void TQDBDiskTableData::ClearBlobsCacheInRecordBuffer(std::uint8_t* Buffer) {
+  if (FFieldManager) ClearBLOBFieldsInRecordBuffer(Buffer);
+}
+
+void TQDBDiskTableData::ClearModifiedBLOBFieldsInRecordBuffer(std::uint8_t* RecordBuffer) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  if (!FFieldManager || !FBlobManager || !FFieldManager->BlobFieldsPresent()) return;
+  const TQDBFieldDefs& defs = FieldDefs();
+  for (std::int32_t i = 0; i < defs.Count(); ++i)
+    if (IsBlobBaseFieldType(defs.GetFieldDef(i).BaseFieldType()))
+      FBlobManager->ClearBlobInRecordBuffer(RecordBuffer, i, true);
+}
+
+std::unique_ptr<TQDBStream> TQDBDiskTableData::InternalCreateBlobStream(TQDBCursor& Cursor, bool, std::int32_t FieldNo,
+                                                                        TQDBBLOBOpenMode OpenMode) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  TQDBLocalCursorFactory* factory = LocalCursorFactory();
+  if (factory == nullptr || !FBlobManager) throw EQDBException(20136, "Nil pointer occured");
+  const TQDBFieldDef& field = FieldDefs().GetFieldDef(FieldNo);
+  TQDBBLOBDescriptor descriptor;
+  descriptor.CompressionAlgorithm = field.BLOBCompressionAlgorithm();
+  descriptor.CompressionMode = field.BLOBCompressionMode();
+  descriptor.BlockSize = field.BLOBBlockSize();
+  if (descriptor.BlockSize == 0) throw EQDBException(20149, "Stream block size = 0 is not allowed");
+  auto holding = std::make_unique<TQDBTemporaryStream>(FDisableTempFiles);
+  std::uint8_t* record = Cursor.FCurrentRecordBuffer;
+  std::unique_ptr<TQDBCompressedBLOBStream> value;
+  if (OpenMode == bomWrite || record == nullptr || IsFieldNull(record, FieldNo)) {
+    value = std::make_unique<TQDBCompressedBLOBStream>(*holding, descriptor, true, false);
+  } else {
+    try {
+      FBlobManager->CopyBlobFromRecordBufferToStream(Cursor.SessionID(), record, FieldNo, descriptor, *holding);
+      holding->SetPosition(0);
+      if (descriptor.UncompressedSize < 0) throw EQDBException(20248, "Invalid blob field size");
+      value = std::make_unique<TQDBCompressedBLOBStream>(*holding, descriptor, false, false);
+    } catch (...) {
+      FBlobManager->ClearBlobInRecordBuffer(record, FieldNo, true);
+      throw;
+    }
+  }
+  return factory->CreateLocalBLOBStream(std::move(value), std::move(holding), Cursor, OpenMode, FieldNo);
+}
+
+// Reading a value in place is not offered by this table: its values are read through
+// BLOB streams.
+void TQDBDiskTableData::GetDirectBlobData(TQDBCursor&, std::int32_t, std::uint8_t*, TQDBPartialTemporaryBLOBDescriptor&,
+                                          std::uint8_t*&) {
+  throw EQDBException(30040, "Not implemented yet");
+}
+
+void TQDBDiskTableData::SetDirectBlobData(TQDBCursor&, std::int32_t, std::uint8_t*, TQDBPartialTemporaryBLOBDescriptor&,
+                                          std::uint8_t*&) {
+  throw EQDBException(30040, "Not implemented yet");
+}
+
+void TQDBDiskTableData::FreeDirectBlobData(TQDBCursor&, std::int32_t, std::uint8_t*,
+                                           TQDBPartialTemporaryBLOBDescriptor&, std::uint8_t*&) {
+  throw EQDBException(30040, "Not implemented yet");
+}
+
+// ---- locks: a database file is used by one process at a time ----
+
+bool TQDBDiskTableData::LockTable(std::int32_t, TQDBLockType, std::int32_t, std::int32_t, bool) { return true; }
+
+bool TQDBDiskTableData::UnlockTable(std::int32_t, TQDBLockType, bool) { return true; }
+
+bool TQDBDiskTableData::LockRecord(std::int32_t, TQDBPageItemID, std::int32_t, std::int32_t) { return true; }
+
+bool TQDBDiskTableData::UnlockRecord(std::int32_t, TQDBPageItemID) { return true; }
+
+bool TQDBDiskTableData::IsRecordLocked(std::int32_t, TQDBPageItemID) { return false; }
+
+}  // namespace qdb

@@ -1,0 +1,125 @@
+// A process killed at a chosen write while it commits a new row: a child inserts
+// rows (every other one with a large photo), one commit each, and reports each row
+// once its commit returned. Reopened, the file is clean when the child died before
+// the commit's mark 1 or after its mark 2, and asks for repair otherwise; read
+// directly or repaired by copying into a new file, the table holds every reported
+// row with its photo, and its index agrees with its rows.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "tests/engine/storage/disktables/DiskFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileFaults.h"
+
+namespace qdb::test {
+namespace {
+
+std::string DishTitle(int Number) { return "Dish " + std::to_string(Number); }
+std::string DishPhoto(int Number) {
+  return Number % 2 == 0 ? std::string(9000, char('a' + Number)) : "photo " + std::to_string(Number);
+}
+
+// Reports every write ("write OFFSET"); stops the process for good before its write
+// number PauseAt, telling the parent "paused".
+class WriteReporter : public FileFaults {
+public:
+  explicit WriteReporter(int PauseAt) : FPauseAt(PauseAt) {}
+  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
+    if (++FWrites == FPauseAt) {
+      std::cout << "paused" << std::endl;
+      for (;;) pause();
+    }
+    std::cout << "write " << Offset << std::endl;
+    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
+  }
+
+private:
+  int FPauseAt;
+  int FWrites = 0;
+};
+
+// Inserts rows 1 to Count into Dishes of the file, pausing before write PauseAt.
+QDB_CHILD_SCENARIO(InsertDishes) {
+  RegisteredServices services;
+  TQDBDiskDatabaseData database;
+  database.SetDatabaseName(args.at(0));
+  TestSession session;
+  session.Connect(database);
+  {
+    TestCursor dishes(session, "Dishes");
+    dishes.Open();
+    WriteReporter writes(std::stoi(args.at(1)));
+    for (int number = 1; number <= std::stoi(args.at(2)); ++number) {
+      if (!DiskFixture::AddDish(dishes, DishTitle(number), DishPhoto(number))) return 2;
+      std::cout << "committed " << number << std::endl;
+    }
+  }
+  database.DisconnectSession(session);
+  return 0;
+}
+
+struct ChildRun {
+  std::vector<std::int64_t> Writes;     // offsets, in order
+  std::vector<std::size_t> CommitEnds;  // writes done when each commit returned
+  bool Paused = false;
+};
+
+ChildRun RunChild(const std::string& Path, int PauseAt, int Count) {
+  ChildRun run;
+  ChildProcess child = ChildProcess::Start("InsertDishes", {Path, std::to_string(PauseAt), std::to_string(Count)});
+  for (std::string line = child.ReadLine(); line != "<eof>" && line != "<timeout>"; line = child.ReadLine()) {
+    if (line == "paused") {
+      run.Paused = true;
+      child.Kill(SIGKILL);
+      break;
+    }
+    if (line.rfind("write ", 0) == 0) run.Writes.push_back(std::stoll(line.substr(6)));
+    if (line.rfind("committed ", 0) == 0) run.CommitEnds.push_back(run.Writes.size());
+    if (run.CommitEnds.size() == std::size_t(Count)) break;
+  }
+  const int exitCode = child.Wait();
+  EXPECT_EQ(exitCode, run.Paused ? 128 + SIGKILL : 0);
+  return run;
+}
+
+class CrashTest : public ::testing::Test, public DiskFixture {};
+
+TEST_F(CrashTest, AKilledCommitLosesNoReportedRow) {
+  constexpr int kRows = 4;
+  Connect(Session);
+  CreateDishes(Session);
+  DisconnectAll();
+  const std::string fresh = FileBytes(Path);
+  const ChildRun full = RunChild(Path, -1, kRows);
+  ASSERT_EQ(full.CommitEnds.size(), std::size_t(kRows));
+  // The writes of the last insert, and where the header marks of its commit lie among
+  // them: the header sits at the start of the file and is written as pages are taken
+  // too, but the commit's mark 1 and mark 2 are its last two writes of it.
+  const std::size_t first = full.CommitEnds[kRows - 2] + 1, last = full.CommitEnds[kRows - 1];
+  std::vector<std::size_t> marks;
+  for (std::size_t write = first; write <= last; ++write)
+    if (full.Writes[write - 1] == 0) marks.push_back(write);
+  ASSERT_GE(marks.size(), 2u);
+  for (std::size_t pauseAt = first; pauseAt <= last + 1; ++pauseAt) {
+    SCOPED_TRACE("killed before write " + std::to_string(pauseAt));
+    WriteFileBytes(Path, fresh);
+    const ChildRun run = RunChild(Path, int(pauseAt), kRows + 1);
+    ASSERT_TRUE(run.Paused);
+    const bool clean = pauseAt <= marks[marks.size() - 2] || pauseAt > marks.back();
+    const std::vector<Dish> rows = DishesAfterRepair(*this);
+    EXPECT_EQ(Session.RepairNeeded, !clean);
+    for (std::size_t number = 1; number <= run.CommitEnds.size(); ++number) {
+      const Dish reported{DishTitle(int(number)), DishPhoto(int(number))};
+      EXPECT_TRUE(std::find(rows.begin(), rows.end(), reported) != rows.end()) << reported.Title;
+    }
+    DisconnectAll();
+  }
+}
+
+}  // namespace
+}  // namespace qdb::test
