@@ -100,12 +100,16 @@ TQDBTableLockList& TQDBDatabaseTableLockManager::SessionList(std::int32_t Sessio
   return FSessionLockList[std::size_t(SessionID)];
 }
 
+bool TQDBDatabaseTableLockManager::IsGrantedByExclusiveOpen(TQDBLockType LockType) const {
+  return LPageManager.Exclusive() && (LockType == ltIS || LockType == ltS);
+}
+
 // ---- table locks
 
 bool TQDBDatabaseTableLockManager::LockTable(std::int32_t SessionID, TQDBLockType LockType,
                                              TQDBTableLocksFile& TableLocksFile, std::int32_t TryCount,
                                              std::uint32_t DelayMS, bool NoThreadLock, bool AllowXIRWAfterSIRW) {
-  if (LPageManager.Exclusive()) return true;
+  if (IsGrantedByExclusiveOpen(LockType)) return true;
   TSectionHold hold(FCSect, !NoThreadLock);
   const std::int32_t table = TableLocksFile.StartPageNo();
   TQDBTableLockList& list = SessionList(SessionID);
@@ -141,7 +145,7 @@ bool TQDBDatabaseTableLockManager::TryLockTable(std::int32_t SessionID, TQDBLock
 bool TQDBDatabaseTableLockManager::UnlockTable(std::int32_t SessionID, TQDBLockType LockType,
                                                TQDBTableLocksFile& TableLocksFile, bool IgnoreIfNoLock,
                                                bool IgnoreCount) {
-  if (LPageManager.Exclusive()) return true;
+  if (IsGrantedByExclusiveOpen(LockType)) return true;
   TSectionHold hold(FCSect, true);
   const TQDBTableLockItem* entry = SessionList(SessionID).FindLock(LockType, TableLocksFile.StartPageNo());
   if (!entry && IgnoreIfNoLock) return true;
@@ -300,6 +304,19 @@ bool TQDBDatabaseTableLockManager::LockSIRWForLockedRecords(std::int32_t Session
       return false;
   }
   return true;
+}
+
+bool TQDBDatabaseTableLockManager::ReleaseSessionLocks(std::int32_t SessionID) {
+  TSectionHold hold(FCSect, true);
+  const std::vector<TQDBTableLockItem> atStart = SessionList(SessionID).Items();
+  for (const TQDBTableLockItem& item : atStart) {
+    TOpenedLocksFile opened(LPageManager, item.LocksFilePageNo);
+    if (item.LockType == ltU)
+      UnlockRecord(SessionID, opened.File, item.RecordID);
+    else
+      UnlockTable(SessionID, item.LockType, opened.File, true, true);
+  }
+  return SessionList(SessionID).Empty();
 }
 
 void TQDBDatabaseTableLockManager::UnlockAllOfKinds(std::int32_t SessionID, std::initializer_list<TQDBLockType> Kinds,

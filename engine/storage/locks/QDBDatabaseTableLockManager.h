@@ -6,7 +6,8 @@
 // other sessions' bytes and the take of its own run under the file's mutex, retried
 // with sleeps. The manager's critical section is left while sleeping, so that other
 // threads of the process can release their locks meanwhile. On an exclusively opened
-// file every table lock is granted at once and nothing is recorded.
+// file ltIS and ltS are granted at once and nothing is recorded: only this process
+// reads the file, and only the write locks keep its own connections apart.
 //
 // The mutex of a locks file is given back on every path, errors included: a mutex
 // kept by mistake would lock the table for every process until this one ends.
@@ -76,6 +77,10 @@ public:
   // when an ltSIRW cannot be had.
   bool ClearTransactionLocks(std::int32_t SessionID);
 
+  // At a disconnect, after its rollback: every lock the session still holds, so that
+  // the next connection given its number inherits none. False when one stays.
+  bool ReleaseSessionLocks(std::int32_t SessionID);
+
   void Lock() { FCSect.lock(); }
   void Unlock() { FCSect.unlock(); }
 
@@ -84,6 +89,9 @@ public:
 
 private:
   class TSectionHold;
+
+  // Kinds granted at once, unrecorded, on an exclusively opened file.
+  bool IsGrantedByExclusiveOpen(TQDBLockType LockType) const;
 
   TQDBTableLockList& SessionList(std::int32_t SessionID);
   // One attempt under the locks file's mutex: test the other sessions' bytes, take
