@@ -124,6 +124,23 @@ TEST_F(TableLockManagerTest, EdgeCases) {
          EXPECT_TRUE(Locks.UnlockTable(0, ltS, fileA, false, false));
          EXPECT_TRUE(Locks.UnlockTable(0, ltX, fileA, false, false));
        }},
+      {"a request tests the bytes only of the kinds the matrix does not allow beside it",
+       [&](TQDBDatabaseTableLockManager& Locks) {
+         // The mutex taken and given back, the request's own byte; ltS also tests the
+         // ltRW bytes of the sessions before and after session 7, ltIS none.
+         const struct {
+           TQDBLockType Kind;
+           int Calls;
+         } requests[] = {{ltIS, 3}, {ltS, 5}, {ltRW, 9}};
+         for (const auto& request : requests) {
+           SCOPED_TRACE(Kind(request.Kind));
+           FileFaults calls;
+           EXPECT_TRUE(Locks.LockTable(7, request.Kind, fileA, 1, 100, false, false));
+           EXPECT_EQ(calls.Calls(FileFaults::Call::FcntlLock), request.Calls);
+           EXPECT_EQ(calls.TotalCalls(), request.Calls);
+           EXPECT_TRUE(Locks.UnlockTable(7, request.Kind, fileA, false, false));
+         }
+       }},
       {"a second ltSIRW answers False at once",
        [&](TQDBDatabaseTableLockManager& Locks) {
          ASSERT_TRUE(Locks.LockTable(0, ltSIRW, fileA, 1, 100, false, false));
