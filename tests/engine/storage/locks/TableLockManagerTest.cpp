@@ -238,7 +238,7 @@ TEST_F(TableLockManagerTest, AnExclusiveDatabaseGrantsTableLocksAndRecordsNothin
 }
 
 // Takes ltS and a record lock as session 7 and lets the child read the bytes.
-QDB_CHILD_SCENARIO(InspectLockBytes) {
+QDB_CHILD_SCENARIO(ReadLockBytes) {
   TQDBDiskPageManager manager;
   OpenDisk(manager, args.at(0), "", true);
   TQDBInternalDBDirectAccessFile file(manager, ptTableLocks);
@@ -254,7 +254,7 @@ QDB_CHILD_SCENARIO(InspectLockBytes) {
 }
 
 TEST_F(TableLockManagerTest, AnotherProcessSeesSessionSevensBytesAndRecordSlot) {
-  ChildProcess child = ChildProcess::Start("InspectLockBytes", {path, std::to_string(tableA)});
+  ChildProcess child = ChildProcess::Start("ReadLockBytes", {path, std::to_string(tableA)});
   TQDBDatabaseTableLockManager locks(kLockSessions, manager);
   child.WriteLine("look");
   EXPECT_EQ(child.ReadLine(), "0 0 0 0");
