@@ -8,6 +8,7 @@
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
+#include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "engine/storage/file/RetryCall.h"
 #include "engine/storage/sessions/QDBBaseSession.h"
 #include "engine/storage/system/QDBActiveSessionsFile.h"
@@ -85,6 +86,7 @@ void TQDBDiskDatabaseData::OpenDatabaseFile(TQDBBaseSession& Session, bool Exclu
     FActiveSessionsFile = std::make_unique<TQDBActiveSessionsFile>(pages);
     FActiveSessionsFile->OpenFile(FSystemDir->GetFileFirstPageNo(dbftActiveSessionsList));
     FMaxSessionCount = FActiveSessionsFile->MaxSessionCount();
+    FTableLockManager = std::make_unique<TQDBDatabaseTableLockManager>(FMaxSessionCount, pages);
     FTableListFile = std::make_unique<TQDBTableListFile>(pages);
     FTableListFile->OpenFile(FSystemDir->GetFileFirstPageNo(dbftTablesList));
     FTableListFile->Load();
@@ -99,6 +101,7 @@ void TQDBDiskDatabaseData::CloseDatabaseFile() noexcept {
   FSystemDir.reset();
   FTableListFile.reset();
   FActiveSessionsFile.reset();
+  FTableLockManager.reset();
   FSingleUserConnected = false;
   if (TQDBDiskPageManager* pages = DiskPageManager()) pages->CloseDatabase();
   SetPageManager(nullptr);
@@ -160,6 +163,15 @@ void TQDBDiskDatabaseData::DisconnectSession(TQDBBaseSession& Session) {
     }
     Session.InTransaction = false;
   }
+  // Nor its locks, for the next connection given its number to inherit.
+  if (FTableLockManager && Session.SessionID >= 0 && Session.SessionID < FMaxSessionCount) {
+    try {
+      if (!FTableLockManager->ReleaseSessionLocks(Session.SessionID) && !failure)
+        throw EQDBException(20201, "Some table locks still exist");
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
   const std::vector<TQDBBaseSession*>& sessions = SessionList();
   const bool last = sessions.size() == 1 && sessions.front() == &Session;
   if (last && FSingleUserConnected) {
@@ -208,14 +220,23 @@ std::int32_t TQDBDiskDatabaseData::GetNewObjectId() {
   return pages->GetNextObjectID();
 }
 
+TQDBDatabaseTableLockManager* TQDBDiskDatabaseData::SessionLockManager(std::int32_t SessionID) const {
+  return SessionID >= 0 ? FTableLockManager.get() : nullptr;
+}
+
 void TQDBDiskDatabaseData::Commit(std::int32_t SessionID, bool DoFlushBuffers) {
   TQDBDatabaseLock lock(*this);
+  TQDBDatabaseTableLockManager* locks = SessionLockManager(SessionID);
+  if (locks && !locks->AddRWLocksBeforeCommit(SessionID))
+    throw EQDBException(20233, "Cannot commit changes. Locks of modified tables failed");
   TQDBDatabaseData::Commit(SessionID, DoFlushBuffers);
   if (DoFlushBuffers) FlushBuffers();
+  if (locks) locks->ClearTransactionLocks(SessionID);
 }
 
 void TQDBDiskDatabaseData::Rollback(std::int32_t SessionID) {
   TQDBDatabaseLock lock(*this);
+  if (TQDBDatabaseTableLockManager* locks = SessionLockManager(SessionID)) locks->ClearTransactionLocks(SessionID);
   TQDBDatabaseData::Rollback(SessionID);
 }
 

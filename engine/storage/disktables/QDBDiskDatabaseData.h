@@ -5,15 +5,18 @@
 // sessions, keeps the table list and the sessions file, and wraps commit, rollback,
 // flush, truncation and object IDs.
 //
-// Until table and record locks between processes exist, the file is used by one
-// process at a time: a multi-user connection is refused (20304), and so is a
-// single-user one that finds another process connected (20094), which would read
-// through a cache never checked against the file. Each connection of the process gets
-// its own session number, the lowest one free, so that one connection's commit never
-// writes another's pages.
+// The file is used by one process at a time: a multi-user connection is refused
+// (20304), and so is a single-user one that finds another process connected (20094),
+// which would read through a cache never checked against the file. Each connection of
+// the process gets its own session number, the lowest one free, so that one
+// connection's commit never writes another's pages; their write locks (table and
+// record) run through the lock manager, so that one never changes what another holds.
+// A commit first takes ltRW on the tables it changed (20233 when it cannot) and gives
+// the transaction's locks back after it, as a rollback does.
 //
-// A session that disconnects inside a transaction is rolled back first; the disconnect
-// always completes, and a failure on the way is reported afterwards.
+// A session that disconnects inside a transaction is rolled back first, and every lock
+// it still holds is given back; the disconnect always completes, and a failure on the
+// way is reported afterwards.
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +28,7 @@
 namespace qdb {
 
 class TQDBActiveSessionsFile;
+class TQDBDatabaseTableLockManager;
 class TQDBDiskPageManager;
 class TQDBSystemDirectory;
 class TQDBTableListFile;
@@ -93,6 +97,7 @@ public:
   bool Encrypted() const;
   // Nil while the file is closed.
   TQDBDiskPageManager* DiskPageManager() const;
+  TQDBDatabaseTableLockManager* TableLockManager() const { return FTableLockManager.get(); }
 
 protected:
   TQDBTableData* CreateTableData(const TQDBCursor& Cursor) override;
@@ -103,6 +108,9 @@ private:
   // The lowest session number no connected session has: 20094 when all are taken.
   std::int32_t LowestFreeSessionID() const;
   TQDBTableListFile& TableList(std::int32_t NilCode) const;
+  // The lock manager for a connection's commit or rollback; nil for the system
+  // sessions and while the file is closed.
+  TQDBDatabaseTableLockManager* SessionLockManager(std::int32_t SessionID) const;
   // Runs Change on the table list and saves it in the system session, whose pages are
   // thrown away when either fails.
   template <class Change>
@@ -111,6 +119,7 @@ private:
   std::unique_ptr<TQDBSystemDirectory> FSystemDir;
   std::unique_ptr<TQDBActiveSessionsFile> FActiveSessionsFile;
   std::unique_ptr<TQDBTableListFile> FTableListFile;
+  std::unique_ptr<TQDBDatabaseTableLockManager> FTableLockManager;
   TQDBPassword FPassword;
   std::int32_t FMaxSessionCount = 500;
   std::int32_t FPageSize = 4096;

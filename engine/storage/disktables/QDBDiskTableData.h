@@ -11,8 +11,9 @@
 // database's table-list lock and committed at once, whatever transaction a cursor is
 // in. A deletion whose exclusive open is refused changes nothing. Record changes
 // follow the table object's rule for failures; the counters are saved with each
-// change. Until locks between processes exist, the lock operations answer as in
-// single-user mode.
+// change. The lock operations go to the database's lock manager (several connections
+// of the process on one file lock each other out of their changes), with the table's
+// locks file.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,7 @@
 namespace qdb {
 
 class TQDBDiskBlobManager;
+class TQDBDatabaseTableLockManager;
 class TQDBDiskDatabaseData;
 class TQDBDiskRecordManager;
 class TQDBInternalDBTransactedAccessFile;
@@ -107,6 +109,9 @@ protected:
 
 private:
   TQDBDiskDatabaseData& Database() const;
+  // The database's lock manager for a connection's lock on this table; nil for the
+  // system sessions and while the locks file is closed.
+  TQDBDatabaseTableLockManager* LockManagerFor(std::int32_t SessionID) const;
   void CreateTableFiles();
   void OpenTableFiles(std::int32_t MetadataFilePageNo, std::int32_t MostUpdatedFilePageNo,
                       std::int32_t LocksFilePageNo);

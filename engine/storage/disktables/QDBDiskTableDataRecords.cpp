@@ -1,12 +1,16 @@
 // The disk table's records: changes, record numbers, BLOB values and streams, and
-// the lock operations, which answer as in single-user mode.
+// the lock operations.
+#include <algorithm>
+
 #include "engine/foundation/compression/QDBCompressedBLOBStream.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/QDBTemporaryStream.h"
 #include "engine/storage/componentservices/QDBLocalCursorFactory.h"
 #include "engine/storage/diskrecords/QDBDiskBlobManager.h"
 #include "engine/storage/diskrecords/QDBDiskRecordManager.h"
+#include "engine/storage/disktables/QDBDiskDatabaseData.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
+#include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "engine/storage/records/QDBBaseFieldManager.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "engine/storage/tables/QDBNullBits.h"
@@ -157,16 +161,42 @@ void TQDBDiskTableData::FreeDirectBlobData(TQDBCursor&, std::int32_t, std::uint8
   throw EQDBException(30040, "Not implemented yet");
 }
 
-// ---- locks: a database file is used by one process at a time ----
+// ---- locks: through the database's lock manager, on the table's locks file ----
 
-bool TQDBDiskTableData::LockTable(std::int32_t, TQDBLockType, std::int32_t, std::int32_t, bool) { return true; }
+TQDBDatabaseTableLockManager* TQDBDiskTableData::LockManagerFor(std::int32_t SessionID) const {
+  // The system sessions work under the table-list lock; a table without its locks file
+  // open has no cursor to lock for.
+  if (SessionID < 0 || !FTableLocksFile) return nullptr;
+  return Database().TableLockManager();
+}
 
-bool TQDBDiskTableData::UnlockTable(std::int32_t, TQDBLockType, bool) { return true; }
+bool TQDBDiskTableData::LockTable(std::int32_t SessionID, TQDBLockType LockType, std::int32_t TryCount,
+                                  std::int32_t Delay, bool AllowXIRWAfterSIRW) {
+  TQDBDatabaseTableLockManager* locks = LockManagerFor(SessionID);
+  return !locks || locks->LockTable(SessionID, LockType, *FTableLocksFile, TryCount, std::uint32_t(std::max(Delay, 0)),
+                                    false, AllowXIRWAfterSIRW);
+}
 
-bool TQDBDiskTableData::LockRecord(std::int32_t, TQDBPageItemID, std::int32_t, std::int32_t) { return true; }
+bool TQDBDiskTableData::UnlockTable(std::int32_t SessionID, TQDBLockType LockType, bool IgnoreIfNoLock) {
+  TQDBDatabaseTableLockManager* locks = LockManagerFor(SessionID);
+  return !locks || locks->UnlockTable(SessionID, LockType, *FTableLocksFile, IgnoreIfNoLock, false);
+}
 
-bool TQDBDiskTableData::UnlockRecord(std::int32_t, TQDBPageItemID) { return true; }
+bool TQDBDiskTableData::LockRecord(std::int32_t SessionID, TQDBPageItemID RecordID, std::int32_t TryCount,
+                                   std::int32_t Delay) {
+  TQDBDatabaseTableLockManager* locks = LockManagerFor(SessionID);
+  return !locks ||
+         locks->LockRecord(SessionID, *FTableLocksFile, RecordID, TryCount, std::uint32_t(std::max(Delay, 0)));
+}
 
-bool TQDBDiskTableData::IsRecordLocked(std::int32_t, TQDBPageItemID) { return false; }
+bool TQDBDiskTableData::UnlockRecord(std::int32_t SessionID, TQDBPageItemID RecordID) {
+  TQDBDatabaseTableLockManager* locks = LockManagerFor(SessionID);
+  return !locks || locks->UnlockRecord(SessionID, *FTableLocksFile, RecordID);
+}
+
+bool TQDBDiskTableData::IsRecordLocked(std::int32_t SessionID, TQDBPageItemID RecordID) {
+  TQDBDatabaseTableLockManager* locks = LockManagerFor(SessionID);
+  return locks && locks->IsRecordLocked(SessionID, *FTableLocksFile, RecordID);
+}
 
 }  // namespace qdb
