@@ -9,6 +9,9 @@
 //   ... write through the file layer ...
 //   EXPECT_EQ(faults.Calls(FileFaults::Call::PWrite), 3);
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <deque>
 
@@ -63,6 +66,22 @@ private:
   plat::TFileSystemCalls* FPrevious;
   std::deque<Fault> FFaults[kCallKinds];
   int FCalls[kCallKinds] = {};
+};
+
+// Refuses every lock of the byte at Offset of any file, as if another process held it.
+class RefuseLockAt : public FileFaults {
+public:
+  explicit RefuseLockAt(off_t Offset) : FOffset(Offset) {}
+  int FcntlLock(int Descriptor, int Command, struct flock* Lock) override {
+    if (Command != F_OFD_GETLK && Lock->l_type != F_UNLCK && Lock->l_start == FOffset) {
+      errno = EAGAIN;
+      return -1;
+    }
+    return FileFaults::FcntlLock(Descriptor, Command, Lock);
+  }
+
+private:
+  off_t FOffset;
 };
 
 }  // namespace qdb::test

@@ -5,8 +5,7 @@
 // A session that works with a table under a lock that keeps other processes from
 // changing it, and that has loaded the table's current state under that lock, may use
 // every cached page it stamped under that same table and state. The tracking of table
-// locks and loads answers here; a page manager without it compares every shared page
-// with the file.
+// locks and loads answers here.
 
 #include <cstdint>
 
@@ -19,12 +18,6 @@ public:
   // True, with the table and the state the session loaded it at, while the session
   // works with a table under such a lock; False when it has no such work now.
   virtual bool GetWorkTableState(std::int32_t SessionID, std::int32_t& TableID, std::int32_t& TableState) = 0;
-};
-
-// Knows of no table work: every shared page is compared with the file when it is got.
-class TQDBNoTableWorkValidity final : public TQDBPagesCacheValidity {
-public:
-  bool GetWorkTableState(std::int32_t, std::int32_t&, std::int32_t&) override { return false; }
 };
 
 }  // namespace qdb

@@ -60,9 +60,7 @@ private:
 
 }  // namespace
 
-TQDBDiskPageManager::TQDBDiskPageManager() : FTablePagesCacheManager(std::make_unique<TQDBNoTableWorkValidity>()) {
-  ResetOffsets(0);
-}
+TQDBDiskPageManager::TQDBDiskPageManager() { ResetOffsets(0); }
 
 TQDBDiskPageManager::~TQDBDiskPageManager() {
   try {
@@ -70,10 +68,6 @@ TQDBDiskPageManager::~TQDBDiskPageManager() {
   } catch (...) {
     // A destructor reports nothing; the file layer has released its handle.
   }
-}
-
-void TQDBDiskPageManager::SetTablePagesCacheManager(std::unique_ptr<TQDBPagesCacheValidity> Manager) {
-  FTablePagesCacheManager = std::move(Manager);
 }
 
 void TQDBDiskPageManager::ResetOffsets(std::int64_t OffsetToDBHeader) {
@@ -236,6 +230,7 @@ void TQDBDiskPageManager::CloseDatabase() {
   FDatabaseFreeSpaceManager.reset();
   FLockDBHeaderCount = 0;
   FreeAllPages();
+  FTablePagesCacheManager = TQDBDiskTablePagesCacheManager();
   if (!FDatabaseFile.IsOpened()) return;
   try {
     FDatabaseFile.CloseFile();
@@ -559,7 +554,7 @@ bool TQDBDiskPageManager::IsPageValidForSession(std::int32_t SessionID, TQDBPage
   std::int32_t tableID = 0;
   std::int32_t workState = 0;
   std::int32_t pageState = 0;
-  return FTablePagesCacheManager->GetWorkTableState(SessionID, tableID, workState) &&
+  return FTablePagesCacheManager.GetWorkTableState(SessionID, tableID, workState) &&
          Page.GetTableState(SessionID, tableID, pageState) && pageState == workState;
 }
 
@@ -567,7 +562,7 @@ void TQDBDiskPageManager::StorePageTableState(std::int32_t SessionID, TQDBPage& 
   if (!MultiUser()) return;
   std::int32_t tableID = 0;
   std::int32_t workState = 0;
-  if (FTablePagesCacheManager->GetWorkTableState(SessionID, tableID, workState))
+  if (FTablePagesCacheManager.GetWorkTableState(SessionID, tableID, workState))
     Page.SetTableState(SessionID, tableID, workState);
 }
 

@@ -36,7 +36,7 @@
 #include "engine/storage/file/QDBDatabaseFile.h"
 #include "engine/storage/file/QDBLockedBytes.h"
 #include "engine/storage/cache/QDBPageManager.h"
-#include "engine/storage/cache/QDBPagesCacheValidity.h"
+#include "engine/storage/disk/QDBDiskTablePagesCacheManager.h"
 #include "engine/storage/disk/QDBPassword.h"
 
 namespace qdb {
@@ -137,8 +137,8 @@ public:
   std::int64_t OffsetToLockedBytes() const { return FOffsetToLockedBytes; }
   // Nil while no file is open.
   TQDBDatabaseFreeSpaceManager* FreeSpaceManager() const { return FDatabaseFreeSpaceManager.get(); }
-  TQDBPagesCacheValidity& TablePagesCacheManager() const { return *FTablePagesCacheManager; }
-  void SetTablePagesCacheManager(std::unique_ptr<TQDBPagesCacheValidity> Manager);
+  // What the sessions know of the tables' cached pages; forgotten when the file closes.
+  TQDBDiskTablePagesCacheManager& TablePagesCacheManager() { return FTablePagesCacheManager; }
 
 protected:
   bool IsPageValidForSession(std::int32_t SessionID, TQDBPage& Page) override;
@@ -203,7 +203,7 @@ private:
   // The sessions whose commit failed after mark 1 reached the file, in a single-user
   // file: the mark is theirs, and each completes its commit when it applies again.
   std::vector<std::int32_t> FUnfinishedCommits;
-  std::unique_ptr<TQDBPagesCacheValidity> FTablePagesCacheManager;
+  TQDBDiskTablePagesCacheManager FTablePagesCacheManager;
   std::int64_t FOffsetToDBHeader = 0;
   std::int64_t FOffsetToCryptoHeader = 0;
   std::int64_t FOffsetToLockedBytes = 0;

@@ -473,18 +473,6 @@ TEST_F(DiskPageManagerTest, WorkUnderTheHeaderLockWaitsForAnotherHolder) {
   holder.UnlockByte(360, 1);
 }
 
-// The table a session works with, as the tracking of table locks would report it.
-class ScriptedValidity : public TQDBPagesCacheValidity {
-public:
-  bool GetWorkTableState(std::int32_t, std::int32_t& TableID, std::int32_t& TableState) override {
-    TableID = Table;
-    TableState = State;
-    return Working;
-  }
-  bool Working = false;
-  std::int32_t Table = 0, State = 0;
-};
-
 TEST_F(DiskPageManagerTest, SharedPagesAreComparedWithTheFileUnlessStampedUnderTheWorkTableState) {
   Create(512);
   const std::int32_t pageNo = CommitNewPages(manager, 1, 'a')[0];
@@ -495,13 +483,20 @@ TEST_F(DiskPageManagerTest, SharedPagesAreComparedWithTheFileUnlessStampedUnderT
     EXPECT_EQ(faults.Calls(Call::PRead), 0);  // single-user: every cached page is current
   }
   Reopen("", true);
-  auto owned = std::make_unique<ScriptedValidity>();
-  ScriptedValidity& validity = *owned;
-  manager.SetTablePagesCacheManager(std::move(owned));
-  validity.Working = true;
-  validity.Table = 7;
-  validity.State = 3;
+  TQDBDiskTablePagesCacheManager& validity = manager.TablePagesCacheManager();
+  // Session 0 reads table 7 under ltS, its state loaded at 3; table 8 is loaded at 4.
+  const auto work = [&](bool Working, std::int32_t Table, std::int32_t State) {
+    validity.TableIsSLocked(0, Table);
+    validity.SetIsMostUpdatedLoaded(0, Table, State);
+    if (Working) validity.BeginWorkWithTable(0, Table);
+  };
+  const auto endWork = [&](bool Working, std::int32_t Table) {
+    if (Working) validity.EndWorkWithTable(0, Table);
+    validity.TableIsSUnlocked(0, Table);
+  };
+  work(true, 7, 3);
   EXPECT_EQ(FirstDataByte(manager, pageNo), 'a');  // read, and stamped with table 7 at 3
+  endWork(true, 7);
 
   TQDBDiskPageManager writer;
   OpenDisk(writer, path, "", true);
@@ -522,12 +517,11 @@ TEST_F(DiskPageManagerTest, SharedPagesAreComparedWithTheFileUnlessStampedUnderT
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.Name);
-    validity.Working = step.Working;
-    validity.Table = step.Table;
-    validity.State = step.State;
+    work(step.Working, step.Table, step.State);
     FileFaults faults;
     EXPECT_EQ(FirstDataByte(manager, pageNo), step.Seen);
     EXPECT_EQ(faults.Calls(Call::PRead), step.Reads);
+    endWork(step.Working, step.Table);
   }
 }
 

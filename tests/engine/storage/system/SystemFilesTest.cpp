@@ -7,7 +7,6 @@
 #include "engine/storage/system/QDBTableListFile.h"
 #include "engine/storage/system/QDBTableLocksFile.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,6 +14,7 @@
 
 #include "tests/engine/storage/system/SystemFileFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/QDBAsserts.h"
 
@@ -137,22 +137,6 @@ TEST_F(SystemFilesTest, MultiUserConnectionsTakeTheLowestFreeNumberAndSingleUser
   single.Sessions.MultiUserDisconnect(0);
   EXPECT_EQ(first.Sessions.GetDBFileConnectionsCount(), 1);
 }
-
-// Refuses the lock of one byte of the file, as if another process had taken it.
-class RefuseLockAt : public FileFaults {
-public:
-  explicit RefuseLockAt(off_t Offset) : FOffset(Offset) {}
-  int FcntlLock(int Descriptor, int Command, struct flock* Lock) override {
-    if (Command != F_OFD_GETLK && Lock->l_type != F_UNLCK && Lock->l_start == FOffset) {
-      errno = EAGAIN;
-      return -1;
-    }
-    return FileFaults::FcntlLock(Descriptor, Command, Lock);
-  }
-
-private:
-  off_t FOffset;
-};
 
 TEST_F(SystemFilesTest, ASingleUserClaimThatMissesAByteGivesBackWhatItTook) {
   Connection single(path);
