@@ -6,6 +6,8 @@
 
 #include "engine/components/cursor/QDBLocalCursorService.h"
 #include "engine/components/databaselist/QDBDatabaseDataList.h"
+#include "engine/components/sessionlist/QDBSession.h"
+#include "engine/components/sessionlist/QDBSessionList.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
 #include "engine/storage/memory/QDBMemoryDatabaseData.h"
 #include "engine/storage/temporary/QDBTemporaryDatabaseData.h"
@@ -17,6 +19,7 @@ namespace {
 std::mutex startupLock;
 int startCount = 0;
 std::unique_ptr<TQDBDatabaseDataList> processList;
+std::unique_ptr<TQDBSessionList> sessionList;
 TQDBMemoryDatabaseData* memoryDatabase = nullptr;  // owned by processList
 TQDBLocalCursorService cursorService;
 
@@ -32,11 +35,18 @@ void InitializeEngine() {
   RegisterDatabaseListService(processList.get());
   RegisterLocalCursorFactory(&cursorService);
   SetEngineDesignMode(false);
+  sessionList = std::make_unique<TQDBSessionList>();
+  SetSessionList(sessionList.get());
+  // The first session made is the default one; the list owns it.
+  (new TQDBSession)->SetSessionName("Default");
 }
 
 void FinalizeEngine() {
   std::lock_guard<std::mutex> lock(startupLock);
   if (startCount == 0 || --startCount > 0) return;
+  // The sessions first, last to first; each closes its databases.
+  sessionList.reset();
+  SetSessionList(nullptr);
   // The in-memory tables are deleted as a table is deleted, so that a table a cursor
   // still has open is reported (20017); everything is freed all the same.
   std::exception_ptr failure;
