@@ -6,8 +6,8 @@
 
 #include "engine/components/cursor/QDBLocalCursorService.h"
 #include "engine/components/databaselist/QDBDatabaseDataList.h"
-#include "engine/components/sessionlist/QDBSession.h"
-#include "engine/components/sessionlist/QDBSessionList.h"
+#include "engine/components/sessioncomponents/QDBSession.h"
+#include "engine/components/sessioncomponents/QDBSessionList.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
 #include "engine/storage/memory/QDBMemoryDatabaseData.h"
 #include "engine/storage/temporary/QDBTemporaryDatabaseData.h"

@@ -14,7 +14,7 @@
 
 #include "tests/engine/storage/disktables/DiskFixture.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FileFaults.h"
+#include "tests/support/WriteReporter.h"
 
 namespace qdb::test {
 namespace {
@@ -23,25 +23,6 @@ std::string DishTitle(int Number) { return "Dish " + std::to_string(Number); }
 std::string DishPhoto(int Number) {
   return Number % 2 == 0 ? std::string(9000, char('a' + Number)) : "photo " + std::to_string(Number);
 }
-
-// Reports every write ("write OFFSET"); stops the process for good before its write
-// number PauseAt, telling the parent "paused".
-class WriteReporter : public FileFaults {
-public:
-  explicit WriteReporter(int PauseAt) : FPauseAt(PauseAt) {}
-  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
-    if (++FWrites == FPauseAt) {
-      std::cout << "paused" << std::endl;
-      for (;;) pause();
-    }
-    std::cout << "write " << Offset << std::endl;
-    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
-  }
-
-private:
-  int FPauseAt;
-  int FWrites = 0;
-};
 
 // Inserts rows 1 to Count into Dishes of the file, pausing before write PauseAt.
 QDB_CHILD_SCENARIO(InsertDishes) {

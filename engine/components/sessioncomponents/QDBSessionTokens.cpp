@@ -1,4 +1,4 @@
-#include "engine/components/sessionlist/QDBSessionTokens.h"
+#include "engine/components/sessioncomponents/QDBSessionTokens.h"
 
 #include <mutex>
 

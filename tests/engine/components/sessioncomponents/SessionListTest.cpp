@@ -5,9 +5,9 @@
 
 #include <thread>
 
-#include "engine/components/sessionlist/QDBSession.h"
-#include "engine/components/sessionlist/QDBSessionList.h"
-#include "engine/components/sessionlist/QDBSessionTokens.h"
+#include "engine/components/sessioncomponents/QDBSession.h"
+#include "engine/components/sessioncomponents/QDBSessionList.h"
+#include "engine/components/sessioncomponents/QDBSessionTokens.h"
 #include "platform/data/DatabaseError.h"
 #include "tests/engine/components/EngineFixture.h"
 #include "tests/support/QDBAsserts.h"

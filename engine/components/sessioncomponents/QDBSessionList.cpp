@@ -1,10 +1,11 @@
-#include "engine/components/sessionlist/QDBSessionList.h"
+#include "engine/components/sessioncomponents/QDBSessionList.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "engine/components/sessionlist/QDBSession.h"
-#include "engine/components/sessionlist/QDBSessionTokens.h"
+#include "engine/components/sessioncomponents/AsciiNames.h"
+#include "engine/components/sessioncomponents/QDBSession.h"
+#include "engine/components/sessioncomponents/QDBSessionTokens.h"
 #include "engine/foundation/memory/QDBException.h"
 
 namespace qdb {
@@ -13,13 +14,6 @@ namespace {
 
 std::recursive_mutex sessionLock;
 TQDBSessionList* processList = nullptr;
-
-bool SameAsciiText(const std::string& A, const std::string& B) {
-  return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](char a, char b) {
-    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    return fold(a) == fold(b);
-  });
-}
 
 }  // namespace
 
@@ -60,7 +54,7 @@ TQDBSession* TQDBSessionList::FindSession(const std::string& SessionName) {
   if (SessionName.empty()) return FDefaultSession;
   std::lock_guard<std::recursive_mutex> lock(FLock);
   for (TQDBSession* session : FSessions)
-    if (SameAsciiText(session->SessionName(), SessionName)) return session;
+    if (SameAsciiName(session->SessionName(), SessionName)) return session;
   return nullptr;
 }
 
