@@ -44,28 +44,8 @@ QDB_CHILD_SCENARIO(InsertDishes) {
   return 0;
 }
 
-struct ChildRun {
-  std::vector<std::int64_t> Writes;     // offsets, in order
-  std::vector<std::size_t> CommitEnds;  // writes done when each commit returned
-  bool Paused = false;
-};
-
 ChildRun RunChild(const std::string& Path, int PauseAt, int Count) {
-  ChildRun run;
-  ChildProcess child = ChildProcess::Start("InsertDishes", {Path, std::to_string(PauseAt), std::to_string(Count)});
-  for (std::string line = child.ReadLine(); line != "<eof>" && line != "<timeout>"; line = child.ReadLine()) {
-    if (line == "paused") {
-      run.Paused = true;
-      child.Kill(SIGKILL);
-      break;
-    }
-    if (line.rfind("write ", 0) == 0) run.Writes.push_back(std::stoll(line.substr(6)));
-    if (line.rfind("committed ", 0) == 0) run.CommitEnds.push_back(run.Writes.size());
-    if (run.CommitEnds.size() == std::size_t(Count)) break;
-  }
-  const int exitCode = child.Wait();
-  EXPECT_EQ(exitCode, run.Paused ? 128 + SIGKILL : 0);
-  return run;
+  return RunReportingChild("InsertDishes", Path, PauseAt, Count);
 }
 
 class CrashTest : public ::testing::Test, public DiskFixture {};
