@@ -226,7 +226,9 @@ void TQDBDatabase::Open() {
   JoinSession(true);
   if (HandleShared && AcquireSharedHandle()) return;
   TQDBSessionLockScope lock(*FSession);
-  if (!Temporary && !Exists())
+  // The in-memory and temporary databases have no file.
+  const bool builtIn = FDatabaseName == "MEMORY" || FDatabaseName == "TEMP";
+  if (!Temporary && !builtIn && !Exists())
     plat::DatabaseErrorFmt("Database file '%s' does not exist", {FDatabaseFileName}, this);
   OpenUnderSessionLock();
   ReadBackSettings();
