@@ -15,6 +15,7 @@
 #include "tests/engine/components/DatabaseFileFixture.h"
 #include "tests/engine/components/cursor/DishInsertingChild.h"
 #include "tests/engine/components/userinterface/ScriptedUserInterface.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/QDBAsserts.h"
 
 namespace qdb::test {
@@ -150,6 +151,36 @@ TEST_F(DatabaseComponentTest, APasswordHandlerDecidesAndCannotRepeatTheSameFailu
     EXPECT_EQ(calls, 1);
   }
   EXPECT_TRUE(UI.Log.empty());
+}
+
+// Holds the file (args: path) open single-user until told "release".
+QDB_CHILD_SCENARIO(HoldFileSingleUser) {
+  InitializeEngine();
+  {
+    auto session = Connection(args.at(0));
+    session->SetConnected(true);
+    std::cout << "held" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+  }
+  FinalizeEngine();
+  return 0;
+}
+
+TEST_F(DatabaseComponentTest, AFileAnotherProcessHoldsSingleUserIsRefused) {
+  CreateFile(Path);
+  ChildProcess holder = ChildProcess::Start("HoldFileSingleUser", {Path});
+  ASSERT_EQ(holder.ReadLine(), "held");
+  TQDBDatabase& database = Component();
+  EXPECT_EQ(ErrorOf([&] { database.Open(); }),
+            "Cannot connect session. Maximum connections quantity exceeded or database is open in single-user mode - "
+            "Native error: 20094");
+  EXPECT_FALSE(database.Connected());
+  EXPECT_EQ(ListCount(), 2u);
+  holder.WriteLine("release");
+  EXPECT_EQ(holder.Wait(), 0);
+  database.Open();
+  EXPECT_TRUE(database.Connected());
 }
 
 class RepairQuestionTest : public DatabaseComponentTest {
