@@ -12,11 +12,11 @@
 
 #include "engine/sql/nodes/QDBExprNodeBoolean.h"
 #include "engine/sql/nodes/QDBExprNodeComparison.h"
+#include "engine/sql/nodes/QDBExprNodeStringFunction.h"
 #include "engine/storage/tables/QDBTableData.h"
 #include "tests/engine/sql/nodes/NodeTable.h"
 #include "tests/engine/sql/nodes/NodeValues.h"
 #include "tests/engine/sql/nodes/doubles/NodeExpression.h"
-#include "tests/engine/sql/nodes/doubles/TestUpper.h"
 #include "tests/support/QDBAsserts.h"
 
 namespace qdb::test {
@@ -133,7 +133,9 @@ NodePtr Field(NodeTable& T, const char* Name) {
 NodePtr DateTimeConst(std::int32_t Day, std::int32_t Milliseconds) {
   return MakeConst(bftDateTime, [&](TQDBVariant& v) { v.SetAsQDBDateTime({Day, Milliseconds}); });
 }
-NodePtr Upper(NodeTable& T, const char* Name) { return std::make_unique<TestUpper>(doUPPER, Field(T, Name)); }
+NodePtr Upper(NodeTable& T, const char* Name) {
+  return std::make_unique<TQDBExprNodeStringFunction>(doUPPER, Field(T, Name), false, false);
+}
 
 struct ScanCase {
   const char* Name;
