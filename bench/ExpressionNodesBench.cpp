@@ -1,5 +1,5 @@
 // A filter of five comparisons evaluated over 1,000,000 record buffers next to SQLite
-// counting the same rows. The records have the layout of a MEMORY table of Items (I
+// counting the same rows. The records have the layout of the MEMORY table Items (I
 // INTEGER, R DOUBLE, D DATE, S VARCHAR(30), T VARCHAR(30)) and lie in memory; the
 // filter
 //   I >= 100 AND R < 0.9 AND D >= 730100 AND UPPER(S) = 'GRILLED PUMPKIN SOUP WITH SAGE'
@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "bench/support/AllocationCount.h"
+#include "engine/components/sessions/QDBLocalSession.h"
+#include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/sql/nodes/QDBExprNodeBoolean.h"
 #include "engine/sql/nodes/QDBExprNodeComparison.h"
 #include "engine/sql/nodes/QDBExprNodeConst.h"
@@ -31,10 +33,7 @@
 #include "engine/sql/nodes/QDBExprNodeStringFunction.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Collator.h"
-#include "tests/engine/storage/tables/doubles/TestCursor.h"
-#include "tests/engine/storage/tables/doubles/TestServices.h"
-#include "tests/engine/storage/tables/doubles/TestSession.h"
-#include "tests/engine/storage/tables/doubles/TestTable.h"
+#include "tests/support/cursor/CursorTable.h"
 
 namespace {
 
@@ -120,24 +119,15 @@ NodePtr Filter(TQDBCursor& Cursor) {
              std::move(between));
 }
 
-void AddField(TestCursor& Cursor, const char* Name, TQDBAdvancedFieldType Type, std::int32_t Size) {
-  TQDBFieldDef& def = Cursor.FFieldDefs.AddCreated();
-  def.SetName(Name);
-  def.SetFieldDefDataType(Type, Size);
-}
-
 void BM_ExpressionNodesOurs(benchmark::State& state) {
-  RegisteredServices services;
-  TestDatabase database(RecordStore::Large);
-  TestSession session;
-  session.Connect(database);
-  TestCursor cursor(session, "Items");
-  AddField(cursor, "I", aftInteger, 0);
-  AddField(cursor, "R", aftDouble, 0);
-  AddField(cursor, "D", aftDate, 0);
-  AddField(cursor, "S", aftString, 30);
-  AddField(cursor, "T", aftString, 30);
-  cursor.Open();
+  InitializeEngine();
+  TQDBLocalSession session;
+  session.DatabaseName = "MEMORY";
+  session.SetConnected(true);
+  CreateTable(session, "Items",
+              {{"I", aftInteger}, {"R", aftDouble}, {"D", aftDate}, {"S", aftString, 30}, {"T", aftString, 30}}, {});
+  CursorTable table(session, "Items");
+  TQDBLocalCursor& cursor = table.Cursor();
   const std::size_t size = static_cast<std::size_t>(cursor.FRecordBufferSize);
   std::vector<std::uint8_t> buffers(size * kRecords);
   TQDBVariant i(bftSignedInt32), r(bftDouble), d(bftDate), s(bftVarchar), t(bftVarchar);
@@ -178,7 +168,9 @@ void BM_ExpressionNodesOurs(benchmark::State& state) {
   state.counters["allocs/record"] = double(allocations) / records;
   filter.reset();
   cursor.CloseTable();
-  database.DisconnectSession(session);
+  cursor.DeleteTable();
+  session.SetConnected(false);
+  FinalizeEngine();
 }
 
 void Check(int Result, int Expected, sqlite3* Db) {

@@ -133,7 +133,7 @@ public:
   // Whether the current record meets every constraint; raises nothing for a violation.
   bool CheckConstraints(bool ToInsert) override;
 
-  TQDBTableData* TableData() const { return FTableData; }
+  TQDBTableData* GetTableData() const override { return FTableData; }
 
 private:
   TQDBLocalSession& Session() const;

@@ -110,16 +110,6 @@ void TQDBVariant::Assign(const TQDBVariant& Source, bool CopyDataFlag) {
   FIsNull = Source.FIsNull;
 }
 
-void TQDBVariant::SetData(const void* Buffer, std::int32_t Size, TQDBBaseFieldType DataType, bool CopyDataFlag) {
-  if (CopyDataFlag && FPData != nullptr && !FIsDataLinked && FDataSize == Size)
-    SafeMove(Buffer, FPData, Size);
-  else
-    ReplaceData(Buffer, Size, CopyDataFlag);
-  FDataType = DataType;
-  FDataSize = Size;
-  FIsNull = false;
-}
-
 bool TQDBVariant::CopyDataToAddress(void* Buffer, std::int32_t MaxSize) const {
   if (IsNull()) return false;
   if (MaxSize != -1 && MaxSize < FDataSize) throw EQDBException(20056, "Buffer size exceeded");

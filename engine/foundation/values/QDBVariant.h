@@ -20,7 +20,9 @@
 // Stream form, little-endian: the type byte, the null byte (0 when a value follows,
 // written 0xFF for null; nothing follows a null), then the 32-bit size and the data.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -71,7 +73,20 @@ public:
   void Assign(const TQDBVariant& Source, bool CopyDataFlag);
   // Size bytes of Buffer as a value of DataType: linked, or copied (into the owned
   // buffer when it has exactly Size bytes). The value is not null afterwards.
-  void SetData(const void* Buffer, std::int32_t Size, TQDBBaseFieldType DataType, bool CopyDataFlag);
+  // Evaluation calls this for every row: a link taking the place of a link (or of no
+  // data) and a copy into an owned buffer of that size take no further step.
+  void SetData(const void* Buffer, std::int32_t Size, TQDBBaseFieldType DataType, bool CopyDataFlag) {
+    if (!CopyDataFlag && (FIsDataLinked || FPData == nullptr)) {
+      LinkData(Buffer);
+    } else if (CopyDataFlag && FPData != nullptr && !FIsDataLinked && FDataSize == Size) {
+      if (Size > 0) std::memmove(FPData, Buffer, static_cast<std::size_t>(Size));
+    } else {
+      ReplaceData(Buffer, Size, CopyDataFlag);
+    }
+    FDataType = DataType;
+    FDataSize = Size;
+    FIsNull = false;
+  }
   // Copies the data to Buffer: false for a null value and, copying nothing, for an
   // ANSI string of at most one byte. MaxSize -1 is not checked; a smaller MaxSize
   // than DataSize raises 20056 "Buffer size exceeded".
@@ -198,6 +213,11 @@ private:
   // linked. Data that lie in the value's own buffer survive either way: a link to a
   // part of that buffer is copied.
   void ReplaceData(const void* Data, std::int32_t Size, bool CopyDataFlag);
+  // Data in place of a link or of no data: nothing owned is let go.
+  void LinkData(const void* Data) {
+    FPData = const_cast<void*>(Data);
+    FIsDataLinked = true;
+  }
   // Whether Data points into the buffer that the value owns.
   bool LiesInOwnBuffer(const void* Data) const;
   void TakeOwned(void* Data, std::int32_t Size);

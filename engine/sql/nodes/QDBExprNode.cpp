@@ -69,7 +69,8 @@ void TQDBExprNode::AssignCursor(TQDBCursor* Cursor, TQDBAO* ParentQueryAO, TQDBC
 }
 
 void TQDBExprNode::AssignCursorBuffer(std::uint8_t* Buffer, bool ApplyToParentQueryFields) {
-  for (const TNodePtr& child : Children) child->AssignCursorBuffer(Buffer, ApplyToParentQueryFields);
+  for (const TNodePtr& child : Children)
+    if (!child->FReadsNoRecordBuffer) child->AssignCursorBuffer(Buffer, ApplyToParentQueryFields);
 }
 
 TQDBAdvancedFieldType TQDBExprNode::GetDataType() {

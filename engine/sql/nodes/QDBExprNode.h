@@ -119,6 +119,10 @@ public:
 
 protected:
   void AppendChild(TNodePtr Node) { Children.push_back(std::move(Node)); }
+
+  // A constant reads no record buffer: the rebinding walk, done for every row, passes
+  // it by without a call.
+  bool FReadsNoRecordBuffer = false;
 };
 
 }  // namespace qdb

@@ -106,7 +106,7 @@ TQDBVariant* TQDBExprNodeBoolean::GetDataValue() {
 }
 
 void TQDBExprNodeBoolean::EvaluateConnective(bool Deciding) {
-  SetLogical(Value, !Deciding);
+  // The holder is null already: it is written once, with the answer.
   bool sawNull = false;
   for (const TNodePtr& child : Children) {
     const TQDBVariant& operand = *child->GetDataValue();
@@ -117,7 +117,7 @@ void TQDBExprNodeBoolean::EvaluateConnective(bool Deciding) {
       return;
     }
   }
-  if (sawNull) Value.SetNull();
+  if (!sawNull) SetLogical(Value, !Deciding);
 }
 
 void TQDBExprNodeBoolean::EvaluateIn() {

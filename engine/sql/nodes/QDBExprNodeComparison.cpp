@@ -1,5 +1,7 @@
 #include "engine/sql/nodes/QDBExprNodeComparison.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "engine/foundation/containers/QDBIntegerArray.h"
@@ -55,6 +57,19 @@ int TypeKind(TQDBBaseFieldType Type) {
   return 5 + Type;
 }
 
+// Two non-null 32-bit integers, days or times of one type, the commonest filter
+// operands: ordered straight from their bytes, as the general comparison orders them.
+bool TryOrderWords(const TQDBVariant& Left, const TQDBVariant& Right, TQDBCompareResult& Result) {
+  const TQDBBaseFieldType type = Left.DataType();
+  if (type != Right.DataType() || (type != bftSignedInt32 && type != bftDate && type != bftTime)) return false;
+  if (Left.IsNull() || Right.IsNull() || Left.DataSize() != 4 || Right.DataSize() != 4) return false;
+  std::int32_t left, right;
+  std::memcpy(&left, Left.pData(), sizeof left);
+  std::memcpy(&right, Right.pData(), sizeof right);
+  Result = left < right ? cmprLower : (left > right ? cmprGreater : cmprEqual);
+  return true;
+}
+
 bool IsAnsiTextColumn(TQDBAdvancedFieldType Type) { return Type == aftChar || Type == aftString || Type == aftGuid; }
 
 template <class Node>
@@ -97,7 +112,9 @@ TQDBVariant* TQDBExprNodeComparison::GetDataValue() {
     result = subquery->QuantifiedCompare(Operator, FQuantifier, left);
   } else {
     const TQDBVariant& right = *Children[1]->GetDataValue();
-    result = Holds(Operator, left.Compare(right, F3ValueLogic, FCaseInsensitive, FPartialKey));
+    TQDBCompareResult order;
+    if (!TryOrderWords(left, right, order)) order = left.Compare(right, F3ValueLogic, FCaseInsensitive, FPartialKey);
+    result = Holds(Operator, order);
   }
   SetLogical(Value, result);
   return &Value;

@@ -8,7 +8,9 @@ namespace qdb {
 
 class TQDBExprNodeConst : public TQDBExprNode {
 public:
-  TQDBExprNodeConst(bool CaseInsensitive, bool PartialKey) : TQDBExprNode(CaseInsensitive, PartialKey) {}
+  TQDBExprNodeConst(bool CaseInsensitive, bool PartialKey) : TQDBExprNode(CaseInsensitive, PartialKey) {
+    FReadsNoRecordBuffer = true;
+  }
 
   TQDBVariant* GetDataValue() override { return &Value; }
   // The first declared type of the held storage type.

@@ -35,14 +35,14 @@ private:
   std::uint8_t* FOwnBuffer;
 };
 
-// Lets the table drop what it cached of a buffer's large objects however the scope
-// ends.
+// Lets the table drop what reading a buffer's large objects cached, however the scope
+// ends; values written into the buffer and not yet posted stay.
 class TBlobCacheRelease {
 public:
   TBlobCacheRelease(TQDBTableData& Table, std::uint8_t* Buffer) : FTable(Table), FBuffer(Buffer) {}
   TBlobCacheRelease(const TBlobCacheRelease&) = delete;
   TBlobCacheRelease& operator=(const TBlobCacheRelease&) = delete;
-  ~TBlobCacheRelease() { FTable.ClearBlobsCacheInRecordBuffer(FBuffer); }
+  ~TBlobCacheRelease() { FTable.ReleaseBlobReadCaches(FBuffer); }
 
 private:
   TQDBTableData& FTable;

@@ -56,6 +56,9 @@ public:
 
   // Frees the edit blocks the buffer holds and makes their fields null.
   void ClearBlobsCacheInRecordBuffer(std::uint8_t* RecordBuffer) override;
+  // Nothing: reading a value caches nothing here, and the buffer's edit blocks are
+  // values written for the record, not caches.
+  void ReleaseBlobReadCaches(std::uint8_t*) override {}
   // 10118 for a non-null field without an address. An edit block is freed; a stored
   // value stays with its record. The field becomes null.
   void ClearBLOBFieldInRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo) override;

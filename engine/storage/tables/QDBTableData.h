@@ -90,6 +90,10 @@ public:
   void BitNoToIndexPosition(std::int32_t IndexID, TQDBIndexPosition& IndexPos, std::int64_t BitNo) override;
   std::int32_t CurrentTableState() const override { return FRecordManager->FTableState; }
   virtual void ClearBlobsCacheInRecordBuffer(std::uint8_t*) {}
+  // Drops what opening the buffer's large objects for reading cached, keeping values
+  // written into the buffer and not yet posted (an expression may read the record
+  // being posted). Base: ClearBlobsCacheInRecordBuffer, which keeps those.
+  virtual void ReleaseBlobReadCaches(std::uint8_t* Buffer) { ClearBlobsCacheInRecordBuffer(Buffer); }
   // The current, next or prior record of the cursor in its view.
   virtual TQDBGetRecordResult GetRecordBuffer(TQDBCursor& Cursor, TQDBGetRecordMode GetRecordMode);
   // 10272 without an expression; a search that finds nothing keeps the position.

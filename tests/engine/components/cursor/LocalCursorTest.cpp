@@ -332,7 +332,7 @@ TEST_F(LocalCursorTest, ACancelledEditLeavesTheStoredRecordAndItsPicture) {
 TEST_F(LocalCursorTest, ACursorOpenedOnATableObjectReadsItsRecords) {
   MakeRecipes("MEMORY", 30);
   TQDBLocalCursor reader(*Session, "Recipes");
-  reader.OpenTable(*Table->Cursor().TableData());
+  reader.OpenTable(*Table->Cursor().GetTableData());
   EXPECT_TRUE(reader.FIsOpen);
   EXPECT_EQ(reader.FFieldDefs.Count(), 5);
   EXPECT_EQ(reader.GetRecordCount(), 30);
@@ -341,7 +341,7 @@ TEST_F(LocalCursorTest, ACursorOpenedOnATableObjectReadsItsRecords) {
   EXPECT_EQ(read, 30);
   reader.CloseTable();
   EXPECT_FALSE(reader.FIsOpen);
-  EXPECT_EQ(Table->Cursor().TableData()->CursorList().size(), 1u);
+  EXPECT_EQ(Table->Cursor().GetTableData()->CursorList().size(), 1u);
 }
 
 }  // namespace

@@ -116,6 +116,15 @@ TEST(TQDBVariant, LinkedAndCopiedData) {
   EXPECT_EQ(linked.pData(), &record);
   record = 18;
   EXPECT_EQ(linked.AsInteger(), 18);
+  std::int32_t next = 30;
+  linked.SetNull();
+  linked.SetData(&next, 4, bftSignedInt32, false);  // the next row's link in place of a link
+  EXPECT_FALSE(linked.IsNull());
+  EXPECT_TRUE(linked.IsDataLinked());
+  EXPECT_EQ(linked.pData(), &next);
+  EXPECT_EQ(linked.AsInteger(), 30);
+  linked.SetData(&record, 4, bftSignedInt32, false);
+  EXPECT_EQ(linked.AsInteger(), 18);
   linked.SetAsInteger(19);  // a setter detaches the value; the record stays
   EXPECT_FALSE(linked.IsDataLinked());
   EXPECT_NE(linked.pData(), &record);

@@ -94,7 +94,7 @@ struct NestedTables {
     Outer.Cursor->ApplyProjection(names, aliases);
   }
   NodeTable Inner;
-  NodeTable Outer;
+  NodeTable Outer{TQDBIndexDefs(), "Outer"};
 };
 
 TEST(ExprNodeFieldTest, AReferenceTheCursorLacksFallsBackToTheParentCursor) {

@@ -1,7 +1,7 @@
 // Comparisons and IS [NOT] NULL offered to the real search planner over 10,000 records
-// with B-tree indexes on INTEGER, BYTE, DATE and text columns: which index conditions
-// a filter yields, and that the planner's view equals a test of every record with the
-// same tree. Constants an index key cannot hold exactly give no condition.
+// of a MEMORY table with B-tree indexes on INTEGER, BYTE, DATE and text columns: which
+// index conditions a filter yields, and that the planner's view equals a test of every
+// record with the same tree. Constants an index key cannot hold exactly give no condition.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,11 @@
 
 #include "engine/sql/nodes/QDBExprNodeBoolean.h"
 #include "engine/sql/nodes/QDBExprNodeComparison.h"
+#include "engine/sql/nodes/QDBExprNodeStringFunction.h"
+#include "engine/storage/tables/QDBTableData.h"
 #include "tests/engine/sql/nodes/NodeTable.h"
 #include "tests/engine/sql/nodes/NodeValues.h"
 #include "tests/engine/sql/nodes/doubles/NodeExpression.h"
-#include "tests/engine/sql/nodes/doubles/TestUpper.h"
 #include "tests/support/QDBAsserts.h"
 
 namespace qdb::test {
@@ -53,9 +54,7 @@ protected:
     TQDBIndexDefs indexes;
     AddItemIndexes(indexes);
     Shared = new NodeTable(indexes);
-    Shared->Cursor->BeginBatchUpdate();
     for (std::int32_t i = 0; i < kRecords; ++i) Shared->Insert(GeneratedRow(i));
-    Shared->Cursor->EndBatchUpdate();
   }
   static void TearDownTestSuite() {
     delete Shared;
@@ -67,7 +66,7 @@ protected:
   }
 
   std::string IndexName(std::int32_t IndexID) {
-    const TQDBIndexDefs& defs = t.Cursor->Table().IndexManager()->IndexDefs();
+    const TQDBIndexDefs& defs = t.Cursor->GetTableData()->IndexManager()->IndexDefs();
     for (std::int32_t i = 0; i < defs.Count(); ++i)
       if (defs.GetDef(i).ObjectID() == IndexID) return defs.GetDef(i).Name();
     return "?";
@@ -79,7 +78,7 @@ protected:
     filter.AssignCursor(t.Cursor.get(), nullptr, nullptr);
     TQDBScanSearchConditionArray list;
     list.AddExpression(&filter);
-    list.CreateIndexScanConditionsFromExpressions(t.Cursor->Table().IndexManager()->IndexDefs(),
+    list.CreateIndexScanConditionsFromExpressions(t.Cursor->GetTableData()->IndexManager()->IndexDefs(),
                                                   t.Cursor->SessionID());
     std::vector<std::string> conditions;
     for (std::int32_t i = 0; i < list.Count(); ++i) {
@@ -94,7 +93,7 @@ protected:
   void ExpectSameRows(const TreeMaker& Make) {
     std::vector<TQDBPageItemID> expected;
     {
-      auto reader = t.OpenCursor(t.Session, "Items");
+      auto reader = t.Engine.OpenTable(*t.Session, "Items");
       NodeExpression test(Make(t));
       test.AssignCursor(reader.get(), nullptr, nullptr);
       reader->InternalFirst();
@@ -134,7 +133,9 @@ NodePtr Field(NodeTable& T, const char* Name) {
 NodePtr DateTimeConst(std::int32_t Day, std::int32_t Milliseconds) {
   return MakeConst(bftDateTime, [&](TQDBVariant& v) { v.SetAsQDBDateTime({Day, Milliseconds}); });
 }
-NodePtr Upper(NodeTable& T, const char* Name) { return std::make_unique<TestUpper>(doUPPER, Field(T, Name)); }
+NodePtr Upper(NodeTable& T, const char* Name) {
+  return std::make_unique<TQDBExprNodeStringFunction>(doUPPER, Field(T, Name), false, false);
+}
 
 struct ScanCase {
   const char* Name;

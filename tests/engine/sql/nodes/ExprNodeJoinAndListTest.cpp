@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/sql/nodes/QDBExprNodeComparison.h"
+#include "engine/sql/nodes/QDBExprNodeStringFunction.h"
 #include "engine/sql/nodes/QDBExprNodeField.h"
 #include "engine/sql/nodes/QDBFieldNameList.h"
 #include "tests/engine/sql/nodes/NodeValues.h"
 #include "tests/engine/sql/nodes/doubles/TestAO.h"
-#include "tests/engine/sql/nodes/doubles/TestUpper.h"
 #include "tests/support/QDBAsserts.h"
 
 namespace qdb::test {
@@ -20,6 +20,10 @@ namespace {
 
 NodePtr Ref(const std::string& Field, const std::string& Table = "") {
   return std::make_unique<TQDBExprNodeField>(nullptr, Field, Table);
+}
+// UPPER or LOWER of the operand.
+NodePtr CaseMapped(TQDBDataOperator Function, NodePtr Operand) {
+  return std::make_unique<TQDBExprNodeStringFunction>(Function, std::move(Operand), false, false);
 }
 
 struct JoinOperators {
@@ -45,8 +49,7 @@ TEST(ExprNodeJoinTest, AnEqualityOfAColumnOfEachOperator) {
   // A constant or a function is no join column.
   TQDBExprNodeComparison constant(doEQ, Ref("ID"), IntConst(1), true, false, false);
   EXPECT_FALSE(constant.IsJoinCondition(&ops.Left, &ops.Right));
-  TQDBExprNodeComparison function(doEQ, std::make_unique<TestUpper>(doUPPER, Ref("Name")), Ref("Note"), true, false,
-                                  false);
+  TQDBExprNodeComparison function(doEQ, CaseMapped(doUPPER, Ref("Name")), Ref("Note"), true, false, false);
   EXPECT_FALSE(function.IsJoinCondition(&ops.Left, &ops.Right));
   // A qualified name settles which operator is meant.
   TQDBExprNodeComparison qualified(doEQ, Ref("Both", "r"), Ref("Both", "s"), true, false, false);
@@ -74,8 +77,7 @@ TEST(ExprNodeIndexSidesTest, UpperAndLowerOfAColumnNeedAConstantOfTheirCase) {
       {doUPPER, "123", true},
   };
   for (const Case& c : cases) {
-    TQDBExprNodeComparison node(doEQ, std::make_unique<TestUpper>(c.Function, Ref("Name")), TextConst(c.Constant),
-                                true, false, false);
+    TQDBExprNodeComparison node(doEQ, CaseMapped(c.Function, Ref("Name")), TextConst(c.Constant), true, false, false);
     TQDBExprNodeField* field = nullptr;
     TQDBExprNode* constant = nullptr;
     node.GetFieldAndConstNodes(field, constant);
