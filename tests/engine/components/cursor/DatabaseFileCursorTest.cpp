@@ -99,7 +99,7 @@ TEST_F(DatabaseFileCursorTest, TheTableObjectLivesWhileACursorHasTheTableOpen) {
   auto first = std::make_unique<CursorTable>(*Session, "Recipes");
   auto second = std::make_unique<CursorTable>(*Session, "recipes");
   ASSERT_EQ(database.TableDataList().size(), 1u);
-  EXPECT_EQ(first->Cursor().TableData(), second->Cursor().TableData());
+  EXPECT_EQ(first->Cursor().GetTableData(), second->Cursor().GetTableData());
   first.reset();
   EXPECT_EQ(database.TableDataList().size(), 1u);
   second.reset();
