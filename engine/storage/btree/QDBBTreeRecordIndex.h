@@ -25,6 +25,9 @@ struct TQDBBTreeSearchInfo : TQDBIndexSearchInfo {
   bool Direction = false;  // the direction of the first step that found a record
   bool Started = false;
   std::unique_ptr<TQDBKeyPath> EndPosition;
+  // An equality without an end position: the scan ends at the first entry whose key
+  // differs from the condition's.
+  bool EndsAfterEqualKeys = false;
   TQDBKeyPath Position;
 };
 
@@ -114,6 +117,10 @@ private:
                            TQDBPageItemID RecordID, TQDBBTreeSearchInfo& SearchInfo, bool& AtStart);
   bool PositionToScanEnd(std::int32_t SessionID, bool GoForward, const TQDBScanSearchCondition* StartScanCondition,
                          const TQDBScanSearchCondition* EndScanCondition, TQDBBTreeSearchInfo& SearchInfo);
+  // The condition's key over its leading columns against the entry at Position: -1,
+  // 0 or 1; with PartialCompare text compares as prefixes, by base letters if asked.
+  int CompareWithEntry(std::int32_t SessionID, const TQDBScanSearchCondition& Condition, bool PartialCompare,
+                       bool ByBaseLetters, const TQDBKeyPath& Position);
   // Whether the entry at Position meets the condition by the exact prefix rule.
   bool MeetsExactly(std::int32_t SessionID, const TQDBScanSearchCondition& Condition, TQDBSearchCondition Operator,
                     const TQDBKeyPath& Position);
