@@ -64,6 +64,8 @@ public:
   bool FindRecord(std::int32_t SessionID, bool Restart, bool GoForward, const TQDBScanSearchCondition* StartScanCondition,
                   const TQDBScanSearchCondition* EndScanCondition, std::uint8_t* RecordBuffer,
                   TQDBPageItemID& RecordID, TQDBIndexSearchInfo& SearchInfo) override;
+  void CacheFoundPosition(const TQDBIndexSearchInfo& SearchInfo, TQDBPageItemID RecordID, std::int32_t TableState,
+                          TQDBIndexPositionCache& Cache) override;
   int CompareRecordBuffersByIndex(const std::uint8_t* Buffer1, const std::uint8_t* Buffer2,
                                   std::int32_t IndexFieldCount) override;
   int CompareConditions(const TQDBScanSearchCondition& Condition1, const TQDBScanSearchCondition& Condition2) override;
@@ -104,6 +106,8 @@ private:
   void DeliverRecord(std::int32_t SessionID, const TQDBKeyPath& Position, TQDBNavigationInfo& NavigationInfo,
                      TQDBIndexPositionCache* IndexPositionCache, std::int32_t TableState);
   static void DeliverEnd(TQDBNavigationInfo& NavigationInfo);
+  void CachePosition(const TQDBKeyPath& Position, TQDBPageItemID RecordID, std::int32_t TableState,
+                     TQDBIndexPositionCache& Cache) const;
 
   // The first (or last) entry meeting Operator with the key of the condition's key
   // record over FieldCount leading columns; with PartialCompare text compares as

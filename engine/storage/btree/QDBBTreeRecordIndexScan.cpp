@@ -170,6 +170,12 @@ bool TQDBBTreeRecordIndex::FindRecord(std::int32_t SessionID, bool Restart, bool
   return true;
 }
 
+void TQDBBTreeRecordIndex::CacheFoundPosition(const TQDBIndexSearchInfo& SearchInfo, TQDBPageItemID RecordID,
+                                              std::int32_t TableState, TQDBIndexPositionCache& Cache) {
+  const auto* info = dynamic_cast<const TQDBBTreeSearchInfo*>(&SearchInfo);
+  if (info != nullptr && info->Started) CachePosition(info->Position, RecordID, TableState, Cache);
+}
+
 int TQDBBTreeRecordIndex::CompareConditions(const TQDBScanSearchCondition& Condition1,
                                             const TQDBScanSearchCondition&) {
   switch (Condition1.Condition) {
