@@ -1,8 +1,12 @@
 #include "platform/text/Collator.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/uchar.h>
+#include <unicode/uset.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +80,42 @@ Collator::Collator(const CodePage& codePage)
     : FCodePage(codePage),
       FCaseSensitive(OpenPinned(UCOL_TERTIARY)),
       FCaseInsensitive(OpenPinned(UCOL_SECONDARY)),
-      FPrimary(OpenPinned(UCOL_PRIMARY)) {}
+      FPrimary(OpenPinned(UCOL_PRIMARY)) {
+  ReadByteWeights();
+}
+
+void Collator::ReadByteWeights() {
+  UErrorCode status = U_ZERO_ERROR;
+  USet* contractions = uset_openEmpty();
+  ucol_getContractionsAndExpansions(FCaseSensitive, contractions, nullptr, true, &status);
+  if (U_FAILURE(status)) CollationUnavailable(status);
+  std::array<bool, 256> inContraction{};
+  for (int32_t item = 0; item < uset_getItemCount(contractions); ++item) {
+    UChar32 first = 0, last = 0;
+    std::array<UChar, 64> text{};
+    const int32_t length = uset_getItem(contractions, item, &first, &last, text.data(), text.size(), &status);
+    if (U_FAILURE(status)) CollationUnavailable(status);
+    for (int b = 0; b < 256; ++b) {
+      const char16_t c = FCodePage.ToWide(static_cast<unsigned char>(b));
+      const auto begin = text.begin(), end = text.begin() + std::max(length, 0);
+      if (std::find(begin, end, c) != end) inContraction[b] = true;
+      if (length > 1 && std::find(begin + 1, end, c) != end) FJoinsPrevious[b] = true;
+    }
+  }
+  uset_close(contractions);
+  for (int b = 0; b < 256; ++b) {
+    const UChar c = FCodePage.ToWide(static_cast<unsigned char>(b));
+    if (U16_IS_SURROGATE(c) || u_getCombiningClass(c) != 0) FJoinsPrevious[b] = true;
+    if (inContraction[b] || FJoinsPrevious[b]) continue;
+    UCollationElements* elements = ucol_openElements(FCaseSensitive, &c, 1, &status);
+    if (U_FAILURE(status)) CollationUnavailable(status);
+    const int32_t element = ucol_next(elements, &status);
+    const bool alone = element != UCOL_NULLORDER && ucol_next(elements, &status) == UCOL_NULLORDER;
+    ucol_closeElements(elements);
+    if (U_FAILURE(status)) CollationUnavailable(status);
+    if (alone) FLonePrimary[b] = static_cast<std::uint16_t>(ucol_primaryOrder(element));
+  }
+}
 
 Collator::~Collator() {
   ucol_close(FPrimary);
@@ -103,8 +142,20 @@ int Collator::CompareWith(const UCollator* With, std::u16string_view a, std::u16
 
 int Collator::CompareWith(const UCollator* With, std::string_view a, std::string_view b) const {
   if (a == b) return 0;
-  const WideCopy wideA(a, FCodePage);
-  const WideCopy wideB(b, FCodePage);
+  const size_t same = static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+  const auto byteAt = [](std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (same < a.size() && same < b.size()) {
+    // Everything before is identical, so the first primary difference decides at
+    // every strength.
+    const std::uint16_t primaryA = FLonePrimary[byteAt(a, same)], primaryB = FLonePrimary[byteAt(b, same)];
+    if (primaryA != 0 && primaryB != 0 && primaryA != primaryB) return primaryA < primaryB ? -1 : 1;
+  }
+  size_t start = same;
+  while (start > 0 && ((start < a.size() && FJoinsPrevious[byteAt(a, start)]) ||
+                       (start < b.size() && FJoinsPrevious[byteAt(b, start)])))
+    --start;
+  const WideCopy wideA(a.substr(start), FCodePage);
+  const WideCopy wideB(b.substr(start), FCodePage);
   return Order(ucol_strcoll(With, wideA.Data(), wideA.Length(), wideB.Data(), wideB.Length()));
 }
 

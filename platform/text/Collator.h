@@ -8,10 +8,16 @@
 // of "ё" still count). ANSI text goes through the engine code page into UTF-16 first,
 // so an ANSI value and the same value as wide text sort alike.
 //
-// Identical text compares equal without asking ICU. Short texts are compared without
-// allocating; an ANSI text of more than 256 characters is converted on the heap.
+// Identical text compares equal without asking ICU. ANSI text skips its identical
+// start: where the first differing characters each weigh one primary of their own,
+// those decide; otherwise ICU compares the rest from the last character that no
+// contraction or combining mark joins to what stands before it (ICU's own rule for
+// an identical start). Short texts are compared without allocating; an ANSI text of
+// more than 256 characters is converted on the heap.
 // ICU's comparison does not change the collator, so one instance serves every thread.
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 struct UCollator;
@@ -48,7 +54,16 @@ private:
   int CompareWith(const UCollator* With, std::u16string_view a, std::u16string_view b) const;
   int CompareWith(const UCollator* With, std::string_view a, std::string_view b) const;
 
+  // What the collation makes of each character of the code page, read once from ICU.
+  void ReadByteWeights();
+
   const CodePage& FCodePage;
+  // The primary weight of a byte whose character is one collation element with a
+  // primary weight and takes part in no contraction; 0 for any other.
+  std::array<std::uint16_t, 256> FLonePrimary{};
+  // Bytes whose character may join the one before it (a contraction's later part, a
+  // combining mark): an identical start cannot end just before them.
+  std::array<bool, 256> FJoinsPrevious{};
   UCollator* FCaseSensitive;
   UCollator* FCaseInsensitive;
   UCollator* FPrimary;

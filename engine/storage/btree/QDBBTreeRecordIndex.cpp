@@ -164,6 +164,16 @@ TQDBPageItemID TQDBBTreeRecordIndex::GetPositionReference(std::int32_t SessionID
   return RecordIDOf(leaf.GetPReference(Position.LastItem().EntryNo));
 }
 
+void TQDBBTreeRecordIndex::CachePosition(const TQDBKeyPath& Position, TQDBPageItemID RecordID,
+                                         std::int32_t TableState, TQDBIndexPositionCache& Cache) const {
+  Cache.IndexID = IndexID();
+  Cache.TableState = TableState;
+  Cache.RecordID = RecordID;
+  auto copy = std::make_unique<TQDBKeyPath>();
+  copy->Assign(Position);
+  Cache.Position = std::move(copy);
+}
+
 void TQDBBTreeRecordIndex::DeliverRecord(std::int32_t SessionID, const TQDBKeyPath& Position,
                                          TQDBNavigationInfo& NavigationInfo,
                                          TQDBIndexPositionCache* IndexPositionCache, std::int32_t TableState) {
@@ -180,13 +190,7 @@ void TQDBBTreeRecordIndex::DeliverRecord(std::int32_t SessionID, const TQDBKeyPa
     throw;
   }
   NavigationInfo.GetRecordMode = mode;
-  if (IndexPositionCache == nullptr) return;
-  IndexPositionCache->IndexID = IndexID();
-  IndexPositionCache->TableState = TableState;
-  IndexPositionCache->RecordID = NavigationInfo.RecordID;
-  auto copy = std::make_unique<TQDBKeyPath>();
-  copy->Assign(Position);
-  IndexPositionCache->Position = std::move(copy);
+  if (IndexPositionCache != nullptr) CachePosition(Position, NavigationInfo.RecordID, TableState, *IndexPositionCache);
 }
 
 void TQDBBTreeRecordIndex::DeliverEnd(TQDBNavigationInfo& NavigationInfo) {

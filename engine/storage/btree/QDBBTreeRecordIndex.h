@@ -25,6 +25,9 @@ struct TQDBBTreeSearchInfo : TQDBIndexSearchInfo {
   bool Direction = false;  // the direction of the first step that found a record
   bool Started = false;
   std::unique_ptr<TQDBKeyPath> EndPosition;
+  // An equality without an end position: the scan ends at the first entry whose key
+  // differs from the condition's.
+  bool EndsAfterEqualKeys = false;
   TQDBKeyPath Position;
 };
 
@@ -61,6 +64,8 @@ public:
   bool FindRecord(std::int32_t SessionID, bool Restart, bool GoForward, const TQDBScanSearchCondition* StartScanCondition,
                   const TQDBScanSearchCondition* EndScanCondition, std::uint8_t* RecordBuffer,
                   TQDBPageItemID& RecordID, TQDBIndexSearchInfo& SearchInfo) override;
+  void CacheFoundPosition(const TQDBIndexSearchInfo& SearchInfo, TQDBPageItemID RecordID, std::int32_t TableState,
+                          TQDBIndexPositionCache& Cache) override;
   int CompareRecordBuffersByIndex(const std::uint8_t* Buffer1, const std::uint8_t* Buffer2,
                                   std::int32_t IndexFieldCount) override;
   int CompareConditions(const TQDBScanSearchCondition& Condition1, const TQDBScanSearchCondition& Condition2) override;
@@ -101,6 +106,8 @@ private:
   void DeliverRecord(std::int32_t SessionID, const TQDBKeyPath& Position, TQDBNavigationInfo& NavigationInfo,
                      TQDBIndexPositionCache* IndexPositionCache, std::int32_t TableState);
   static void DeliverEnd(TQDBNavigationInfo& NavigationInfo);
+  void CachePosition(const TQDBKeyPath& Position, TQDBPageItemID RecordID, std::int32_t TableState,
+                     TQDBIndexPositionCache& Cache) const;
 
   // The first (or last) entry meeting Operator with the key of the condition's key
   // record over FieldCount leading columns; with PartialCompare text compares as
@@ -114,6 +121,10 @@ private:
                            TQDBPageItemID RecordID, TQDBBTreeSearchInfo& SearchInfo, bool& AtStart);
   bool PositionToScanEnd(std::int32_t SessionID, bool GoForward, const TQDBScanSearchCondition* StartScanCondition,
                          const TQDBScanSearchCondition* EndScanCondition, TQDBBTreeSearchInfo& SearchInfo);
+  // The condition's key over its leading columns against the entry at Position: -1,
+  // 0 or 1; with PartialCompare text compares as prefixes, by base letters if asked.
+  int CompareWithEntry(std::int32_t SessionID, const TQDBScanSearchCondition& Condition, bool PartialCompare,
+                       bool ByBaseLetters, const TQDBKeyPath& Position);
   // Whether the entry at Position meets the condition by the exact prefix rule.
   bool MeetsExactly(std::int32_t SessionID, const TQDBScanSearchCondition& Condition, TQDBSearchCondition Operator,
                     const TQDBKeyPath& Position);

@@ -57,16 +57,20 @@ bool TQDBBTreeRecordIndex::FindByScanCondition(std::int32_t SessionID, bool Firs
   return root.FindByCondition(SessionID, First, key.Get(), Operator, Position);
 }
 
-bool TQDBBTreeRecordIndex::MeetsExactly(std::int32_t SessionID, const TQDBScanSearchCondition& Condition,
-                                        TQDBSearchCondition Operator, const TQDBKeyPath& Position) {
+int TQDBBTreeRecordIndex::CompareWithEntry(std::int32_t SessionID, const TQDBScanSearchCondition& Condition,
+                                           bool PartialCompare, bool ByBaseLetters, const TQDBKeyPath& Position) {
   TQDBKeyBuffer key(FKeyRef.AllocShortKeyBuffer());
   FKeyRef.MakeShortKeyFromRecordBuffer(Condition.KeyRecordBuffer, key.Get());
   TQDBBTreePage leaf(Pages(), FKeyRef, SessionID, Position.LastItem().PageNo);
   const std::int32_t entryNo = Position.LastItem().EntryNo;
-  TCompareState state(FKeyRef, Condition.KeyFieldCount, Condition.KeyRecordBuffer, true, false);
-  const int order = -FKeyRef.CompareShortKeys(key.Get(), leaf.GetPKey(entryNo), true, SessionID, nullptr,
-                                              leaf.GetPReference(entryNo));
-  return OrderHolds(order, Operator);
+  TCompareState state(FKeyRef, Condition.KeyFieldCount, Condition.KeyRecordBuffer, PartialCompare, ByBaseLetters);
+  return FKeyRef.CompareShortKeys(key.Get(), leaf.GetPKey(entryNo), true, SessionID, nullptr,
+                                  leaf.GetPReference(entryNo));
+}
+
+bool TQDBBTreeRecordIndex::MeetsExactly(std::int32_t SessionID, const TQDBScanSearchCondition& Condition,
+                                        TQDBSearchCondition Operator, const TQDBKeyPath& Position) {
+  return OrderHolds(-CompareWithEntry(SessionID, Condition, true, false, Position), Operator);
 }
 
 std::unique_ptr<TQDBIndexSearchInfo> TQDBBTreeRecordIndex::CreateSearchInfo() {
@@ -110,6 +114,12 @@ bool TQDBBTreeRecordIndex::PositionToScanEnd(std::int32_t SessionID, bool GoForw
                                              const TQDBScanSearchCondition* EndScanCondition,
                                              TQDBBTreeSearchInfo& SearchInfo) {
   if (StartScanCondition == nullptr) return true;
+  // An equality ends where its run of equal keys ends: each step compares its entry
+  // with the key rather than a second descent finding the last equal entry first.
+  if (EndScanCondition == nullptr && StartScanCondition->Condition == scEqual) {
+    SearchInfo.EndsAfterEqualKeys = true;
+    return true;
+  }
   const TQDBScanSearchCondition& end = EndScanCondition != nullptr ? *EndScanCondition : *StartScanCondition;
   SearchInfo.EndPosition = std::make_unique<TQDBKeyPath>();
   return FindByScanCondition(SessionID, !GoForward, end, end.Condition, end.KeyFieldCount,
@@ -142,6 +152,10 @@ bool TQDBBTreeRecordIndex::FindRecord(std::int32_t SessionID, bool Restart, bool
       const int order = info->Position.Compare(*info->EndPosition);
       if (GoForward ? order > 0 : order < 0) return false;
     }
+    if (info->EndsAfterEqualKeys &&
+        CompareWithEntry(SessionID, *StartScanCondition, StartScanCondition->PartialCompare,
+                         StartScanCondition->PartialCompare, info->Position) != 0)
+      return false;
     if (filter && !(MeetsExactly(SessionID, *StartScanCondition, StartScanCondition->Condition, info->Position) &&
                     MeetsExactly(SessionID, EndScanCondition != nullptr ? *EndScanCondition : *StartScanCondition,
                                  EndOperator(StartScanCondition, EndScanCondition), info->Position)))
@@ -154,6 +168,12 @@ bool TQDBBTreeRecordIndex::FindRecord(std::int32_t SessionID, bool Restart, bool
     info->Started = true;
   }
   return true;
+}
+
+void TQDBBTreeRecordIndex::CacheFoundPosition(const TQDBIndexSearchInfo& SearchInfo, TQDBPageItemID RecordID,
+                                              std::int32_t TableState, TQDBIndexPositionCache& Cache) {
+  const auto* info = dynamic_cast<const TQDBBTreeSearchInfo*>(&SearchInfo);
+  if (info != nullptr && info->Started) CachePosition(info->Position, RecordID, TableState, Cache);
 }
 
 int TQDBBTreeRecordIndex::CompareConditions(const TQDBScanSearchCondition& Condition1,

@@ -27,7 +27,7 @@ TQDBMemoryRecordManager::TQDBMemoryRecordManager(std::int32_t RecordBufferSize, 
 }
 
 std::uint8_t* TQDBMemoryRecordManager::SlotData(std::int32_t Slot) const {
-  return FRecordBuffer.Data() + std::int64_t{Slot} * FRecordBufferSize;
+  return FRecordBlocks[Slot / FAllocRecordsBy].Data() + std::int64_t{Slot % FAllocRecordsBy} * FRecordBufferSize;
 }
 
 bool TQDBMemoryRecordManager::IsDeleted(std::int32_t Slot) const {
@@ -49,8 +49,9 @@ const std::uint8_t* TQDBMemoryRecordManager::StoredRecord(std::int32_t Slot) con
 }
 
 void TQDBMemoryRecordManager::Empty(std::int32_t) {
-  FRecordBuffer.Release();
+  FRecordBlocks.clear();
   FDeleteFlagBuffer.Release();
+  FDeleteFlagBytes = 0;
   FAllocatedRecordCount = 0;
   FRecordCount = 0;
   FFirstRecordID = 0;
@@ -62,18 +63,24 @@ void TQDBMemoryRecordManager::Empty(std::int32_t) {
 bool TQDBMemoryRecordManager::Grow() {
   const std::int64_t count = std::int64_t{FAllocatedRecordCount} + FAllocRecordsBy;
   if (count > INT32_MAX) return false;
-  // Grown in copies first, so that a refusal of the second leaves both as they were.
-  TQDBMemoryBlock records(count * FRecordBufferSize);
-  TQDBMemoryBlock flags(FlagByteCount(static_cast<std::int32_t>(count)));
-  if (FAllocatedRecordCount > 0) {
-    const auto recordBytes = static_cast<std::size_t>(FAllocatedRecordCount) * FRecordBufferSize;
-    std::memcpy(records.Data(), FRecordBuffer.Data(), recordBytes);
-    std::memcpy(flags.Data(), FDeleteFlagBuffer.Data(), static_cast<std::size_t>(FlagByteCount(FAllocatedRecordCount)));
-  }
-  FRecordBuffer = std::move(records);
-  FDeleteFlagBuffer = std::move(flags);
+  // Each step that can be refused comes before the first change that stays.
+  FRecordBlocks.reserve(FRecordBlocks.size() + 1);
+  TQDBMemoryBlock records(std::int64_t{FAllocRecordsBy} * FRecordBufferSize);
+  ReserveFlags(static_cast<std::int32_t>(count));
+  FRecordBlocks.push_back(std::move(records));
   FAllocatedRecordCount = static_cast<std::int32_t>(count);
   return true;
+}
+
+void TQDBMemoryRecordManager::ReserveFlags(std::int32_t SlotCount) {
+  const std::int64_t needed = FlagByteCount(SlotCount);
+  if (needed <= FDeleteFlagBytes) return;
+  const std::int64_t bytes = std::max(needed, 2 * FDeleteFlagBytes);
+  TQDBMemoryBlock flags(bytes);
+  if (FDeleteFlagBytes > 0)
+    std::memcpy(flags.Data(), FDeleteFlagBuffer.Data(), static_cast<std::size_t>(FDeleteFlagBytes));
+  FDeleteFlagBuffer = std::move(flags);
+  FDeleteFlagBytes = bytes;
 }
 
 bool TQDBMemoryRecordManager::AddRecord(std::int32_t, const std::uint8_t* RecordBuffer, TQDBPageItemID& RecordID) {
@@ -165,7 +172,7 @@ void TQDBMemoryRecordManager::GetRecordBuffer(std::int32_t, TQDBNavigationInfo& 
     if (slot < 0) return SetResult(Info, grrBOF);
   }
   if (Info.RecordBuffer != nullptr) {
-    if (FRecordBuffer.Data() == nullptr) throw EQDBException(10019, "Error retrieving record");
+    if (FRecordBlocks.empty()) throw EQDBException(10019, "Error retrieving record");
     std::memcpy(Info.RecordBuffer, SlotData(slot), static_cast<std::size_t>(FRecordBufferSize));
   }
   Info.RecordID = {slot, 0};

@@ -1,10 +1,11 @@
 #pragma once
-// TQDBMemoryRecordManager: the records of one in-memory table, in one block of
-// memory-format records addressed by slot (record ID: PageNo = slot, PageItemNo = 0),
-// with a delete flag per slot (bit n mod 8 of byte n div 8, set = deleted). New
-// records go after the last slot in use; slots are never compacted, and once no
-// record is left the next one takes slot 0 again. Both blocks grow by AllocRecordsBy
-// slots.
+// TQDBMemoryRecordManager: the records of one in-memory table, memory-format records
+// addressed by slot (record ID: PageNo = slot, PageItemNo = 0), with a delete flag per
+// slot (bit n mod 8 of byte n div 8, set = deleted). New records go after the last
+// slot in use; slots are never compacted, and once no record is left the next one
+// takes slot 0 again. The slots grow by AllocRecordsBy at a time: each step adds a
+// block of that many slots, so that growing never moves the records already stored;
+// the flag bytes are one block whose room doubles, so that growing copies them rarely.
 //
 // Only the slots from FirstRecordID to LastRecordID carry meaningful flags. Record
 // numbers are slot + 1 while no record was ever deleted (NoRecordsDeleted); after
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/memory/QDBMemoryBlock.h"
 #include "engine/storage/tables/QDBBaseRecordManager.h"
@@ -57,17 +59,21 @@ private:
   bool IsDeleted(std::int32_t Slot) const;
   void SetDeleted(std::int32_t Slot, bool Deleted);
   std::uint8_t* SlotData(std::int32_t Slot) const;
-  // Both blocks hold AllocatedRecordCount + AllocRecordsBy slots, or neither changes
+  // AllocatedRecordCount + AllocRecordsBy slots with their flags, or nothing changes
   // (False past 2^31 - 1 slots; a refused allocation raises).
   bool Grow();
+  // Room for the flags of SlotCount slots, the new flag bytes clear.
+  void ReserveFlags(std::int32_t SlotCount);
   // The slot in use after (before) Slot within the bounds, or -1.
   std::int32_t NextSlotInUse(std::int32_t Slot) const;
   std::int32_t PriorSlotInUse(std::int32_t Slot) const;
   // The records in use among the slots of the flag byte ByteNo that lie in the bounds.
   std::int32_t RecordsInFlagByte(std::int32_t ByteNo) const;
 
-  TQDBMemoryBlock FRecordBuffer;
+  // Block b holds the slots from b * AllocRecordsBy on.
+  std::vector<TQDBMemoryBlock> FRecordBlocks;
   TQDBMemoryBlock FDeleteFlagBuffer;
+  std::int64_t FDeleteFlagBytes = 0;
   std::int32_t FAllocatedRecordCount = 0;
   const std::int32_t FAllocRecordsBy;
   std::int32_t FFirstRecordID = 0;

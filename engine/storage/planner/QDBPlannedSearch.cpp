@@ -301,6 +301,8 @@ bool TQDBPlannedSearch::FindByCurrentIndex(std::int32_t Start, std::int32_t End,
     if (!HitMatches(Start, End, hit, read)) continue;
     ShowMatch(hit, read);
     if (!FBuildBitmap) {
+      // A step from the record found along the cursor's index starts from here.
+      index.CacheFoundPosition(*searchInfo, hit, FTable.CurrentTableState(), FCursor.FIndexPositionCache);
       RecordID = hit;
       return true;
     }

@@ -70,6 +70,11 @@ public:
                           const TQDBScanSearchCondition* StartScanCondition,
                           const TQDBScanSearchCondition* EndScanCondition, std::uint8_t* RecordBuffer,
                           TQDBPageItemID& RecordID, TQDBIndexSearchInfo& SearchInfo) = 0;
+  // Keeps in Cache where the latest record FindRecord found through SearchInfo stands,
+  // so that a step from that record needs no new search; an index without positions
+  // keeps nothing.
+  virtual void CacheFoundPosition(const TQDBIndexSearchInfo&, TQDBPageItemID, std::int32_t,
+                                  TQDBIndexPositionCache&) {}
   virtual int CompareRecordBuffersByIndex(const std::uint8_t* Buffer1, const std::uint8_t* Buffer2,
                                           std::int32_t IndexFieldCount) = 0;
   virtual int CompareConditions(const TQDBScanSearchCondition& Condition1,

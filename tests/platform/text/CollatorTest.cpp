@@ -52,6 +52,37 @@ TEST(Collator, LongAnsiTextSortsLikeItsWideForm) {
   EXPECT_EQ(collator.Compare(a, b), collator.Compare(AnsiToWide(a), AnsiToWide(b)));
 }
 
+// ANSI text that agrees in its first bytes is ordered as its wide form, for every pair
+// of differing bytes, at every strength: around contractions ("l" before a middle
+// dot), expansions ("ё", "æ") and characters that weigh the same ("a", "A").
+TEST(Collator, AnsiTextWithAnIdenticalStartSortsLikeItsWideForm) {
+  const Collator& collator = Collator::Instance();
+  struct Case {
+    const char* Start;
+    const char* RestA;
+    const char* RestB;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"l", "", ""},
+      {"soup L", "\xB7", "b"},
+      {"\xB8\xE6", "\xB7z", "\xB7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Start);
+    for (int x = 1; x < 256; ++x) {
+      for (int y = 1; y < 256; ++y) {
+        const std::string a = c.Start + std::string(1, static_cast<char>(x)) + c.RestA;
+        const std::string b = c.Start + std::string(1, static_cast<char>(y)) + c.RestB;
+        const std::u16string wideA = AnsiToWide(a), wideB = AnsiToWide(b);
+        ASSERT_EQ(collator.Compare(a, b), collator.Compare(wideA, wideB)) << x << " vs " << y;
+        ASSERT_EQ(collator.Compare(a, b, true), collator.Compare(wideA, wideB, true)) << x << " vs " << y;
+        ASSERT_EQ(collator.ComparePrimary(a, b), collator.ComparePrimary(wideA, wideB)) << x << " vs " << y;
+      }
+    }
+  }
+}
+
 TEST(Collator, SingleCharacters) {
   const Collator& collator = Collator::Instance();
   struct Case {

@@ -120,18 +120,28 @@ void CursorTable::UseIndex(const std::string& IndexName) {
   FCursor.InternalFirst();
 }
 
-bool CursorTable::SeekKey(const Row& Key, TQDBSearchCondition Condition) {
+const std::vector<std::int32_t>& CursorTable::KeyFieldNumbers() {
+  if (FCursor.FIndexID == -1) throw std::logic_error("SeekKey needs an active index");
+  if (FKeyIndexID == FCursor.FIndexID && FKeyIndexName == FCursor.FIndexName) return FKeyFieldNumbers;
   const TQDBIndexDef* index = FCursor.FIndexDefs.GetIndexDefByName(FCursor.FIndexName);
   if (index == nullptr) throw std::logic_error("SeekKey needs an active index");
+  FKeyFieldNumbers.clear();
+  for (std::int32_t k = 0; k < index->ColumnCount(); ++k)
+    FKeyFieldNumbers.push_back(FCursor.FFieldDefs.GetDefNumberByName(index->GetColumn(k).FieldName));
+  FKeyIndexID = FCursor.FIndexID;
+  FKeyIndexName = FCursor.FIndexName;
+  return FKeyFieldNumbers;
+}
+
+bool CursorTable::SeekKey(const Row& Key, TQDBSearchCondition Condition) {
+  const std::vector<std::int32_t>& fieldNumbers = KeyFieldNumbers();
   TQDBMemoryBlock keyBuffer(FCursor.FKeyBufferSize);
   FCursor.InternalInitKeyBuffer(keyBuffer.Data());
   for (std::size_t k = 0; k < Key.size(); ++k) {
-    const std::int32_t fieldNo =
-        FCursor.FFieldDefs.GetDefNumberByName(index->GetColumn(static_cast<std::int32_t>(k)).FieldName);
     TQDBVariant value;
     if (const auto* number = std::get_if<std::int64_t>(&Key[k])) value.SetAsInt64(*number);
     if (const auto* text = std::get_if<std::string>(&Key[k])) value.SetAsAnsiString(*text);
-    FCursor.SetFieldValue(value, fieldNo, true, keyBuffer.Data());
+    FCursor.SetFieldValue(value, fieldNumbers.at(k), true, keyBuffer.Data());
   }
   FCursor.FKeyBuffer = keyBuffer.Data();
   FCursor.FKeyFieldCount = static_cast<std::int32_t>(Key.size());

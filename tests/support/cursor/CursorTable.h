@@ -76,8 +76,14 @@ private:
   void SetCell(std::int32_t FieldNo, const Cell& Value);
   Cell GetCell(std::int32_t FieldNo);
   bool IsBlob(std::int32_t FieldNo) const;
+  // The field numbers of the active index's columns, looked up again only when another
+  // index is active, as the dataset layer's field objects hold them.
+  const std::vector<std::int32_t>& KeyFieldNumbers();
 
   TQDBLocalCursor FCursor;
+  std::int32_t FKeyIndexID = -1;
+  std::string FKeyIndexName;
+  std::vector<std::int32_t> FKeyFieldNumbers;
 };
 
 }  // namespace qdb::test

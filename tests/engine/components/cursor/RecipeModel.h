@@ -127,6 +127,23 @@ inline void ExpectKeysFound(CursorTable& Table, const RecipeModel& Model) {
   }
   const std::int64_t missing = Model.empty() ? 1 : Model.rbegin()->first + 1;
   EXPECT_FALSE(Table.SeekKey({missing}));
+  // A step from a found row reaches its neighbour in the index, at both ends too.
+  if (!Model.empty()) {
+    const std::int64_t middle = std::next(Model.begin(), std::ptrdiff_t(Model.size() / 2))->first;
+    for (const std::int64_t id : {Model.begin()->first, middle, Model.rbegin()->first}) {
+      for (const TQDBGetRecordMode mode : {grmNext, grmPrior}) {
+        ASSERT_TRUE(Table.SeekKey({id})) << "ID " << id;
+        const auto at = Model.find(id);
+        const bool edge = mode == grmNext ? std::next(at) == Model.end() : at == Model.begin();
+        if (edge) {
+          EXPECT_EQ(Table.Read(mode), mode == grmNext ? grrEOF : grrBOF) << "ID " << id;
+          continue;
+        }
+        ASSERT_EQ(Table.Read(mode), grrOK) << "ID " << id;
+        EXPECT_EQ(IDOf(Table.CurrentRow()), (mode == grmNext ? std::next(at) : std::prev(at))->first) << "ID " << id;
+      }
+    }
+  }
   Table.UseIndex("idxTitle");
   n = 0;
   for (const auto& [id, row] : Model) {

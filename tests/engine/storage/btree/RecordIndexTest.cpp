@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "engine/foundation/containers/BufferBits.h"
 #include "engine/foundation/values/QDBCompareValues.h"
@@ -268,6 +269,45 @@ TEST(RecordIndexTest, PrefixScansMatchAFilterOverAllKeys) {
       EXPECT_EQ(t.Scan(indexName, start, nullptr, true), expected);
       std::reverse(expected.begin(), expected.end());
       EXPECT_EQ(t.Scan(indexName, start, nullptr, false), expected);
+    }
+  }
+}
+
+// An equality scan delivers exactly the run of its key, both ways, at either end of
+// the index and across page boundaries, and nothing for a key the index lacks.
+TEST(RecordIndexTest, EqualityScansStopWhereTheirKeysRunEnds) {
+  BTreeRecipes t(NameIndexes);
+  const auto name = [](int i) { return "k" + std::to_string(1000 + i); };
+  // Runs of 1 to 3 entries, and one run long enough to span pages.
+  for (int i = 0; i < 200; ++i)
+    for (int copy = 0; copy < (i == 100 ? 250 : 1 + i % 3); ++copy)
+      ASSERT_TRUE(TableFixture::Insert(*t.Cursor, name(i), 1, copy));
+  struct Case {
+    const char* Name;
+    std::string Key;
+    std::size_t Run;
+  };
+  const Case cases[] = {
+      {"the first key", name(0), 1},
+      {"the last key", name(199), 2},
+      {"a run of three", name(2), 3},
+      {"a run across pages", name(100), 250},
+      {"below every key", "a", 0},
+      {"above every key", "z", 0},
+      {"between two keys", name(50) + "0", 0},
+      {"a key that only starts one", "k10", 0},
+  };
+  for (const char* indexName : {"idxName", "idxNameCode"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(indexName) + ": " + c.Name);
+      const std::vector<std::uint8_t> key = t.KeyRecord(c.Key);
+      TQDBScanSearchCondition start(true);
+      start.KeyRecordBuffer = const_cast<std::uint8_t*>(key.data());
+      start.Condition = scEqual;
+      start.KeyFieldCount = 1;
+      start.IndexID = t.IndexID(indexName);
+      for (const bool forward : {true, false})
+        EXPECT_EQ(t.Scan(indexName, start, nullptr, forward), std::vector<std::string>(c.Run, c.Key)) << forward;
     }
   }
 }

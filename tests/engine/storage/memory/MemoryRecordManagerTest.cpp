@@ -79,6 +79,52 @@ TEST(MemoryRecordManagerTest, SlotsGrowByTheAllocationStepAndAreReusedOnceEmpty)
   EXPECT_EQ(single.Add(9), 1);
 }
 
+// Growing adds slots without moving or losing the records already stored, whatever
+// the step, flag bytes shared by two steps included.
+TEST(MemoryRecordManagerTest, RecordsKeepTheirValuesAcrossGrowthSteps) {
+  struct Case {
+    const char* Name;
+    std::int32_t AllocRecordsBy;
+    std::int32_t Count;
+  };
+  const Case cases[] = {
+      {"one slot a step", 1, 20},
+      {"steps across flag bytes", 3, 50},
+      {"steps of one flag byte", 8, 41},
+      {"a last step just filled", 13, 39},
+      {"past many doublings of the flags", 5, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Records records(c.AllocRecordsBy);
+    records.AddMany(c.Count);
+    EXPECT_EQ(records.Manager.AllocatedRecordCount(),
+              (c.Count + c.AllocRecordsBy - 1) / c.AllocRecordsBy * c.AllocRecordsBy);
+    // The slots on both sides of every step boundary.
+    std::vector<std::int32_t> kept;
+    for (std::int32_t slot = 0; slot < c.Count; ++slot) {
+      if (slot % c.AllocRecordsBy == 0 && slot > 0) {
+        ASSERT_TRUE(records.Delete(slot));
+        continue;
+      }
+      kept.push_back(slot);
+    }
+    const std::uint8_t updated[kRecordSize] = {0xEE, 0xEE};
+    const std::int32_t lastOfFirstStep = c.AllocRecordsBy - 1;
+    ASSERT_TRUE(records.Manager.UpdateRecord(kSession, updated, {lastOfFirstStep, 0}));
+    std::vector<std::int32_t> expected = kept;
+    expected[lastOfFirstStep] = 0xEEEE;
+    EXPECT_EQ(records.Walk(grmNext), expected);
+    EXPECT_EQ(records.Walk(grmPrior), std::vector<std::int32_t>(expected.rbegin(), expected.rend()));
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(records.Manager.SlotOfRecNo(i + 1), kept[i]);
+
+    records.Manager.Empty(kSession);
+    EXPECT_EQ(records.Add(5), 0);
+    records.AddMany(c.AllocRecordsBy);
+    EXPECT_EQ(records.Walk(grmNext).size(), std::size_t(c.AllocRecordsBy + 1));
+  }
+}
+
 TEST(MemoryRecordManagerTest, BoundsFollowDeletionsAtBothEnds) {
   Records records;
   records.AddMany(6);
