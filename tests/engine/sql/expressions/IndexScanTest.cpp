@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/storage/search/QDBScanSearchCondition.h"
+#include "engine/storage/tables/QDBTableData.h"
 #include "engine/storage/search/QDBScanSearchConditionArray.h"
 #include "tests/engine/sql/expressions/ParseText.h"
 #include "tests/engine/sql/nodes/NodeTable.h"
@@ -23,11 +24,9 @@ protected:
     AddIndexDef(indexes, "idxBI", {"B", "I"});
     AddIndexDef(indexes, "idxS", {"S"});
     Shared = new NodeTable(indexes);
-    Shared->Cursor->BeginBatchUpdate();
     for (std::int32_t i = 0; i < kRecords; ++i) {
       Shared->Insert({.I = i % 37, .B = static_cast<std::uint8_t>(i % 5), .S = "s" + std::to_string(i % 11)});
     }
-    Shared->Cursor->EndBatchUpdate();
   }
   static void TearDownTestSuite() {
     delete Shared;
@@ -39,7 +38,7 @@ protected:
   }
 
   std::string IndexName(std::int32_t IndexID) {
-    const TQDBIndexDefs& defs = t.Cursor->Table().IndexManager()->IndexDefs();
+    const TQDBIndexDefs& defs = t.Cursor->GetTableData()->IndexManager()->IndexDefs();
     for (std::int32_t i = 0; i < defs.Count(); ++i)
       if (defs.GetDef(i).ObjectID() == IndexID) return defs.GetDef(i).Name();
     return "?";
@@ -51,7 +50,7 @@ protected:
     filter.ParseForFilter(t.Cursor.get(), FromUtf8(Filter), false, false);
     TQDBScanSearchConditionArray list;
     list.AddExpression(&filter);
-    list.CreateIndexScanConditionsFromExpressions(t.Cursor->Table().IndexManager()->IndexDefs(),
+    list.CreateIndexScanConditionsFromExpressions(t.Cursor->GetTableData()->IndexManager()->IndexDefs(),
                                                   t.Cursor->SessionID());
     std::vector<std::string> conditions;
     for (std::int32_t i = 0; i < list.Count(); ++i) {
@@ -74,7 +73,7 @@ protected:
   }
 
   std::size_t RowsTestedOneByOne(const char* Filter) {
-    auto reader = t.OpenCursor(t.Session, "Items");
+    auto reader = t.Engine.OpenTable(*t.Session, "Items");
     TQDBExpression test;
     test.ParseForFilter(reader.get(), FromUtf8(Filter), false, false);
     std::size_t matching = 0;
@@ -116,7 +115,7 @@ TEST_F(IndexScanTest, ANodeAnIndexServesLeavesAndComesBackOnce) {
   TQDBExpression filter;
   filter.ParseForFilter(t.Cursor.get(), FromUtf8(text), false, false);
   TQDBScanSearchConditionArray list;
-  filter.CreateIndexScanConditions(t.Cursor->Table().IndexManager()->IndexDefs(), list, t.Cursor->SessionID());
+  filter.CreateIndexScanConditions(t.Cursor->GetTableData()->IndexManager()->IndexDefs(), list, t.Cursor->SessionID());
   ASSERT_GE(list.Count(), 300);
   TQDBExprNode* last = list.Item(299).ParentExpressionNodes.at(0);
   ASSERT_EQ(filter.Root()->Children.size(), 300u);
@@ -132,7 +131,7 @@ TEST_F(IndexScanTest, ARootAnIndexServesLeavesTheFilterEmpty) {
   TQDBExpression filter;
   filter.ParseForFilter(t.Cursor.get(), u"I = 4", false, false);
   TQDBScanSearchConditionArray list;
-  filter.CreateIndexScanConditions(t.Cursor->Table().IndexManager()->IndexDefs(), list, t.Cursor->SessionID());
+  filter.CreateIndexScanConditions(t.Cursor->GetTableData()->IndexManager()->IndexDefs(), list, t.Cursor->SessionID());
   ASSERT_EQ(list.Count(), 1);
   TQDBExprNode* root = filter.Root();
   filter.RemoveExtractedNodes(list, 0, -1);

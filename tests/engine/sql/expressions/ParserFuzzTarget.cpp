@@ -61,7 +61,7 @@ void Guarded(Step&& Run) {
 
 void FilterOverRows(const std::u16string& Text, std::uint8_t Flags) {
   NodeTable& table = FuzzTable();
-  auto reader = table.OpenCursor(table.Session, "Items");
+  auto reader = table.Engine.OpenTable(*table.Session, "Items");
   Guarded([&] {
     TQDBExpression filter;
     filter.ParseForFilter(reader.get(), Text, (Flags & 1) != 0, (Flags & 2) != 0);
