@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
+#include <tuple>
 #include <sstream>
+#include <chrono>
 #include <thread>
 
 #include "engine/storage/locks/QDBDatabaseTableLockManager.h"
@@ -19,12 +22,13 @@
 namespace qdb::test {
 namespace {
 
-// Waits that return at once but let the other processes run.
-class YieldingClock : public ManualClock {
+// Pauses of a tenth of the time asked, counted: a wait's bound is its try count, and
+// a holder in another process (a commit between its syncs) still gets time to finish.
+class ShortPauseClock : public ManualClock {
 public:
   void Sleep(std::uint32_t Milliseconds) override {
     ManualClock::Sleep(Milliseconds);
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(100 * Milliseconds));
   }
 };
 
@@ -60,7 +64,7 @@ struct SharedConnection {
   }
   // The writer's part of a post, as the cursor takes it.
   bool Insert(const std::string& Title) {
-    YieldingClock clock;
+    ShortPauseClock clock;
     TestCursor& cursor = Dishes();
     TQDBDiskTableData& table = DiskFixture::Table(cursor);
     if (!table.LockTable(Session.SessionID, ltRW, 50, 100, false)) return false;
@@ -110,6 +114,116 @@ QDB_CHILD_SCENARIO(SharedConnection) {
       std::cout << "error " << e.NativeError << std::endl;
     }
   }
+  return 0;
+}
+
+// The table several writers share: a unique name, a counter and an indexed note.
+enum TallyField { tID, tName, tHits, tNote };
+constexpr int kCounterRows = 3;
+
+void AddTallyFields(TQDBFieldDefs& Fields, TQDBIndexDefs& Indexes) {
+  const std::pair<const char*, TQDBAdvancedFieldType> fields[] = {
+      {"ID", aftAutoIncInteger}, {"Name", aftString}, {"Hits", aftInteger}, {"Note", aftString}};
+  for (const auto& [name, type] : fields) {
+    TQDBFieldDef& field = Fields.AddCreated();
+    field.SetName(name);
+    field.SetFieldDefDataType(type, type == aftString ? 40 : 0);
+  }
+  AddIndexDef(Indexes, "ByName", {"Name"}, true);
+  AddIndexDef(Indexes, "ByNote", {"Note"});
+}
+
+// One writer's connection to Tallies, taking its locks as the cursor does, with few
+// tries: a refused step gives back what it took and answers False, to be tried again.
+struct TallyWriter {
+  TallyWriter(TestSession& aSession) : Cursor(aSession, "Tallies"), SessionID(aSession.SessionID) {
+    Cursor.Open();
+  }
+  TQDBDiskTableData& Table() { return DiskFixture::Table(Cursor); }
+  bool Insert(const std::string& Name) {
+    if (!Table().LockTable(SessionID, ltRW, 3, 10, false)) return false;
+    Cursor.Insert([&] {
+      SetText(Cursor, tName, Name);
+      SetInt(Cursor, tHits, 0);
+      SetText(Cursor, tNote, "note of " + Name);
+    });
+    Table().UnlockTable(SessionID, ltRW, false);
+    return Cursor.FErrorCode == 0;
+  }
+  bool PositionOn(const std::string& Name) {
+    Cursor.InternalFirst();
+    while (Cursor.GetRecordBuffer(grmNext) == grrOK)
+      if (GetText(Cursor, tName) == Name) return true;
+    return false;
+  }
+  // Hits + 1 under the record lock: the record read again once locked, compared with
+  // the stored one and posted under ltRW.
+  bool Increment(const std::string& Name) {
+    if (!PositionOn(Name) || !Table().LockTable(SessionID, ltSIRW, 3, 10, false)) return false;
+    const TQDBPageItemID record = Cursor.CurrentRecordID;
+    bool posted = false;
+    if (Table().LockRecord(SessionID, record, 3, 10)) {
+      if (Cursor.GetRecordBuffer(grmCurrent) == grrOK && Table().LockTable(SessionID, ltRW, 3, 10, false)) {
+        const std::int32_t hits = GetInt(Cursor, tHits);
+        Cursor.Edit([&] { SetInt(Cursor, tHits, hits + 1); });
+        posted = Cursor.FErrorCode == 0;
+        Table().UnlockTable(SessionID, ltRW, false);
+      }
+      Table().UnlockRecord(SessionID, record);
+    }
+    Table().UnlockTable(SessionID, ltSIRW, false);
+    return posted;
+  }
+
+  TestCursor Cursor;
+  std::int32_t SessionID;
+};
+
+// Writer N of the table: Count operations, every third an insert of a row of its own,
+// the others increments of the shared counters, each reported once committed. An idle
+// session keeps the file open after the working one disconnects; told "count", it
+// reports the rows it reads.
+QDB_CHILD_SCENARIO(TallyWriter) {
+  ShortPauseClock clock;
+  RegisteredServices services;
+  TQDBDiskDatabaseData database;
+  database.SetDatabaseName(args.at(0));
+  const int writer = std::stoi(args.at(1));
+  const int count = std::stoi(args.at(2));
+  TestSession idle, working;
+  idle.MultiUser = working.MultiUser = true;
+  idle.Connect(database);
+  working.Connect(database);
+  try {
+    TallyWriter tallies(working);
+    for (int op = 0; op < count; ++op) {
+      if (op % 3 == 0) {
+        const std::string name = "w" + std::to_string(writer) + "-" + std::to_string(op);
+        while (!tallies.Insert(name)) {
+        }
+        std::cout << "inserted " << name << std::endl;
+      } else {
+        const std::string name = "c" + std::to_string((writer + op) % kCounterRows);
+        while (!tallies.Increment(name)) {
+        }
+        std::cout << "incremented " << name << std::endl;
+      }
+    }
+  } catch (const EQDBException& e) {
+    std::cout << "error " << e.NativeError << " " << e.Message() << std::endl;
+    return 1;
+  }
+  database.DisconnectSession(working);
+  std::cout << "disconnected" << std::endl;
+  std::string line;
+  std::getline(std::cin, line);
+  {
+    TestCursor cursor(idle, "Tallies");
+    cursor.Open();
+    std::cout << "rows " << cursor.GetRecordCount() << std::endl;
+  }
+  std::getline(std::cin, line);
+  database.DisconnectSession(idle);
   return 0;
 }
 
@@ -184,7 +298,7 @@ TEST_F(MultiUserTest, ATableCreatedInAnotherProcessOpensHereWithItsRows) {
   ASSERT_EQ(Ask(child, "insert Pelmeni"), "ok");
   EXPECT_EQ(Titles(dishes), (std::vector<std::string>{"Borscht", "Pelmeni"}));
   {
-    YieldingClock clock;
+    ShortPauseClock clock;
     ASSERT_TRUE(Table(dishes).LockTable(Session.SessionID, ltRW, 1, 100, false));
     EXPECT_TRUE(AddDish(dishes, "Okroshka"));
     EXPECT_TRUE(Table(dishes).UnlockTable(Session.SessionID, ltRW, false));
@@ -216,7 +330,7 @@ TEST_F(MultiUserTest, APermanentIndexIsNotChangedWhileAnotherProcessHasTheTableO
   const char* const refused =
       "Cannot access table 'Dishes' in exclusive mode. Table is open by another user - Native error: 20208";
   {
-    YieldingClock clock;
+    ShortPauseClock clock;
     TQDBIndexDefs defs;
     EXPECT_QDB_ERROR(dishes.AddIndex(AddIndexDef(defs, "ByID", {"ID"})), 20208, refused);
     EXPECT_QDB_ERROR(dishes.DeleteIndex("ByTitle"), 20208, refused);
@@ -253,6 +367,77 @@ TEST_F(MultiUserTest, ASingleUserOpenBesideWritersReadsTheirCommittedRows) {
   EXPECT_EQ(Titles(dishes), (std::vector<std::string>{"Borscht", "Pelmeni"}));
   writer.WriteLine("quit");
   EXPECT_EQ(writer.Wait(), 0);
+}
+
+TEST_F(MultiUserTest, WritersAtOnceLoseNoUpdateAndSeeEachOthersRows) {
+  constexpr int kWriters = 3;
+  constexpr int kOperations = 12;
+  Connect(Session);
+  {
+    TestCursor tallies(Session, "Tallies");
+    AddTallyFields(tallies.FFieldDefs, tallies.FIndexDefs);
+    tallies.CreateTable(tallies.FFieldDefs, tallies.FIndexDefs, tallies.FConstraintDefs);
+  }
+  std::map<std::string, std::int32_t> expected;
+  {
+    TallyWriter seed(Session);
+    for (int row = 0; row < kCounterRows; ++row) {
+      ASSERT_TRUE(seed.Insert("c" + std::to_string(row)));
+      expected["c" + std::to_string(row)] = 0;
+    }
+  }
+  DisconnectAll();
+
+  std::vector<ChildProcess> writers;
+  for (int writer = 0; writer < kWriters; ++writer)
+    writers.push_back(ChildProcess::Start("TallyWriter", {Path, std::to_string(writer), std::to_string(kOperations)}));
+  for (ChildProcess& writer : writers) {
+    for (std::string line = writer.ReadLine(); line != "disconnected"; line = writer.ReadLine()) {
+      ASSERT_TRUE(line.rfind("inserted ", 0) == 0 || line.rfind("incremented ", 0) == 0) << line;
+      const std::string name = line.substr(line.find(' ') + 1);
+      if (line[2] == 's')
+        expected.emplace(name, 0);
+      else
+        ++expected[name];
+    }
+  }
+
+  // Every writer is gone from the table and the file, though each process still has
+  // the file open: this session gets ltX at once and finds only the idle sessions.
+  Connect(Session);
+  TestCursor& tallies = *Cursors.emplace_back(std::make_unique<TestCursor>(Session, "Tallies"));
+  tallies.Open();
+  EXPECT_EQ(Database->GetDBFileConnectionsCount(), 1 + kWriters);
+  {
+    ShortPauseClock clock;
+    EXPECT_TRUE(Table(tallies).LockTable(Session.SessionID, ltX, 1, 100, true));
+    EXPECT_TRUE(Table(tallies).UnlockTable(Session.SessionID, ltX, false));
+  }
+
+  std::map<std::string, std::int32_t> stored;
+  std::vector<std::string> notes;
+  tallies.InternalFirst();
+  while (tallies.GetRecordBuffer(grmNext) == grrOK) {
+    stored[GetText(tallies, tName)] = GetInt(tallies, tHits);
+    notes.push_back(GetText(tallies, tNote));
+  }
+  EXPECT_EQ(stored, expected) << "every committed increment and insert is there, once";
+  std::sort(notes.begin(), notes.end());
+  std::vector<std::string> names;
+  for (const auto& [name, hits] : stored) names.push_back(name);
+  for (const auto& [index, field, rows] : {std::tuple{"ByName", tName, names}, std::tuple{"ByNote", tNote, notes}}) {
+    SCOPED_TRACE(index);
+    tallies.SetIndexName(index);
+    std::vector<std::string> ordered;
+    tallies.InternalFirst();
+    while (tallies.GetRecordBuffer(grmNext) == grrOK) ordered.push_back(GetText(tallies, field));
+    EXPECT_EQ(ordered, rows);
+  }
+  for (ChildProcess& writer : writers) {
+    EXPECT_EQ(Ask(writer, "count"), "rows " + std::to_string(expected.size()));
+    writer.WriteLine("quit");
+    EXPECT_EQ(writer.Wait(), 0);
+  }
 }
 
 }  // namespace
