@@ -4,6 +4,8 @@
 // read-only fallback of a single-user open.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <map>
@@ -16,6 +18,7 @@
 #include "platform/rtl/StringList.h"
 #include "tests/engine/storage/disktables/DiskFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/QDBAsserts.h"
 
@@ -32,12 +35,29 @@ public:
   }
 };
 
+// Stops the process for good before its second write, once the first (the commit's
+// mark 1) is in the file, telling the parent "paused".
+class StopAtSecondWrite : public FileFaults {
+public:
+  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
+    if (++FWrites == 2) {
+      std::cout << "paused" << std::endl;
+      for (;;) pause();
+    }
+    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
+  }
+
+private:
+  int FWrites = 0;
+};
+
 // A multi-user connection of a child process, driven by the parent line by line (the
 // table-list lock waits on the real clock, for a creation in another process):
 //   create NAME   creates a table of Dishes' fields named NAME: "ok" or "error CODE"
 //   insert TITLE  inserts a dish under ltRW: "ok" or "error CODE"
 //   titles        "titles A,B,..." in physical order
 //   open          opens Dishes and keeps it open: "ok"
+//   stop-in-commit TITLE  inserts a dish and stops inside its commit: "paused"
 //   quit          disconnects and ends
 struct SharedConnection {
   explicit SharedConnection(const std::string& Path) {
@@ -106,6 +126,9 @@ QDB_CHILD_SCENARIO(SharedConnection) {
         std::cout << (connection->Insert(argument) ? "ok" : "refused") << std::endl;
       } else if (command == "titles") {
         std::cout << "titles " << Joined(DiskFixture::Titles(connection->Dishes())) << std::endl;
+      } else if (command == "stop-in-commit") {
+        StopAtSecondWrite stop;
+        connection->Insert(argument);
       } else if (command == "open") {
         connection->Dishes();
         std::cout << "ok" << std::endl;
@@ -226,6 +249,24 @@ QDB_CHILD_SCENARIO(TallyWriter) {
   database.DisconnectSession(idle);
   return 0;
 }
+
+// The reads of the file: where and how much.
+class ReadRecorder : public FileFaults {
+public:
+  ssize_t PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset) override {
+    Reads.emplace_back(Offset, Count);
+    return FileFaults::PRead(Descriptor, Buffer, Count, Offset);
+  }
+  // How often each offset was read with Count bytes.
+  std::map<off_t, int> ReadsOf(size_t Count) const {
+    std::map<off_t, int> offsets;
+    for (const auto& [offset, count] : Reads)
+      if (count == Count) ++offsets[offset];
+    return offsets;
+  }
+
+  std::vector<std::pair<off_t, size_t>> Reads;
+};
 
 ChildProcess StartConnection(const std::string& Path) {
   ChildProcess child = ChildProcess::Start("SharedConnection", {Path});
@@ -438,6 +479,71 @@ TEST_F(MultiUserTest, WritersAtOnceLoseNoUpdateAndSeeEachOthersRows) {
     writer.WriteLine("quit");
     EXPECT_EQ(writer.Wait(), 0);
   }
+}
+
+// A cached page is used without a file access while the table's state, read from the
+// first page of its counters, is unchanged; after another process's commit each cached
+// page is compared with the file once.
+TEST_F(MultiUserTest, CachedPagesAreComparedOnlyAfterAnotherProcessCommits) {
+  Connect(Session);
+  CreateDishes(Session);
+  DisconnectAll();
+  ChildProcess writer = StartConnection(Path);
+  for (const char* title : {"Borscht", "Kasha", "Pelmeni"}) ASSERT_EQ(Ask(writer, std::string("insert ") + title), "ok");
+  Connect(Session);
+  TestCursor& dishes = Open(Session);
+  const std::vector<std::string> before{"Borscht", "Kasha", "Pelmeni"};
+  ASSERT_EQ(Titles(dishes), before);
+
+  constexpr size_t kStateWord = sizeof(std::int32_t);
+  off_t counters = -1;
+  {
+    ReadRecorder unchanged;
+    EXPECT_EQ(Titles(dishes), before);
+    const std::map<off_t, int> states = unchanged.ReadsOf(kStateWord);
+    ASSERT_EQ(states.size(), 1u) << "one State word read for every read";
+    EXPECT_EQ(states.begin()->second, int(unchanged.Reads.size())) << "and nothing else";
+    counters = states.begin()->first;
+  }
+
+  ASSERT_EQ(Ask(writer, "insert Shchi"), "ok");
+  ReadRecorder changed;
+  EXPECT_EQ(Titles(dishes), (std::vector<std::string>{"Borscht", "Kasha", "Pelmeni", "Shchi"}));
+  std::map<off_t, int> compared = changed.ReadsOf(kStateWord);
+  compared.erase(counters);
+  EXPECT_FALSE(compared.empty());
+  for (const auto& [offset, times] : compared) EXPECT_EQ(times, 1) << "page State word at " << offset;
+  writer.WriteLine("quit");
+  EXPECT_EQ(writer.Wait(), 0);
+}
+
+// A writer killed inside its commit takes its locks with it: this process's reads and
+// writes end at once, and the file, opened again, asks for repair.
+TEST_F(MultiUserTest, AWriterKilledInsideItsCommitLeavesTheOthersGoingAndTheFileAskingForRepair) {
+  Connect(Session);
+  CreateDishes(Session);
+  TestCursor& dishes = Open(Session);
+  ChildProcess writer = StartConnection(Path);
+  ASSERT_EQ(Ask(writer, "insert Borscht"), "ok");
+  ASSERT_EQ(Ask(writer, "stop-in-commit Kasha"), "paused");
+  writer.Kill(SIGKILL);
+  EXPECT_EQ(writer.Wait(), 128 + SIGKILL);
+
+  {
+    ShortPauseClock clock;
+    try {
+      const std::vector<std::string> titles = Titles(dishes);
+      EXPECT_EQ(titles.front(), "Borscht");
+    } catch (const EQDBException& e) {
+      EXPECT_NE(e.NativeError, 0) << "a clear error: " << e.Message();
+    }
+    EXPECT_TRUE(Table(dishes).LockTable(Session.SessionID, ltRW, 1, 100, false));
+    EXPECT_TRUE(Table(dishes).UnlockTable(Session.SessionID, ltRW, false));
+    EXPECT_EQ(clock.Sleeps, 0) << "no lock of the killed writer was waited for";
+  }
+  DisconnectAll();
+  Connect(Session);
+  EXPECT_TRUE(Session.RepairNeeded);
 }
 
 }  // namespace
