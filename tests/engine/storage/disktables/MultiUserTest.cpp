@@ -285,6 +285,13 @@ protected:
     Session.MultiUser = true;
     Other.MultiUser = true;
   }
+  // Dishes made and opened here, with another process connected to the file.
+  ChildProcess OpenDishesBesideAnotherProcess() {
+    Connect(Session);
+    CreateDishes(Session);
+    Open(Session);
+    return StartConnection(Path);
+  }
   // Two other processes create a table each at the same time, this one connected
   // before: their answers, sorted.
   std::vector<std::string> CreateAtOnce(const std::string& First, const std::string& Second) {
@@ -363,10 +370,8 @@ TEST_F(MultiUserTest, OneNameCreatedByTwoProcessesAtOnceIsRefusedOnce) {
 }
 
 TEST_F(MultiUserTest, APermanentIndexIsNotChangedWhileAnotherProcessHasTheTableOpen) {
-  Connect(Session);
-  CreateDishes(Session);
-  TestCursor& dishes = Open(Session);
-  ChildProcess child = StartConnection(Path);
+  ChildProcess child = OpenDishesBesideAnotherProcess();
+  TestCursor& dishes = *Cursors.front();
   ASSERT_EQ(Ask(child, "open"), "ok");
   const char* const refused =
       "Cannot access table 'Dishes' in exclusive mode. Table is open by another user - Native error: 20208";
@@ -520,10 +525,8 @@ TEST_F(MultiUserTest, CachedPagesAreComparedOnlyAfterAnotherProcessCommits) {
 // A writer killed inside its commit takes its locks with it: this process's reads and
 // writes end at once, and the file, opened again, asks for repair.
 TEST_F(MultiUserTest, AWriterKilledInsideItsCommitLeavesTheOthersGoingAndTheFileAskingForRepair) {
-  Connect(Session);
-  CreateDishes(Session);
-  TestCursor& dishes = Open(Session);
-  ChildProcess writer = StartConnection(Path);
+  ChildProcess writer = OpenDishesBesideAnotherProcess();
+  TestCursor& dishes = *Cursors.front();
   ASSERT_EQ(Ask(writer, "insert Borscht"), "ok");
   ASSERT_EQ(Ask(writer, "stop-in-commit Kasha"), "paused");
   writer.Kill(SIGKILL);
