@@ -474,6 +474,10 @@ void TQDBDiskTableData::RenameTable(const std::string& NewTableName, TQDBCursor*
 
 void TQDBDiskTableData::RenameField(const std::string& FieldName, const std::string& NewFieldName) {
   TQDBDatabaseLock lock(FDatabaseData);
+  // The renaming cursor is not named: on a shared file the lock is taken for the
+  // session of the first cursor, which a cursor of another session refuses too.
+  std::optional<TDefinitionLock> definition;
+  if (IsSharedFile() && !FCursorList.empty()) definition.emplace(*this, FCursorList.front()->SessionID());
   Database().PrepareSystemChange();
   TQDBTableData::RenameField(FieldName, NewFieldName);
   SaveMetadata(kSystemSessionID);

@@ -14,7 +14,8 @@
 // change. The lock operations go to the database's lock manager (several connections
 // of the process on one file lock each other out of their changes), with the table's
 // locks file. On a file shared with other processes every read runs under ltS with
-// the counters read again, and adding or dropping a permanent index takes ltX.
+// the counters read again, and adding or dropping a permanent index or renaming a
+// field takes ltX.
 
 #include <cstdint>
 #include <memory>

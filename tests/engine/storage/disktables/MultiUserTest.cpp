@@ -369,7 +369,7 @@ TEST_F(MultiUserTest, OneNameCreatedByTwoProcessesAtOnceIsRefusedOnce) {
                    "Cannot create table. Table 'Dishes' already exists - Native error: 30395");
 }
 
-TEST_F(MultiUserTest, APermanentIndexIsNotChangedWhileAnotherProcessHasTheTableOpen) {
+TEST_F(MultiUserTest, APermanentIndexOrAFieldIsNotChangedWhileAnotherProcessHasTheTableOpen) {
   ChildProcess child = OpenDishesBesideAnotherProcess();
   TestCursor& dishes = *Cursors.front();
   ASSERT_EQ(Ask(child, "open"), "ok");
@@ -380,6 +380,7 @@ TEST_F(MultiUserTest, APermanentIndexIsNotChangedWhileAnotherProcessHasTheTableO
     TQDBIndexDefs defs;
     EXPECT_QDB_ERROR(dishes.AddIndex(AddIndexDef(defs, "ByID", {"ID"})), 20208, refused);
     EXPECT_QDB_ERROR(dishes.DeleteIndex("ByTitle"), 20208, refused);
+    EXPECT_QDB_ERROR(Table(dishes).RenameField("Title", "Name"), 20208, refused);
     // A temporary index is the cursor's own: it needs no one else gone.
     OrderByTemporaryIndex(dishes);
     dishes.SetIndexName("");
@@ -390,8 +391,10 @@ TEST_F(MultiUserTest, APermanentIndexIsNotChangedWhileAnotherProcessHasTheTableO
   TQDBIndexDefs defs;
   dishes.AddIndex(AddIndexDef(defs, "ByID", {"ID"}));
   dishes.DeleteIndex("ByTitle");
+  dishes.RenameField("Title", "Name");
   Reopen();
   TestCursor& reopened = Open(Session);
+  EXPECT_EQ(reopened.FFieldDefs.GetFieldDef(dTitle).Name(), "Name");
   EXPECT_NE(reopened.FIndexDefs.GetIndexDefByName("ByID"), nullptr);
   EXPECT_EQ(reopened.FIndexDefs.GetIndexDefByName("ByTitle"), nullptr);
 }
