@@ -12,6 +12,7 @@
 #include <tuple>
 #include <sstream>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "engine/storage/locks/QDBDatabaseTableLockManager.h"
@@ -550,6 +551,46 @@ TEST_F(MultiUserTest, AWriterKilledInsideItsCommitLeavesTheOthersGoingAndTheFile
   DisconnectAll();
   Connect(Session);
   EXPECT_TRUE(Session.RepairNeeded);
+}
+
+// A read waits for ltS a bounded number of tries while another session posts: each
+// operation then fails with its own code, and GetRecordBuffer answers grrError.
+TEST_F(MultiUserTest, AReadThatCannotGetItsSharedLockEndsAfterItsTries) {
+  Connect(Session);
+  Connect(Other);
+  CreateDishes(Session);
+  TestCursor& dishes = Open(Session);
+  ASSERT_TRUE(AddDish(dishes, "Borscht"));
+  TestCursor& posting = Open(Other);
+  ASSERT_TRUE(Table(posting).LockTable(Other.SessionID, ltRW, 1, 100, false));
+
+  TQDBDiskTableData& table = Table(dishes);
+  const struct {
+    const char* Operation;
+    std::function<void()> Call;
+    std::int32_t Code;
+  } cases[] = {
+      {"Locate", [&] { table.Locate(dishes, nullptr); }, 20214},
+      {"FindKey", [&] { table.FindKey(dishes, scEqual); }, 20215},
+      {"SetRecNo", [&] { table.SetRecNo(dishes, 1); }, 20216},
+      {"GetRecNo", [&] { table.GetRecNo(dishes); }, 20217},
+      {"InternalGetRecordCount", [&] { table.InternalGetRecordCount(dishes); }, 20218},
+      {"InternalSetRecNo", [&] { table.InternalSetRecNo(dishes, 1); }, 20219},
+      {"InternalGetRecNo", [&] { table.InternalGetRecNo(dishes); }, 20220},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Operation);
+    ManualClock clock;
+    EXPECT_QDB_ERROR(c.Call(), c.Code, "Table is locked - Native error: " + std::to_string(c.Code));
+    EXPECT_EQ(clock.Sleeps, kReadLockTryCount - 1) << "a pause between tries, none after the last";
+  }
+  {
+    ManualClock clock;
+    dishes.InternalFirst();
+    EXPECT_EQ(dishes.GetRecordBuffer(grmNext), grrError);
+  }
+  ASSERT_TRUE(Table(posting).UnlockTable(Other.SessionID, ltRW, false));
+  EXPECT_EQ(Titles(dishes), std::vector<std::string>{"Borscht"});
 }
 
 }  // namespace
