@@ -103,7 +103,8 @@ public:
   void LoadMostUpdated(std::int32_t SessionID);
   // Drops every changed BLOB value the record buffer holds (an edit cancelled).
   void ClearModifiedBLOBFieldsInRecordBuffer(std::uint8_t* RecordBuffer);
-  // Granted and released ltS and ltRW are told to the cache validity of a shared file.
+  // Granted and released ltS and ltRW are told to the cache validity of a shared file;
+  // a granted ltRW loads the counters from the file.
   bool LockTable(std::int32_t SessionID, TQDBLockType LockType, std::int32_t TryCount, std::int32_t Delay,
                  bool AllowXIRWAfterSIRW);
   bool UnlockTable(std::int32_t SessionID, TQDBLockType LockType, bool IgnoreIfNoLock);
@@ -165,9 +166,10 @@ private:
   bool BeginSharedRead(std::int32_t SessionID, bool AsWorkTable);
   void EndSharedRead(std::int32_t SessionID, bool AsWorkTable) noexcept;
   void LoadSharedCounters(std::int32_t SessionID);
-  // A change on a shared file starts from the counters another process may have
-  // committed.
-  void LoadCountersBeforeChange(std::int32_t SessionID);
+  // A change on a shared file, made under ltRW, starts from the counters another
+  // process may have committed: they are loaded when ltRW is granted (the lock is given
+  // back when that fails).
+  void LoadCountersForChange(std::int32_t SessionID);
   // The database's lock manager for a connection's lock on this table; nil for the
   // system sessions and while the locks file is closed.
   TQDBDatabaseTableLockManager* LockManagerFor(std::int32_t SessionID) const;

@@ -18,7 +18,6 @@ namespace qdb {
 template <class Change>
 bool TQDBDiskTableData::ChangeRecord(TQDBCursor& Cursor, Change change) {
   try {
-    LoadCountersBeforeChange(Cursor.SessionID());
     return change();
   } catch (...) {
     // The values written for this change were taken back with it: the buffer must not
@@ -37,10 +36,7 @@ bool TQDBDiskTableData::UpdateRecord(TQDBCursor& Cursor) {
   return ChangeRecord(Cursor, [&] { return StoreChangedRecord(Cursor, {20138, 20139}); });
 }
 
-bool TQDBDiskTableData::DeleteRecord(TQDBCursor& Cursor) {
-  LoadCountersBeforeChange(Cursor.SessionID());
-  return RemoveRecord(Cursor, {20137, 20137});
-}
+bool TQDBDiskTableData::DeleteRecord(TQDBCursor& Cursor) { return RemoveRecord(Cursor, {20137, 20137}); }
 
 void TQDBDiskTableData::BeforeStoreRecord(TQDBCursor& Cursor) {
   FBlobManager->WriteBlobs(Cursor.SessionID(), Cursor.FCurrentRecordBuffer);

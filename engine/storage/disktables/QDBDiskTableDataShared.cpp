@@ -75,10 +75,6 @@ void TQDBDiskTableData::LoadSharedCounters(std::int32_t SessionID) {
   validity.SetIsMostUpdatedLoaded(SessionID, FTableID, FRecordManager->FTableState);
 }
 
-void TQDBDiskTableData::LoadCountersBeforeChange(std::int32_t SessionID) {
-  if (IsSharedFile() && SessionID >= 0) LoadMostUpdated(SessionID);
-}
-
 TQDBGetRecordResult TQDBDiskTableData::GetRecordBuffer(TQDBCursor& Cursor, TQDBGetRecordMode GetRecordMode) {
   TSharedRead read(*this, Cursor.SessionID(), true);
   if (!read.Locked()) return grrError;
@@ -147,8 +143,23 @@ bool TQDBDiskTableData::LockTable(std::int32_t SessionID, TQDBLockType LockType,
                         AllowXIRWAfterSIRW))
     return false;
   if (IsSharedFile() && LockType == ltS) CacheValidity().TableIsSLocked(SessionID, FTableID);
-  if (IsSharedFile() && LockType == ltRW) CacheValidity().TableIsRWLocked(SessionID, FTableID);
+  if (IsSharedFile() && LockType == ltRW) {
+    CacheValidity().TableIsRWLocked(SessionID, FTableID);
+    LoadCountersForChange(SessionID);
+  }
   return true;
+}
+
+// Loaded once the lock is granted, before the cursor takes the next autoincrement
+// value from them: a load inside the change would take back the value it just took.
+void TQDBDiskTableData::LoadCountersForChange(std::int32_t SessionID) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  try {
+    LoadMostUpdated(SessionID);
+  } catch (...) {
+    UnlockTable(SessionID, ltRW, true);
+    throw;
+  }
 }
 
 bool TQDBDiskTableData::UnlockTable(std::int32_t SessionID, TQDBLockType LockType, bool IgnoreIfNoLock) {

@@ -593,5 +593,31 @@ TEST_F(MultiUserTest, AReadThatCannotGetItsSharedLockEndsAfterItsTries) {
   EXPECT_EQ(Titles(dishes), std::vector<std::string>{"Borscht"});
 }
 
+// Each post takes its autoincrement value from the counters loaded when its ltRW was
+// granted: rows posted in turn by two processes get distinct, rising IDs, and each is
+// found by its key.
+TEST_F(MultiUserTest, RowsPostedInTurnByTwoProcessesGetDistinctKeys) {
+  ChildProcess writer = OpenDishesBesideAnotherProcess();
+  TestCursor& dishes = *Cursors.front();
+  std::vector<std::string> titles;
+  for (int turn = 0; turn < 3; ++turn) {
+    titles.push_back("here" + std::to_string(turn));
+    {
+      ShortPauseClock clock;
+      ASSERT_TRUE(Table(dishes).LockTable(Session.SessionID, ltRW, 1, 100, false));
+      EXPECT_TRUE(AddDish(dishes, titles.back()));
+      EXPECT_TRUE(Table(dishes).UnlockTable(Session.SessionID, ltRW, false));
+    }
+    titles.push_back("there" + std::to_string(turn));
+    ASSERT_EQ(Ask(writer, "insert " + titles.back()), "ok");
+  }
+  std::vector<std::int32_t> ids;
+  dishes.InternalFirst();
+  while (dishes.GetRecordBuffer(grmNext) == grrOK) ids.push_back(GetInt(dishes, dID));
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+  writer.WriteLine("quit");
+  EXPECT_EQ(writer.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace qdb::test
