@@ -1,10 +1,13 @@
 // The same steps on database files of a real file system (a folder below the current
-// one), with the engine in single-user mode through the tests' cursor and with SQLite
-// in its default journal and synchronous settings: 10,000 rows inserted in one
-// transaction; 1,000 rows inserted one commit each; 100,000 point lookups by primary
-// key; the 11,000 rows read in order through the text index; a 1 MB BLOB written and
-// committed, then read back. Each step's time in milliseconds, for both, and ours
-// divided by SQLite's ("ratio_...") are the counters of DiskTablesRatio.
+// one), with the engine in single-user and in multi-user mode through the tests'
+// cursor and with SQLite in its default journal and synchronous settings: 10,000 rows
+// inserted in one transaction; 1,000 rows inserted one commit each; 100,000 point
+// lookups by primary key; the 11,000 rows read in order through the text index; a
+// 1 MB BLOB written and committed, then read back. In multi-user mode each post holds
+// ltRW, as the cursor takes it. Each step's time in milliseconds, for all three, and
+// ours divided by SQLite's ("ratio_...", "mu_ratio_...") are the counters of
+// DiskTablesRatio; ours also count the system calls per lookup and per insert
+// committed alone.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -20,6 +23,9 @@
 #include <vector>
 
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
+#include "engine/storage/disktables/QDBDiskTableData.h"
+#include "engine/storage/locks/QDBDatabaseTableLockManager.h"
+#include "platform/os/FileSystemCalls.h"
 #include "tests/engine/storage/tables/doubles/TestCursor.h"
 #include "tests/engine/storage/tables/doubles/TestServices.h"
 
@@ -37,7 +43,39 @@ const char* const kSteps[] = {"batch_insert", "single_inserts", "point_lookups",
 enum { fID, fTitle, fPhoto };
 
 using TStepTimes = std::map<std::string, double>;
-TStepTimes gOurs, gSQLite;
+TStepTimes gOurs, gOursMultiUser, gSQLite;
+
+// Counts the file system calls while it lives; each goes on to the system.
+class TCallCounter : public plat::TFileSystemCalls {
+public:
+  TCallCounter() : FPrevious(plat::SetFileSystemCalls(this)) {}
+  ~TCallCounter() override { plat::SetFileSystemCalls(FPrevious); }
+  TCallCounter(const TCallCounter&) = delete;
+  TCallCounter& operator=(const TCallCounter&) = delete;
+
+  int Open(const char* Path, int Flags, mode_t Mode) override { return ++Calls, TFileSystemCalls::Open(Path, Flags, Mode); }
+  int Close(int Descriptor) override { return ++Calls, TFileSystemCalls::Close(Descriptor); }
+  ssize_t PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset) override {
+    return ++Calls, TFileSystemCalls::PRead(Descriptor, Buffer, Count, Offset);
+  }
+  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
+    return ++Calls, TFileSystemCalls::PWrite(Descriptor, Buffer, Count, Offset);
+  }
+  int FStat(int Descriptor, struct stat* Stat) override { return ++Calls, TFileSystemCalls::FStat(Descriptor, Stat); }
+  int FTruncate(int Descriptor, off_t Length) override {
+    return ++Calls, TFileSystemCalls::FTruncate(Descriptor, Length);
+  }
+  int FDataSync(int Descriptor) override { return ++Calls, TFileSystemCalls::FDataSync(Descriptor); }
+  int FSync(int Descriptor) override { return ++Calls, TFileSystemCalls::FSync(Descriptor); }
+  int FcntlLock(int Descriptor, int Command, struct flock* Lock) override {
+    return ++Calls, TFileSystemCalls::FcntlLock(Descriptor, Command, Lock);
+  }
+
+  std::int64_t Calls = 0;
+
+private:
+  plat::TFileSystemCalls* FPrevious;
+};
 
 // A scratch folder on the file system the benchmark runs on, removed afterwards.
 struct TScratch {
@@ -103,7 +141,17 @@ void Post(TestCursor& Cursor, int Number, const std::string* Photo = nullptr) {
   if (Cursor.FErrorCode != 0) throw std::runtime_error("post failed: " + Cursor.FErrorMessage);
 }
 
-void BM_DiskTablesOurs(benchmark::State& state) {
+// Posts under ltRW on a multi-user file, as the cursor's post takes it.
+void PostShared(TestCursor& Cursor, int Number, const std::string* Photo = nullptr) {
+  const std::int32_t session = Cursor.SessionID();
+  auto& table = static_cast<TQDBDiskTableData&>(Cursor.Table());
+  if (!table.LockTable(session, ltRW, kReadLockTryCount, std::int32_t(kReadLockDelayMS), false))
+    throw std::runtime_error("table stays locked");
+  Post(Cursor, Number, Photo);
+  table.UnlockTable(session, ltRW, false);
+}
+
+void RunOurs(benchmark::State& state, bool MultiUser, TStepTimes& Times) {
   RegisteredServices services;
   TScratch scratch;
   const std::string path = scratch.File("ours.qdb");
@@ -117,24 +165,29 @@ void BM_DiskTablesOurs(benchmark::State& state) {
     TQDBDiskDatabaseData database;
     database.SetDatabaseName(path);
     TestSession session;
+    session.MultiUser = MultiUser;
     session.Connect(database);
+    const auto post = MultiUser ? PostShared : Post;
     {
       TestCursor cursor(session, "Dishes");
       AddFields(cursor.FFieldDefs, cursor.FIndexDefs);
       cursor.CreateTable(cursor.FFieldDefs, cursor.FIndexDefs, cursor.FConstraintDefs);
       cursor.Open();
-      gOurs["batch_insert"] = Milliseconds([&] {
+      Times["batch_insert"] = Milliseconds([&] {
         session.StartTransaction();
-        for (int i = 1; i <= kBatchRows; ++i) Post(cursor, i);
+        for (int i = 1; i <= kBatchRows; ++i) post(cursor, i, nullptr);
         session.Commit(false);
       });
-      gOurs["single_inserts"] = Milliseconds([&] {
-        for (int i = kBatchRows + 1; i <= kBatchRows + kSingleRows; ++i) Post(cursor, i);
+      TCallCounter insertCalls;
+      Times["single_inserts"] = Milliseconds([&] {
+        for (int i = kBatchRows + 1; i <= kBatchRows + kSingleRows; ++i) post(cursor, i, nullptr);
       });
+      state.counters["syscalls_per_single_insert"] = double(insertCalls.Calls) / kSingleRows;
       cursor.SetIndexName("PK");
       cursor.FKeyBuffer = cursor.AllocateKeyRecordBuffer();
       cursor.FKeyFieldCount = 1;
-      gOurs["point_lookups"] = Milliseconds([&] {
+      TCallCounter lookupCalls;
+      Times["point_lookups"] = Milliseconds([&] {
         TKeys keys;
         char title[41];
         for (int i = 0; i < kLookups; ++i) {
@@ -146,9 +199,10 @@ void BM_DiskTablesOurs(benchmark::State& state) {
           checksum += title[5];
         }
       });
+      state.counters["syscalls_per_lookup"] = double(lookupCalls.Calls) / kLookups;
       cursor.FreeRecordBuffer(cursor.FKeyBuffer);
       cursor.SetIndexName("ByTitle");
-      gOurs["ordered_read"] = Milliseconds([&] {
+      Times["ordered_read"] = Milliseconds([&] {
         char title[41];
         std::int32_t id = 0;
         int rows = 0;
@@ -162,8 +216,8 @@ void BM_DiskTablesOurs(benchmark::State& state) {
         if (rows != kBatchRows + kSingleRows) throw std::runtime_error("rows lost");
       });
       cursor.SetIndexName("");
-      gOurs["blob"] = Milliseconds([&] {
-        Post(cursor, 0, &photo);
+      Times["blob"] = Milliseconds([&] {
+        post(cursor, 0, &photo);
         if (cursor.GetRecordBuffer(grmCurrent) != grrOK) throw std::runtime_error("BLOB row lost");
         std::unique_ptr<TQDBStream> stream = cursor.Table().InternalCreateBlobStream(cursor, false, fPhoto, bomRead);
         std::string back(std::size_t(stream->Size()), '\0');
@@ -174,8 +228,11 @@ void BM_DiskTablesOurs(benchmark::State& state) {
     database.DisconnectSession(session);
   }
   benchmark::DoNotOptimize(checksum);
-  for (const char* step : kSteps) state.counters[step] = gOurs[step];
+  for (const char* step : kSteps) state.counters[step] = Times[step];
 }
+
+void BM_DiskTablesOurs(benchmark::State& state) { RunOurs(state, false, gOurs); }
+void BM_DiskTablesOursMultiUser(benchmark::State& state) { RunOurs(state, true, gOursMultiUser); }
 
 void Check(int Result, int Expected, sqlite3* Db) {
   if (Result != Expected) throw std::runtime_error(sqlite3_errmsg(Db));
@@ -268,10 +325,14 @@ void BM_DiskTablesSQLite(benchmark::State& state) {
 // Runs after both: ours divided by SQLite's time per step.
 void BM_DiskTablesRatio(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(gOurs.size());
-  for (const char* step : kSteps) state.counters[std::string("ratio_") + step] = gOurs[step] / gSQLite[step];
+  for (const char* step : kSteps) {
+    state.counters[std::string("ratio_") + step] = gOurs[step] / gSQLite[step];
+    state.counters[std::string("mu_ratio_") + step] = gOursMultiUser[step] / gSQLite[step];
+  }
 }
 
 BENCHMARK(BM_DiskTablesOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DiskTablesOursMultiUser)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DiskTablesSQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DiskTablesRatio)->Iterations(1);
 

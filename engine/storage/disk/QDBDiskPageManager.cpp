@@ -124,12 +124,14 @@ void TQDBDiskPageManager::OpenDatabase(const std::string& DatabaseFileName, cons
     throw EQDBException(10462, "Error - database file %s is in use.", {FDatabaseFile.FileName()});
   FPassword = Password;
   FDamaged = false;
+  FSharedReader = false;
   FUnfinishedCommits.clear();
   if (!ReadOnly) ReadOnly = IsFileReadOnly(DatabaseFileName, MultiUser);
   if (!ReadOnly && Exclusive) MultiUser = false;
   SetMultiUser(MultiUser);
   FExclusive = Exclusive;
-  FDatabaseFile.OpenFile(DatabaseFileName, ReadOnly ? amReadOnly : amReadWrite,
+  // A shared reader writes nothing, but takes lock bytes, which need write access.
+  FDatabaseFile.OpenFile(DatabaseFileName, ReadOnly && !FSharedReader ? amReadOnly : amReadWrite,
                          !ReadOnly && Exclusive ? smExclusive : smShareDenyNone);
 
   // The header lock of a header at 0 guards the search: the lock bytes of a database
@@ -214,11 +216,19 @@ bool TQDBDiskPageManager::IsFileReadOnly(const std::string& FileName, bool& Mult
     MultiUser = false;
     return true;
   }
-  plat::TFileHandle probe;
-  return !probe
-              .OpenShared(FileName, plat::TFileAccess::ReadWrite, plat::TFileCreation::OpenExisting,
-                          MultiUser ? plat::TFileShare::DenyNone : plat::TFileShare::Exclusive)
-              .Ok();
+  const auto opensForWriting = [&FileName](plat::TFileShare Share) {
+    plat::TFileHandle probe;
+    return probe.OpenShared(FileName, plat::TFileAccess::ReadWrite, plat::TFileCreation::OpenExisting, Share).Ok();
+  };
+  if (opensForWriting(MultiUser ? plat::TFileShare::DenyNone : plat::TFileShare::Exclusive)) return false;
+  // A single-user opener that finds another process on the file reads beside it as a
+  // multi-user session: its cache is then checked against the other's commits, and
+  // its session byte keeps a single-user holder out, or finds one there.
+  if (!MultiUser && opensForWriting(plat::TFileShare::DenyNone)) {
+    MultiUser = true;
+    FSharedReader = true;
+  }
+  return true;
 }
 
 void TQDBDiskPageManager::StartFreeSpaceManagement() {

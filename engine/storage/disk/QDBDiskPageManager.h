@@ -57,7 +57,8 @@ public:
                              std::uint16_t PageSize, std::uint16_t ExtentPageCount);
   // Opens a database file. ReadOnly comes back True when the file is marked read-only
   // (MultiUser then comes back False) or cannot be opened for writing with the asked
-  // sharing; Exclusive turns MultiUser off. RepairNeeded tells whether the last commit
+  // sharing; Exclusive turns MultiUser off. A single-user open that finds another
+  // process on the file comes back read-only and multi-user. RepairNeeded tells whether the last commit
   // was cut off or the format is too old. Errors: 10462 while a file is open, 20230
   // when the header stays locked, 10470 for a file without the signature, 20237 for
   // damaged header records, for a file too short for the pages its header counts and
@@ -197,6 +198,8 @@ private:
   TQDBLockedBytes FLockedBytes;
   std::int32_t FLockDBHeaderCount = 0;
   bool FExclusive = false;
+  // Read-only because another process has the file open, not because of the file.
+  bool FSharedReader = false;
   // The file may hold part of a commit that will never be completed, or data that a
   // failed sync dropped: no later commit of this object may mark it consistent.
   bool FDamaged = false;

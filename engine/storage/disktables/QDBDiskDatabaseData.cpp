@@ -117,9 +117,20 @@ std::int32_t TQDBDiskDatabaseData::LowestFreeSessionID() const {
                       "single-user mode");
 }
 
+std::int32_t TQDBDiskDatabaseData::MultiUserSessionID() {
+  const std::vector<TQDBBaseSession*>& sessions = SessionList();
+  return FActiveSessionsFile->MultiUserConnect([&sessions](std::int32_t id) {
+    return std::any_of(sessions.begin(), sessions.end(), [id](const TQDBBaseSession* s) { return s->SessionID == id; });
+  });
+}
+
 void TQDBDiskDatabaseData::ConnectSession(TQDBBaseSession& Session) {
   TQDBDatabaseLock lock(*this);
   const bool opening = PageManager() == nullptr;
+  // What the file's open decided is undone with a refused first connection: the next
+  // one asks afresh.
+  const bool askedMultiUser = Session.MultiUser;
+  const bool askedReadOnly = ReadOnly();
   if (opening) {
     bool repairNeeded = false;
     OpenDatabaseFile(Session, Session.Exclusive, repairNeeded);
@@ -129,13 +140,8 @@ void TQDBDiskDatabaseData::ConnectSession(TQDBBaseSession& Session) {
   try {
     if (Session.MultiUser != MultiUser())
       throw EQDBException(20235, "Cannot open database in multi-user and signle-user mode at the same time");
-    if (MultiUser())
-      throw EQDBException(20304,
-                          "Cannot open database '%s' in multi-user mode: sharing a database file between processes "
-                          "is not available",
-                          {DatabaseName()});
-    const std::int32_t sessionID = LowestFreeSessionID();
-    if (!FSingleUserConnected) {
+    const std::int32_t sessionID = MultiUser() ? MultiUserSessionID() : LowestFreeSessionID();
+    if (!MultiUser() && !FSingleUserConnected) {
       if (!FActiveSessionsFile->SingleUserConnect())
         throw EQDBException(20094,
                             "Cannot connect session. Maximum connections quantity exceeded or database is open in "
@@ -143,10 +149,19 @@ void TQDBDiskDatabaseData::ConnectSession(TQDBBaseSession& Session) {
       FSingleUserConnected = true;
     }
     Session.SessionID = sessionID;
-    TQDBDatabaseData::ConnectSession(Session);
+    try {
+      TQDBDatabaseData::ConnectSession(Session);
+    } catch (...) {
+      if (MultiUser()) FActiveSessionsFile->MultiUserDisconnect(sessionID);
+      throw;
+    }
     Session.SessionID = sessionID;
   } catch (...) {
-    if (opening) CloseDatabaseFile();
+    if (opening) {
+      CloseDatabaseFile();
+      Session.MultiUser = askedMultiUser;
+      SetReadOnly(askedReadOnly);
+    }
     throw;
   }
 }
@@ -170,6 +185,13 @@ void TQDBDiskDatabaseData::DisconnectSession(TQDBBaseSession& Session) {
         throw EQDBException(20201, "Some table locks still exist");
     } catch (...) {
       if (!failure) failure = std::current_exception();
+    }
+  }
+  if (MultiUser() && FActiveSessionsFile) {
+    try {
+      FActiveSessionsFile->MultiUserDisconnect(Session.SessionID);
+    } catch (...) {
+      if (!failure && !EngineDesignMode()) failure = std::current_exception();
     }
   }
   const std::vector<TQDBBaseSession*>& sessions = SessionList();
@@ -287,12 +309,17 @@ void TQDBDiskDatabaseData::ChangeTableList(std::int32_t NilCode, Change change) 
   TQDBTableListFile& list = TableList(NilCode);
   PrepareSystemChange();
   try {
+    ReloadSharedTableList(list);
     change(list);
     list.Save();
   } catch (...) {
     CancelSystemSession();
     throw;
   }
+}
+
+void TQDBDiskDatabaseData::ReloadSharedTableList(TQDBTableListFile& List) {
+  if (MultiUser()) List.Load();
 }
 
 void TQDBDiskDatabaseData::CommitSystemSession() {
@@ -334,7 +361,9 @@ void TQDBDiskDatabaseData::FindTableInList(const std::string& TableName, std::in
                                            std::int32_t& MetadataFilePageNo, std::int32_t& MostUpdatedFilePageNo,
                                            std::int32_t& LocksFilePageNo) {
   TQDBDatabaseLock lock(*this);
-  TableList(20129).OpenTable(TableName, TableID, MetadataFilePageNo, MostUpdatedFilePageNo, LocksFilePageNo);
+  TQDBTableListFile& list = TableList(20129);
+  ReloadSharedTableList(list);
+  list.OpenTable(TableName, TableID, MetadataFilePageNo, MostUpdatedFilePageNo, LocksFilePageNo);
 }
 
 void TQDBDiskDatabaseData::RemoveTableFromList(const std::string& TableName) {

@@ -5,12 +5,14 @@
 // sessions, keeps the table list and the sessions file, and wraps commit, rollback,
 // flush, truncation and object IDs.
 //
-// The file is used by one process at a time: a multi-user connection is refused
-// (20304), and so is a single-user one that finds another process connected (20094),
-// which would read through a cache never checked against the file. Each connection of
-// the process gets its own session number, the lowest one free, so that one
-// connection's commit never writes another's pages; their write locks (table and
-// record) run through the lock manager, so that one never changes what another holds.
+// Multi-user connections share the file with other processes: each holds its byte of
+// the sessions file, and the table list is read again from the file, under the
+// table-list lock its callers hold, before each lookup or change. A single-user open
+// that finds another process on the file connects as a read-only multi-user session
+// (20094 next to a single-user holder). Each connection of the process gets its own
+// session number, the lowest one free, so that one connection's commit never writes
+// another's pages; their write locks (table and record) run through the lock manager,
+// so that one never changes what another holds.
 // A commit first takes ltRW on the tables it changed (20233 when it cannot) and gives
 // the transaction's locks back after it, as a rollback does.
 //
@@ -107,6 +109,11 @@ private:
   void CloseDatabaseFile() noexcept;
   // The lowest session number no connected session has: 20094 when all are taken.
   std::int32_t LowestFreeSessionID() const;
+  // The lowest session byte free in the sessions file and among this process's
+  // connections, kept locked until the session disconnects: 20094 when none is.
+  std::int32_t MultiUserSessionID();
+  // Another process may have changed the stored list since it was read.
+  void ReloadSharedTableList(TQDBTableListFile& List);
   TQDBTableListFile& TableList(std::int32_t NilCode) const;
   // The lock manager for a connection's commit or rollback; nil for the system
   // sessions and while the file is closed.

@@ -3,6 +3,7 @@
 #include "engine/storage/disktables/QDBDiskTableData.h"
 
 #include <algorithm>
+#include <optional>
 #include <exception>
 #include <vector>
 
@@ -473,6 +474,10 @@ void TQDBDiskTableData::RenameTable(const std::string& NewTableName, TQDBCursor*
 
 void TQDBDiskTableData::RenameField(const std::string& FieldName, const std::string& NewFieldName) {
   TQDBDatabaseLock lock(FDatabaseData);
+  // The renaming cursor is not named: on a shared file the lock is taken for the
+  // session of the first cursor, which a cursor of another session refuses too.
+  std::optional<TDefinitionLock> definition;
+  if (IsSharedFile() && !FCursorList.empty()) definition.emplace(*this, FCursorList.front()->SessionID());
   Database().PrepareSystemChange();
   TQDBTableData::RenameField(FieldName, NewFieldName);
   SaveMetadata(kSystemSessionID);
@@ -481,6 +486,8 @@ void TQDBDiskTableData::RenameField(const std::string& FieldName, const std::str
 
 void TQDBDiskTableData::AddIndex(TQDBIndexDef& IndexDef, TQDBCursor& Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
+  std::optional<TDefinitionLock> definition;
+  if (!IndexDef.Temporary()) definition.emplace(*this, Cursor.SessionID());
   TQDBTableData::AddIndex(IndexDef, Cursor);
   SaveMetadata(Cursor.SessionID());
   ApplyChanges(Cursor.SessionID(), Cursor.InTransaction());
@@ -490,6 +497,8 @@ void TQDBDiskTableData::DeleteIndex(std::int32_t IndexID, TQDBCursor* Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
   const TQDBIndexDef* def = FIndexManager->FindIndexDef(IndexID);
   const bool temporary = def != nullptr && def->Temporary();
+  std::optional<TDefinitionLock> definition;
+  if (!temporary && Cursor != nullptr) definition.emplace(*this, Cursor->SessionID());
   TQDBTableData::DeleteIndex(IndexID, Cursor);
   if (Cursor == nullptr) return;
   if (!temporary) SaveMetadata(Cursor->SessionID());

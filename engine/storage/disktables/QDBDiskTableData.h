@@ -13,7 +13,9 @@
 // follow the table object's rule for failures; the counters are saved with each
 // change. The lock operations go to the database's lock manager (several connections
 // of the process on one file lock each other out of their changes), with the table's
-// locks file.
+// locks file. On a file shared with other processes every read runs under ltS with
+// the counters read again, and adding or dropping a permanent index or renaming a
+// field takes ltX.
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,7 @@
 namespace qdb {
 
 class TQDBDiskBlobManager;
+class TQDBDiskTablePagesCacheManager;
 class TQDBDatabaseTableLockManager;
 class TQDBDiskDatabaseData;
 class TQDBDiskRecordManager;
@@ -79,6 +82,16 @@ public:
   void InternalSetRecNo(TQDBCursor& Cursor, std::int64_t RecNo) override;
   std::int64_t InternalGetRecNo(TQDBCursor& Cursor) override;
   std::int64_t InternalGetRecordCount(TQDBCursor& Cursor) override;
+  // On a file shared with other processes each read holds ltS on the table (2250 tries
+  // 40 ms apart, the database lock given back between them) with the counters loaded
+  // from the file: GetRecordBuffer answers grrError without it, the others raise
+  // "Table is locked" (20214 Locate, 20215 FindKey, 20216 SetRecNo, 20217 GetRecNo,
+  // 20218 InternalGetRecordCount, 20219 InternalSetRecNo, 20220 InternalGetRecNo).
+  TQDBGetRecordResult GetRecordBuffer(TQDBCursor& Cursor, TQDBGetRecordMode GetRecordMode) override;
+  bool Locate(TQDBCursor& Cursor, TQDBBaseExpression* SearchExpression) override;
+  bool FindKey(TQDBCursor& Cursor, TQDBSearchCondition SearchCondition) override;
+  void SetRecNo(TQDBCursor& Cursor, std::int64_t RecNo) override;
+  std::int64_t GetRecNo(TQDBCursor& Cursor) override;
   std::int64_t LastAutoincValue(std::int32_t FieldNo, TQDBBaseSession& Session) override;
   // The committed counters replace the cancelled ones; temporary indexes follow.
   void Rollback(std::int32_t SessionID) override;
@@ -90,6 +103,8 @@ public:
   void LoadMostUpdated(std::int32_t SessionID);
   // Drops every changed BLOB value the record buffer holds (an edit cancelled).
   void ClearModifiedBLOBFieldsInRecordBuffer(std::uint8_t* RecordBuffer);
+  // Granted and released ltS and ltRW are told to the cache validity of a shared file;
+  // a granted ltRW loads the counters from the file.
   bool LockTable(std::int32_t SessionID, TQDBLockType LockType, std::int32_t TryCount, std::int32_t Delay,
                  bool AllowXIRWAfterSIRW);
   bool UnlockTable(std::int32_t SessionID, TQDBLockType LockType, bool IgnoreIfNoLock);
@@ -108,7 +123,53 @@ protected:
   void ReloadCounters(std::int32_t SessionID) override;
 
 private:
+  // One multi-user read: ltS and the loaded counters from construction to destruction.
+  class TSharedRead {
+  public:
+    TSharedRead(TQDBDiskTableData& Table, std::int32_t SessionID, bool AsWorkTable)
+        : FTable(Table), FSessionID(SessionID), FAsWorkTable(AsWorkTable),
+          FLocked(Table.BeginSharedRead(SessionID, AsWorkTable)) {}
+    TSharedRead(const TSharedRead&) = delete;
+    TSharedRead& operator=(const TSharedRead&) = delete;
+    ~TSharedRead() {
+      if (FLocked) FTable.EndSharedRead(FSessionID, FAsWorkTable);
+    }
+    bool Locked() const { return FLocked; }
+    // Raises Code "Table is locked" when ltS was not granted.
+    void Check(std::int32_t Code) const;
+
+  private:
+    TQDBDiskTableData& FTable;
+    std::int32_t FSessionID;
+    bool FAsWorkTable;
+    bool FLocked;
+  };
+  // ltX on the table for a change of its stored definition, so that no other process
+  // keeps old definitions of it: 20208 while another session has the table open.
+  class TDefinitionLock {
+  public:
+    TDefinitionLock(TQDBDiskTableData& Table, std::int32_t SessionID);
+    TDefinitionLock(const TDefinitionLock&) = delete;
+    TDefinitionLock& operator=(const TDefinitionLock&) = delete;
+    ~TDefinitionLock();
+
+  private:
+    TQDBDiskTableData& FTable;
+    std::int32_t FSessionID;
+  };
+
   TQDBDiskDatabaseData& Database() const;
+  bool IsSharedFile() const;
+  TQDBDiskTablePagesCacheManager& CacheValidity() const;
+  bool LockForSharedRead(std::int32_t SessionID);
+  // False when ltS was not granted; the counters are loaded once per stretch of locks.
+  bool BeginSharedRead(std::int32_t SessionID, bool AsWorkTable);
+  void EndSharedRead(std::int32_t SessionID, bool AsWorkTable) noexcept;
+  void LoadSharedCounters(std::int32_t SessionID);
+  // A change on a shared file, made under ltRW, starts from the counters another
+  // process may have committed: they are loaded when ltRW is granted (the lock is given
+  // back when that fails).
+  void LoadCountersForChange(std::int32_t SessionID);
   // The database's lock manager for a connection's lock on this table; nil for the
   // system sessions and while the locks file is closed.
   TQDBDatabaseTableLockManager* LockManagerFor(std::int32_t SessionID) const;

@@ -1,5 +1,4 @@
-// The disk table's records: changes, record numbers, BLOB values and streams, and
-// the lock operations.
+// The disk table's records: changes, BLOB values and streams.
 #include <algorithm>
 
 #include "engine/foundation/compression/QDBCompressedBLOBStream.h"
@@ -10,7 +9,6 @@
 #include "engine/storage/diskrecords/QDBDiskRecordManager.h"
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
-#include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "engine/storage/records/QDBBaseFieldManager.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "engine/storage/tables/QDBNullBits.h"
@@ -67,21 +65,6 @@ TQDBPageItemID TQDBDiskTableData::BitNoToRecordID(std::int64_t BitNo) {
   return TQDBPageItemID{std::int32_t(BitNo / perPage), std::uint16_t(BitNo % perPage)};
 }
 
-void TQDBDiskTableData::InternalSetRecNo(TQDBCursor& Cursor, std::int64_t RecNo) {
-  TQDBDatabaseLock lock(FDatabaseData);
-  DiskRecordManager().SetRecNo(Cursor.SessionID(), RecNo, Cursor.CurrentRecordID);
-}
-
-std::int64_t TQDBDiskTableData::InternalGetRecNo(TQDBCursor& Cursor) {
-  TQDBDatabaseLock lock(FDatabaseData);
-  return DiskRecordManager().GetRecNo(Cursor.SessionID(), Cursor.CurrentRecordID);
-}
-
-std::int64_t TQDBDiskTableData::InternalGetRecordCount(TQDBCursor&) {
-  TQDBDatabaseLock lock(FDatabaseData);
-  return DiskRecordManager().FRecordCount;
-}
-
 std::int64_t TQDBDiskTableData::LastAutoincValue(std::int32_t FieldNo, TQDBBaseSession& Session) {
   TQDBDatabaseLock lock(FDatabaseData);
   return FFieldManager->GetLastAutoinc(Session, FieldNo);
@@ -116,6 +99,9 @@ void TQDBDiskTableData::ClearModifiedBLOBFieldsInRecordBuffer(std::uint8_t* Reco
 
 std::unique_ptr<TQDBStream> TQDBDiskTableData::InternalCreateBlobStream(TQDBCursor& Cursor, bool, std::int32_t FieldNo,
                                                                         TQDBBLOBOpenMode OpenMode) {
+  // Another process's commit must be seen whole, and its freed pages not reused
+  // under the copy.
+  TSharedRead read(*this, Cursor.SessionID(), true);
   TQDBDatabaseLock lock(FDatabaseData);
   TQDBLocalCursorFactory* factory = LocalCursorFactory();
   if (factory == nullptr || !FBlobManager) throw EQDBException(20136, "Nil pointer occured");
@@ -162,41 +148,5 @@ void TQDBDiskTableData::FreeDirectBlobData(TQDBCursor&, std::int32_t, std::uint8
 }
 
 // ---- locks: through the database's lock manager, on the table's locks file ----
-
-TQDBDatabaseTableLockManager* TQDBDiskTableData::LockManagerFor(std::int32_t SessionID) const {
-  // The system sessions work under the table-list lock; a table without its locks file
-  // open has no cursor to lock for.
-  if (SessionID < 0 || !FTableLocksFile) return nullptr;
-  return Database().TableLockManager();
-}
-
-bool TQDBDiskTableData::LockTable(std::int32_t SessionID, TQDBLockType LockType, std::int32_t TryCount,
-                                  std::int32_t Delay, bool AllowXIRWAfterSIRW) {
-  TQDBDatabaseTableLockManager* locks = LockManagerFor(SessionID);
-  return !locks || locks->LockTable(SessionID, LockType, *FTableLocksFile, TryCount, std::uint32_t(std::max(Delay, 0)),
-                                    false, AllowXIRWAfterSIRW);
-}
-
-bool TQDBDiskTableData::UnlockTable(std::int32_t SessionID, TQDBLockType LockType, bool IgnoreIfNoLock) {
-  TQDBDatabaseTableLockManager* locks = LockManagerFor(SessionID);
-  return !locks || locks->UnlockTable(SessionID, LockType, *FTableLocksFile, IgnoreIfNoLock, false);
-}
-
-bool TQDBDiskTableData::LockRecord(std::int32_t SessionID, TQDBPageItemID RecordID, std::int32_t TryCount,
-                                   std::int32_t Delay) {
-  TQDBDatabaseTableLockManager* locks = LockManagerFor(SessionID);
-  return !locks ||
-         locks->LockRecord(SessionID, *FTableLocksFile, RecordID, TryCount, std::uint32_t(std::max(Delay, 0)));
-}
-
-bool TQDBDiskTableData::UnlockRecord(std::int32_t SessionID, TQDBPageItemID RecordID) {
-  TQDBDatabaseTableLockManager* locks = LockManagerFor(SessionID);
-  return !locks || locks->UnlockRecord(SessionID, *FTableLocksFile, RecordID);
-}
-
-bool TQDBDiskTableData::IsRecordLocked(std::int32_t SessionID, TQDBPageItemID RecordID) {
-  TQDBDatabaseTableLockManager* locks = LockManagerFor(SessionID);
-  return locks && locks->IsRecordLocked(SessionID, *FTableLocksFile, RecordID);
-}
 
 }  // namespace qdb

@@ -31,7 +31,9 @@ public:
 
   // The lowest free session number, its byte kept locked until the session
   // disconnects; 0 at once in single-user mode. 20094 when every byte is taken.
-  std::int32_t MultiUserConnect();
+  // UsedHere names the numbers of this process's own connections: a byte lock of the
+  // process does not keep out another of its own.
+  std::int32_t MultiUserConnect(const std::function<bool(std::int32_t)>& UsedHere = [](std::int32_t) { return false; });
   // 20095 when the byte cannot be unlocked.
   void MultiUserDisconnect(std::int32_t SessionID);
   // Takes every byte when none is taken; a claim that misses a byte gives back what

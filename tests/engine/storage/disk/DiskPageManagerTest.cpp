@@ -331,7 +331,19 @@ TEST_F(DiskPageManagerTest, OpenSharingDecidesTheModes) {
   TQDBDiskPageManager second;
   bool readOnly = false, repairNeeded = false, multiUser = false;
   second.OpenDatabase(path, {}, readOnly, repairNeeded, false, multiUser);
-  EXPECT_TRUE(readOnly);  // a second single-user opener only reads
+  // A second single-user opener reads beside the first as a multi-user session, on a
+  // handle that can take lock bytes.
+  EXPECT_TRUE(readOnly);
+  EXPECT_TRUE(multiUser);
+  EXPECT_EQ(second.DatabaseFile().AccessMode(), amReadWrite);
+  second.CloseDatabase();
+  manager.CloseDatabase();
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  readOnly = false;
+  multiUser = false;
+  second.OpenDatabase(path, {}, readOnly, repairNeeded, false, multiUser);
+  EXPECT_TRUE(readOnly);  // a file that cannot be written is only read
+  EXPECT_FALSE(multiUser);
   EXPECT_EQ(second.DatabaseFile().AccessMode(), amReadOnly);
 }
 

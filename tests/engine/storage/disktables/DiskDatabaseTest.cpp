@@ -104,20 +104,9 @@ TEST_F(DiskDatabaseTest, AConnectionBeyondTheSessionCountIsRefused) {
   EXPECT_EQ(Database->SessionList().size(), 2u);
 }
 
-TEST_F(DiskDatabaseTest, MultiUserConnectionsAreRefusedAndLeaveTheFileClosed) {
-  Other.MultiUser = true;
-  EXPECT_QDB_ERROR(
-      Connect(Other), 20304,
-      "Cannot open database '" + Path +
-          "' in multi-user mode: sharing a database file between processes is not available - Native error: 20304");
-  EXPECT_EQ(Database->PageManager(), nullptr);
-  Connect(Session);
-  EXPECT_QDB_ERROR(Connect(Other), 20235,
-                   "Cannot open database in multi-user and signle-user mode at the same time - Native error: 20235");
-  EXPECT_EQ(Database->SessionList().size(), 1u);
-}
-
-TEST_F(DiskDatabaseTest, AFileAnotherProcessIsConnectedToIsRefused) {
+// The opener falls back to reading beside another process, and finds a single-user
+// holder there.
+TEST_F(DiskDatabaseTest, AFileASingleUserProcessIsConnectedToIsRefused) {
   ChildProcess child = ChildProcess::Start("HoldSingleUserConnection", {Path});
   ASSERT_EQ(child.ReadLine(), "connected 0");
   EXPECT_QDB_ERROR(Connect(Session), 20094, kCannotConnect);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/foundation/values/QDBVariant.h"
+#include "platform/rtl/StringList.h"
 #include "engine/storage/catalog/QDBIndexDefs.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
@@ -109,6 +110,16 @@ struct DiskFixture {
     std::string photo(std::size_t(stream->Size()), '\0');
     stream->Read(photo.data(), std::int32_t(photo.size()));
     return photo;
+  }
+  // Orders the cursor by a temporary index on ID descending, made for it.
+  static void OrderByTemporaryIndex(TestCursor& Cursor) {
+    plat::TStringList fields, order, cases;
+    fields.Add("ID");
+    order.Add("DESC");
+    cases.Add("CASE");
+    bool created = false;
+    Cursor.SetIndexName(Cursor.FindOrCreateIndex(fields, order, cases, created));
+    EXPECT_TRUE(created);
   }
   // Titles in the cursor's order.
   static std::vector<std::string> Titles(TestCursor& Cursor) {

@@ -265,13 +265,7 @@ TEST_F(DiskTableTest, RenamedFieldsAndAddedIndexesAreStored) {
 TEST_F(DiskTableTest, ATemporaryIndexOrdersTheCursorsOwnView) {
   TestCursor& dishes = Open(Session);
   for (const char* title : {"Pelmeni", "Borscht", "Kasha"}) ASSERT_TRUE(AddDish(dishes, title));
-  plat::TStringList fields, order, cases;
-  fields.Add("ID");
-  order.Add("DESC");
-  cases.Add("CASE");
-  bool created = false;
-  dishes.SetIndexName(dishes.FindOrCreateIndex(fields, order, cases, created));
-  EXPECT_TRUE(created);
+  OrderByTemporaryIndex(dishes);
   EXPECT_EQ(Titles(dishes), (std::vector<std::string>{"Kasha", "Borscht", "Pelmeni"}));
   ASSERT_TRUE(AddDish(dishes, "Shchi"));
   EXPECT_EQ(Titles(dishes), (std::vector<std::string>{"Shchi", "Kasha", "Borscht", "Pelmeni"}));

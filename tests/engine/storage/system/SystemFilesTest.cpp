@@ -132,9 +132,10 @@ TEST_F(SystemFilesTest, MultiUserConnectionsTakeTheLowestFreeNumberAndSingleUser
   third.Sessions.SingleUserDisconnect();
   EXPECT_EQ(first.Sessions.MultiUserConnect(), 0);
 
-  Connection single(path, false);
-  EXPECT_EQ(single.Sessions.MultiUserConnect(), 0);
-  single.Sessions.MultiUserDisconnect(0);
+  // A single-user opener beside the others reads as a multi-user session.
+  Connection beside(path, false);
+  EXPECT_EQ(beside.Sessions.MultiUserConnect(), 1);
+  beside.Sessions.MultiUserDisconnect(1);
   EXPECT_EQ(first.Sessions.GetDBFileConnectionsCount(), 1);
 }
 
