@@ -6,6 +6,7 @@
 
 #include "engine/components/cursor/QDBLocalCursorService.h"
 #include "engine/components/databaselist/QDBDatabaseDataList.h"
+#include "engine/components/definitions/QDBIndexConstraintRule.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
 #include "engine/storage/memory/QDBMemoryDatabaseData.h"
 #include "engine/storage/temporary/QDBTemporaryDatabaseData.h"
@@ -19,6 +20,7 @@ int startCount = 0;
 std::unique_ptr<TQDBDatabaseDataList> processList;
 TQDBMemoryDatabaseData* memoryDatabase = nullptr;  // owned by processList
 TQDBLocalCursorService cursorService;
+TQDBIndexConstraintRule indexConstraintRule;
 
 }  // namespace
 
@@ -31,6 +33,7 @@ void InitializeEngine() {
   SetDatabaseDataList(processList.get());
   RegisterDatabaseListService(processList.get());
   RegisterLocalCursorFactory(&cursorService);
+  RegisterIndexConstraintService(&indexConstraintRule);
   SetEngineDesignMode(false);
 }
 
@@ -49,6 +52,7 @@ void FinalizeEngine() {
   processList.reset();
   memoryDatabase = nullptr;
   RegisterLocalCursorFactory(nullptr);
+  RegisterIndexConstraintService(nullptr);
   RegisterDatabaseListService(nullptr);
   SetDatabaseDataList(nullptr);
   if (failure) std::rethrow_exception(failure);
