@@ -102,10 +102,6 @@ void TQDBLocalCursor::EmptyTable() {
   ExistingTableData(database, 20133, 10073).EmptyTable(this);
 }
 
-void TQDBLocalCursor::RenameTable(const std::string&) { RaiseNotImplemented(); }
-
-void TQDBLocalCursor::RenameField(const std::string&, const std::string&) { RaiseNotImplemented(); }
-
 void TQDBLocalCursor::OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
                                            TQDBConstraintDefs& ConstraintDefs) {
   if (FIsOpen) return;
@@ -214,8 +210,6 @@ bool TQDBLocalCursor::UnlockTable(TQDBLockType, bool) {
   if (FTableData == nullptr) throw EQDBException(20222, "Pointer is nil");
   return true;
 }
-
-void TQDBLocalCursor::CopyFieldValue(std::int32_t, bool, std::int32_t, TQDBCursor&) { RaiseNotImplemented(); }
 
 void TQDBLocalCursor::ApplyDistinct(const plat::TStrings&, const plat::TStrings&, const plat::TStrings&) {
   RaiseNotImplemented();
