@@ -5,6 +5,7 @@
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/QDBStream.h"
+#include "engine/storage/disktables/QDBDiskTableData.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
 #include "engine/storage/tables/QDBTableData.h"
 
@@ -53,13 +54,23 @@ bool TQDBLocalCursor::IsBuiltInDatabase() const {
   return list.IsInMemoryDatabase(*FDatabaseData) || list.IsTemporaryDatabase(*FDatabaseData);
 }
 
+TQDBDiskTableData* TQDBLocalCursor::DiskTable() const {
+  if (FTableData == nullptr || !FTableData->IsDatabaseFileTable()) return nullptr;
+  return static_cast<TQDBDiskTableData*>(FTableData);
+}
+
+void TQDBLocalCursor::ReleaseIfUnused(TQDBTableData& Table) {
+  // The in-memory and temporary table objects are their tables: they stay.
+  if (Table.IsDatabaseFileTable()) static_cast<TQDBDiskTableData&>(Table).FreeIfNoCursorsConnected();
+}
+
 void TQDBLocalCursor::CreateTable(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
                                   TQDBConstraintDefs& ConstraintDefs) {
   TQDBDatabaseData& database = RefreshDatabaseData();
   TQDBDatabaseLock lock(database);
   CloseTable();
   if (database.TableExists(FTableName)) DeleteTable();
-  MakeTable(database, FieldDefs, IndexDefs, ConstraintDefs);
+  ReleaseIfUnused(MakeTable(database, FieldDefs, IndexDefs, ConstraintDefs));
 }
 
 TQDBTableData& TQDBLocalCursor::MakeTable(TQDBDatabaseData& Database, TQDBFieldDefs& FieldDefs,
@@ -90,16 +101,49 @@ void TQDBLocalCursor::DeleteTable() {
   TQDBDatabaseData& database = RefreshDatabaseData();
   TQDBDatabaseLock lock(database);
   TQDBTableData& table = ExistingTableData(database, 20132, 10027);
-  const TQDBFieldDefs& fields = table.FieldDefs();
+  ForgetLastAutoincValues(table);
+  // The in-memory and temporary databases free the table object with the table; a
+  // database file's object is freed here.
+  if (!table.IsDatabaseFileTable()) {
+    table.DeleteTable(this, false);
+    return;
+  }
+  auto& diskTable = static_cast<TQDBDiskTableData&>(table);
+  try {
+    diskTable.DeleteTable(this, false);
+  } catch (...) {
+    diskTable.FreeIfNoCursorsConnected();
+    throw;
+  }
+  diskTable.FreeIfNoCursorsConnected();
+}
+
+void TQDBLocalCursor::ForgetLastAutoincValues(TQDBTableData& Table) {
+  // A database file's table object knows its fields only while the table is open.
+  const bool opened = Table.FieldManager() == nullptr;
+  if (opened) {
+    try {
+      Table.OpenTable(*this);
+    } catch (const plat::Exception&) {
+      return;  // too damaged to open: it is dropped all the same, and object IDs are never reused
+    }
+  }
+  const TQDBFieldDefs& fields = Table.FieldDefs();
   for (std::int32_t i = 0; i < fields.Count(); ++i) FSession->DeleteObject(fields.GetFieldDef(i).ObjectID());
-  // The in-memory and temporary databases free the table object with the table.
-  table.DeleteTable(this, false);
+  if (opened) Table.CloseTable(*this);
 }
 
 void TQDBLocalCursor::EmptyTable() {
   TQDBDatabaseData& database = RefreshDatabaseData();
   TQDBDatabaseLock lock(database);
-  ExistingTableData(database, 20133, 10073).EmptyTable(this);
+  TQDBTableData& table = ExistingTableData(database, 20133, 10073);
+  try {
+    table.EmptyTable(this);
+  } catch (...) {
+    ReleaseIfUnused(table);
+    throw;
+  }
+  ReleaseIfUnused(table);
 }
 
 void TQDBLocalCursor::OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
@@ -109,12 +153,22 @@ void TQDBLocalCursor::OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDe
   TQDBDatabaseLock lock(database);
   TQDBTableData* table = database.FindTableData(*this);
   if (table == nullptr) {
-    if (!IsBuiltInDatabase()) RaiseNotImplemented();  // database files create their table objects
-    if (!FIsDesignMode) throw EQDBException(10028, "Table not found, table name = %s", {FTableName});
-    table = &MakeTable(database, FieldDefs, IndexDefs, ConstraintDefs);
+    if (!IsBuiltInDatabase()) {
+      // A database file makes the table object of a table it holds.
+      table = database.FindOrCreateTableData(*this);
+      if (table == nullptr) throw EQDBException(20151, "Pointer is nil");
+    } else {
+      if (!FIsDesignMode) throw EQDBException(10028, "Table not found, table name = %s", {FTableName});
+      table = &MakeTable(database, FieldDefs, IndexDefs, ConstraintDefs);
+    }
   }
   table->SetIsRepairing(FIsRepairing);
-  table->OpenTable(*this);
+  try {
+    table->OpenTable(*this);
+  } catch (...) {
+    ReleaseIfUnused(*table);
+    throw;
+  }
   FTableData = table;
   FinishOpen();
 }
@@ -183,8 +237,12 @@ void TQDBLocalCursor::CloseTable() {
     FBLOBStreams.clear();
     FTableData->CloseTable(*this);
     FDatabaseData = &database;
-    if (FIsDesignMode && IsBuiltInDatabase()) FTableData->DeleteTable(this, true);
+    TQDBTableData& table = *FTableData;
     FTableData = nullptr;
+    if (FIsDesignMode && IsBuiltInDatabase())
+      table.DeleteTable(this, true);
+    else
+      ReleaseIfUnused(table);
   }
   FRecordBitmap.reset();
   FFieldDefs.Clear();
@@ -201,14 +259,17 @@ void TQDBLocalCursor::LockTableData() { OpenTableData(10260).Lock(); }
 
 void TQDBLocalCursor::UnlockTableData() { OpenTableData(10261).Unlock(); }
 
-bool TQDBLocalCursor::LockTable(TQDBLockType, std::int32_t, std::int32_t, bool) {
+bool TQDBLocalCursor::LockTable(TQDBLockType LockType, std::int32_t TryCount, std::int32_t Delay,
+                                bool AllowXIRWAfterSIRW) {
   if (FTableData == nullptr) throw EQDBException(20221, "Pointer is nil");
-  return true;
+  TQDBDiskTableData* disk = DiskTable();
+  return disk == nullptr || disk->LockTable(SessionID(), LockType, TryCount, Delay, AllowXIRWAfterSIRW);
 }
 
-bool TQDBLocalCursor::UnlockTable(TQDBLockType, bool) {
+bool TQDBLocalCursor::UnlockTable(TQDBLockType LockType, bool IgnoreIfNoLock) {
   if (FTableData == nullptr) throw EQDBException(20222, "Pointer is nil");
-  return true;
+  TQDBDiskTableData* disk = DiskTable();
+  return disk == nullptr || disk->UnlockTable(SessionID(), LockType, IgnoreIfNoLock);
 }
 
 void TQDBLocalCursor::ApplyDistinct(const plat::TStrings&, const plat::TStrings&, const plat::TStrings&) {

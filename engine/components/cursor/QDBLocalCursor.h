@@ -15,8 +15,11 @@
 // Until the dataset layer points FCurrentRecordBuffer and FEditRecordBuffer at buffers
 // of its own, the cursor reads and writes two buffers it keeps itself.
 //
-// Database files, multi-user locks, filters, Locate, DISTINCT and batch updates are
-// not served yet: those operations raise 30058 "Not implemented yet".
+// A database file's table object lives while a cursor has the table open: the cursor
+// that closes it last, or a table operation that leaves it unused, frees it.
+//
+// Multi-user locks, filters, Locate, DISTINCT and batch updates are not served yet:
+// those operations raise 30058 "Not implemented yet".
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +29,8 @@
 #include "engine/storage/tables/QDBCursor.h"
 
 namespace qdb {
+
+class TQDBDiskTableData;
 
 class TQDBDatabaseData;
 class TQDBLocalSession;
@@ -155,6 +160,12 @@ private:
   TQDBTableData& ExistingTableData(TQDBDatabaseData& Database, std::int32_t NotFoundCode, std::int32_t NoObjectCode);
   bool IsTemporaryTable() const;
   bool IsBuiltInDatabase() const;
+  // Drops the connection's last autoincrement values of the table's fields.
+  void ForgetLastAutoincValues(TQDBTableData& Table);
+  // The database file's table object of the open table, or nullptr.
+  TQDBDiskTableData* DiskTable() const;
+  // Frees a database file's table object that no cursor has open.
+  static void ReleaseIfUnused(TQDBTableData& Table);
   // Binds the cursor to the table object, which has already counted it as a user.
   void FinishOpen();
   void RefreshIndexAndConstraintDefs();

@@ -48,6 +48,9 @@ void TQDBLocalCursor::CloseBLOBStream(std::size_t Index) {
   FBLOBStreams.erase(FBLOBStreams.begin() + static_cast<std::ptrdiff_t>(Index));
   const TQDBLocalBLOBStream& stream = LocalStream(closing);
   if (stream.IsWriting()) FTableData->WriteBLOBFieldToRecordBuffer(*this, stream.FieldNo(), *closing);
+  // A value only read need not stay cached in the record buffer.
+  if (!closing->Modified() && DiskTable() != nullptr)
+    FTableData->ClearBLOBFieldInRecordBuffer(FCurrentRecordBuffer, stream.FieldNo());
 }
 
 void TQDBLocalCursor::InternalCloseBLOB(std::int32_t FieldNo) {

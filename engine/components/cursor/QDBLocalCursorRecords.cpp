@@ -6,6 +6,7 @@
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/LittleEndian.h"
+#include "engine/storage/disktables/QDBDiskTableData.h"
 #include "engine/storage/records/QDBBaseFieldManager.h"
 #include "engine/storage/tables/QDBTableData.h"
 
@@ -85,7 +86,8 @@ bool TQDBLocalCursor::IsRecordLocked() {
   TQDBTableData& table = OpenTableData(10113);
   TQDBDatabaseLock lock(table.DatabaseData());
   CurrentRecordID = RecordIDInBuffer(FCurrentRecordBuffer);
-  return false;  // only records of database files are locked
+  TQDBDiskTableData* disk = DiskTable();
+  return disk != nullptr && disk->IsRecordLocked(SessionID(), CurrentRecordID);
 }
 
 void TQDBLocalCursor::InternalEdit() {
@@ -100,7 +102,10 @@ void TQDBLocalCursor::InternalCancel(bool ToInsert) {
   ClearBLOBStreams(true);
   // Values written during the edit go now rather than with the table; the stored
   // record's own values stay.
-  table.ClearBlobsCacheInRecordBuffer(FCurrentRecordBuffer);
+  if (TQDBDiskTableData* disk = DiskTable())
+    disk->ClearModifiedBLOBFieldsInRecordBuffer(FCurrentRecordBuffer);
+  else
+    table.ClearBlobsCacheInRecordBuffer(FCurrentRecordBuffer);
   if (ToInsert) table.ClearBLOBFieldsInRecordBuffer(FCurrentRecordBuffer);
 }
 
@@ -122,6 +127,8 @@ void TQDBLocalCursor::InternalPost(bool ToInsert) {
   TQDBDatabaseLock lock(OpenTableData(10113).DatabaseData());
   FErrorCode = 0;
   FErrorMessage.clear();
+  // Another process may have raised the counters since this one read them.
+  if (TQDBDiskTableData* disk = DiskTable(); disk != nullptr && ToInsert) disk->LoadMostUpdated(SessionID());
   if (!AssignAutoincsAndCheck(ToInsert)) return;
   ClearBLOBStreams(true);
   if (ToInsert)

@@ -32,10 +32,10 @@ void TQDBLocalCursor::RenameTable(const std::string& NewTableName) {
   try {
     table.RenameTable(NewTableName, this);
   } catch (...) {
-    CloseTable();
+    ReleaseIfUnused(table);
     throw;
   }
-  CloseTable();
+  ReleaseIfUnused(table);
   FTableName = NewTableName;
 }
 

@@ -1,7 +1,11 @@
 #include "engine/components/sessions/QDBLocalSession.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "engine/components/databaselist/QDBDatabaseDataList.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/disktables/QDBDiskDatabaseData.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
 #include "platform/text/CaseMapping.h"
 
@@ -14,23 +18,42 @@ constexpr const char* kTemporaryAlias = "TEMP";
 [[noreturn]] void RaiseNotInTransaction() {
   throw EQDBException(20229, "Database is not within a transaction. Cannot perform operation");
 }
+
+bool IsDatabaseFile(const TQDBDatabaseData& Data) {
+  const TQDBDatabaseDataList& list = DatabaseDataList();
+  return !list.IsInMemoryDatabase(Data) && !list.IsTemporaryDatabase(Data);
+}
+
+bool IsConnectedTo(const TQDBDatabaseData& Data, const TQDBBaseSession& Session) {
+  const std::vector<TQDBBaseSession*>& sessions = Data.SessionList();
+  return std::find(sessions.begin(), sessions.end(), &Session) != sessions.end();
+}
 }  // namespace
 
 TQDBLocalSession::~TQDBLocalSession() {
   // A connection is disconnected by its component before it is freed; one that was
   // not must not stay in its database's session list.
-  if (FDatabaseData != nullptr) FDatabaseData->DisconnectSession(*this);
+  if (FDatabaseData == nullptr) return;
+  try {
+    Disconnect();
+  } catch (...) {
+    // A destructor has no way to report it; the connection has left all the same.
+  }
+}
+
+bool TQDBLocalSession::IsBuiltInAlias() const {
+  return DatabaseName == kInMemoryAlias || DatabaseName == kTemporaryAlias;
 }
 
 bool TQDBLocalSession::IsSameDatabase(const TQDBDatabaseData& Data) const {
-  const std::string dataName = plat::AnsiUpperCase(Data.DatabaseName());
   // Only the aliases spelled exactly so name the two built-in databases.
-  if (DatabaseName == kInMemoryAlias) return dataName == kInMemoryAlias;
-  if (DatabaseName == kTemporaryAlias) return dataName == kTemporaryAlias;
-  // A file that happens to be called "memory" or "temp" is a file all the same.
   const TQDBDatabaseDataList& list = DatabaseDataList();
-  if (list.IsInMemoryDatabase(Data) || list.IsTemporaryDatabase(Data)) return false;
-  return dataName == plat::AnsiUpperCase(DatabaseFileName) &&
+  if (DatabaseName == kInMemoryAlias) return list.IsInMemoryDatabase(Data);
+  if (DatabaseName == kTemporaryAlias) return list.IsTemporaryDatabase(Data);
+  // A file that happens to be called "memory" or "temp" is a file all the same. Paths
+  // compare as the file system does, byte for byte: "Book.lrx" and "book.lrx" are two
+  // files.
+  return IsDatabaseFile(Data) && Data.DatabaseName() == DatabaseFileName &&
          plat::AnsiUpperCase(Data.SessionName()) == plat::AnsiUpperCase(SessionName);
 }
 
@@ -42,11 +65,34 @@ TQDBDatabaseData* TQDBLocalSession::FindDatabaseData() const {
   return nullptr;
 }
 
+TQDBDiskDatabaseData& TQDBLocalSession::CreateDatabaseData() const {
+  auto data = std::make_unique<TQDBDiskDatabaseData>();
+  data->SetDatabaseName(DatabaseFileName);
+  data->SetReadOnly(ReadOnly);
+  data->SetPassword(FPassword);
+  data->SetSessionName(SessionName);
+  // A connection that names no size leaves the file's defaults.
+  if (MaxSessionCount > 0) data->SetMaxSessionCount(MaxSessionCount);
+  if (FPageSize > 0) data->SetPageSize(FPageSize);
+  if (FPageCountInExtent > 0) data->SetPageCountInExtent(FPageCountInExtent);
+  return static_cast<TQDBDiskDatabaseData&>(DatabaseDataList().Add(std::move(data)));
+}
+
 TQDBDatabaseData& TQDBLocalSession::FindOrCreateDatabaseData() const {
   TQDBDatabaseDataListLock lock(DatabaseDataList());
   if (TQDBDatabaseData* data = FindDatabaseData()) return *data;
-  // Database files come with the disk database.
-  throw EQDBException(30058, "Not implemented yet");
+  return CreateDatabaseData();
+}
+
+TQDBDatabaseData& TQDBLocalSession::ConnectedDatabaseData() const {
+  if (FDatabaseData == nullptr)
+    throw EQDBException(20151, "Database '%s' is not connected", {DatabaseName});
+  return *FDatabaseData;
+}
+
+TQDBDiskDatabaseData* TQDBLocalSession::DiskDatabaseData() const {
+  if (FDatabaseData == nullptr || !IsDatabaseFile(*FDatabaseData)) return nullptr;
+  return static_cast<TQDBDiskDatabaseData*>(FDatabaseData);
 }
 
 void TQDBLocalSession::SetConnected(bool Value) {
@@ -59,30 +105,107 @@ void TQDBLocalSession::SetConnected(bool Value) {
 
 void TQDBLocalSession::Connect() {
   TQDBDatabaseDataListLock lock(DatabaseDataList());
-  FDatabaseData = &FindOrCreateDatabaseData();
-  FDatabaseData->ConnectSession(*this);
-  ReadOnly = FDatabaseData->ReadOnly();
+  TQDBDatabaseData& data = FindOrCreateDatabaseData();
+  try {
+    const bool isFile = IsDatabaseFile(data);
+    // A repair or compaction in place replaces the file: an exclusive connection
+    // cannot share it with others of the process.
+    if (isFile && Exclusive && !data.SessionList().empty())
+      throw EQDBException(20239, "Cannot open database '%s' in exclusive mode. Database is open by another connection",
+                          {DatabaseFileName});
+    data.ConnectSession(*this);
+    // Read-only when either the connection asks for it or the file is open so.
+    ReadOnly = ReadOnly || data.ReadOnly();
+    if (isFile) JoinDatabaseFile(static_cast<TQDBDiskDatabaseData&>(data));
+  } catch (...) {
+    // The error that refused the connection is the one reported.
+    try {
+      Leave(data);
+    } catch (...) {
+    }
+    throw;
+  }
+  FDatabaseData = &data;
+}
+
+void TQDBLocalSession::JoinDatabaseFile(TQDBDiskDatabaseData& Data) {
+  // The first connection's password was checked as the file was opened; every later
+  // one must bring the same.
+  if (Data.Encrypted() && !Data.Password().Password.empty() && Data.Password().Password != FPassword.Password)
+    throw EQDBException(20298, "Database password is invalid.");
+  FPassword = Data.Password();
+  // The file's own settings win over those the component asked for.
+  FPageSize = Data.PageSize();
+  FPageCountInExtent = Data.PageCountInExtent();
+  MaxSessionCount = Data.MaxSessionCount();
+}
+
+void TQDBLocalSession::Leave(TQDBDatabaseData& Data) {
+  std::exception_ptr failure;
+  if (IsConnectedTo(Data, *this)) {
+    try {
+      Data.DisconnectSession(*this);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  // "MEMORY" and "TEMP" stay in the list until the engine is finalized.
+  if (IsDatabaseFile(Data)) Data.FreeIfNoSessionsConnected();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TQDBLocalSession::Disconnect() {
   TQDBDatabaseDataListLock lock(DatabaseDataList());
-  FDatabaseData->DisconnectSession(*this);
-  // "MEMORY" and "TEMP" stay in the list until the engine is finalized. The connection
-  // lets go of them all the same, so that it reads as disconnected and connects anew.
+  TQDBDatabaseData& data = *FDatabaseData;
+  // The connection lets go of the object on every path, so that it reads as
+  // disconnected and never reaches a freed object.
   FDatabaseData = nullptr;
+  Leave(data);
+}
+
+bool TQDBLocalSession::GetSuppressDBHeaderErrors() {
+  TQDBDiskDatabaseData* data = DiskDatabaseData();
+  return data != nullptr && data->GetSuppressDBHeaderErrors();
+}
+
+void TQDBLocalSession::SetSuppressDBHeaderErrors(bool Value) {
+  if (TQDBDiskDatabaseData* data = DiskDatabaseData()) data->SetSuppressDBHeaderErrors(Value);
+}
+
+void TQDBLocalSession::TruncateDatabase() {
+  if (TQDBDiskDatabaseData* data = DiskDatabaseData()) data->TruncateDatabase();
+}
+
+std::int32_t TQDBLocalSession::GetDBFileConnectionsCount() {
+  TQDBDiskDatabaseData* data = DiskDatabaseData();
+  return data != nullptr ? data->GetDBFileConnectionsCount() : 0;
 }
 
 void TQDBLocalSession::CreateDatabase() {
-  TQDBDatabaseDataListLock lock(DatabaseDataList());
-  if (FindDatabaseData() != nullptr) throw EQDBException(20092, "Cannot create database. Database is already open");
-  throw EQDBException(30058, "Not implemented yet");
+  TQDBDatabaseDataList& list = DatabaseDataList();
+  TQDBDatabaseDataListLock lock(list);
+  // A file open in the process under any session name must not be replaced.
+  const bool open = IsBuiltInAlias() || std::any_of(list.Items().begin(), list.Items().end(), [this](auto* data) {
+                      return IsDatabaseFile(*data) && data->DatabaseName() == DatabaseFileName;
+                    });
+  if (open) throw EQDBException(20092, "Cannot create database. Database is already open");
+  TQDBDiskDatabaseData& data = CreateDatabaseData();
+  try {
+    data.CreateDatabase();
+  } catch (...) {
+    data.FreeIfNoSessionsConnected();
+    throw;
+  }
+  data.FreeIfNoSessionsConnected();
 }
 
-void TQDBLocalSession::GetTablesList(plat::TStrings& List) { FindOrCreateDatabaseData().GetTablesList(List); }
+void TQDBLocalSession::GetTablesList(plat::TStrings& List) { ConnectedDatabaseData().GetTablesList(List); }
 
 bool TQDBLocalSession::TableExists(const std::string& TableName) {
-  return FindOrCreateDatabaseData().TableExists(TableName);
+  return ConnectedDatabaseData().TableExists(TableName);
 }
+
+void TQDBLocalSession::FlushBuffers() { ConnectedDatabaseData().FlushBuffers(); }
 
 void TQDBLocalSession::Commit(bool DoFlushBuffers) {
   if (!InTransaction) RaiseNotInTransaction();
@@ -94,10 +217,6 @@ void TQDBLocalSession::Rollback() {
   if (!InTransaction) RaiseNotInTransaction();
   if (FDatabaseData != nullptr) FDatabaseData->Rollback(SessionID);
   InTransaction = false;
-}
-
-void TQDBLocalSession::FlushBuffers() {
-  if (FDatabaseData != nullptr) FDatabaseData->FlushBuffers();
 }
 
 }  // namespace qdb

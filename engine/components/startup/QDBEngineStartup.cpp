@@ -7,6 +7,8 @@
 #include "engine/components/cursor/QDBLocalCursorService.h"
 #include "engine/components/databaselist/QDBDatabaseDataList.h"
 #include "engine/components/definitions/QDBIndexConstraintRule.h"
+#include "engine/components/sessioncomponents/QDBSession.h"
+#include "engine/components/sessioncomponents/QDBSessionList.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
 #include "engine/storage/memory/QDBMemoryDatabaseData.h"
 #include "engine/storage/temporary/QDBTemporaryDatabaseData.h"
@@ -18,6 +20,7 @@ namespace {
 std::mutex startupLock;
 int startCount = 0;
 std::unique_ptr<TQDBDatabaseDataList> processList;
+std::unique_ptr<TQDBSessionList> sessionList;
 TQDBMemoryDatabaseData* memoryDatabase = nullptr;  // owned by processList
 TQDBLocalCursorService cursorService;
 TQDBIndexConstraintRule indexConstraintRule;
@@ -35,11 +38,18 @@ void InitializeEngine() {
   RegisterLocalCursorFactory(&cursorService);
   RegisterIndexConstraintService(&indexConstraintRule);
   SetEngineDesignMode(false);
+  sessionList = std::make_unique<TQDBSessionList>();
+  SetSessionList(sessionList.get());
+  // The first session made is the default one; the list owns it.
+  (new TQDBSession)->SetSessionName("Default");
 }
 
 void FinalizeEngine() {
   std::lock_guard<std::mutex> lock(startupLock);
   if (startCount == 0 || --startCount > 0) return;
+  // The sessions first, last to first; each closes its databases.
+  sessionList.reset();
+  SetSessionList(nullptr);
   // The in-memory tables are deleted as a table is deleted, so that a table a cursor
   // still has open is reported (20017); everything is freed all the same.
   std::exception_ptr failure;

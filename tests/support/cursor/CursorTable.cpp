@@ -39,7 +39,9 @@ void CreateTable(TQDBLocalSession& Session, const std::string& TableName, const 
   cursor.CreateTable(fields, indexes, constraints);
 }
 
-CursorTable::CursorTable(TQDBLocalSession& Session, const std::string& TableName) : FCursor(Session, TableName) {
+CursorTable::CursorTable(TQDBLocalSession& Session, const std::string& TableName, bool Repairing)
+    : FCursor(Session, TableName) {
+  FCursor.FIsRepairing = Repairing;
   FCursor.OpenTableByFieldDefs(FCursor.FFieldDefs, FCursor.FIndexDefs, FCursor.FConstraintDefs);
 }
 

@@ -2,7 +2,8 @@
 // CursorTable: one open local cursor on a table, used the way the dataset layer uses
 // it: a new record is initialized, its fields set (BLOBs through a writing BLOB stream)
 // and posted; an edit keeps the record as it was in the edit buffer; reads go into the
-// cursor's current record buffer. Rows are vectors of cells, one per table field.
+// cursor's current record buffer. Rows are vectors of cells, one per table field. The
+// tables may be in MEMORY, in TEMP or in a database file.
 
 #include <cstdint>
 #include <memory>
@@ -45,8 +46,9 @@ void CreateTable(TQDBLocalSession& Session, const std::string& TableName, const 
 
 class CursorTable {
 public:
-  // Opens the table.
-  CursorTable(TQDBLocalSession& Session, const std::string& TableName);
+  // Opens the table; Repairing opens a table of a file that asks for repair, to copy
+  // its rows out.
+  CursorTable(TQDBLocalSession& Session, const std::string& TableName, bool Repairing = false);
 
   TQDBLocalCursor& Cursor() { return FCursor; }
 

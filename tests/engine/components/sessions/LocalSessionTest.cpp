@@ -43,17 +43,6 @@ TEST_F(LocalSessionTest, AnAliasSpelledExactlyReachesItsBuiltInDatabase) {
   }
 }
 
-TEST_F(LocalSessionTest, AnyOtherAliasNamesADatabaseFileWhichIsNotServedYet) {
-  for (const char* alias : {"Memory", "temp", "Recipes"}) {
-    SCOPED_TRACE(alias);
-    TQDBLocalSession session;
-    session.DatabaseName = alias;
-    session.DatabaseFileName = alias;
-    EXPECT_QDB_ERROR(session.SetConnected(true), 30058, "Not implemented yet - Native error: 30058");
-    EXPECT_FALSE(session.GetConnected());
-  }
-}
-
 TEST_F(LocalSessionTest, DisconnectingLeavesTheDatabaseInTheListAndAllowsAReconnect) {
   auto session = Connect("MEMORY");
   TQDBDatabaseData& memory = *session->DatabaseData();

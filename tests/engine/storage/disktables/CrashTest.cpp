@@ -14,7 +14,7 @@
 
 #include "tests/engine/storage/disktables/DiskFixture.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FileFaults.h"
+#include "tests/support/WriteReporter.h"
 
 namespace qdb::test {
 namespace {
@@ -23,25 +23,6 @@ std::string DishTitle(int Number) { return "Dish " + std::to_string(Number); }
 std::string DishPhoto(int Number) {
   return Number % 2 == 0 ? std::string(9000, char('a' + Number)) : "photo " + std::to_string(Number);
 }
-
-// Reports every write ("write OFFSET"); stops the process for good before its write
-// number PauseAt, telling the parent "paused".
-class WriteReporter : public FileFaults {
-public:
-  explicit WriteReporter(int PauseAt) : FPauseAt(PauseAt) {}
-  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
-    if (++FWrites == FPauseAt) {
-      std::cout << "paused" << std::endl;
-      for (;;) pause();
-    }
-    std::cout << "write " << Offset << std::endl;
-    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
-  }
-
-private:
-  int FPauseAt;
-  int FWrites = 0;
-};
 
 // Inserts rows 1 to Count into Dishes of the file, pausing before write PauseAt.
 QDB_CHILD_SCENARIO(InsertDishes) {
@@ -63,28 +44,8 @@ QDB_CHILD_SCENARIO(InsertDishes) {
   return 0;
 }
 
-struct ChildRun {
-  std::vector<std::int64_t> Writes;     // offsets, in order
-  std::vector<std::size_t> CommitEnds;  // writes done when each commit returned
-  bool Paused = false;
-};
-
 ChildRun RunChild(const std::string& Path, int PauseAt, int Count) {
-  ChildRun run;
-  ChildProcess child = ChildProcess::Start("InsertDishes", {Path, std::to_string(PauseAt), std::to_string(Count)});
-  for (std::string line = child.ReadLine(); line != "<eof>" && line != "<timeout>"; line = child.ReadLine()) {
-    if (line == "paused") {
-      run.Paused = true;
-      child.Kill(SIGKILL);
-      break;
-    }
-    if (line.rfind("write ", 0) == 0) run.Writes.push_back(std::stoll(line.substr(6)));
-    if (line.rfind("committed ", 0) == 0) run.CommitEnds.push_back(run.Writes.size());
-    if (run.CommitEnds.size() == std::size_t(Count)) break;
-  }
-  const int exitCode = child.Wait();
-  EXPECT_EQ(exitCode, run.Paused ? 128 + SIGKILL : 0);
-  return run;
+  return RunReportingChild("InsertDishes", Path, PauseAt, Count);
 }
 
 class CrashTest : public ::testing::Test, public DiskFixture {};

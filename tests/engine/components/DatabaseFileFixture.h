@@ -1,0 +1,67 @@
+#pragma once
+// Connections to database files in a private folder, made the way a database
+// component fills and connects them.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "tests/engine/components/EngineFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace qdb::test {
+
+struct FileSettings {
+  std::string Alias = "Book";
+  bool ReadOnly = false;
+  bool Exclusive = false;
+  std::string Password;
+  TQDBCryptoAlgorithm CryptoAlgorithm = craRijndael_128;
+};
+
+inline FileSettings Alias(const std::string& Name) {
+  FileSettings settings;
+  settings.Alias = Name;
+  return settings;
+}
+inline FileSettings Encrypted(const std::string& Password, TQDBCryptoAlgorithm Algorithm = craRijndael_128) {
+  FileSettings settings;
+  settings.Password = Password;
+  settings.CryptoAlgorithm = Algorithm;
+  return settings;
+}
+
+class DatabaseFileTest : public EngineTest {
+protected:
+  // A connection to Path, filled but not connected.
+  static std::unique_ptr<TQDBLocalSession> FileConnection(const std::string& Path, const FileSettings& Settings = {}) {
+    auto session = std::make_unique<TQDBLocalSession>();
+    session->DatabaseName = Settings.Alias;
+    session->DatabaseFileName = Path;
+    session->ReadOnly = Settings.ReadOnly;
+    session->Exclusive = Settings.Exclusive;
+    session->Password().Password = Settings.Password;
+    session->Password().CryptoAlgorithm = Settings.CryptoAlgorithm;
+    return session;
+  }
+  static std::unique_ptr<TQDBLocalSession> ConnectFile(const std::string& Path, const FileSettings& Settings = {}) {
+    auto session = FileConnection(Path, Settings);
+    session->SetConnected(true);
+    return session;
+  }
+  static void CreateFile(const std::string& Path, const FileSettings& Settings = {}) {
+    FileConnection(Path, Settings)->CreateDatabase();
+  }
+  static std::string FileBytes(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static std::size_t ListCount() { return DatabaseDataList().Items().size(); }
+
+  TempDir Dir;
+  std::string Path = Dir.File("Book.lrx");
+};
+
+}  // namespace qdb::test
