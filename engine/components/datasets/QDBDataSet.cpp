@@ -4,6 +4,9 @@
 
 #include "engine/components/definitions/QDBDefinitionConversion.h"
 #include "engine/components/errors/QDBEngineError.h"
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/sessioncomponents/QDBSession.h"
+#include "engine/components/sessioncomponents/QDBSessionList.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
 #include "platform/data/ApplicationExceptionHandler.h"
@@ -26,6 +29,11 @@ TQDBDataSet::TQDBDataSet(plat::TComponent* AOwner)
 TQDBDataSet::~TQDBDataSet() {
   FreeEditBuffer();
   SetActive(false);
+  // A flag a caller left set must not leave the database listing a freed dataset.
+  if (FDBFlags != 0) {
+    FDBFlags = 0;
+    ReleaseDatabase();
+  }
 }
 
 void TQDBDataSet::SetDatabaseName(const std::string& Value) {
@@ -54,10 +62,48 @@ void TQDBDataSet::SetDBFlag(int Flag, bool Value) {
   if (Flag < 0 || Flag > kHighestDBFlag)
     throw EQDBException(20003, "Invalid database flag %d: flags run from 0 to 15", {Flag});
   const auto bit = static_cast<std::uint16_t>(1u << Flag);
-  if (Value)
+  if (Value) {
+    if ((FDBFlags & bit) != 0) return;
+    if (FDBFlags == 0) {
+      FDatabase = &OpenDatabase();
+      FDatabase->AddDataSet(*this);
+    }
     FDBFlags |= bit;
-  else
-    FDBFlags &= static_cast<std::uint16_t>(~bit);
+    return;
+  }
+  if ((FDBFlags & bit) == 0) return;
+  FDBFlags &= static_cast<std::uint16_t>(~bit);
+  if (FDBFlags == 0) ReleaseDatabase();
+}
+
+void TQDBDataSet::ReleaseDatabase() {
+  if (FDatabase == nullptr) return;
+  TQDBDatabase& database = *FDatabase;
+  TQDBSession& session = *database.Session();
+  TQDBSessionLockScope lock(session);
+  database.RemoveDataSet(*this);
+  FDatabase = nullptr;
+  session.CloseDatabase(database);
+}
+
+TQDBDatabase& TQDBDataSet::OpenDatabase() {
+  return SessionList().SessionByName(FSessionName).DoOpenDatabase(FDatabaseName, Owner());
+}
+
+void TQDBDataSet::CloseDatabase(TQDBDatabase* Database) {
+  if (Database != nullptr) Database->Session()->CloseDatabase(*Database);
+}
+
+TQDBSession& TQDBDataSet::DBSession() const {
+  if (FDatabase != nullptr) return *FDatabase->Session();
+  TQDBSession* named = SessionList().FindSession(FSessionName);
+  return named != nullptr ? *named : DefaultSession();
+}
+
+void TQDBDataSet::GetDatabaseNameList(plat::TStrings& List) const {
+  List.Clear();
+  TQDBSession& session = DBSession();
+  for (int i = 0; i < session.DatabaseCount(); ++i) List.Add(session.Databases(i).DatabaseName());
 }
 
 TQDBCursor& TQDBDataSet::Cursor(std::int32_t ErrorCode) const {

@@ -10,8 +10,10 @@
 // buffer owns its cells, which survive clearing the calculated area and go with the
 // buffer.
 //
-// The dataset holds its database for as long as any reason (a flag from 0 to 15) is
-// set; flag 0 is the open cursor.
+// The dataset holds its database component for as long as any reason (a flag from 0
+// to 15) is set; flag 0 is the open cursor. The first flag opens the database of the
+// alias in the session named SessionName and lists the dataset there; the last gives
+// the reference back under the session lock.
 
 #include <cstdint>
 #include <map>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "engine/components/definitions/QDBAdvFieldDefs.h"
+#include "engine/components/sessioncomponents/QDBDatabaseDataSet.h"
 #include "engine/components/definitions/QDBAdvIndexDefs.h"
 #include "engine/storage/catalog/QDBConstraintDefs.h"
 #include "engine/storage/catalog/QDBFieldDefs.h"
@@ -30,7 +33,10 @@
 
 namespace qdb {
 
-class TQDBDataSet : public plat::TDataSet {
+class TQDBDatabase;
+class TQDBSession;
+
+class TQDBDataSet : public plat::TDataSet, public TQDBDatabaseDataSet {
 public:
   using plat::TDataSet::GetFieldData;
   using plat::TDataSet::SetFieldData;
@@ -45,8 +51,10 @@ public:
   // Properties.
   const std::string& DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const std::string& Value);
-  const std::string& SessionName() const { return FSessionName; }
-  void SetSessionName(const std::string& Value);
+  const std::string& SessionName() const override { return FSessionName; }
+  void SetSessionName(const std::string& Value) override;
+  void AssignSessionName(const std::string& Value) override { FSessionName = Value; }
+  bool IsQuery() const override { return false; }
   bool InMemory() const { return FInMemory; }
   void SetInMemory(bool Value);
   bool ReadOnly() const { return FReadOnly; }
@@ -66,9 +74,21 @@ public:
   // never frees: it survives a close and is taken up again by the next open.
   void SetExternalHandle(TQDBCursor* Cursor) { FExternalHandle = Cursor; }
 
-  virtual void Disconnect() { Close(); }
-  // Flags outside 0 to 15 are refused before anything changes.
+  void Disconnect() override { Close(); }
+  // Flags outside 0 to 15 are refused before anything changes. When connecting fails
+  // the flag is not set and the error passes on.
   virtual void SetDBFlag(int Flag, bool Value);
+
+  // The database component while a flag is set.
+  TQDBDatabase* Database() const { return FDatabase; }
+  // The database of the alias in the session named SessionName (20002 "Invalid session
+  // name '%s'" for none), opened, with one more reference.
+  TQDBDatabase& OpenDatabase();
+  void CloseDatabase(TQDBDatabase* Database);
+  // The connected database's session, else the one named SessionName, else the default.
+  TQDBSession& DBSession() const;
+  // The aliases of the databases of DBSession, in its order.
+  void GetDatabaseNameList(plat::TStrings& List) const;
 
   // Operations of the dataset itself.
   void InternalAddRecord(plat::TRecordBuffer Buffer, bool Append);
@@ -154,8 +174,12 @@ private:
   void SetCalcFieldData(const plat::TField* Field, const void* Buffer, plat::TRecordBuffer RecordBuffer);
   void CheckKeyField(const plat::TField* Field) const;
 
+  // Takes the dataset off its database's list and gives the reference back.
+  void ReleaseDatabase();
+
   TQDBCursor* FHandle = nullptr;
   TQDBCursor* FExternalHandle = nullptr;
+  TQDBDatabase* FDatabase = nullptr;
   std::string FSessionName;
   std::string FDatabaseName;
   bool FInMemory = false;

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+
 namespace qdb::test {
 
 void TestTableDataSet::Hook(const std::string& Name) {
@@ -12,7 +14,8 @@ void TestTableDataSet::Hook(const std::string& Name) {
 TQDBCursor* TestTableDataSet::CreateHandle() {
   Hook("CreateHandle");
   if (ExternalHandle() != nullptr) return ExternalHandle();
-  auto cursor = std::make_unique<TQDBLocalCursor>(*FConnection, FTableName);
+  TQDBLocalSession& connection = FConnection != nullptr ? *FConnection : *Database()->Handle();
+  auto cursor = std::make_unique<TQDBLocalCursor>(connection, FTableName);
   cursor->OpenTableByFieldDefs(cursor->FFieldDefs, cursor->FIndexDefs, cursor->FConstraintDefs);
   return cursor.release();
 }

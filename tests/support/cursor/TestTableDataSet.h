@@ -1,7 +1,8 @@
 #pragma once
 // TestTableDataSet: the engine dataset over one table, as the table component will
 // open it: CreateHandle takes the external cursor when one is set, else opens a new
-// local cursor on the table through the connection given. It logs its hooks and
+// local cursor on the table through the connection given, or else through the
+// database component's connection. It logs its hooks and
 // raises "Injected failure in <hook>" from the hooks named in FailOn.
 
 #include <memory>

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "engine/components/errors/QDBEngineError.h"
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/sessioncomponents/QDBSession.h"
+#include "engine/components/sessioncomponents/QDBSessionList.h"
 #include "engine/foundation/types/QDBDateTime.h"
 #include "platform/data/DatabaseError.h"
 #include "platform/data/DateTimeField.h"
@@ -498,6 +501,102 @@ TEST_F(DataSetTest, ACalculatedWideStringKeepsOneCellPerBufferAcrossScrolls) {
   EXPECT_EQ(ds.LiveWideStringCells(), cells);
   ds.Close();
   EXPECT_EQ(ds.LiveWideStringCells(), 0u);
+}
+
+}  // namespace
+}  // namespace qdb::test
+
+namespace qdb::test {
+namespace {
+
+// --- Holding the database component ---------------------------------------------------
+
+class DataSetDatabaseTest : public DataSetTest {
+protected:
+  // A dataset on the table through its database component's connection.
+  std::unique_ptr<TestTableDataSet> OpenThroughDatabase(const std::string& Alias = "MEMORY") {
+    auto ds = std::make_unique<TestTableDataSet>(nullptr, "Recipes");
+    ds->SetDatabaseName(Alias);
+    ds->Open();
+    return ds;
+  }
+};
+
+TEST_F(DataSetDatabaseTest, DatasetsOnOneAliasShareOneCountedDatabase) {
+  MakeRecipes(3);
+  struct Case {
+    bool KeepConnections;
+    bool KeptAfterLastClose;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.KeepConnections);
+    DefaultSession().SetKeepConnections(c.KeepConnections);
+    auto first = OpenThroughDatabase();
+    auto second = OpenThroughDatabase("MEMORY");
+    TQDBDatabase* database = first->Database();
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(second->Database(), database);
+    EXPECT_EQ(database->RefCount, 2);
+    EXPECT_EQ(database->DataSetCount(), 2);
+    EXPECT_EQ(&first->DBSession(), &DefaultSession());
+    EXPECT_EQ(WalkIDs(*second), (std::vector<int>{1, 2, 3}));
+    first->SetDBFlag(3, true);
+    EXPECT_EQ(database->RefCount, 2);
+    first->Close();
+    EXPECT_EQ(first->Database(), database);  // flag 3 still holds it
+    first->SetDBFlag(3, false);
+    EXPECT_EQ(first->Database(), nullptr);
+    EXPECT_EQ(database->RefCount, 1);
+    EXPECT_TRUE(database->Connected());
+    EXPECT_EQ(database->DataSetCount(), 1);
+    second->Close();
+    EXPECT_EQ(DefaultSession().FindDatabase("MEMORY") != nullptr, c.KeptAfterLastClose);
+    DefaultSession().DropConnections();
+  }
+  DefaultSession().SetKeepConnections(true);
+}
+
+TEST_F(DataSetDatabaseTest, AnUnknownSessionConnectsNothing) {
+  MakeRecipes(1);
+  TestTableDataSet ds(nullptr, "Recipes");
+  ds.SetDatabaseName("MEMORY");
+  ds.SetSessionName("Nowhere");
+  EXPECT_QDB_ERROR(ds.Open(), 20002, "Invalid session name 'Nowhere' - Native error: 20002");
+  EXPECT_EQ(ds.DBFlags(), 0);
+  EXPECT_EQ(ds.Database(), nullptr);
+  EXPECT_EQ(DefaultSession().FindDatabase("MEMORY"), nullptr);
+}
+
+TEST_F(DataSetDatabaseTest, AFailedOpenGivesItsReferenceBack) {
+  MakeRecipes(1);
+  DefaultSession().SetKeepConnections(false);
+  for (const char* hook : {"CreateHandle", "InternalOpen"}) {
+    SCOPED_TRACE(hook);
+    TestTableDataSet ds(nullptr, "Recipes");
+    ds.SetDatabaseName("MEMORY");
+    ds.FailOn = {hook};
+    EXPECT_THROW(ds.Open(), std::runtime_error);
+    EXPECT_EQ(ds.Database(), nullptr);
+    EXPECT_EQ(DefaultSession().FindDatabase("MEMORY"), nullptr);
+  }
+  DefaultSession().SetKeepConnections(true);
+}
+
+TEST_F(DataSetDatabaseTest, AFreedDatasetLeavesNoTraceInItsDatabase) {
+  MakeRecipes(1);
+  auto keeper = OpenThroughDatabase();
+  TQDBDatabase* database = keeper->Database();
+  {
+    auto ds = OpenThroughDatabase();
+    ds->SetDBFlag(4, true);
+    EXPECT_EQ(database->DataSetCount(), 2);
+  }
+  EXPECT_EQ(database->DataSetCount(), 1);
+  EXPECT_EQ(database->RefCount, 1);
+  plat::TStringList names;
+  keeper->GetDatabaseNameList(names);
+  ASSERT_EQ(names.Count(), 1);
+  EXPECT_EQ(names[0], "MEMORY");
 }
 
 }  // namespace
