@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "engine/components/cursor/QDBLocalCursor.h"
-#include "engine/components/definitions/DefinitionNames.h"
+#include "engine/components/sessioncomponents/AsciiNames.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
 #include "engine/storage/tables/QDBNullBits.h"
@@ -25,7 +25,7 @@ void TQDBLocalCursor::RenameTable(const std::string& NewTableName) {
   TQDBDatabaseLock lock(database);
   CloseTable();
   if (!database.TableExists(FTableName)) throw EQDBException(20134, "Table '%s' not found", {FTableName});
-  if (!SameNameAsciiUpper(NewTableName, FTableName) && database.TableExists(NewTableName))
+  if (!SameAsciiName(NewTableName, FTableName) && database.TableExists(NewTableName))
     throw EQDBException(30451, "Table %s already exists", {NewTableName});
   if (NewTableName == FTableName) throw EQDBException(30452, "Cannot rename table '%s' into itself", {FTableName});
   TQDBTableData& table = ExistingTableData(database, 20134, 10151);

@@ -1,6 +1,7 @@
 #include "engine/components/definitions/QDBAdvFieldDefs.h"
 
 #include "engine/components/definitions/DefinitionNames.h"
+#include "engine/components/sessioncomponents/AsciiNames.h"
 #include "engine/foundation/memory/QDBException.h"
 
 namespace qdb {
@@ -38,7 +39,7 @@ void TQDBAdvFieldDefs::DeleteFieldDef(std::string_view FieldName) {
 
 TQDBAdvFieldDef* TQDBAdvFieldDefs::Find(std::string_view Name) const {
   for (const auto& def : FDefsList)
-    if (SameNameAsciiUpper(def->Name, Name)) return def.get();
+    if (SameAsciiName(def->Name, Name)) return def.get();
   return nullptr;
 }
 

@@ -601,3 +601,66 @@ TEST_F(DataSetDatabaseTest, AFreedDatasetLeavesNoTraceInItsDatabase) {
 
 }  // namespace
 }  // namespace qdb::test
+
+namespace qdb::test {
+namespace {
+
+// The active buffer after a post, byte for byte: the null bitmap, the fields in the
+// engine's forms, the record ID, the flag 0 of a current record, then the calculated
+// area (has-value byte and the integer).
+TEST_F(DataSetTest, APostedRecordBufferHasThePinnedLayout) {
+  CreateTable(*Session, "Layout",
+              {{"ID", aftAutoIncInteger}, {"Name", aftString, 10}, {"D", aftDate}, {"T", aftTime},
+               {"TS", aftTimeStamp}, {"S", aftSmallint}},
+              {});
+  TestTableDataSet ds(Session.get(), "Layout");
+  ds.SetDatabaseName("MEMORY");
+  ds.FieldDefs().Update();
+  for (int i = 0; i < ds.FieldDefs().Count(); ++i) ds.FieldDefs()[i].CreateField(&ds)->SetDataSet(&ds);
+  auto* twice = new plat::TIntegerField(&ds);
+  twice->SetFieldName("Twice");
+  twice->SetFieldKind(plat::fkCalculated);
+  twice->SetDataSet(&ds);
+  ds.OnCalcFields = [](plat::TDataSet& d) { d.FieldByName("Twice")->SetAsInteger(2 * d.FieldByName("ID")->AsInteger()); };
+  ds.Open();
+  ds.Insert();
+  const TDateTime day = plat::EncodeDate(2024, 2, 29);
+  const TDateTime time = plat::EncodeTime(13, 45, 10, 123);
+  ds.FieldByName("ID")->SetAsInteger(7);
+  ds.FieldByName("Name")->SetAsString("abc");
+  ds.FieldByName("D")->SetAsDateTime(day);
+  ds.FieldByName("T")->SetAsDateTime(time);
+  ds.FieldByName("TS")->SetAsDateTime(day + time);
+  ds.FieldByName("S")->SetAsInteger(-2);
+  ds.Post();
+  ds.First();
+  const int size = ds.Handle()->FRecordBufferSize;
+  const std::vector<std::uint8_t> bytes(ds.ActiveBuffer(), ds.ActiveBuffer() + size);
+  const std::vector<std::uint8_t> pinned = {
+      0xC0,                                                              // null bits: fields 7 and 8 do not exist
+      0x07, 0x00, 0x00, 0x00,                                            // ID 7
+      0x61, 0x62, 0x63, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // Name "abc" and its zero
+      0x81, 0x46, 0x0B, 0x00,                                            // D: day 738945
+      0xEB, 0x76, 0xF3, 0x02,                                            // T: 49510123 ms
+      0x81, 0x46, 0x0B, 0x00, 0xEB, 0x76, 0xF3, 0x02,                    // TS: day and ms
+      0xFE, 0xFF,                                                        // S -2
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                                // record ID: page 0, item 0
+      0x00,                                                              // a current record
+      0x01, 0x0E, 0x00, 0x00, 0x00,                                      // Twice: has a value, 14
+  };
+  EXPECT_EQ(bytes, pinned);
+}
+
+TEST_F(DataSetTest, NineFieldsTakeATwoByteNullBitmap) {
+  std::vector<ColumnDescription> columns;
+  for (int i = 1; i <= 9; ++i) columns.push_back({"C" + std::to_string(i), aftInteger});
+  CreateTable(*Session, "Nine", columns, {});
+  TestTableDataSet ds(Session.get(), "Nine");
+  ds.SetDatabaseName("MEMORY");
+  ds.Open();
+  EXPECT_EQ(ds.Handle()->FFieldDefs.NullBitmapSize(), 2);
+  EXPECT_EQ(ds.Handle()->FFieldDefs.GetFieldDef(0).MemoryOffset(), 2);
+}
+
+}  // namespace
+}  // namespace qdb::test
