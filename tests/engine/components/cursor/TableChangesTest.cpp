@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/storage/tables/QDBTableData.h"
-#include "tests/engine/components/EngineFixture.h"
+#include "tests/engine/components/DatabaseFileFixture.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/cursor/CursorTable.h"
 
@@ -150,6 +150,36 @@ TEST_F(CopyFieldValueTest, RefusedCopiesLeaveTheRecordAsItWas) {
     EXPECT_QDB_ERROR(Source->Cursor().CopyFieldValue(c.From, false, c.To, dest), c.Code, c.Message);
     EXPECT_EQ(std::memcmp(before.data(), dest.FCurrentRecordBuffer, before.size()), 0);
   }
+}
+
+}  // namespace
+}  // namespace qdb::test
+
+namespace qdb::test {
+namespace {
+
+using CopyBetweenDatabasesTest = DatabaseFileTest;
+
+// A database file's table offers no direct BLOB data yet: a BLOB copied into it from a
+// MEMORY table is refused with the table's error and the record stays as it was.
+TEST_F(CopyBetweenDatabasesTest, ABLOBIntoAFileTableIsRefusedAndTheRecordKept) {
+  CreateFile(Path);
+  auto file = ConnectFile(Path);
+  auto memory = Connect("MEMORY");
+  CreateTable(*memory, "Source", {{"Body", aftMemo}}, {});
+  CreateTable(*file, "Dest", {{"ID", aftInteger}, {"Body", aftBlob}}, {});
+  CursorTable source(*memory, "Source");
+  source.Append({std::string(5000, 'x')});
+  source.First();
+  source.Read(grmNext);
+  CursorTable dest(*file, "Dest");
+  TQDBLocalCursor& cursor = dest.Cursor();
+  cursor.InternalInsert();
+  cursor.InternalInitRecord(cursor.FCurrentRecordBuffer, true);
+  const std::vector<std::uint8_t> before(cursor.FCurrentRecordBuffer, cursor.FCurrentRecordBuffer + cursor.FRecordBufferSize);
+  EXPECT_QDB_ERROR(source.Cursor().CopyFieldValue(0, false, 1, cursor), 30040, "Not implemented yet - Native error: 30040");
+  EXPECT_EQ(std::memcmp(before.data(), cursor.FCurrentRecordBuffer, before.size()), 0);
+  cursor.InternalCancel(true);
 }
 
 }  // namespace

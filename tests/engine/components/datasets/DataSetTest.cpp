@@ -131,6 +131,35 @@ TEST_F(DataSetTest, ABlankAliasConnectsNothing) {
   EXPECT_EQ(ds.DBFlags(), 0);
 }
 
+TEST_F(DataSetTest, AFilteredOpenIsRefusedUntilFiltersExist) {
+  MakeRecipes(2);
+  struct Case {
+    const char* Name;
+    std::function<void(TestTableDataSet&)> Set;
+  };
+  const Case cases[] = {
+      {"text", [](TestTableDataSet& ds) { ds.SetFilterText("ID > 1"); }},
+      {"handler", [](TestTableDataSet& ds) { ds.SetOnFilterRecord([](plat::TDataSet&, bool&) {}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TestTableDataSet ds(Session.get(), "Recipes");
+    ds.SetDatabaseName("MEMORY");
+    c.Set(ds);
+    ds.SetFiltered(true);
+    try {
+      ds.Open();
+      FAIL() << "a filtered dataset opened";
+    } catch (const plat::EDatabaseError& error) {
+      EXPECT_EQ(error.Message(), "Filtered datasets cannot be opened: filters are not available yet");
+    }
+    EXPECT_EQ(ds.DBFlags(), 0);
+    ds.SetFiltered(false);
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 2);
+  }
+}
+
 TEST_F(DataSetTest, TheMemoryAliasAndInMemoryFollowEachOther) {
   TestTableDataSet ds;
   ds.SetDatabaseName("memory");
