@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/components/calcfields/QDBWideStringCells.h"
 #include "engine/components/cursor/QDBLocalCursorService.h"
 #include "engine/components/databaselist/QDBDatabaseDataList.h"
 #include "engine/components/definitions/QDBIndexConstraintRule.h"
@@ -21,6 +22,7 @@ std::mutex startupLock;
 int startCount = 0;
 std::unique_ptr<TQDBDatabaseDataList> processList;
 std::unique_ptr<TQDBSessionList> sessionList;
+std::unique_ptr<TQDBWideStringCells> wideStringCells;
 TQDBMemoryDatabaseData* memoryDatabase = nullptr;  // owned by processList
 TQDBLocalCursorService cursorService;
 TQDBIndexConstraintRule indexConstraintRule;
@@ -42,6 +44,8 @@ void InitializeEngine() {
   SetSessionList(sessionList.get());
   // The first session made is the default one; the list owns it.
   (new TQDBSession)->SetSessionName("Default");
+  wideStringCells = std::make_unique<TQDBWideStringCells>();
+  SetCalcFieldWideStrings(wideStringCells.get());
 }
 
 void FinalizeEngine() {
@@ -65,6 +69,9 @@ void FinalizeEngine() {
   RegisterIndexConstraintService(nullptr);
   RegisterDatabaseListService(nullptr);
   SetDatabaseDataList(nullptr);
+  // The wide-string cells last.
+  SetCalcFieldWideStrings(nullptr);
+  wideStringCells.reset();
   if (failure) std::rethrow_exception(failure);
 }
 

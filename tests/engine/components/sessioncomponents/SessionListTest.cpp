@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "engine/components/calcfields/QDBWideStringCells.h"
 #include "engine/components/sessioncomponents/QDBSession.h"
 #include "engine/components/sessioncomponents/QDBSessionList.h"
 #include "engine/components/sessioncomponents/QDBSessionTokens.h"
@@ -168,13 +169,17 @@ TEST(SessionListLifetimeTest, OnlyTheFirstStartAndTheLastEndWorkAndNothingRemain
   InitializeEngine();
   EXPECT_EQ(&DefaultSession(), defaultSession);
   SessionList().OpenSession("Kitchen");
+  CalcFieldWideStrings().NewCell() = u"Щи";
   FinalizeEngine();
   EXPECT_EQ(SessionList().Count(), 2);
+  EXPECT_EQ(CalcFieldWideStrings().Count(), 1);
   FinalizeEngine();
   EXPECT_FALSE(SessionListExists());
   EXPECT_EQ(CurrentToken(), nullptr);
   EXPECT_QDB_ERROR(GetEngineToken(), 20007, "Database Engine is not initialized - Native error: 20007");
   EXPECT_QDB_ERROR(SessionList(), 20007, "Database Engine is not initialized - Native error: 20007");
+  EXPECT_QDB_ERROR(CalcFieldWideStrings(), 20007, "Database Engine is not initialized - Native error: 20007");
+  EXPECT_QDB_ERROR(DatabaseDataList(), 20007, "Database Engine is not initialized - Native error: 20007");
 }
 
 }  // namespace
