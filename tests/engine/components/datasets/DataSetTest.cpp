@@ -596,6 +596,17 @@ TEST_F(DataSetDatabaseTest, AnUnknownSessionConnectsNothing) {
   EXPECT_EQ(DefaultSession().FindDatabase("MEMORY"), nullptr);
 }
 
+TEST_F(DataSetDatabaseTest, AFlagOutsideTheSetTakesNoDatabase) {
+  MakeRecipes(1);
+  TestTableDataSet ds(nullptr, "Recipes");
+  ds.SetDatabaseName("MEMORY");
+  for (int call = 0; call < 2; ++call)
+    EXPECT_QDB_ERROR(ds.SetDBFlag(16, true), 20003,
+                     "Invalid database flag 16: flags run from 0 to 15 - Native error: 20003");
+  EXPECT_EQ(ds.Database(), nullptr);
+  EXPECT_EQ(DefaultSession().FindDatabase("MEMORY"), nullptr);
+}
+
 TEST_F(DataSetDatabaseTest, AFailedOpenGivesItsReferenceBack) {
   MakeRecipes(1);
   DefaultSession().SetKeepConnections(false);
