@@ -26,6 +26,7 @@ public:
   int Size() const { return FSize; }
   void SetSize(int Value) { FSize = Value; }
   bool Required() const { return FRequired; }
+  void SetRequired(bool Value) { FRequired = Value; }
   // 1-based position in the list.
   int FieldNo() const { return FFieldNo; }
 

@@ -146,10 +146,6 @@ void TQDBLocalCursor::EmptyTable() {
   ReleaseIfUnused(table);
 }
 
-void TQDBLocalCursor::RenameTable(const std::string&) { RaiseNotImplemented(); }
-
-void TQDBLocalCursor::RenameField(const std::string&, const std::string&) { RaiseNotImplemented(); }
-
 void TQDBLocalCursor::OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
                                            TQDBConstraintDefs& ConstraintDefs) {
   if (FIsOpen) return;
@@ -275,8 +271,6 @@ bool TQDBLocalCursor::UnlockTable(TQDBLockType LockType, bool IgnoreIfNoLock) {
   TQDBDiskTableData* disk = DiskTable();
   return disk == nullptr || disk->UnlockTable(SessionID(), LockType, IgnoreIfNoLock);
 }
-
-void TQDBLocalCursor::CopyFieldValue(std::int32_t, bool, std::int32_t, TQDBCursor&) { RaiseNotImplemented(); }
 
 void TQDBLocalCursor::ApplyDistinct(const plat::TStrings&, const plat::TStrings&, const plat::TStrings&) {
   RaiseNotImplemented();

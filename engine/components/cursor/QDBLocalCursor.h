@@ -18,9 +18,8 @@
 // A database file's table object lives while a cursor has the table open: the cursor
 // that closes it last, or a table operation that leaves it unused, frees it.
 //
-// Multi-user locks, filters, Locate, DISTINCT, batch updates, renames and copying
-// field values between cursors are not served yet: those operations raise 30058 "Not
-// implemented yet".
+// Multi-user locks, filters, Locate, DISTINCT and batch updates are not served yet:
+// those operations raise 30058 "Not implemented yet".
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +48,8 @@ public:
   void DeleteTable() override;
   // 20133 "Table '%s' not found".
   void EmptyTable() override;
+  // 20134 "Table '%s' not found"; onto another table 30451 "Table %s already exists";
+  // onto the identical name 30452 (a change of ASCII letter case only is allowed).
   void RenameTable(const std::string& NewTableName) override;
   void InternalInitFieldDefs() override;
   // Opens the table: 10028 "Table not found, table name = %s" for a table that does not
@@ -66,6 +67,7 @@ public:
   // without a table, true otherwise.
   bool LockTable(TQDBLockType LockType, std::int32_t TryCount, std::int32_t Delay, bool AllowXIRWAfterSIRW) override;
   bool UnlockTable(TQDBLockType LockType, bool IgnoreIfNoLock) override;
+  // The open table's field; 10152 "Nil pointer occured" without one.
   void RenameField(const std::string& FieldName, const std::string& NewFieldName) override;
 
   TQDBIndexDefs& GetIndexDefs() override;
@@ -78,6 +80,11 @@ public:
                                 const plat::TStrings& CaseSensitivityList, bool& IsCreated) override;
   bool IndexExists(const plat::TStrings& FieldNamesList, const plat::TStrings& AscDescList,
                    const plat::TStrings& CaseSensitivityList) override;
+  // The field's value in the current record into DestCursor's current record: a null
+  // as null, the same storage type and size as raw bytes, a BLOB as its stored data,
+  // anything else through a converted value. Numbers outside the fields raise 10501
+  // (source) and 10502 (destination); a BLOB and a non-BLOB field 10503; nothing is
+  // written then.
   void CopyFieldValue(std::int32_t SrcFieldNo, bool DirectAccess, std::int32_t DestFieldNo,
                       TQDBCursor& DestCursor) override;
 
@@ -141,6 +148,9 @@ private:
   TQDBDatabaseData& RefreshDatabaseData();
   // The open table object, or ErrorCode "Nil pointer occured".
   TQDBTableData& OpenTableData(std::int32_t ErrorCode) const;
+  // A BLOB's stored data from this cursor's current record into DestCursor's (physical
+  // field numbers); 10504 / 10505 "Nil pointer occured" when either has no table.
+  void CopyBLOBData(std::int32_t SrcFieldNo, TQDBCursor& DestCursor, std::int32_t DestFieldNo);
   // The table object of a new table made from the definitions; one whose creation
   // failed is freed. 20151 "Pointer is nil" when the database gives none.
   TQDBTableData& MakeTable(TQDBDatabaseData& Database, TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,

@@ -7,6 +7,7 @@
 #include "engine/components/calcfields/QDBWideStringCells.h"
 #include "engine/components/cursor/QDBLocalCursorService.h"
 #include "engine/components/databaselist/QDBDatabaseDataList.h"
+#include "engine/components/definitions/QDBIndexConstraintRule.h"
 #include "engine/components/sessioncomponents/QDBSession.h"
 #include "engine/components/sessioncomponents/QDBSessionList.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
@@ -24,6 +25,7 @@ std::unique_ptr<TQDBSessionList> sessionList;
 std::unique_ptr<TQDBWideStringCells> wideStringCells;
 TQDBMemoryDatabaseData* memoryDatabase = nullptr;  // owned by processList
 TQDBLocalCursorService cursorService;
+TQDBIndexConstraintRule indexConstraintRule;
 
 }  // namespace
 
@@ -36,6 +38,7 @@ void InitializeEngine() {
   SetDatabaseDataList(processList.get());
   RegisterDatabaseListService(processList.get());
   RegisterLocalCursorFactory(&cursorService);
+  RegisterIndexConstraintService(&indexConstraintRule);
   SetEngineDesignMode(false);
   sessionList = std::make_unique<TQDBSessionList>();
   SetSessionList(sessionList.get());
@@ -63,6 +66,7 @@ void FinalizeEngine() {
   processList.reset();
   memoryDatabase = nullptr;
   RegisterLocalCursorFactory(nullptr);
+  RegisterIndexConstraintService(nullptr);
   RegisterDatabaseListService(nullptr);
   SetDatabaseDataList(nullptr);
   // The wide-string cells last.

@@ -111,12 +111,15 @@ TEST_F(LocalCursorTest, TableOperationsReportWhatIsMissing) {
        "Pointer is nil - Native error: 20221"},
       {"unlock table", [](TQDBLocalCursor& c) { c.UnlockTable(ltS, false); }, 20222,
        "Pointer is nil - Native error: 20222"},
-      {"rename", [](TQDBLocalCursor& c) { c.RenameTable("Other"); }, 30058, notImplemented},
-      {"rename field", [](TQDBLocalCursor& c) { c.RenameField("A", "B"); }, 30058, notImplemented},
+      {"rename", [](TQDBLocalCursor& c) { c.RenameTable("Other"); }, 20134,
+       "Table 'Missing' not found - Native error: 20134"},
+      {"rename field", [](TQDBLocalCursor& c) { c.RenameField("A", "B"); }, 10152,
+       "Nil pointer occured - Native error: 10152"},
       {"filter", [](TQDBLocalCursor& c) { c.ActivateFilters("A = 1", false, false); }, 30058, notImplemented},
       {"locate", [](TQDBLocalCursor& c) { c.Locate("A", plat::TVariant(), false, false); }, 30058, notImplemented},
       {"batch", [](TQDBLocalCursor& c) { c.BeginBatchUpdate(); }, 30058, notImplemented},
-      {"copy value", [](TQDBLocalCursor& c) { c.CopyFieldValue(0, true, 0, c); }, 30058, notImplemented},
+      {"copy value", [](TQDBLocalCursor& c) { c.CopyFieldValue(0, true, 0, c); }, 10501,
+       "Invalid field number - FieldNo = 0, FieldCount = 0 - Native error: 10501"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,0 +1,96 @@
+// Renaming a table or a field, and copying a field's value into another cursor.
+#include <cstring>
+
+#include "engine/components/cursor/QDBLocalCursor.h"
+#include "engine/components/sessioncomponents/AsciiNames.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/tables/QDBDatabaseData.h"
+#include "engine/storage/tables/QDBNullBits.h"
+#include "engine/storage/tables/QDBPartialTemporaryBLOBDescriptor.h"
+#include "engine/storage/tables/QDBTableData.h"
+
+namespace qdb {
+
+namespace {
+
+void CheckFieldNumber(std::int32_t FieldNo, const TQDBFieldDefs& Defs, std::int32_t ErrorCode) {
+  if (FieldNo < 0 || FieldNo >= Defs.Count())
+    throw EQDBException(ErrorCode, "Invalid field number - FieldNo = %d, FieldCount = %d", {FieldNo, Defs.Count()});
+}
+
+}  // namespace
+
+void TQDBLocalCursor::RenameTable(const std::string& NewTableName) {
+  TQDBDatabaseData& database = RefreshDatabaseData();
+  TQDBDatabaseLock lock(database);
+  CloseTable();
+  if (!database.TableExists(FTableName)) throw EQDBException(20134, "Table '%s' not found", {FTableName});
+  if (!SameAsciiName(NewTableName, FTableName) && database.TableExists(NewTableName))
+    throw EQDBException(30451, "Table %s already exists", {NewTableName});
+  if (NewTableName == FTableName) throw EQDBException(30452, "Cannot rename table '%s' into itself", {FTableName});
+  TQDBTableData& table = ExistingTableData(database, 20134, 10151);
+  try {
+    table.RenameTable(NewTableName, this);
+  } catch (...) {
+    ReleaseIfUnused(table);
+    throw;
+  }
+  ReleaseIfUnused(table);
+  FTableName = NewTableName;
+}
+
+void TQDBLocalCursor::RenameField(const std::string& FieldName, const std::string& NewFieldName) {
+  TQDBTableData& table = OpenTableData(10152);
+  TQDBDatabaseLock lock(table.DatabaseData());
+  table.RenameField(FieldName, NewFieldName);
+}
+
+void TQDBLocalCursor::CopyFieldValue(std::int32_t SrcFieldNo, bool DirectAccess, std::int32_t DestFieldNo,
+                                     TQDBCursor& DestCursor) {
+  CheckFieldNumber(SrcFieldNo, DirectAccess ? FFieldDefs : FVisibleFieldDefs, 10501);
+  CheckFieldNumber(DestFieldNo, DestCursor.FVisibleFieldDefs, 10502);
+  const std::int32_t source = DirectAccess ? SrcFieldNo : FVisibleFieldDefs.GetFieldDef(SrcFieldNo).FieldNoReference();
+  const std::int32_t dest = DestCursor.FVisibleFieldDefs.GetFieldDef(DestFieldNo).FieldNoReference();
+  const TQDBFieldDef& sourceDef = FFieldDefs.GetFieldDef(source);
+  const TQDBFieldDef& destDef = DestCursor.FFieldDefs.GetFieldDef(dest);
+  const bool sourceIsBLOB = IsBlobBaseFieldType(sourceDef.BaseFieldType());
+  // A BLOB's record bytes are a reference to its stored data: written into a plain
+  // field, or a plain value written over them, they would damage the record.
+  if (sourceIsBLOB != IsBlobBaseFieldType(destDef.BaseFieldType()))
+    throw EQDBException(10503, "Cannot copy field '%s' into field '%s': only a BLOB field takes a BLOB value",
+                        {sourceDef.Name(), destDef.Name()});
+  std::uint8_t* destBuffer = DestCursor.FCurrentRecordBuffer;
+  if (IsFieldNull(FCurrentRecordBuffer, source)) {
+    SetFieldNull(destBuffer, dest, true);
+  } else if (!sourceIsBLOB && sourceDef.BaseFieldType() == destDef.BaseFieldType() &&
+             sourceDef.MemoryDataSize() == destDef.MemoryDataSize()) {
+    SetFieldNull(destBuffer, dest, false);
+    std::memcpy(destBuffer + destDef.MemoryOffset(), FCurrentRecordBuffer + sourceDef.MemoryOffset(),
+                static_cast<std::size_t>(sourceDef.MemoryDataSize()));
+  } else if (sourceIsBLOB) {
+    CopyBLOBData(source, DestCursor, dest);
+  } else {
+    TQDBVariant value;
+    GetFieldValue(value, SrcFieldNo, DirectAccess);
+    DestCursor.SetFieldValue(value, DestFieldNo, false, destBuffer);
+  }
+}
+
+void TQDBLocalCursor::CopyBLOBData(std::int32_t SrcFieldNo, TQDBCursor& DestCursor, std::int32_t DestFieldNo) {
+  TQDBTableData& source = OpenTableData(10504);
+  const auto* destCursor = dynamic_cast<const TQDBLocalCursor*>(&DestCursor);
+  TQDBTableData* dest = destCursor != nullptr ? destCursor->FTableData : nullptr;
+  if (dest == nullptr) throw EQDBException(10505, "Nil pointer occured");
+  TQDBPartialTemporaryBLOBDescriptor descriptor{};
+  std::uint8_t* data = nullptr;
+  source.GetDirectBlobData(*this, SrcFieldNo, FCurrentRecordBuffer, descriptor, data);
+  try {
+    dest->SetDirectBlobData(DestCursor, DestFieldNo, DestCursor.FCurrentRecordBuffer, descriptor, data);
+  } catch (...) {
+    source.FreeDirectBlobData(*this, SrcFieldNo, FCurrentRecordBuffer, descriptor, data);
+    throw;
+  }
+  source.FreeDirectBlobData(*this, SrcFieldNo, FCurrentRecordBuffer, descriptor, data);
+}
+
+}  // namespace qdb

@@ -1,0 +1,186 @@
+// Renaming tables and fields, and copying field values between two cursors' records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/storage/tables/QDBTableData.h"
+#include "tests/engine/components/DatabaseFileFixture.h"
+#include "tests/support/QDBAsserts.h"
+#include "tests/support/cursor/CursorTable.h"
+
+namespace qdb::test {
+namespace {
+
+using TableChangesTest = EngineTest;
+
+std::vector<Row> AllRows(CursorTable& Table) {
+  std::vector<Row> rows;
+  Table.First();
+  while (Table.Read(grmNext) == grrOK) rows.push_back(Table.CurrentRow());
+  return rows;
+}
+
+TEST_F(TableChangesTest, RenamingATable) {
+  struct Case {
+    const char* NewName;
+    std::int32_t Code;  // 0: renamed
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"RECIPES", 0, ""},
+      {"Dishes", 0, ""},
+      {"Recipes", 30452, "Cannot rename table 'Recipes' into itself - Native error: 30452"},
+      {"other", 30451, "Table other already exists - Native error: 30451"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.NewName);
+    auto session = Connect("MEMORY");
+    CreateTable(*session, "Recipes", {{"ID", aftInteger}, {"Name", aftString, 10}}, {});
+    CreateTable(*session, "Other", {{"ID", aftInteger}}, {});
+    CursorTable(*session, "Recipes").Append({std::int64_t{7}, std::string("Soup")});
+    TQDBLocalCursor cursor(*session, "Recipes");
+    if (c.Code != 0) {
+      EXPECT_QDB_ERROR(cursor.RenameTable(c.NewName), c.Code, c.Message);
+      CursorTable kept(*session, "Recipes");
+      EXPECT_EQ(AllRows(kept), (std::vector<Row>{{std::int64_t{7}, std::string("Soup")}}));
+    } else {
+      cursor.RenameTable(c.NewName);
+      CursorTable renamed(*session, c.NewName);
+      EXPECT_EQ(AllRows(renamed), (std::vector<Row>{{std::int64_t{7}, std::string("Soup")}}));
+      EXPECT_EQ(renamed.Cursor().TableData()->TableName(), c.NewName);
+    }
+    TQDBLocalCursor(*session, "Other").DeleteTable();
+    TQDBLocalCursor(*session, c.Code == 0 ? c.NewName : "Recipes").DeleteTable();
+  }
+}
+
+TEST_F(TableChangesTest, RenamingAFieldOfAnOpenTable) {
+  auto session = Connect("MEMORY");
+  CreateTable(*session, "Recipes", {{"ID", aftInteger}, {"Name", aftString, 10}}, {});
+  CursorTable table(*session, "Recipes");
+  table.Cursor().RenameField("Name", "Title");
+  CursorTable reopened(*session, "Recipes");
+  EXPECT_EQ(reopened.Cursor().FFieldDefs.GetFieldDef(1).Name(), "Title");
+}
+
+class CopyFieldValueTest : public EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Session = Connect("MEMORY");
+    CreateTable(*Session, "Source",
+                {{"ID", aftInteger}, {"Name", aftString, 10}, {"Note", aftString, 10}, {"Body", aftMemo}}, {});
+    CreateTable(*Session, "Dest",
+                {{"ID", aftInteger}, {"Big", aftLargeint}, {"Name", aftString, 10}, {"Body", aftBlob}}, {});
+    Source = std::make_unique<CursorTable>(*Session, "Source");
+    Source->Append({std::int64_t{42}, std::string("Borscht"), {}, std::string("beets and cabbage")});
+    Source->First();
+    Source->Read(grmNext);
+    Dest = std::make_unique<CursorTable>(*Session, "Dest");
+    Dest->Cursor().InternalInsert();
+    Dest->Cursor().InternalInitRecord(Dest->Cursor().FCurrentRecordBuffer, true);
+  }
+  void TearDown() override {
+    Dest.reset();
+    Source.reset();
+    Session.reset();
+    EngineTest::TearDown();
+  }
+
+  // The destination record, posted and read back.
+  Row PostedDest() {
+    Dest->Cursor().InternalPost(true);
+    EXPECT_EQ(Dest->Cursor().FErrorCode, 0);
+    return AllRows(*Dest).at(0);
+  }
+
+  std::unique_ptr<TQDBLocalSession> Session;
+  std::unique_ptr<CursorTable> Source;
+  std::unique_ptr<CursorTable> Dest;
+};
+
+TEST_F(CopyFieldValueTest, EachKindOfValueArrives) {
+  struct Copy {
+    std::int32_t From;
+    std::int32_t To;
+  };
+  TQDBVariant name;
+  name.SetAsAnsiString("stale");
+  Dest->Cursor().SetFieldValue(name, 2, true, nullptr);
+  // ID raw, ID into a larger integer through a value, a null Note over a set name,
+  // a memo into a BLOB through its stored data.
+  for (const Copy& copy : {Copy{0, 0}, Copy{0, 1}, Copy{2, 2}, Copy{3, 3}})
+    Source->Cursor().CopyFieldValue(copy.From, false, copy.To, Dest->Cursor());
+  EXPECT_EQ(PostedDest(), (Row{std::int64_t{42}, std::int64_t{42}, {}, std::string("beets and cabbage")}));
+  // The source keeps its BLOB.
+  Source->First();
+  Source->Read(grmNext);
+  EXPECT_EQ(Source->CurrentRow().at(3), Cell(std::string("beets and cabbage")));
+}
+
+TEST_F(CopyFieldValueTest, StringsOfOneSizeCopyAsBytes) {
+  Source->Cursor().CopyFieldValue(1, true, 2, Dest->Cursor());
+  EXPECT_EQ(PostedDest().at(2), Cell(std::string("Borscht")));
+}
+
+TEST_F(CopyFieldValueTest, RefusedCopiesLeaveTheRecordAsItWas) {
+  struct Case {
+    const char* Name;
+    std::int32_t From;
+    std::int32_t To;
+    std::int32_t Code;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"source -1", -1, 0, 10501, "Invalid field number - FieldNo = -1, FieldCount = 4 - Native error: 10501"},
+      {"source count", 4, 0, 10501, "Invalid field number - FieldNo = 4, FieldCount = 4 - Native error: 10501"},
+      {"dest -1", 0, -1, 10502, "Invalid field number - FieldNo = -1, FieldCount = 4 - Native error: 10502"},
+      {"dest count", 0, 4, 10502, "Invalid field number - FieldNo = 4, FieldCount = 4 - Native error: 10502"},
+      {"BLOB to string", 3, 2, 10503,
+       "Cannot copy field 'Body' into field 'Name': only a BLOB field takes a BLOB value - Native error: 10503"},
+      {"string to BLOB", 1, 3, 10503,
+       "Cannot copy field 'Name' into field 'Body': only a BLOB field takes a BLOB value - Native error: 10503"},
+  };
+  TQDBLocalCursor& dest = Dest->Cursor();
+  const std::vector<std::uint8_t> before(dest.FCurrentRecordBuffer, dest.FCurrentRecordBuffer + dest.FRecordBufferSize);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_QDB_ERROR(Source->Cursor().CopyFieldValue(c.From, false, c.To, dest), c.Code, c.Message);
+    EXPECT_EQ(std::memcmp(before.data(), dest.FCurrentRecordBuffer, before.size()), 0);
+  }
+}
+
+}  // namespace
+}  // namespace qdb::test
+
+namespace qdb::test {
+namespace {
+
+using CopyBetweenDatabasesTest = DatabaseFileTest;
+
+// A database file's table offers no direct BLOB data yet: a BLOB copied into it from a
+// MEMORY table is refused with the table's error and the record stays as it was.
+TEST_F(CopyBetweenDatabasesTest, ABLOBIntoAFileTableIsRefusedAndTheRecordKept) {
+  CreateFile(Path);
+  auto file = ConnectFile(Path);
+  auto memory = Connect("MEMORY");
+  CreateTable(*memory, "Source", {{"Body", aftMemo}}, {});
+  CreateTable(*file, "Dest", {{"ID", aftInteger}, {"Body", aftBlob}}, {});
+  CursorTable source(*memory, "Source");
+  source.Append({std::string(5000, 'x')});
+  source.First();
+  source.Read(grmNext);
+  CursorTable dest(*file, "Dest");
+  TQDBLocalCursor& cursor = dest.Cursor();
+  cursor.InternalInsert();
+  cursor.InternalInitRecord(cursor.FCurrentRecordBuffer, true);
+  const std::vector<std::uint8_t> before(cursor.FCurrentRecordBuffer, cursor.FCurrentRecordBuffer + cursor.FRecordBufferSize);
+  EXPECT_QDB_ERROR(source.Cursor().CopyFieldValue(0, false, 1, cursor), 30040, "Not implemented yet - Native error: 30040");
+  EXPECT_EQ(std::memcmp(before.data(), cursor.FCurrentRecordBuffer, before.size()), 0);
+  cursor.InternalCancel(true);
+}
+
+}  // namespace
+}  // namespace qdb::test
