@@ -49,7 +49,7 @@ TEST_F(TableChangesTest, RenamingATable) {
       cursor.RenameTable(c.NewName);
       CursorTable renamed(*session, c.NewName);
       EXPECT_EQ(AllRows(renamed), (std::vector<Row>{{std::int64_t{7}, std::string("Soup")}}));
-      EXPECT_EQ(renamed.Cursor().TableData()->TableName(), c.NewName);
+      EXPECT_EQ(renamed.Cursor().GetTableData()->TableName(), c.NewName);
     }
     TQDBLocalCursor(*session, "Other").DeleteTable();
     TQDBLocalCursor(*session, c.Code == 0 ? c.NewName : "Recipes").DeleteTable();
