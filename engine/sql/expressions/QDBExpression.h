@@ -29,6 +29,7 @@ class TVariant;
 namespace qdb {
 
 class TQDBLexer;
+class TQDBExprNodeCase;
 
 class TQDBExpression : public TQDBBaseExpression {
 public:
@@ -202,6 +203,8 @@ private:
   TParsedNode ParseCase();
   TParsedNode ParseSimpleCase();
   TParsedNode ParseSearchedCase();
+  void ParseCaseResult(TQDBExprNodeCase& Node, std::int32_t ThenCode, std::int32_t ResultCode);
+  void ParseCaseElseAndEnd(TQDBExprNodeCase& Node, std::int32_t ElseCode, std::int32_t EndCode);
   TParsedNode ParseMimeToBin();
   TParsedNode MakeConstant(TQDBVariant Value);
   TParsedNode MakeFieldNode(const std::string& FieldName, const std::string& TableName);

@@ -24,6 +24,8 @@ constexpr std::string_view ArgumentExpected = "Argument expected for function '%
 constexpr std::string_view StringArgumentExpected =
     "String argument expected for function '%s', but '%s' found at line %d, column %d";
 constexpr std::string_view DateFormatExpected = "Const DateFormat string expected, but '%s' found at line %d, column %d";
+constexpr std::string_view CaseWhenExpressionExpected =
+    "When Expression for CASE function expected, but '%s' found at line %d, column %d";
 
 struct TMathFunction {
   TReservedWord Word;
@@ -408,8 +410,6 @@ TParsedNode TQDBExpression::ParseCase() {
 
 TParsedNode TQDBExpression::ParseSimpleCase() {
   CountRuleCall();
-  static constexpr std::string_view WhenExpected =
-      "When Expression for CASE function expected, but '%s' found at line %d, column %d";
   TParsedNode input = ParseValueExpression();
   if (!input) {
     RaiseWithTokenText(30467, "Input expression for CASE function expected, but '%s' found at line %d, column %d");
@@ -421,25 +421,11 @@ TParsedNode TQDBExpression::ParseSimpleCase() {
     if (!TokenIs(rwWHEN)) RaiseExpected(30468, "WHEN");
     GetNextToken();
     TParsedNode when = ParseValueExpression();
-    if (!when) RaiseWithTokenText(30469, WhenExpected);
+    if (!when) RaiseWithTokenText(30469, CaseWhenExpressionExpected);
     node.AddWhenExpression(Keep(std::move(when)));
-    if (!TokenIs(rwTHEN)) RaiseExpected(30470, "THEN");
-    GetNextToken();
-    TParsedNode then = ParseValueExpression();
-    if (!then) RaiseWithTokenText(30469, WhenExpected);
-    node.AddResultExpression(Keep(std::move(then)));
+    ParseCaseResult(node, 30470, 30469);
   } while (TokenIs(rwWHEN));
-  if (TokenIs(rwELSE)) {
-    GetNextToken();
-    TParsedNode otherwise = ParseValueExpression();
-    if (!otherwise) {
-      RaiseWithTokenText(30471,
-                         "'Else Result Expression' for CASE function expected, but '%s' found at line %d, column %d");
-    }
-    node.SetElseResultExpression(Keep(std::move(otherwise)));
-  }
-  if (!TokenIs(rwEND)) RaiseExpected(30472, "END");
-  GetNextToken();
+  ParseCaseElseAndEnd(node, 30471, 30472);
   return result;
 }
 
@@ -456,26 +442,34 @@ TParsedNode TQDBExpression::ParseSearchedCase() {
       RaiseWithTokenText(30474, "Search Condition for CASE function expected, but '%s' found at line %d, column %d");
     }
     node.AddWhenExpression(Keep(std::move(condition)));
-    if (!TokenIs(rwTHEN)) RaiseExpected(30475, "THEN");
-    GetNextToken();
-    TParsedNode then = ParseValueExpression();
-    if (!then) {
-      RaiseWithTokenText(30476, "When Expression for CASE function expected, but '%s' found at line %d, column %d");
-    }
-    node.AddResultExpression(Keep(std::move(then)));
+    ParseCaseResult(node, 30475, 30476);
   } while (TokenIs(rwWHEN));
+  ParseCaseElseAndEnd(node, 30477, 30478);
+  return result;
+}
+
+// THEN and the result of one WHEN branch; both CASE forms share it and differ only in the error codes.
+void TQDBExpression::ParseCaseResult(TQDBExprNodeCase& Node, std::int32_t ThenCode, std::int32_t ResultCode) {
+  if (!TokenIs(rwTHEN)) RaiseExpected(ThenCode, "THEN");
+  GetNextToken();
+  TParsedNode then = ParseValueExpression();
+  if (!then) RaiseWithTokenText(ResultCode, CaseWhenExpressionExpected);
+  Node.AddResultExpression(Keep(std::move(then)));
+}
+
+// The optional ELSE result and the closing END that both CASE forms end with.
+void TQDBExpression::ParseCaseElseAndEnd(TQDBExprNodeCase& Node, std::int32_t ElseCode, std::int32_t EndCode) {
   if (TokenIs(rwELSE)) {
     GetNextToken();
     TParsedNode otherwise = ParseValueExpression();
     if (!otherwise) {
-      RaiseWithTokenText(30477,
+      RaiseWithTokenText(ElseCode,
                          "'Else Result Expression' for CASE function expected, but '%s' found at line %d, column %d");
     }
-    node.SetElseResultExpression(Keep(std::move(otherwise)));
+    Node.SetElseResultExpression(Keep(std::move(otherwise)));
   }
-  if (!TokenIs(rwEND)) RaiseExpected(30478, "END");
+  if (!TokenIs(rwEND)) RaiseExpected(EndCode, "END");
   GetNextToken();
-  return result;
 }
 
 TParsedNode TQDBExpression::ParseMimeToBin() {
