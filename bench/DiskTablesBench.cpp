@@ -26,6 +26,7 @@
 #include "engine/storage/disktables/QDBDiskTableData.h"
 #include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "platform/os/FileSystemCalls.h"
+#include "tests/engine/storage/disktables/DishesSchema.h"
 #include "tests/engine/storage/tables/doubles/TestCursor.h"
 #include "tests/engine/storage/tables/doubles/TestServices.h"
 
@@ -40,7 +41,6 @@ constexpr int kLookups = 100000;
 constexpr std::size_t kBlobSize = 1 << 20;
 const char* const kSteps[] = {"batch_insert", "single_inserts", "point_lookups", "ordered_read", "blob"};
 
-enum { fID, fTitle, fPhoto };
 
 using TStepTimes = std::map<std::string, double>;
 TStepTimes gOurs, gOursMultiUser, gSQLite;
@@ -107,15 +107,7 @@ struct TKeys {
 };
 
 void AddFields(TQDBFieldDefs& Fields, TQDBIndexDefs& Indexes) {
-  TQDBFieldDef& id = Fields.AddCreated();
-  id.SetName("ID");
-  id.SetFieldDefDataType(aftAutoIncInteger, 0);
-  TQDBFieldDef& title = Fields.AddCreated();
-  title.SetName("Title");
-  title.SetFieldDefDataType(aftString, 40);
-  TQDBFieldDef& photo = Fields.AddCreated();
-  photo.SetName("Photo");
-  photo.SetFieldDefDataType(aftBlob, 0);
+  AddDishFields(Fields);
   for (const auto& [name, field, primary] : {std::tuple{"PK", "ID", true}, std::tuple{"ByTitle", "Title", false}}) {
     TQDBIndexDef& index = Indexes.AddCreated();
     index.SetName(name);
@@ -130,12 +122,12 @@ void Post(TestCursor& Cursor, int Number, const std::string* Photo = nullptr) {
   char title[41];
   Cursor.InternalInsert();
   Title(title, Number);
-  Cursor.SetFieldData(fTitle, title, Cursor.FCurrentRecordBuffer);
+  Cursor.SetFieldData(dTitle, title, Cursor.FCurrentRecordBuffer);
   if (Photo != nullptr) {
-    std::unique_ptr<TQDBStream> stream = Cursor.Table().InternalCreateBlobStream(Cursor, true, fPhoto, bomWrite);
+    std::unique_ptr<TQDBStream> stream = Cursor.Table().InternalCreateBlobStream(Cursor, true, dPhoto, bomWrite);
     stream->Write(Photo->data(), std::int32_t(Photo->size()));
     stream->SetModified(true);
-    Cursor.Table().WriteBLOBFieldToRecordBuffer(Cursor, fPhoto, *stream);
+    Cursor.Table().WriteBLOBFieldToRecordBuffer(Cursor, dPhoto, *stream);
   }
   Cursor.InternalPost(true);
   if (Cursor.FErrorCode != 0) throw std::runtime_error("post failed: " + Cursor.FErrorMessage);
@@ -192,10 +184,10 @@ void RunOurs(benchmark::State& state, bool MultiUser, TStepTimes& Times) {
         char title[41];
         for (int i = 0; i < kLookups; ++i) {
           const std::int32_t key = keys.Next(kBatchRows + kSingleRows);
-          cursor.SetFieldData(fID, &key, cursor.FKeyBuffer);
+          cursor.SetFieldData(dID, &key, cursor.FKeyBuffer);
           if (!cursor.FindKey(scEqual) || cursor.GetRecordBuffer(grmCurrent) != grrOK)
             throw std::runtime_error("key not found");
-          cursor.GetFieldData(fTitle, title, cursor.FCurrentRecordBuffer);
+          cursor.GetFieldData(dTitle, title, cursor.FCurrentRecordBuffer);
           checksum += title[5];
         }
       });
@@ -208,8 +200,8 @@ void RunOurs(benchmark::State& state, bool MultiUser, TStepTimes& Times) {
         int rows = 0;
         cursor.InternalFirst();
         while (cursor.GetRecordBuffer(grmNext) == grrOK) {
-          cursor.GetFieldData(fID, &id, cursor.FCurrentRecordBuffer);
-          cursor.GetFieldData(fTitle, title, cursor.FCurrentRecordBuffer);
+          cursor.GetFieldData(dID, &id, cursor.FCurrentRecordBuffer);
+          cursor.GetFieldData(dTitle, title, cursor.FCurrentRecordBuffer);
           checksum += id + title[5];
           ++rows;
         }
@@ -219,7 +211,7 @@ void RunOurs(benchmark::State& state, bool MultiUser, TStepTimes& Times) {
       Times["blob"] = Milliseconds([&] {
         post(cursor, 0, &photo);
         if (cursor.GetRecordBuffer(grmCurrent) != grrOK) throw std::runtime_error("BLOB row lost");
-        std::unique_ptr<TQDBStream> stream = cursor.Table().InternalCreateBlobStream(cursor, false, fPhoto, bomRead);
+        std::unique_ptr<TQDBStream> stream = cursor.Table().InternalCreateBlobStream(cursor, false, dPhoto, bomRead);
         std::string back(std::size_t(stream->Size()), '\0');
         stream->Read(back.data(), std::int32_t(back.size()));
         if (back != photo) throw std::runtime_error("BLOB differs");

@@ -19,6 +19,7 @@
 
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/QDBLexer.h"
+#include "tests/engine/storage/tables/doubles/AddFieldDef.h"
 #include "tests/engine/storage/tables/doubles/TestCursor.h"
 #include "tests/engine/storage/tables/doubles/TestServices.h"
 #include "tests/engine/storage/tables/doubles/TestSession.h"
@@ -120,26 +121,20 @@ double MicrosecondsPerText(benchmark::State& state, Work work) {
   return perText;
 }
 
-void AddField(TestCursor& Cursor, const char* Name, TQDBAdvancedFieldType Type, std::int32_t Size) {
-  TQDBFieldDef& def = Cursor.FFieldDefs.AddCreated();
-  def.SetName(Name);
-  def.SetFieldDefDataType(Type, Size);
-}
-
 void BM_ExpressionsOurs(benchmark::State& state) {
   RegisteredServices services;
   TestDatabase database(RecordStore::Large);
   TestSession session;
   session.Connect(database);
   TestCursor cursor(session, "Recipes");
-  AddField(cursor, "ID", aftInteger, 0);
-  AddField(cursor, "Rating", aftInteger, 0);
-  AddField(cursor, "Mark", aftInteger, 0);
-  AddField(cursor, "Level", aftInteger, 0);
-  AddField(cursor, "Name", aftWideString, 40);
-  AddField(cursor, "Note", aftWideString, 200);
-  AddField(cursor, "Added", aftDate, 0);
-  AddField(cursor, "Price", aftDouble, 0);
+  AddFieldDef(cursor.FFieldDefs, "ID", aftInteger);
+  AddFieldDef(cursor.FFieldDefs, "Rating", aftInteger);
+  AddFieldDef(cursor.FFieldDefs, "Mark", aftInteger);
+  AddFieldDef(cursor.FFieldDefs, "Level", aftInteger);
+  AddFieldDef(cursor.FFieldDefs, "Name", aftWideString, 40);
+  AddFieldDef(cursor.FFieldDefs, "Note", aftWideString, 200);
+  AddFieldDef(cursor.FFieldDefs, "Added", aftDate);
+  AddFieldDef(cursor.FFieldDefs, "Price", aftDouble);
   cursor.Open();
   gOursUs = MicrosecondsPerText(state, [&](const TText& text) {
     TQDBExpression expression;

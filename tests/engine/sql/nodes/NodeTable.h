@@ -16,6 +16,7 @@
 #include "engine/sql/nodes/QDBExprNodeField.h"
 #include "engine/storage/catalog/QDBIndexDefs.h"
 #include "tests/engine/sql/nodes/MemoryEngine.h"
+#include "tests/engine/storage/tables/doubles/AddFieldDef.h"
 
 namespace qdb::test {
 
@@ -37,14 +38,14 @@ struct NodeTable {
   explicit NodeTable(const TQDBIndexDefs& Indexes = TQDBIndexDefs(), const std::string& TableName = "Items")
       : Session(Engine.Connect()) {
     TQDBFieldDefs fields;
-    AddField(fields, "I", aftInteger, 0);
-    AddField(fields, "B", aftByte, 0);
-    AddField(fields, "D", aftDate, 0);
-    AddField(fields, "S", aftString, 10);
-    AddField(fields, "W", aftWideString, 10);
-    AddField(fields, "R", aftDouble, 0);
-    AddField(fields, "L", aftBoolean, 0);
-    AddField(fields, "N", aftInteger, 0);
+    AddFieldDef(fields, "I", aftInteger);
+    AddFieldDef(fields, "B", aftByte);
+    AddFieldDef(fields, "D", aftDate);
+    AddFieldDef(fields, "S", aftString, 10);
+    AddFieldDef(fields, "W", aftWideString, 10);
+    AddFieldDef(fields, "R", aftDouble);
+    AddFieldDef(fields, "L", aftBoolean);
+    AddFieldDef(fields, "N", aftInteger);
     Engine.CreateTable(*Session, TableName, fields, Indexes);
     Cursor = Engine.OpenTable(*Session, TableName);
   }
@@ -78,12 +79,6 @@ struct NodeTable {
   std::unique_ptr<TQDBLocalCursor> Cursor;
 
 private:
-  static void AddField(TQDBFieldDefs& Fields, const std::string& Name, TQDBAdvancedFieldType Type,
-                       std::int32_t Size) {
-    TQDBFieldDef& def = Fields.AddCreated();
-    def.SetName(Name);
-    def.SetFieldDefDataType(Type, Size);
-  }
   template <class T, class SetValue>
   void Set(ItemField FieldNo, const std::optional<T>& Value, SetValue Setter) {
     TQDBVariant value(Cursor->FFieldDefs.GetFieldDef(FieldNo).BaseFieldType());

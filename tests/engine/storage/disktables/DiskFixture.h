@@ -20,24 +20,11 @@
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
+#include "tests/engine/storage/disktables/DishesSchema.h"
 #include "tests/engine/storage/tables/TableFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace qdb::test {
-
-enum DishField { dID, dTitle, dPhoto };
-
-inline void AddDishFields(TQDBFieldDefs& Fields) {
-  TQDBFieldDef& id = Fields.AddCreated();
-  id.SetName("ID");
-  id.SetFieldDefDataType(aftAutoIncInteger, 0);
-  TQDBFieldDef& title = Fields.AddCreated();
-  title.SetName("Title");
-  title.SetFieldDefDataType(aftString, 40);
-  TQDBFieldDef& photo = Fields.AddCreated();
-  photo.SetName("Photo");
-  photo.SetFieldDefDataType(aftBlob, 0);
-}
 
 struct DiskFixture {
   DiskFixture() { Create(); }

@@ -6,26 +6,19 @@
 #include "engine/storage/catalog/QDBConstraintDefNotNull.h"
 #include "engine/storage/catalog/QDBConstraintDefs.h"
 #include "engine/storage/catalog/QDBFieldDefs.h"
+#include "tests/engine/storage/tables/doubles/AddFieldDef.h"
 
 namespace qdb::test {
 
 enum RecipeField { fID, fName, fRating, fCode };
 
 inline void AddRecipeFields(TQDBFieldDefs& Fields) {
-  TQDBFieldDef& id = Fields.AddCreated();
-  id.SetName("ID");
-  id.SetFieldDefDataType(aftAutoIncInteger, 0);
-  TQDBFieldDef& name = Fields.AddCreated();
-  name.SetName("Name");
-  name.SetFieldDefDataType(aftString, 40);
-  TQDBFieldDef& rating = Fields.AddCreated();
-  rating.SetName("Rating");
-  rating.SetFieldDefDataType(aftInteger, 0);
+  AddFieldDef(Fields, "ID", aftAutoIncInteger);
+  AddFieldDef(Fields, "Name", aftString, 40);
+  TQDBFieldDef& rating = AddFieldDef(Fields, "Rating", aftInteger);
   rating.DefaultValue().Clear(bftSignedInt32);
   rating.DefaultValue().SetAsInteger(2);
-  TQDBFieldDef& code = Fields.AddCreated();
-  code.SetName("Code");
-  code.SetFieldDefDataType(aftInteger, 0);
+  AddFieldDef(Fields, "Code", aftInteger);
 }
 
 // NOT NULL on Name (named automatically), CHECK C_Rating on Rating.
