@@ -12,16 +12,26 @@ constexpr std::int64_t kRecipeCount = 10000;
 
 using RecipeTableTest = EngineTest;
 
+// Every order walked, the record numbers and the key searches agree with the model.
+void ExpectTableMatches(CursorTable& Table, const RecipeModel& Model) {
+  for (const char* index : {"", "idxID", "idxTitle"}) ExpectWalksMatch(Table, Model, index);
+  ExpectRecordNumbersMatch(Table, Model);
+  ExpectKeysFound(Table, Model);
+}
+
+// Appends kRecipeCount generated rows to the table and its model, then checks the two agree.
+void AppendAndExpectMatch(CursorTable& Table, RecipeModel& Model) {
+  RecipeGenerator generator;
+  AppendRecipes(Table, Model, generator, kRecipeCount);
+  ExpectTableMatches(Table, Model);
+}
+
 TEST_F(RecipeTableTest, TempTableIsWalkedNumberedAndSearchedAndRefusesChanges) {
   auto session = Connect("TEMP");
   CreateRecipeTable(*session, "Recipes");
   CursorTable table(*session, "Recipes");
   RecipeModel model;
-  RecipeGenerator generator;
-  AppendRecipes(table, model, generator, kRecipeCount);
-  for (const char* index : {"", "idxID", "idxTitle"}) ExpectWalksMatch(table, model, index);
-  ExpectRecordNumbersMatch(table, model);
-  ExpectKeysFound(table, model);
+  AppendAndExpectMatch(table, model);
 
   table.UseIndex("idxID");
   ASSERT_TRUE(table.SeekKey({std::int64_t{5}}));
@@ -35,11 +45,7 @@ TEST_F(RecipeTableTest, MemoryTableIsWalkedSearchedEditedAndDeletedFrom) {
   CreateRecipeTable(*session, "Recipes");
   CursorTable table(*session, "Recipes");
   RecipeModel model;
-  RecipeGenerator generator;
-  AppendRecipes(table, model, generator, kRecipeCount);
-  for (const char* index : {"", "idxID", "idxTitle"}) ExpectWalksMatch(table, model, index);
-  ExpectRecordNumbersMatch(table, model);
-  ExpectKeysFound(table, model);
+  AppendAndExpectMatch(table, model);
 
   // A new title moves the row to the front of the title order; the cursor stays on it.
   const std::int64_t moved = 4321;
@@ -69,9 +75,7 @@ TEST_F(RecipeTableTest, MemoryTableIsWalkedSearchedEditedAndDeletedFrom) {
     ASSERT_EQ(table.Read(grmCurrent), grrOK);
     EXPECT_EQ(IDOf(table.CurrentRow()), neighbour);
   }
-  for (const char* index : {"", "idxID", "idxTitle"}) ExpectWalksMatch(table, model, index);
-  ExpectRecordNumbersMatch(table, model);
-  ExpectKeysFound(table, model);
+  ExpectTableMatches(table, model);
 }
 
 }  // namespace
