@@ -140,6 +140,20 @@ void Compare(benchmark::State& state, const char* Where, const TWalk& Ours, cons
   if (Ours.Sum != SQLite.Sum) state.SkipWithError("checksums differ");
 }
 
+// Each pass walks both sides twice, the first walk warming the cache, and keeps the second;
+// then closes Db and reports the last pass.
+void MeasureWalks(benchmark::State& state, const char* Where, TestTableDataSet& DataSet, sqlite3* Db) {
+  TWalk ours, sqlite;
+  for (auto _ : state) {
+    WalkOurs(DataSet);
+    ours = WalkOurs(DataSet);
+    WalkSQLite(Db);
+    sqlite = WalkSQLite(Db);
+  }
+  sqlite3_close(Db);
+  Compare(state, Where, ours, sqlite);
+}
+
 void CreateOurTable(TQDBLocalSession& Session) {
   CreateTable(Session, "T",
               {{"ID", aftAutoIncInteger}, {"Name", aftString, 40}, {"Born", aftDate}, {"Score", aftDouble}},
@@ -157,16 +171,7 @@ void BM_DataSetWalkMemory(benchmark::State& state) {
     ds.SetDatabaseName("MEMORY");
     ds.Open();
     FillOurs(ds);
-    sqlite3* db = OpenSQLite(":memory:");
-    TWalk ours, sqlite;
-    for (auto _ : state) {
-      WalkOurs(ds);  // warm
-      ours = WalkOurs(ds);
-      WalkSQLite(db);
-      sqlite = WalkSQLite(db);
-    }
-    sqlite3_close(db);
-    Compare(state, "MEMORY", ours, sqlite);
+    MeasureWalks(state, "MEMORY", ds, OpenSQLite(":memory:"));
     ds.Close();
   }
   FinalizeEngine();
@@ -197,16 +202,7 @@ void BM_DataSetWalkFile(benchmark::State& state) {
     database.Handle()->Commit(true);
     const std::string sqlitePath = Folder() + "/walk.sqlite";
     std::filesystem::remove(sqlitePath);
-    sqlite3* db = OpenSQLite(sqlitePath);
-    TWalk ours, sqlite;
-    for (auto _ : state) {
-      WalkOurs(ds);  // warm cache
-      ours = WalkOurs(ds);
-      WalkSQLite(db);
-      sqlite = WalkSQLite(db);
-    }
-    sqlite3_close(db);
-    Compare(state, "file", ours, sqlite);
+    MeasureWalks(state, "file", ds, OpenSQLite(sqlitePath));
     ds.Close();
   }
   FinalizeEngine();
