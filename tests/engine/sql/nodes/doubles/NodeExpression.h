@@ -18,6 +18,7 @@
 #include "engine/storage/catalog/QDBIndexDefs.h"
 #include "engine/storage/expressions/QDBBaseExpression.h"
 #include "engine/storage/search/QDBScanSearchConditionArray.h"
+#include "tests/engine/storage/search/doubles/ExtractedNodes.h"
 
 namespace qdb::test {
 
@@ -66,12 +67,8 @@ public:
   }
   void RemoveExtractedNodes(TQDBScanSearchConditionArray& ScanConditions, std::int32_t ScanConditionNo,
                             std::int32_t ScanEndConditionNo) override {
-    for (const std::int32_t chosen : {ScanConditionNo, ScanEndConditionNo}) {
-      if (chosen < 0 || chosen >= ScanConditions.Count()) continue;
-      const TQDBScanSearchCondition& condition = ScanConditions.Item(chosen);
-      for (std::size_t j = 0; j < condition.ParentExpressions.size(); ++j)
-        if (condition.ParentExpressions[j] == this) Detach(condition.ParentExpressionNodes[j]);
-    }
+    ForEachExtractedNode(ScanConditions, ScanConditionNo, ScanEndConditionNo, this,
+                         [this](TQDBExprNode* Node) { Detach(Node); });
   }
   void AddNode(TQDBExprNode* Node) override {
     auto taken = std::find_if(FExtracted.begin(), FExtracted.end(), [&](const auto& n) { return n.get() == Node; });

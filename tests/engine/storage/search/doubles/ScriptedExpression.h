@@ -23,6 +23,7 @@
 #include "engine/storage/search/QDBScanSearchCondition.h"
 #include "engine/storage/search/QDBScanSearchConditionArray.h"
 #include "engine/storage/tables/QDBNullBits.h"
+#include "tests/engine/storage/search/doubles/ExtractedNodes.h"
 
 namespace qdb::test {
 
@@ -126,13 +127,9 @@ public:
   }
   void RemoveExtractedNodes(TQDBScanSearchConditionArray& ScanConditions, std::int32_t ScanConditionNo,
                             std::int32_t ScanEndConditionNo) override {
-    for (const std::int32_t chosen : {ScanConditionNo, ScanEndConditionNo}) {
-      if (chosen < 0 || chosen >= ScanConditions.Count()) continue;
-      const TQDBScanSearchCondition& condition = ScanConditions.Item(chosen);
-      for (std::size_t j = 0; j < condition.ParentExpressions.size(); ++j)
-        if (condition.ParentExpressions[j] == this)
-          std::erase(FAttached, reinterpret_cast<Node*>(condition.ParentExpressionNodes[j]));
-    }
+    ForEachExtractedNode(ScanConditions, ScanConditionNo, ScanEndConditionNo, this, [this](TQDBExprNode* Taken) {
+      std::erase(FAttached, reinterpret_cast<Node*>(Taken));
+    });
   }
   void AddNode(TQDBExprNode* aNode) override { FAttached.push_back(reinterpret_cast<Node*>(aNode)); }
 
