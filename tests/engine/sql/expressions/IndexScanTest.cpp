@@ -10,13 +10,14 @@
 #include "engine/storage/search/QDBScanSearchConditionArray.h"
 #include "tests/engine/sql/expressions/ParseText.h"
 #include "tests/engine/sql/nodes/NodeTable.h"
+#include "tests/engine/sql/nodes/SharedNodeTableTest.h"
 
 namespace qdb::test {
 namespace {
 
 constexpr std::int32_t kRecords = 600;
 
-class IndexScanTest : public ::testing::Test {
+class IndexScanTest : public SharedNodeTableTest<IndexScanTest> {
 protected:
   static void SetUpTestSuite() {
     TQDBIndexDefs indexes;
@@ -28,36 +29,12 @@ protected:
       Shared->Insert({.I = i % 37, .B = static_cast<std::uint8_t>(i % 5), .S = "s" + std::to_string(i % 11)});
     }
   }
-  static void TearDownTestSuite() {
-    delete Shared;
-    Shared = nullptr;
-  }
-  void TearDown() override {
-    t.Cursor->FFilterExpression = nullptr;
-    t.Cursor->DisableRecordBitmap();
-  }
-
-  std::string IndexName(std::int32_t IndexID) {
-    const TQDBIndexDefs& defs = t.Cursor->GetTableData()->IndexManager()->IndexDefs();
-    for (std::int32_t i = 0; i < defs.Count(); ++i)
-      if (defs.GetDef(i).ObjectID() == IndexID) return defs.GetDef(i).Name();
-    return "?";
-  }
 
   // The conditions on indexes a filter yields, widened as the planner widens them.
   std::vector<std::string> Conditions(const char* Filter) {
     TQDBExpression filter;
     filter.ParseForFilter(t.Cursor.get(), FromUtf8(Filter), false, false);
-    TQDBScanSearchConditionArray list;
-    list.AddExpression(&filter);
-    list.CreateIndexScanConditionsFromExpressions(t.Cursor->GetTableData()->IndexManager()->IndexDefs(),
-                                                  t.Cursor->SessionID());
-    std::vector<std::string> conditions;
-    for (std::int32_t i = 0; i < list.Count(); ++i) {
-      const TQDBScanSearchCondition& c = list.Item(i);
-      if (c.IndexID != -1) conditions.push_back(IndexName(c.IndexID) + " " + std::to_string(c.KeyFieldCount));
-    }
-    return conditions;
+    return IndexConditions(filter, [](const TQDBScanSearchCondition& c) { return std::to_string(c.KeyFieldCount); });
   }
 
   std::size_t RowsSeenThroughThePlanner(const char* Filter) {
@@ -86,11 +63,7 @@ protected:
     return matching;
   }
 
-  static NodeTable* Shared;
-  NodeTable& t = *Shared;
 };
-
-NodeTable* IndexScanTest::Shared = nullptr;
 
 TEST_F(IndexScanTest, EqualitiesOnTwoColumnsGiveOneKeyInEitherOrder) {
   // Conditions come in the order of the comparisons; the one on (B, I) has both keys.

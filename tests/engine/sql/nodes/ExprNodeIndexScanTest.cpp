@@ -15,6 +15,7 @@
 #include "engine/sql/nodes/QDBExprNodeStringFunction.h"
 #include "engine/storage/tables/QDBTableData.h"
 #include "tests/engine/sql/nodes/NodeTable.h"
+#include "tests/engine/sql/nodes/SharedNodeTableTest.h"
 #include "tests/engine/sql/nodes/NodeValues.h"
 #include "tests/engine/sql/nodes/doubles/NodeExpression.h"
 #include "tests/support/QDBAsserts.h"
@@ -48,7 +49,7 @@ ItemRow GeneratedRow(std::int32_t i) {
 
 using TreeMaker = std::function<NodePtr(NodeTable&)>;
 
-class ExprNodeIndexScanTest : public ::testing::Test {
+class ExprNodeIndexScanTest : public SharedNodeTableTest<ExprNodeIndexScanTest> {
 protected:
   static void SetUpTestSuite() {
     TQDBIndexDefs indexes;
@@ -56,38 +57,14 @@ protected:
     Shared = new NodeTable(indexes);
     for (std::int32_t i = 0; i < kRecords; ++i) Shared->Insert(GeneratedRow(i));
   }
-  static void TearDownTestSuite() {
-    delete Shared;
-    Shared = nullptr;
-  }
-  void TearDown() override {
-    t.Cursor->FFilterExpression = nullptr;
-    t.Cursor->DisableRecordBitmap();
-  }
-
-  std::string IndexName(std::int32_t IndexID) {
-    const TQDBIndexDefs& defs = t.Cursor->GetTableData()->IndexManager()->IndexDefs();
-    for (std::int32_t i = 0; i < defs.Count(); ++i)
-      if (defs.GetDef(i).ObjectID() == IndexID) return defs.GetDef(i).Name();
-    return "?";
-  }
   // The index conditions the filter yields, widened as the planner widens them: the
   // index name, the search condition and the key field count of each.
   std::vector<std::string> Conditions(const TreeMaker& Make) {
     NodeExpression filter(Make(t));
     filter.AssignCursor(t.Cursor.get(), nullptr, nullptr);
-    TQDBScanSearchConditionArray list;
-    list.AddExpression(&filter);
-    list.CreateIndexScanConditionsFromExpressions(t.Cursor->GetTableData()->IndexManager()->IndexDefs(),
-                                                  t.Cursor->SessionID());
-    std::vector<std::string> conditions;
-    for (std::int32_t i = 0; i < list.Count(); ++i) {
-      const TQDBScanSearchCondition& c = list.Item(i);
-      if (c.IndexID == -1) continue;
-      conditions.push_back(IndexName(c.IndexID) + " " + std::to_string(c.Condition) + " " +
-                           std::to_string(c.KeyFieldCount));
-    }
-    return conditions;
+    return IndexConditions(filter, [](const TQDBScanSearchCondition& c) {
+      return std::to_string(c.Condition) + " " + std::to_string(c.KeyFieldCount);
+    });
   }
   // The planner's view through the filter equals the tree tested on every record.
   void ExpectSameRows(const TreeMaker& Make) {
@@ -116,11 +93,7 @@ protected:
     EXPECT_EQ(filter.ExtractedCount(), 0u);
   }
 
-  static NodeTable* Shared;
-  NodeTable& t = *Shared;
 };
-
-NodeTable* ExprNodeIndexScanTest::Shared = nullptr;
 
 NodePtr Compare(TQDBDataOperator Op, NodePtr Left, NodePtr Right, bool ThreeValued = true) {
   return std::make_unique<TQDBExprNodeComparison>(Op, std::move(Left), std::move(Right), ThreeValued, false, false);
