@@ -68,12 +68,14 @@ private:
   int FCalls[kCallKinds] = {};
 };
 
-// Refuses every lock of the byte at Offset of any file, as if another process held it.
+// Refuses every lock whose range covers the byte at Offset of any file, as another
+// process holding that byte would; a test of the byte and an unlock go through, so the
+// refusal stands for a byte taken between the test and the lock.
 class RefuseLockAt : public FileFaults {
 public:
   explicit RefuseLockAt(off_t Offset) : FOffset(Offset) {}
   int FcntlLock(int Descriptor, int Command, struct flock* Lock) override {
-    if (Command != F_OFD_GETLK && Lock->l_type != F_UNLCK && Lock->l_start == FOffset) {
+    if (Command != F_OFD_GETLK && Lock->l_type != F_UNLCK && Covers(*Lock)) {
       errno = EAGAIN;
       return -1;
     }
@@ -81,6 +83,11 @@ public:
   }
 
 private:
+  // Ranges are counted from the file's start; a length of 0 reaches past its end.
+  bool Covers(const struct flock& Lock) const {
+    return Lock.l_start <= FOffset && (Lock.l_len == 0 || FOffset < Lock.l_start + Lock.l_len);
+  }
+
   off_t FOffset;
 };
 

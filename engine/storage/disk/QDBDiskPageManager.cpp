@@ -603,10 +603,16 @@ bool TQDBDiskPageManager::LockLastObjectID() { return FDatabaseFile.LockByte(FOf
 bool TQDBDiskPageManager::UnlockLastObjectID() { return FDatabaseFile.UnlockByte(FOffsetToLastObjectID, 1); }
 
 bool TQDBDiskPageManager::LockPageByte(std::int32_t PageNo, std::uint16_t Offset) {
-  return FDatabaseFile.LockByte(GetPageOffset(PageNo) + Offset, 1);
+  return LockPageRegion(PageNo, Offset, 1);
 }
 bool TQDBDiskPageManager::UnlockPageByte(std::int32_t PageNo, std::uint16_t Offset) {
-  return FDatabaseFile.UnlockByte(GetPageOffset(PageNo) + Offset, 1);
+  return UnlockPageRegion(PageNo, Offset, 1);
+}
+bool TQDBDiskPageManager::LockPageRegion(std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count) {
+  return FDatabaseFile.LockByte(GetPageOffset(PageNo) + Offset, Count);
+}
+bool TQDBDiskPageManager::UnlockPageRegion(std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count) {
+  return FDatabaseFile.UnlockByte(GetPageOffset(PageNo) + Offset, Count);
 }
 bool TQDBDiskPageManager::IsPageByteLocked(std::int32_t PageNo, std::uint16_t Offset) {
   return FDatabaseFile.IsByteLocked(GetPageOffset(PageNo) + Offset);

@@ -110,6 +110,10 @@ public:
   bool UnlockLastObjectID();
   bool LockPageByte(std::int32_t PageNo, std::uint16_t Offset);
   bool UnlockPageByte(std::int32_t PageNo, std::uint16_t Offset);
+  // Count bytes from Offset of the page as one lock: taken and given back whole, with
+  // one system call, and seen byte by byte by every other handle.
+  bool LockPageRegion(std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count);
+  bool UnlockPageRegion(std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count);
   bool IsPageByteLocked(std::int32_t PageNo, std::uint16_t Offset);
   bool IsPageRegionLocked(std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count);
 

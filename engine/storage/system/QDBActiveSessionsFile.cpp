@@ -82,20 +82,14 @@ bool TQDBActiveSessionsFile::SingleUserConnect() {
   bool connected = false;
   UnderMutex("SingleUserConnect", 20240, [&](TQDBInternalDBDirectAccessFile& File) {
     const std::int32_t count = SessionByteCount(File);
-    if (File.IsRegionLocked(0, count)) return;
-    std::int32_t taken = 0;
-    while (taken < count && File.LockByte(taken)) ++taken;
-    connected = taken == count;
-    if (!connected)
-      for (std::int32_t byte = 0; byte < taken; ++byte) File.UnlockByte(byte);
+    connected = !File.IsRegionLocked(0, count) && File.LockRegion(0, count);
   });
   return connected;
 }
 
 void TQDBActiveSessionsFile::SingleUserDisconnect() {
   UnderMutex("SingleUserDisconnect", 20241, [&](TQDBInternalDBDirectAccessFile& File) {
-    const std::int32_t count = SessionByteCount(File);
-    for (std::int32_t byte = 0; byte < count; ++byte) File.UnlockByte(byte);
+    File.UnlockRegion(0, SessionByteCount(File));
   });
 }
 

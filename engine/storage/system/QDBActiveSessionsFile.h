@@ -36,8 +36,8 @@ public:
   std::int32_t MultiUserConnect(const std::function<bool(std::int32_t)>& UsedHere = [](std::int32_t) { return false; });
   // 20095 when the byte cannot be unlocked.
   void MultiUserDisconnect(std::int32_t SessionID);
-  // Takes every byte when none is taken; a claim that misses a byte gives back what
-  // it took and answers False.
+  // Takes every byte when none is taken, one lock per page of the file; a claim that
+  // misses a byte gives back what it took and answers False.
   bool SingleUserConnect();
   void SingleUserDisconnect();
   // The bytes locked, by this process too.

@@ -120,6 +120,11 @@ TQDBInternalDBDirectAccessFile::TBytePosition TQDBInternalDBDirectAccessFile::Ge
           std::uint16_t(LPageManager.PageHeaderSize() + chainOffset % PageDataSize())};
 }
 
+void TQDBInternalDBDirectAccessFile::CheckRegion(std::int32_t ByteNo, std::int32_t ByteCount) const {
+  GetBytePosition(ByteNo);
+  GetBytePosition(std::int32_t(std::min<std::int64_t>(std::int64_t(ByteNo) + ByteCount - 1, INT32_MAX)));
+}
+
 template <class Visitor>
 bool TQDBInternalDBDirectAccessFile::VisitParts(std::int32_t Position, std::int32_t Count, Visitor&& Visit) const {
   std::int64_t chainOffset = std::int64_t(Position) + kInternalFileHeaderSize;
@@ -195,12 +200,38 @@ bool TQDBInternalDBDirectAccessFile::IsByteLocked(std::int32_t ByteNo) {
 bool TQDBInternalDBDirectAccessFile::IsRegionLocked(std::int32_t ByteNo, std::int32_t ByteCount) {
   CheckOpened("IsRegionLocked");
   if (ByteCount <= 0) return false;
-  // Both ends must lie inside the file.
-  GetBytePosition(ByteNo);
-  GetBytePosition(std::int32_t(std::min<std::int64_t>(std::int64_t(ByteNo) + ByteCount - 1, INT32_MAX)));
+  CheckRegion(ByteNo, ByteCount);
   return VisitParts(ByteNo, ByteCount, [&](std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Part) {
     return LPageManager.IsPageRegionLocked(PageNo, Offset, Part);
   });
+}
+
+bool TQDBInternalDBDirectAccessFile::LockRegion(std::int32_t ByteNo, std::int32_t ByteCount) {
+  CheckOpened("LockRegion");
+  if (ByteCount <= 0) return true;
+  CheckRegion(ByteNo, ByteCount);
+  std::int32_t taken = 0;
+  const auto lockPart = [&](std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Part) {
+    if (!LPageManager.LockPageRegion(PageNo, Offset, Part)) return true;
+    taken += Part;
+    return false;
+  };
+  if (!VisitParts(ByteNo, ByteCount, lockPart)) return true;
+  // The parts taken start where the region does, so they give back as one region.
+  UnlockRegion(ByteNo, taken);
+  return false;
+}
+
+bool TQDBInternalDBDirectAccessFile::UnlockRegion(std::int32_t ByteNo, std::int32_t ByteCount) {
+  CheckOpened("UnlockRegion");
+  if (ByteCount <= 0) return true;
+  CheckRegion(ByteNo, ByteCount);
+  bool released = true;
+  VisitParts(ByteNo, ByteCount, [&](std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Part) {
+    released = LPageManager.UnlockPageRegion(PageNo, Offset, Part) && released;
+    return false;
+  });
+  return released;
 }
 
 }  // namespace qdb

@@ -54,6 +54,14 @@ public:
   bool IsByteLocked(std::int32_t ByteNo);
   // Whether any of ByteCount bytes from ByteNo is locked; False for no bytes.
   bool IsRegionLocked(std::int32_t ByteNo, std::int32_t ByteCount);
+  // ByteCount bytes from ByteNo, one lock per page they lie on; other handles see each
+  // byte locked as if it had been locked alone. All or nothing: when a page's part
+  // cannot be taken, the parts taken are given back and the answer is False. True for
+  // no bytes.
+  bool LockRegion(std::int32_t ByteNo, std::int32_t ByteCount);
+  // Gives back a region taken by LockRegion, every page's part even when one fails;
+  // answers whether all were given back.
+  bool UnlockRegion(std::int32_t ByteNo, std::int32_t ByteCount);
 
 private:
   // 20156 on a closed file.
@@ -69,6 +77,8 @@ private:
   };
   // Where a content byte lies: 20159 for a position outside the usable size.
   TBytePosition GetBytePosition(std::int32_t Position) const;
+  // 20159 unless both ends of ByteCount bytes from ByteNo lie inside the file.
+  void CheckRegion(std::int32_t ByteNo, std::int32_t ByteCount) const;
   // Calls Visit(PageNo, Offset, Count) for each page's part of Count bytes from
   // Position, in chain order, as far as the chain goes, until a call answers True;
   // answers whether one did.

@@ -41,11 +41,12 @@ std::int32_t SessionsFilePage(TQDBDiskPageManager& Manager) {
   return directory.GetFileFirstPageNo(dbftActiveSessionsList);
 }
 
-// A connection of the sessions file over its own opening of the database file.
+// A connection of the sessions file over its own opening of the database file; a
+// start page names a sessions file other than the directory's.
 struct Connection {
-  Connection(const std::string& Path, bool MultiUser = true) {
+  Connection(const std::string& Path, bool MultiUser = true, std::int32_t StartPageNo = -1) {
     OpenDisk(Manager, Path, "", MultiUser);
-    Sessions.OpenFile(SessionsFilePage(Manager));
+    Sessions.OpenFile(StartPageNo < 0 ? SessionsFilePage(Manager) : StartPageNo);
   }
   TQDBDiskPageManager Manager;
   TQDBActiveSessionsFile Sessions{Manager};
@@ -57,6 +58,15 @@ QDB_CHILD_SCENARIO(ConnectSession) {
   std::cout << connection.Sessions.MultiUserConnect() << std::endl;
   std::string line;
   std::getline(std::cin, line);
+  return 0;
+}
+
+// Answers each line with the bytes of the sessions file at the given start page that
+// it finds locked, testing them one by one; ends at the end of its input.
+QDB_CHILD_SCENARIO(CountLockedSessionBytes) {
+  Connection connection(args.at(0), true, std::stoi(args.at(1)));
+  std::string line;
+  while (std::getline(std::cin, line)) std::cout << connection.Sessions.GetDBFileConnectionsCount() << std::endl;
   return 0;
 }
 
@@ -149,6 +159,38 @@ TEST_F(SystemFilesTest, ASingleUserClaimThatMissesAByteGivesBackWhatItTook) {
   }
   EXPECT_EQ(other.Sessions.GetDBFileConnectionsCount(), 0);
   EXPECT_EQ(other.Sessions.MultiUserConnect(), 0);
+}
+
+TEST_F(SystemFilesTest, AClaimOverSeveralPagesIsSeenWholeByAnotherProcessAndGivenBackWhole) {
+  constexpr std::int32_t kWideSessions = 9000;  // three pages of 4096 bytes
+  OpenDisk(manager, path);
+  const std::int32_t start = TQDBActiveSessionsFile(manager).CreateFile(kWideSessions);
+  Commit();
+  manager.CloseDatabase();
+  const std::int32_t secondPage = StoredNextPageNo(start);
+  ASSERT_NE(secondPage, -1);
+  ASSERT_NE(StoredNextPageNo(secondPage), -1);
+
+  ChildProcess other = ChildProcess::Start("CountLockedSessionBytes", {path, std::to_string(start)});
+  Connection single(path, true, start);
+  ASSERT_EQ(single.Sessions.MaxSessionCount(), kWideSessions);
+  {
+    // A byte of the second page taken by another between the test and the claim: the
+    // first page's part, already taken, must be given back.
+    RefuseLockAt refuse(PageOffset(secondPage) + single.Manager.PageHeaderSize() + 100);
+    EXPECT_FALSE(single.Sessions.SingleUserConnect());
+  }
+  other.WriteLine("count");
+  EXPECT_EQ(other.ReadLine(), "0");
+
+  ASSERT_TRUE(single.Sessions.SingleUserConnect());
+  other.WriteLine("count");
+  EXPECT_EQ(other.ReadLine(), std::to_string(kWideSessions));
+  single.Sessions.SingleUserDisconnect();
+  other.WriteLine("count");
+  EXPECT_EQ(other.ReadLine(), "0");
+  EXPECT_TRUE(single.Sessions.SingleUserConnect()) << "the release left nothing held here either";
+  single.Sessions.SingleUserDisconnect();
 }
 
 TEST_F(SystemFilesTest, SessionsOfOtherProcessesAreSeenAndFreedWhenTheyEnd) {
