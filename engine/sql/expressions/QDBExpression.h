@@ -176,7 +176,7 @@ private:
   TParsedNode ParseColumnReference();
   TParsedNode ParseCountAll();
   TParsedNode ParseSetFunction();
-  TParsedNode ParseCastSpecification();
+  TParsedNode ParseCast();
   TParsedNode ParseCastOperand();
   TParsedNode ParseNumericValueFunction();
   TParsedNode ParsePositionExpression();

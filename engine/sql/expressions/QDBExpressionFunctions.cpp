@@ -99,7 +99,7 @@ TParsedNode TQDBExpression::ParseCastOperand() {
   return ParseValueExpression();
 }
 
-TParsedNode TQDBExpression::ParseCastSpecification() {
+TParsedNode TQDBExpression::ParseCast() {
   CountRuleCall();
   if (!TokenIs(rwCAST)) return {};
   GetNextToken();

@@ -160,7 +160,7 @@ TParsedNode TQDBExpression::ParseValueExpressionPrimary() {
     RestoreTokenNo(mark);
     if (TParsedNode subquery = ParseSubquery(false, true)) return subquery;
     for (TPrimaryRule rule : {&TQDBExpression::ParseCaseExpression, &TQDBExpression::ParseParenthesizedValue,
-                              &TQDBExpression::ParseCastSpecification}) {
+                              &TQDBExpression::ParseCast}) {
       RestoreTokenNo(mark);
       if (TParsedNode node = (this->*rule)()) return node;
     }
