@@ -39,9 +39,11 @@ const TQDBSQLParams& FuzzParams() {
   return params;
 }
 
+// The table lives as long as the process (libFuzzer never returns), under a name of its
+// own so that the tests run after it in one process can make their "Items".
 NodeTable& FuzzTable() {
   static NodeTable* table = [] {
-    auto* made = new NodeTable();
+    auto* made = new NodeTable(TQDBIndexDefs(), "FuzzItems");
     made->Insert({.I = 7, .B = 200, .D = 730000, .S = "pear", .W = u"Борщ", .R = 1.5, .L = true, .N = 0});
     made->Insert({});
     made->Insert({.I = -2147483647 - 1, .B = 0, .D = 1, .S = "", .R = -0.0, .L = false, .N = 2147483647});
@@ -61,7 +63,7 @@ void Guarded(Step&& Run) {
 
 void FilterOverRows(const std::u16string& Text, std::uint8_t Flags) {
   NodeTable& table = FuzzTable();
-  auto reader = table.Engine.OpenTable(*table.Session, "Items");
+  auto reader = table.Engine.OpenTable(*table.Session, "FuzzItems");
   Guarded([&] {
     TQDBExpression filter;
     filter.ParseForFilter(reader.get(), Text, (Flags & 1) != 0, (Flags & 2) != 0);
