@@ -19,9 +19,34 @@ public:
 
   void ApplyChanges(std::int32_t SessionID, bool InTransaction) override;
   void CancelChanges(std::int32_t SessionID, bool InTransaction) override;
+  // 20017 while cursors are open (unless DesignMode); then the table frees itself,
+  // except in design mode with cursors still open. The caller must not use it after.
+  void DeleteTable(TQDBCursor* Cursor, bool DesignMode) override;
 
 protected:
+  static constexpr std::int32_t kSystemSession = -2;
+
   bool CachedPagesOwnTheirBuffers() const override { return false; }
+  // The session a structural change works in: the cursor's, else the system session.
+  static std::int32_t SessionOf(const TQDBCursor* Cursor);
+  // Applies the pages of SessionID and of the system session.
+  void ApplyPages(std::int32_t SessionID);
+  // Runs Work and applies the pages after it, also when it fails: a cancel undoes
+  // nothing on these stores, so pages a failed step changed are kept as they are.
+  template <class Work>
+  void WithPagesApplied(std::int32_t SessionID, Work work) {
+    try {
+      work();
+    } catch (...) {
+      try {
+        ApplyPages(SessionID);
+      } catch (...) {
+        // The error that ended the work is the one reported.
+      }
+      throw;
+    }
+    ApplyPages(SessionID);
+  }
 };
 
 }  // namespace qdb

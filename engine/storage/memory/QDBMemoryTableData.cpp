@@ -20,7 +20,6 @@ namespace qdb {
 
 namespace {
 
-constexpr std::int32_t kSystemSession = -2;
 
 }  // namespace
 
@@ -93,7 +92,7 @@ void TQDBMemoryTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDe
       InitCursorRecordLayout(*Cursor);
       FIndexManager->CreateIndexesByIndexDefs(*Cursor);
     }
-    ApplyPageChanges(Cursor);
+    ApplyPages(SessionOf(Cursor));
   } catch (...) {
     // Built again from the start by the next attempt.
     FIndexManager.reset();
@@ -104,22 +103,15 @@ void TQDBMemoryTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDe
   }
 }
 
-void TQDBMemoryTableData::DeleteTable(TQDBCursor* Cursor, bool DesignMode) {
-  TQDBDatabaseLock lock(FDatabaseData);
-  TQDBTableData::DeleteTable(Cursor, DesignMode);
-  if (DesignMode && !FCursorList.empty()) return;
-  delete this;
-}
-
 void TQDBMemoryTableData::EmptyTable(TQDBCursor* Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
-  TQDBTableData::EmptyTable(Cursor);
-  if (FRecordManager) {
-    FreeAllStoredBLOBs();
-    FRecordManager->Empty(kSystemSession);
-  }
-  FPageManager->ApplyChanges(kSystemSession);
-  ApplyPageChanges(Cursor);
+  WithPagesApplied(SessionOf(Cursor), [&] {
+    TQDBTableData::EmptyTable(Cursor);
+    if (FRecordManager) {
+      FreeAllStoredBLOBs();
+      FRecordManager->Empty(kSystemSession);
+    }
+  });
 }
 
 void TQDBMemoryTableData::OpenTable(TQDBCursor& Cursor) {
@@ -130,27 +122,13 @@ void TQDBMemoryTableData::OpenTable(TQDBCursor& Cursor) {
 
 void TQDBMemoryTableData::AddIndex(TQDBIndexDef& IndexDef, TQDBCursor& Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
-  try {
-    TQDBTableData::AddIndex(IndexDef, Cursor);
-  } catch (...) {
-    // A failed build released its pages; the build's error is the one reported.
-    try {
-      ApplyPageChanges(&Cursor);
-    } catch (...) {
-    }
-    throw;
-  }
-  ApplyPageChanges(&Cursor);
+  // A failed build released its pages, which are applied too.
+  WithPagesApplied(Cursor.SessionID(), [&] { TQDBTableData::AddIndex(IndexDef, Cursor); });
 }
 
 void TQDBMemoryTableData::DeleteIndex(std::int32_t IndexID, TQDBCursor* Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
-  TQDBTableData::DeleteIndex(IndexID, Cursor);
-  ApplyPageChanges(Cursor);
-}
-
-void TQDBMemoryTableData::ApplyPageChanges(const TQDBCursor* Cursor) {
-  FPageManager->ApplyChanges(Cursor != nullptr ? Cursor->SessionID() : kSystemSession);
+  WithPagesApplied(SessionOf(Cursor), [&] { TQDBTableData::DeleteIndex(IndexID, Cursor); });
 }
 
 std::int64_t TQDBMemoryTableData::GetRecordBitmapSize(std::int32_t) { return MemoryRecords().FRecordCount; }

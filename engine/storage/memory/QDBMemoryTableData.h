@@ -43,9 +43,6 @@ public:
   // fails leaves the table without managers, as before.
   void CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
                    TQDBConstraintDefs& ConstraintDefs) override;
-  // 20017 while cursors are open (unless DesignMode); then the table frees itself,
-  // except in design mode with cursors still open. The caller must not use it after.
-  void DeleteTable(TQDBCursor* Cursor, bool DesignMode) override;
   void EmptyTable(TQDBCursor* Cursor) override;
   void OpenTable(TQDBCursor& Cursor) override;
   void AddIndex(TQDBIndexDef& IndexDef, TQDBCursor& Cursor) override;
@@ -111,7 +108,6 @@ private:
   // Puts Block (nil: none) into the field, freeing the edit block it replaces.
   void ReplaceFieldBlock(std::uint8_t* RecordBuffer, std::int32_t FieldNo, void* Block);
   std::int32_t BLOBOffset(std::int32_t FieldNo) const;
-  void ApplyPageChanges(const TQDBCursor* Cursor);
 
   std::int32_t FLoadedRecordCount = 0;
   const std::int32_t FAllocRecordsBy;

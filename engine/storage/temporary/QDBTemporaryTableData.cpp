@@ -10,21 +10,6 @@
 
 namespace qdb {
 
-template <class Work>
-void TQDBTemporaryTableData::AppliedAfter(std::int32_t SessionID, Work work) {
-  try {
-    work();
-  } catch (...) {
-    try {
-      ApplyPages(SessionID);
-    } catch (...) {
-      // The error that ended the work is the one reported.
-    }
-    throw;
-  }
-  ApplyPages(SessionID);
-}
-
 TQDBTemporaryTableData::TQDBTemporaryTableData(TQDBDatabaseData& aDatabaseData, std::int32_t RecordsPerPage,
                                                std::int32_t AllocRecordsBy, TQDBMemoryManager& BudgetMemory)
     : TQDBInPlaceTableData(aDatabaseData),
@@ -48,7 +33,7 @@ void TQDBTemporaryTableData::FreeTable() {
   if (FFieldManager && FRecordManager) EmptyTable(nullptr);
   DeleteAllIndexes(nullptr);
   FIndexManager.reset();
-  if (FTemporaryPageManager) ApplyPages(-2);
+  if (FTemporaryPageManager) ApplyPages(kSystemSession);
   SetPageManager(nullptr);
   FTemporaryPageManager.reset();
   FreeBLOBFile();
@@ -97,20 +82,14 @@ void TQDBTemporaryTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& Fiel
   CreateRecordManager();
   if (Cursor != nullptr) InitCursorRecordLayout(*Cursor);
   CreateBLOBFile();
-  if (Cursor != nullptr) AppliedAfter(Cursor->SessionID(), [&] { FIndexManager->CreateIndexesByIndexDefs(*Cursor); });
-}
-
-void TQDBTemporaryTableData::DeleteTable(TQDBCursor* Cursor, bool DesignMode) {
-  TQDBTableData::DeleteTable(Cursor, DesignMode);
-  if (DesignMode && !FCursorList.empty()) return;
-  delete this;
+  if (Cursor != nullptr) WithPagesApplied(Cursor->SessionID(), [&] { FIndexManager->CreateIndexesByIndexDefs(*Cursor); });
 }
 
 void TQDBTemporaryTableData::EmptyTable(TQDBCursor* Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
-  AppliedAfter(Cursor != nullptr ? Cursor->SessionID() : -2, [&] {
+  WithPagesApplied(SessionOf(Cursor), [&] {
     TQDBTableData::EmptyTable(Cursor);
-    FRecordManager->Empty(-2);
+    FRecordManager->Empty(kSystemSession);
     // Every value went with the records; new ones start a fresh file.
     CreateBLOBFile();
   });
@@ -123,17 +102,12 @@ void TQDBTemporaryTableData::OpenTable(TQDBCursor& Cursor) {
 
 void TQDBTemporaryTableData::AddIndex(TQDBIndexDef& IndexDef, TQDBCursor& Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
-  AppliedAfter(Cursor.SessionID(), [&] { TQDBTableData::AddIndex(IndexDef, Cursor); });
+  WithPagesApplied(Cursor.SessionID(), [&] { TQDBTableData::AddIndex(IndexDef, Cursor); });
 }
 
 void TQDBTemporaryTableData::DeleteIndex(std::int32_t IndexID, TQDBCursor* Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
-  AppliedAfter(Cursor != nullptr ? Cursor->SessionID() : -2, [&] { TQDBTableData::DeleteIndex(IndexID, Cursor); });
-}
-
-void TQDBTemporaryTableData::ApplyPages(std::int32_t SessionID) {
-  ApplyChanges(SessionID, false);
-  if (SessionID != -2) ApplyChanges(-2, false);
+  WithPagesApplied(SessionOf(Cursor), [&] { TQDBTableData::DeleteIndex(IndexID, Cursor); });
 }
 
 std::int64_t TQDBTemporaryTableData::GetRecordBitmapSize(std::int32_t) { return FRecordManager->FRecordCount; }
@@ -144,7 +118,7 @@ TQDBPageItemID TQDBTemporaryTableData::BitNoToRecordID(std::int64_t BitNo) { ret
 
 bool TQDBTemporaryTableData::InsertRecord(TQDBCursor& Cursor) {
   bool stored = false;
-  AppliedAfter(Cursor.SessionID(), [&] { stored = StoreNewRecord(Cursor, {10134, 10135}); });
+  WithPagesApplied(Cursor.SessionID(), [&] { stored = StoreNewRecord(Cursor, {10134, 10135}); });
   return stored;
 }
 

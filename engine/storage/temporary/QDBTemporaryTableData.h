@@ -38,9 +38,6 @@ public:
   // 10132 "Error creating table - no fields were specified" without fields.
   void CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
                    TQDBConstraintDefs& ConstraintDefs) override;
-  // 20017 while a cursor has the table open (unless DesignMode); then the table frees
-  // itself, except in design mode while cursors are still open.
-  void DeleteTable(TQDBCursor* Cursor, bool DesignMode) override;
   // Leaves no record, empty indexes and a fresh, empty BLOB file.
   void EmptyTable(TQDBCursor* Cursor) override;
   void OpenTable(TQDBCursor& Cursor) override;
@@ -81,13 +78,6 @@ public:
   TQDBTemporaryBLOBFile* BLOBFile() const { return FBLOBFile.get(); }
 
 private:
-  // Applies the pages of the session and of structural work (session -2).
-  void ApplyPages(std::int32_t SessionID);
-  // Runs Work and applies the pages after it, also when it failed: what a failed
-  // change left was taken back step by step, and no later cancel may free a page a
-  // tree reaches.
-  template <class Work>
-  void AppliedAfter(std::int32_t SessionID, Work work);
   void CreateBLOBFile();
   void FreeBLOBFile() { FBLOBFile.reset(); }
   TQDBTemporaryBLOBFile& BLOBFileOrRaise(std::int32_t ErrorCode) const;
