@@ -1,5 +1,6 @@
 #include "app/progress/WaitWindow.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -42,6 +43,7 @@ TWaitWindow::TWaitWindow()
 
 void TWaitWindow::ShowFor(qdb::TfrmWait& Form, const std::string& Text, int Position) {
   FForm = &Form;
+  if (QApplication::activeWindow() != this) FActiveBefore = QApplication::activeWindow();
   Update(Text, Position);
   CentreOnScreen(*this);
   show();
@@ -56,6 +58,8 @@ void TWaitWindow::Update(const std::string& Text, int Position) {
 void TWaitWindow::Detach() {
   FForm = nullptr;
   hide();
+  if (FActiveBefore) FActiveBefore->activateWindow();
+  FActiveBefore = nullptr;
 }
 
 void TWaitWindow::reject() { btnCancelClick(); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
@@ -29,7 +30,8 @@ public:
   // Shows Text and Position, the buttons acting on Form until Detach.
   void ShowFor(qdb::TfrmWait& Form, const std::string& Text, int Position);
   void Update(const std::string& Text, int Position);
-  // Hides the window; its buttons act on nothing.
+  // Hides the window and activates the window that was active before it showed; its
+  // buttons act on nothing.
   void Detach();
 
   QLabel* lMessage;
@@ -46,6 +48,7 @@ private:
   void btnBgModeClick();
 
   qdb::TfrmWait* FForm = nullptr;
+  QPointer<QWidget> FActiveBefore;
 };
 
 }  // namespace larderix

@@ -39,7 +39,8 @@ protected:
   EngineUserInterfaceTest() {
     Main.setGeometry(50, 50, 640, 480);
     Main.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    Main.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Main));
     Clock.Now = 1000;
   }
   // Arms Wait with Text at Position and lets half a second pass: the window shows.
@@ -140,7 +141,7 @@ TEST_F(EngineUserInterfaceTest, ThePasswordPromptStoresWhatWasTypedOnOKAndNothin
   }
 }
 
-TEST_F(EngineUserInterfaceTest, TheProgressWindowShowsTheOperationAndAbortEndsIt) {
+TEST_F(EngineUserInterfaceTest, TheProgressWindowShowsTheOperationAbortEndsItAndTheWindowActiveBeforeIsActiveAfter) {
   qdb::TfrmWait wait;
   TWaitWindow* window = ShowWaitWindow(wait, "Compacting database", 10);
   ASSERT_NE(window, nullptr);
@@ -167,8 +168,11 @@ TEST_F(EngineUserInterfaceTest, TheProgressWindowShowsTheOperationAndAbortEndsIt
   wait.Terminated = false;
   QTest::keyClick(window, Qt::Key_Escape);
   EXPECT_TRUE(wait.Terminated);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   wait.Close();
   EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&Main));
 }
 
 TEST_F(EngineUserInterfaceTest, BackgroundModeMinimisesEveryWindowAndTheMainWindowsRestoreShowsTheWindowAgain) {

@@ -78,6 +78,17 @@ TEST(HttpClientTest, OnlyHttpAndHttpsAddressesAreRequested) {
   }
 }
 
+TEST(HttpClientTest, AnHttpsAddressIsRequestedOverTLS) {
+  LocalHttpServer server;  // speaks no TLS: the handshake never completes
+  plat::THttpClient client;
+  client.SetTimeout(1000);
+  const std::string error = GetError(client, server.Url("/secure.png", "HTTPS"));
+  EXPECT_NE(error, "<no error>");
+  EXPECT_EQ(error.find("Not an http or https address"), std::string::npos) << error;
+  EXPECT_EQ(server.Connections, 1);
+  EXPECT_TRUE(server.Requests.empty());  // nothing came in plain text
+}
+
 TEST(HttpClientTest, AStalledServerEndsAtTheTimeout) {
   LocalHttpServer server;  // answers nothing
   plat::THttpClient client;

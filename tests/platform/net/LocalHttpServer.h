@@ -19,19 +19,22 @@ public:
   LocalHttpServer() {
     FServer.listen(QHostAddress::LocalHost);
     QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = FServer.nextPendingConnection())
+      while (QTcpSocket* socket = FServer.nextPendingConnection()) {
+        ++Connections;
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Read(*socket); });
+      }
     });
   }
 
-  std::string Url(const std::string& Path) const {
-    return "http://127.0.0.1:" + std::to_string(FServer.serverPort()) + Path;
+  std::string Url(const std::string& Path, const std::string& Scheme = "http") const {
+    return Scheme + "://127.0.0.1:" + std::to_string(FServer.serverPort()) + Path;
   }
   // Answers Path with Response, written as it stands; the connection is then closed.
   void Answer(const std::string& Path, QByteArray Response) { FAnswers[Path] = std::move(Response); }
 
   // The head of every request, in arrival order.
   std::vector<std::string> Requests;
+  int Connections = 0;
 
 private:
   void Read(QTcpSocket& Socket) {
