@@ -1,4 +1,4 @@
-// The HTTP client needs one Qt application for the whole run; no window is shown.
+// The HTTP client needs one Qt application for the whole run (offscreen); it shows no window.
 
 #include "tests/support/QtApplicationEnvironment.h"
 
