@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/errors/QDBEngineError.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "tests/engine/components/DatabaseFileFixture.h"
+#include "tests/engine/components/cursor/TallyTable.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/cursor/CursorTable.h"
 #include "tests/support/cursor/TestTableDataSet.h"
 
@@ -51,6 +55,46 @@ TEST_F(DataSetFileTest, ATableOfAFileIsReadAndChangedThroughItsDatabaseComponent
   }
   EXPECT_EQ(database.DataSetCount(), 0);
   EXPECT_TRUE(database.Connected());
+}
+
+// Another process editing record 1 (the child of the cursor's multi-user tests) holds
+// the record's lock: the dataset's edit is refused with -12 after the lock's tries,
+// and goes through once that connection is gone.
+TEST_F(DataSetFileTest, EditingARecordAnotherProcessEditsRaisesRecordLocked) {
+  CreateFile(Path);
+  CreateTallies(*ConnectFile(Path));
+  ChildProcess editor = ChildProcess::Start("DisconnectWhileEditing", {Path, "plain"});
+  ASSERT_EQ(editor.ReadLine(), "editing");
+  TQDBDatabase database;
+  database.SetDatabaseName("Book");
+  database.SetDatabaseFileName(Path);
+  database.MultiUser = true;
+  database.Open();
+  TestTableDataSet ds(nullptr, "Tallies");
+  ds.SetDatabaseName("Book");
+  ds.Open();
+  ManualClock clock;
+  ds.First();
+  ASSERT_EQ(ds.FieldByName("ID")->AsInteger(), 1);
+  try {
+    ds.Edit();
+    FAIL() << "a locked record was edited";
+  } catch (const EQDBEngineError& error) {
+    EXPECT_EQ(error.ErrorCode(), -12);
+    EXPECT_EQ(error.Message(), "Quillstore Engine Error # -12 Record is locked");
+  }
+  EXPECT_EQ(clock.Sleeps, 14);
+  EXPECT_EQ(ds.State(), plat::dsBrowse);
+  editor.WriteLine("go");
+  ASSERT_EQ(editor.ReadLine(), "disconnected");
+  ds.Edit();
+  ds.FieldByName("Hits")->SetAsInteger(4);
+  ds.Post();
+  ds.Close();
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("Hits")->AsInteger(), 4);
+  editor.WriteLine("quit");
+  EXPECT_EQ(editor.Wait(), 0);
 }
 
 }  // namespace
