@@ -2,6 +2,7 @@
 // component of the file's alias.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,63 @@ TEST_F(DataSetFileTest, ATableOfAFileIsReadAndChangedThroughItsDatabaseComponent
   }
   EXPECT_EQ(database.DataSetCount(), 0);
   EXPECT_TRUE(database.Connected());
+}
+
+// Another multi-user connection of the process changed or deleted the record the
+// dataset shows: the edit finds it out once it holds the record's lock (-4, -6), the
+// delete too (-7); the dataset stays browsing the values it read.
+TEST_F(DataSetFileTest, ARecordAnotherConnectionChangedOrDeletedIsRefusedWithItsCode) {
+  struct Case {
+    const char* Name;
+    std::function<std::int32_t(CursorTable&)> OtherChange;
+    std::function<void(TestTableDataSet&)> Attempt;
+    std::int32_t Code;
+  };
+  const auto edit = [](TestTableDataSet& ds) { ds.Edit(); };
+  const auto remove = [](TestTableDataSet& ds) { ds.Delete(); };
+  const auto changeHits = [](CursorTable& Other) { return Other.Edit({{tcHits, std::int64_t{9}}}); };
+  const auto deleteRecord = [](CursorTable& Other) { return Other.Delete(); };
+  const Case cases[] = {
+      {"edit of a changed record", changeHits, edit, -4},
+      {"edit of a deleted record", deleteRecord, edit, -6},
+      {"delete of a deleted record", deleteRecord, remove, -7},
+  };
+  int fileNo = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Dir.File("Case" + std::to_string(++fileNo) + ".lrx");
+    CreateFile(path);
+    CreateTallies(*ConnectFile(path));
+    TQDBDatabase database;
+    database.SetDatabaseName("Book");
+    database.SetDatabaseFileName(path);
+    database.MultiUser = true;
+    database.Open();
+    TestTableDataSet ds(nullptr, "Tallies");
+    ds.SetDatabaseName("Book");
+    ds.Open();
+    ds.First();
+    auto other = FileConnection(path, Alias("Other"));
+    other->MultiUser = true;
+    other->SetConnected(true);
+    {
+      CursorTable tallies(*other, "Tallies");
+      tallies.UseIndex("idxID");
+      ASSERT_TRUE(tallies.SeekKey({std::int64_t{1}}));
+      ASSERT_EQ(c.OtherChange(tallies), 0);
+    }
+    try {
+      c.Attempt(ds);
+      FAIL() << "the change went through";
+    } catch (const EQDBEngineError& error) {
+      EXPECT_EQ(error.ErrorCode(), c.Code);
+    }
+    EXPECT_EQ(ds.State(), plat::dsBrowse);
+    EXPECT_EQ(ds.FieldByName("Hits")->AsInteger(), 0);
+    EXPECT_EQ(ChangeLocks(*database.Handle()), std::vector<TQDBLockType>{}) << "the refused change keeps no lock";
+    ds.Close();
+    database.Close();
+  }
 }
 
 // Another process editing record 1 (the child of the cursor's multi-user tests) holds
