@@ -20,6 +20,23 @@ namespace {
 
 using DataSetFileTest = DatabaseFileTest;
 
+// A database component opening the file at Path multi-user, and a dataset on its
+// Tallies standing on the first record.
+struct SharedTallies {
+  explicit SharedTallies(const std::string& Path) {
+    Database.SetDatabaseName("Book");
+    Database.SetDatabaseFileName(Path);
+    Database.MultiUser = true;
+    Database.Open();
+    DataSet.SetDatabaseName("Book");
+    DataSet.Open();
+    DataSet.First();
+  }
+
+  TQDBDatabase Database;
+  TestTableDataSet DataSet{nullptr, "Tallies"};
+};
+
 TEST_F(DataSetFileTest, ATableOfAFileIsReadAndChangedThroughItsDatabaseComponent) {
   CreateFile(Path);
   {
@@ -83,15 +100,8 @@ TEST_F(DataSetFileTest, ARecordAnotherConnectionChangedOrDeletedIsRefusedWithIts
     const std::string path = Dir.File("Case" + std::to_string(++fileNo) + ".lrx");
     CreateFile(path);
     CreateTallies(*ConnectFile(path));
-    TQDBDatabase database;
-    database.SetDatabaseName("Book");
-    database.SetDatabaseFileName(path);
-    database.MultiUser = true;
-    database.Open();
-    TestTableDataSet ds(nullptr, "Tallies");
-    ds.SetDatabaseName("Book");
-    ds.Open();
-    ds.First();
+    SharedTallies shared(path);
+    TestTableDataSet& ds = shared.DataSet;
     auto other = FileConnection(path, Alias("Other"));
     other->MultiUser = true;
     other->SetConnected(true);
@@ -109,9 +119,8 @@ TEST_F(DataSetFileTest, ARecordAnotherConnectionChangedOrDeletedIsRefusedWithIts
     }
     EXPECT_EQ(ds.State(), plat::dsBrowse);
     EXPECT_EQ(ds.FieldByName("Hits")->AsInteger(), 0);
-    EXPECT_EQ(ChangeLocks(*database.Handle()), std::vector<TQDBLockType>{}) << "the refused change keeps no lock";
-    ds.Close();
-    database.Close();
+    EXPECT_EQ(ChangeLocks(*shared.Database.Handle()), std::vector<TQDBLockType>{})
+        << "the refused change keeps no lock";
   }
 }
 
@@ -123,16 +132,9 @@ TEST_F(DataSetFileTest, EditingARecordAnotherProcessEditsRaisesRecordLocked) {
   CreateTallies(*ConnectFile(Path));
   ChildProcess editor = ChildProcess::Start("DisconnectWhileEditing", {Path, "plain"});
   ASSERT_EQ(editor.ReadLine(), "editing");
-  TQDBDatabase database;
-  database.SetDatabaseName("Book");
-  database.SetDatabaseFileName(Path);
-  database.MultiUser = true;
-  database.Open();
-  TestTableDataSet ds(nullptr, "Tallies");
-  ds.SetDatabaseName("Book");
-  ds.Open();
+  SharedTallies shared(Path);
+  TestTableDataSet& ds = shared.DataSet;
   ManualClock clock;
-  ds.First();
   ASSERT_EQ(ds.FieldByName("ID")->AsInteger(), 1);
   try {
     ds.Edit();
