@@ -19,11 +19,14 @@ namespace {
 
 constexpr int kToolTimeoutMs = 30000;
 
-bool HasControlCharacter(const std::string& Text) {
-  return std::any_of(Text.begin(), Text.end(), [](char c) {
+// A desktop entry holds UTF-8 text, one key a line: a path with a control character
+// or with bytes that are no UTF-8 cannot be written into it as it is.
+bool FitsIntoDesktopEntry(const std::string& Text) {
+  const bool control = std::any_of(Text.begin(), Text.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
   });
+  return !control && QString::fromStdString(Text).toStdString() == Text;
 }
 
 std::string DataHome() {
@@ -94,7 +97,7 @@ std::string DesktopExecValue(const std::string& ProgramPath) {
 }
 
 void RegisterBookFileType(const std::string& Extension, const std::string& ProgramPath) {
-  if (HasControlCharacter(ProgramPath)) return;
+  if (!FitsIntoDesktopEntry(ProgramPath)) return;
   const std::string dataHome = DataHome();
   WriteTextFile(dataHome + "/applications", "larderix.desktop", DesktopEntry(ProgramPath));
   WriteTextFile(dataHome + "/mime/packages", "larderix.xml", MimePackage(Extension));

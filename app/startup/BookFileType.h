@@ -14,7 +14,7 @@ inline constexpr const char* kBookMimeType = "application/x-larderix-book";
 // "applications/larderix.desktop", "mime/packages/larderix.xml" and the icon under
 // "icons/hicolor", each written beside and renamed over, then refreshes the MIME and
 // desktop databases when their tools are installed. A program path holding a control
-// character writes nothing. Every failure is silent: the program starts all the same.
+// character or bytes that are no UTF-8 writes nothing. Every failure is silent: the program starts all the same.
 void RegisterBookFileType(const std::string& Extension, const std::string& ProgramPath);
 
 // The Exec value that starts the program at ProgramPath with one file: the path

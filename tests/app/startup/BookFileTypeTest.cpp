@@ -126,8 +126,8 @@ TEST_F(BookFileTypeTest, AHandChangedEntryIsWrittenAgain) {
             1);
 }
 
-TEST_F(BookFileTypeTest, AProgramPathWithAControlCharacterWritesNothing) {
-  for (const char* path : {"/opt/a\nb/larderix", "/opt/a\tb/larderix", "/opt/a\x7f" "b/larderix"}) {
+TEST_F(BookFileTypeTest, AProgramPathWithAControlCharacterOrNoUtf8WritesNothing) {
+  for (const char* path : {"/opt/a\nb/larderix", "/opt/a\tb/larderix", "/opt/a\x7f" "b/larderix", "/opt/\xff\xfe/larderix"}) {
     RegisterBookFileType(".lrx", path);
     EXPECT_TRUE(FData.Entries().empty()) << path;
   }
