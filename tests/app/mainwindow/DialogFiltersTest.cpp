@@ -28,17 +28,19 @@ TEST(DialogFiltersTest, FiltersBecomeQtNameFilters) {
   for (const Case& c : cases) EXPECT_EQ(QtNameFilters(c.Filter), c.Expected) << c.Filter.toStdString();
 }
 
-// The names Qt's own file dialog shows in Folder under NameFilter.
-QStringList ShownNames(const QString& Folder, const QStringList& NameFilters, const QString& NameFilter) {
+// The names Qt's own file dialog shows in Folder under NameFilter, once it shows as
+// many as Expected has (or after ten seconds).
+QStringList ShownNames(const QString& Folder, const QStringList& NameFilters, const QString& NameFilter,
+                       const QStringList& Expected) {
   QFileDialog dialog(nullptr, {}, Folder);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setNameFilters(NameFilters);
   dialog.selectNameFilter(NameFilter);
   auto* view = dialog.findChild<QListView*>("listView");
   QStringList names;
-  // The folder is read in the background; its files come in one batch.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 10000));
-  QTest::qWait(100);
+  // The folder is read in the background.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == Expected.size(); }, 10000));
+  QTest::qWait(50);
   for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
     names << view->model()->index(row, 0, view->rootIndex()).data().toString();
   names.sort();
@@ -51,9 +53,8 @@ TEST(DialogFiltersTest, QtsFileDialogShowsTheFilesOfEachFilter) {
   const QStringList filters =
       QtNameFilters("Все известные форматы|*.lrx;*.xtq|Ларедикс (*.lrx)|*.lrx|Все файлы (*.*)|*.*");
   const QString path = QString::fromStdString(folder.Path());
-  EXPECT_EQ(ShownNames(path, filters, filters[0]), (QStringList{"a.lrx", "b.xtq"}));
-  EXPECT_EQ(ShownNames(path, filters, filters[1]), (QStringList{"a.lrx"}));
-  EXPECT_EQ(ShownNames(path, filters, filters[2]), (QStringList{"a.lrx", "b.xtq", "c.txt", "noext"}));
+  const QStringList shown[] = {{"a.lrx", "b.xtq"}, {"a.lrx"}, {"a.lrx", "b.xtq", "c.txt", "noext"}};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ShownNames(path, filters, filters[i], shown[i]), shown[i]) << i;
 }
 
 TEST(DialogFiltersTest, IndexesCountFromOne) {

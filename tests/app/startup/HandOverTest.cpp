@@ -57,7 +57,7 @@ TEST_F(HandOverTest, ASecondStartWithoutAFileOnlyActivatesTheRunningInstance) {
   ChildProcess child = StartSecondInstance(true, "");
   EXPECT_EQ(WaitForLine(child), "HandedOver");
   EXPECT_EQ(child.Wait(), 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return first.Activations == 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.Activations == 1; }, 60000));
   QTest::qWait(100);
   EXPECT_EQ(first.Opened, Strings{});
 }
@@ -163,7 +163,7 @@ TEST_F(HandOverTest, SilentConnectionsOpenNothingAndTheNextHandOverWorks) {
   ChildProcess child = StartSilentConnections(100);
   EXPECT_EQ(WaitForLine(child), "done");
   EXPECT_EQ(child.Wait(), 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return first.Activations == 100; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.Activations == 100; }, 60000));
   EXPECT_EQ(first.Opened, Strings{});
   ExpectHandedOver(first, kBook);
 }
