@@ -1,10 +1,12 @@
 // Every process of the application's test program, children included, runs on the
-// offscreen platform with HOME and XDG_CONFIG_HOME in a temporary folder, so no test
-// reads or writes the real user's settings. The folder is made before main() and
+// offscreen platform with HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR in
+// a temporary folder, so no test reads or writes the real user's settings, file
+// associations or running instance. The folder is made before main() and
 // before anything asks Qt for a path. A child that a test starts inherits its
 // parent's folder, which the parent removes: a child that is killed leaves nothing.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -20,6 +22,10 @@ public:
     FPath = pattern;
     setenv("HOME", FPath.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (FPath + "/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (FPath + "/.local/share").c_str(), 1);
+    const std::string runtime = FPath + "/runtime";
+    if (mkdir(runtime.c_str(), 0700) != 0) abort();
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv(kOwnerVariable, FPath.c_str(), 1);
   }

@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -98,32 +100,48 @@ ChildProcess::~ChildProcess() {
   CloseIfOpen(FFromChild);
 }
 
-std::string ChildProcess::ReadLine(std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+bool ChildProcess::TakePendingLine(std::string& line) {
+  size_t newline = FPending.find('\n');
+  if (newline == std::string::npos) return false;
+  line = FPending.substr(0, newline);
+  FPending.erase(0, newline + 1);
+  return true;
+}
+
+ChildProcess::ReadResult ChildProcess::ReadMore(int timeoutMs) {
   for (;;) {
-    size_t newline = FPending.find('\n');
-    if (newline != std::string::npos) {
-      std::string line = FPending.substr(0, newline);
-      FPending.erase(0, newline + 1);
-      return line;
-    }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd pfd{FFromChild, POLLIN, 0};
-    int ready = left.count() > 0 ? poll(&pfd, 1, static_cast<int>(left.count())) : 0;
+    int ready = poll(&pfd, 1, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      ADD_FAILURE() << "child wrote no line in time";
-      return "<timeout>";
-    }
+    if (ready <= 0) return ReadResult::NothingYet;
     char buf[512];
     ssize_t n = read(FFromChild, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ADD_FAILURE() << "child closed its output";
-      return "<eof>";
-    }
+    if (n <= 0) return ReadResult::Closed;
     FPending.append(buf, static_cast<size_t>(n));
+    return ReadResult::Read;
   }
+}
+
+std::string ChildProcess::ReadLine(std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string line;
+  while (!TakePendingLine(line)) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    switch (ReadMore(static_cast<int>(std::max<std::int64_t>(left.count(), 0)))) {
+      case ReadResult::Read: break;
+      case ReadResult::NothingYet: ADD_FAILURE() << "child wrote no line in time"; return "<timeout>";
+      case ReadResult::Closed: ADD_FAILURE() << "child closed its output"; return "<eof>";
+    }
+  }
+  return line;
+}
+
+std::optional<std::string> ChildProcess::TryReadLine() {
+  std::string line;
+  while (!TakePendingLine(line))
+    if (ReadMore(0) != ReadResult::Read) return std::nullopt;
+  return line;
 }
 
 void ChildProcess::WriteLine(const std::string& line) {

@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
   // The next line the child wrote, without its newline. Fails the test (and returns
   // "<timeout>" or "<eof>") when none comes in time.
   std::string ReadLine(std::chrono::seconds timeout = std::chrono::seconds(60));
+  // The next line when the child has written a whole one already, else nothing; never
+  // waits, so a test can go on serving its own event loop meanwhile.
+  std::optional<std::string> TryReadLine();
   void WriteLine(const std::string& line);
 
   void Kill(int signal);
@@ -52,6 +56,11 @@ public:
   pid_t Pid() const { return FPid; }
 
 private:
+  enum class ReadResult { Read, NothingYet, Closed };
+  bool TakePendingLine(std::string& line);
+  // Waits up to timeoutMs for output and adds what came to FPending.
+  ReadResult ReadMore(int timeoutMs);
+
   ChildProcess(pid_t pid, int toChild, int fromChild) : FPid(pid), FToChild(toChild), FFromChild(fromChild) {}
 
   pid_t FPid;
