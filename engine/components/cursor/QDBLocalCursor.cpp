@@ -235,6 +235,7 @@ void TQDBLocalCursor::CloseTable() {
     TQDBDatabaseLock lock(database);
     // Nothing is posted any more: open streams go without being written.
     FBLOBStreams.clear();
+    FreeFilterExpression();
     FTableData->CloseTable(*this);
     FDatabaseData = &database;
     TQDBTableData& table = *FTableData;
@@ -270,20 +271,6 @@ bool TQDBLocalCursor::UnlockTable(TQDBLockType LockType, bool IgnoreIfNoLock) {
   if (FTableData == nullptr) throw EQDBException(20222, "Pointer is nil");
   TQDBDiskTableData* disk = DiskTable();
   return disk == nullptr || disk->UnlockTable(SessionID(), LockType, IgnoreIfNoLock);
-}
-
-void TQDBLocalCursor::ApplyDistinct(const plat::TStrings&, const plat::TStrings&, const plat::TStrings&) {
-  RaiseNotImplemented();
-}
-
-void TQDBLocalCursor::ActivateFilters(const std::string&, bool, bool) { RaiseNotImplemented(); }
-
-void TQDBLocalCursor::DeactivateFilters() { RaiseNotImplemented(); }
-
-bool TQDBLocalCursor::Locate(const std::string&, const plat::TVariant&, bool, bool) { RaiseNotImplemented(); }
-
-bool TQDBLocalCursor::IsAnyRecordMatchCondition(const std::string&, TQDBDataOperator, const TQDBVariant&) {
-  RaiseNotImplemented();
 }
 
 void TQDBLocalCursor::BeginBatchUpdate() { RaiseNotImplemented(); }
