@@ -75,6 +75,16 @@ TEST_F(CursorViewTest, IndexLookupsOfAProjectedCursorMapAnAliasToItsField) {
   EXPECT_TRUE(cursor.IndexExists(*StringList({"Sort"}), *StringList({"ASC"}), *StringList({"CASE"})));
 }
 
+TEST_F(CursorViewTest, AProjectionNamingAMissingFieldLeavesTheVisibleFields) {
+  TQDBLocalCursor& cursor = Table->Cursor();
+  cursor.ApplyProjection(*StringList({"Name"}), *StringList({"Title"}));
+  EXPECT_QDB_ERROR(cursor.ApplyProjection(*StringList({"Kind", "Colour"}), *StringList({"", ""})), 10323,
+                   "Cannot find field Colour - Native error: 10323");
+  ASSERT_EQ(cursor.FVisibleFieldDefs.Count(), 1);
+  EXPECT_EQ(cursor.FVisibleFieldDefs.GetFieldDef(0).Name(), "Title");
+  EXPECT_EQ(cursor.FVisibleFieldDefs.GetFieldDef(0).FieldNoReference(), 2);
+}
+
 TEST_F(CursorViewTest, DeleteAllIndexesLeavesNone) {
   TQDBLocalCursor& cursor = Table->Cursor();
   bool created = false;

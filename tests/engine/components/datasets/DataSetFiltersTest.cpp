@@ -10,6 +10,7 @@
 #include "engine/components/sessioncomponents/QDBSession.h"
 #include "engine/components/sessioncomponents/QDBSessionList.h"
 #include "platform/data/ApplicationExceptionHandler.h"
+#include "platform/data/IntegerField.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/CodePage.h"
 #include "tests/engine/components/EngineFixture.h"
@@ -236,6 +237,23 @@ TEST_F(DataSetFiltersTest, LookupGivesTheFoundRecordsValuesAndKeepsTheActiveReco
   EXPECT_EQ(ds->State(), plat::dsBrowse);
   ds->Next();
   EXPECT_EQ(ID(*ds), 3);
+}
+
+TEST_F(DataSetFiltersTest, LookupComputesTheCalculatedFieldsOfTheRecordFound) {
+  auto ds = Dishes(false);
+  ds->FieldDefs().Update();
+  for (int i = 0; i < ds->FieldDefs().Count(); ++i) ds->FieldDefs()[i].CreateField(ds.get())->SetDataSet(ds.get());
+  auto* twice = new plat::TIntegerField(ds.get());
+  twice->SetFieldName("Twice");
+  twice->SetFieldKind(plat::fkCalculated);
+  twice->SetDataSet(ds.get());
+  ds->OnCalcFields = [](plat::TDataSet& d) {
+    d.FieldByName("Twice")->SetAsInteger(2 * d.FieldByName("ID")->AsInteger());
+  };
+  ds->Open();
+  EXPECT_EQ(ds->Lookup("ID", plat::TVariant::FromInteger(4), "Twice;Kind"),
+            plat::TVariant::FromArray({plat::TVariant::FromInteger(8), plat::TVariant::FromInteger(2)}));
+  EXPECT_EQ(ds->FieldByName("Twice")->AsInteger(), 2);
 }
 
 TEST_F(DataSetFiltersTest, TheAnyRecordTestAsksTheWholeTable) {
