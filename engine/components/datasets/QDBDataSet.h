@@ -38,7 +38,6 @@ class TQDBAO;
 class TQDBBaseExpression;
 class TQDBDatabase;
 class TQDBSession;
-class TQDBVariant;
 
 class TQDBDataSet : public plat::TDataSet, public TQDBDatabaseDataSet {
 public:
