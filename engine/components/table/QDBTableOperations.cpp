@@ -23,11 +23,11 @@ constexpr std::size_t kGuidTextLength = 38;
 constexpr std::int32_t kExclusiveLockTries = 50;
 constexpr std::int32_t kLockDelayMs = 100;
 
-// A name for a table that is to replace Name, unique and within the catalogue's limit.
-std::string ReplacementName(const std::string& Name) {
-  const std::string prefix = "NEW_";
-  const std::size_t room = kMaxTableNameLength - kGuidTextLength - prefix.size() - 1;
-  return MakeGUIDName(prefix + Name.substr(0, room) + "_");
+// A unique name, within the catalogue's limit, for a table that stands in for Name
+// while it is replaced.
+std::string SideName(const std::string& Prefix, const std::string& Name) {
+  const std::size_t room = kMaxTableNameLength - kGuidTextLength - Prefix.size() - 1;
+  return MakeGUIDName(Prefix + Name.substr(0, room) + "_");
 }
 
 }  // namespace
@@ -43,16 +43,15 @@ void TQDBTable::CreateTable() {
   TQDBLocalSession& connection = *Database()->Handle();
   if (!connection.TableExists(FTableName)) return CreateStoredTable(FTableName);
   // The old table goes only once the storage engine has taken the new definitions.
-  const std::string newName = ReplacementName(FTableName);
+  const std::string newName = SideName("NEW_", FTableName);
   CreateStoredTable(newName);
   try {
     ReplaceTable(FTableName, newName);
   } catch (...) {
-    // While the old table stands the new one is dropped; once it is gone the new one
-    // is all there is and stays under its own name.
     try {
-      if (connection.TableExists(FTableName)) CreateOperationCursor(newName)->DeleteTable();
+      if (connection.TableExists(newName)) CreateOperationCursor(newName)->DeleteTable();
     } catch (...) {
+      // The first error is the one to report; the new table stays under its side name.
     }
     throw;
   }
@@ -83,9 +82,25 @@ void TQDBTable::CreateStoredTable(const std::string& Name) {
 }
 
 void TQDBTable::ReplaceTable(const std::string& Target, const std::string& Source) {
-  // Two steps until the database offers them as one change.
-  CreateOperationCursor(Target)->DeleteTable();
-  CreateOperationCursor(Source)->RenameTable(Target);
+  // Until the database offers this as one change: the old table steps aside, the new
+  // one takes its name, and only then is the old one dropped. A failure on the way
+  // undoes the steps taken, so the old table keeps its name and its rows.
+  const std::string aside = SideName("OLD_", Target);
+  CreateOperationCursor(Target)->RenameTable(aside);
+  bool newInPlace = false;
+  try {
+    CreateOperationCursor(Source)->RenameTable(Target);
+    newInPlace = true;
+    CreateOperationCursor(aside)->DeleteTable();
+  } catch (...) {
+    try {
+      if (newInPlace) CreateOperationCursor(Target)->RenameTable(Source);
+      CreateOperationCursor(aside)->RenameTable(Target);
+    } catch (...) {
+      // The first error is the one to report; the old table stays under its side name.
+    }
+    throw;
+  }
 }
 
 // --- Whole-table operations --------------------------------------------------
