@@ -218,6 +218,9 @@ private:
   // Drops the table Target and gives the table Source its name; a failure leaves
   // Target as it was.
   void ReplaceTable(const std::string& Target, const std::string& Source);
+  // Puts Target back after a failed replacement; false when the replacement turns out
+  // to have gone through.
+  bool UndoReplacement(const std::string& Target, const std::string& Source, const std::string& Aside);
   // The cursor for an index operation: the open one, or a new one in Temporary.
   TQDBCursor& IndexCursor(std::unique_ptr<TQDBLocalCursor>& Temporary);
   // Drops indexes through the index cursor; a transaction refuses it with Code.

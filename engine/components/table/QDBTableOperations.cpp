@@ -86,21 +86,31 @@ void TQDBTable::ReplaceTable(const std::string& Target, const std::string& Sourc
   // one takes its name, and only then is the old one dropped. A failure on the way
   // undoes the steps taken, so the old table keeps its name and its rows.
   const std::string aside = SideName("OLD_", Target);
-  CreateOperationCursor(Target)->RenameTable(aside);
-  bool newInPlace = false;
   try {
+    CreateOperationCursor(Target)->RenameTable(aside);
     CreateOperationCursor(Source)->RenameTable(Target);
-    newInPlace = true;
     CreateOperationCursor(aside)->DeleteTable();
   } catch (...) {
-    try {
-      if (newInPlace) CreateOperationCursor(Target)->RenameTable(Source);
-      CreateOperationCursor(aside)->RenameTable(Target);
-    } catch (...) {
-      // The first error is the one to report; the old table stays under its side name.
-    }
-    throw;
+    if (UndoReplacement(Target, Source, aside)) throw;
   }
+}
+
+bool TQDBTable::UndoReplacement(const std::string& Target, const std::string& Source, const std::string& Aside) {
+  // A step may report a failure and still take effect once the database completes its
+  // commit: what to undo is read from the catalogue, not from the step that raised.
+  try {
+    TQDBLocalSession& connection = *Database()->Handle();
+    if (!connection.TableExists(Aside)) {
+      // Either nothing moved, or the old table is gone and the new one holds its name.
+      return connection.TableExists(Source) || !connection.TableExists(Target);
+    }
+    if (connection.TableExists(Target) && !connection.TableExists(Source))
+      CreateOperationCursor(Target)->RenameTable(Source);
+    CreateOperationCursor(Aside)->RenameTable(Target);
+  } catch (...) {
+    // The first error is the one to report; the old table stays under its side name.
+  }
+  return true;
 }
 
 // --- Whole-table operations --------------------------------------------------

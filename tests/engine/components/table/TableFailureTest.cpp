@@ -22,6 +22,8 @@ struct Refusals {
   int FailAt = 0;  // 0: never
   int Calls = 0;
   int LiveCursors = 0;
+  bool RefuseSharedLock = false;
+  std::vector<std::string> SharedLocks;  // "lock tries delay" and "unlock" per call
   void Step() {
     if (++Calls == FailAt) throw EQDBException(99999, "Refused by the test cursor");
   }
@@ -61,7 +63,14 @@ public:
   }
   bool LockTable(TQDBLockType LockType, std::int32_t TryCount, std::int32_t Delay, bool AllowXIRW) override {
     FCounts.Step();
+    if (LockType == ltS)
+      FCounts.SharedLocks.push_back("lock " + std::to_string(TryCount) + " " + std::to_string(Delay));
+    if (LockType == ltS && FCounts.RefuseSharedLock) return false;
     return TQDBLocalCursor::LockTable(LockType, TryCount, Delay, AllowXIRW);
+  }
+  bool UnlockTable(TQDBLockType LockType, bool IgnoreIfNoLock) override {
+    if (LockType == ltS) FCounts.SharedLocks.push_back("unlock");
+    return TQDBLocalCursor::UnlockTable(LockType, IgnoreIfNoLock);
   }
   void RenameField(const std::string& FieldName, const std::string& NewFieldName) override {
     FCounts.Step();
@@ -217,6 +226,27 @@ TEST_P(TableFailureTest, ARefusingCursorLeavesNothingTaken) {
       MakeRecipes();
       break;
     }
+  }
+}
+
+TEST_P(TableFailureTest, KeySearchAndRangesHoldTheSharedLockOrGoOnWithoutIt) {
+  MakeRecipes();
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "lock refused" : "lock granted");
+    auto table = NewRefusingTable();
+    table->Counts.RefuseSharedLock = refused;
+    table->SetIndexName("idxParent");
+    table->Open();
+    EXPECT_TRUE(table->FindKey({1, 1}));
+    EXPECT_EQ(CurrentName(*table), "Borscht");
+    table->SetRange({0}, {0});
+    EXPECT_EQ(AllNames(*table), (std::vector<std::string>{"Soups", "Pies"}));
+    table->CancelRange();
+    EXPECT_EQ(AllNames(*table).size(), 3u);
+    const std::vector<std::string> granted = {"lock 900 100", "unlock", "lock 900 100", "unlock", "lock 900 100",
+                                              "unlock"};
+    const std::vector<std::string> refusedLog = {"lock 900 100", "lock 900 100", "lock 900 100"};
+    EXPECT_EQ(table->Counts.SharedLocks, refused ? refusedLog : granted);
   }
 }
 
