@@ -165,10 +165,10 @@ TEST_P(TableOperationsTest, OperationsOnATableWithoutANameAreRefused) {
       {"RenameTable", [](TQDBTable& t) { t.RenameTable("Dishes"); }},
       {"field definitions", [](TQDBTable& t) { t.FieldDefs().Update(); }},
   };
-  for (const auto& [title, call] : cases) {
-    SCOPED_TRACE(title);
+  for (const auto& operation : cases) {
+    SCOPED_TRACE(operation.first);
     auto table = NewTable(" ");
-    EXPECT_EQ(MessageOf<plat::EDatabaseError>([&] { call(*table); }), "T1: Missing TableName property");
+    EXPECT_EQ(MessageOf<plat::EDatabaseError>([&] { operation.second(*table); }), "T1: Missing TableName property");
     EXPECT_EQ(table->DBFlags(), 0);
   }
 }
