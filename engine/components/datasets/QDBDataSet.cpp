@@ -161,12 +161,12 @@ void TQDBDataSet::InternalOpen() {
 void TQDBDataSet::InternalInitFieldDefs() {
   FieldDefs().Clear();
   if (FHandle == nullptr) return;
-  FHandle->FIsDesignMode = !IgnoreDesignMode && EngineDesignMode();
-  FHandle->InternalInitFieldDefs();
   ReadFieldDefs(*FHandle);
 }
 
 void TQDBDataSet::ReadFieldDefs(TQDBCursor& Source) {
+  Source.FIsDesignMode = !IgnoreDesignMode && EngineDesignMode();
+  Source.InternalInitFieldDefs();
   FQDBFieldDefs.Assign(Source.FVisibleFieldDefs);
   CatalogToFieldDefs(Source.FVisibleFieldDefs, Source.FConstraintDefs, FieldDefs());
   CatalogToAdvFieldDefs(Source.FVisibleFieldDefs, Source.FFieldDefs, Source.FConstraintDefs, FAdvFieldDefs);

@@ -129,8 +129,8 @@ protected:
   TQDBCursor* ExternalHandle() const { return FExternalHandle; }
   // The open cursor; ErrorCode "Nil pointer occured" without one.
   TQDBCursor& Cursor(std::int32_t ErrorCode) const;
-  // The field and constraint definitions of Source's table become the dataset's, in
-  // the framework's, the engine's and the catalogue's form.
+  // Source reads its table's definitions, which become the dataset's field and
+  // constraint definitions in the framework's, the engine's and the catalogue's form.
   void ReadFieldDefs(TQDBCursor& Source);
   TQDBFieldDefs& QDBFieldDefs() { return FQDBFieldDefs; }
   TQDBIndexDefs& QDBIndexDefs() { return FQDBIndexDefs; }

@@ -152,19 +152,10 @@ std::string TQDBTable::GetIndexParams(const std::string& IndexName, bool FieldsI
 }
 
 void TQDBTable::InitFieldDefs() {
-  if (CurrentCursor() != nullptr) {
-    TQDBCursor& cursor = *CurrentCursor();
-    FieldDefs().Clear();
-    cursor.FIsDesignMode = !IgnoreDesignMode && EngineDesignMode();
-    cursor.InternalInitFieldDefs();
-    ReadFieldDefs(cursor);
-    return;
-  }
+  if (CurrentCursor() != nullptr) return ReadFieldDefs(*CurrentCursor());
   TDBFlagScope flag(*this, 4);
   CheckTableName();
-  std::unique_ptr<TQDBLocalCursor> cursor = CreateLocalCursor();
-  cursor->InternalInitFieldDefs();
-  ReadFieldDefs(*cursor);
+  ReadFieldDefs(*CreateLocalCursor());
 }
 
 void TQDBTable::UpdateIndexDefs() {

@@ -100,7 +100,9 @@ protected:
       int count = 0;
       for (reader->First(); !reader->Eof(); reader->Next()) ++count;
       reader->Close();
-      if (rows >= 0) EXPECT_EQ(count, rows) << "along " << reader->IndexName();
+      if (rows >= 0) {
+        EXPECT_EQ(count, rows) << "along " << reader->IndexName();
+      }
       rows = count;
     }
     return rows;
@@ -124,7 +126,9 @@ protected:
     plat::TStringList tables;
     FDatabase->Handle()->GetTablesList(tables);
     for (int i = 0; i < tables.Count(); ++i)
-      if (tables[i] != "Recipes") EXPECT_EQ(tables[i].substr(0, 12), "NEW_Recipes_");
+      if (tables[i] != "Recipes") {
+        EXPECT_EQ(tables[i].substr(0, 12), "NEW_Recipes_");
+      }
   }
 };
 
@@ -153,7 +157,9 @@ TEST_F(TableFileTest, AReplacementThatFailsAtAnyWriteKeepsTheOldTable) {
       } catch (const plat::Exception&) {
         failed = true;
       }
-      if (!failed) EXPECT_LT(faults.Calls(FileFaults::Call::PWrite), failAt);
+      if (!failed) {
+        EXPECT_LT(faults.Calls(FileFaults::Call::PWrite), failAt);
+      }
     }
     EXPECT_EQ(table->DBFlags(), 0);
     if (!failed) break;
