@@ -31,6 +31,12 @@ int TFileSystemCalls::FSync(int Descriptor) { return ::fsync(Descriptor); }
 int TFileSystemCalls::MkOsTemp(char* Template, int Flags) { return ::mkostemp(Template, Flags); }
 int TFileSystemCalls::Unlink(const char* Path) { return ::unlink(Path); }
 int TFileSystemCalls::Rename(const char* OldPath, const char* NewPath) { return ::rename(OldPath, NewPath); }
+int TFileSystemCalls::RenameNoReplace(const char* OldPath, const char* NewPath) {
+  return ::renameat2(AT_FDCWD, OldPath, AT_FDCWD, NewPath, RENAME_NOREPLACE);
+}
+int TFileSystemCalls::Link(const char* OldPath, const char* NewPath) { return ::link(OldPath, NewPath); }
+int TFileSystemCalls::Stat(const char* Path, struct stat* Stat) { return ::stat(Path, Stat); }
+int TFileSystemCalls::StatVfs(const char* Path, struct statvfs* Stat) { return ::statvfs(Path, Stat); }
 int TFileSystemCalls::FcntlLock(int Descriptor, int Command, struct flock* Lock) {
   return ::fcntl(Descriptor, Command, Lock);
 }

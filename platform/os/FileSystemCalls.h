@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -31,6 +32,12 @@ public:
   virtual int MkOsTemp(char* Template, int Flags);
   virtual int Unlink(const char* Path);
   virtual int Rename(const char* OldPath, const char* NewPath);
+  // renameat2 with RENAME_NOREPLACE: EEXIST when NewPath exists; EINVAL or ENOSYS
+  // where the file system or kernel refuses the flag.
+  virtual int RenameNoReplace(const char* OldPath, const char* NewPath);
+  virtual int Link(const char* OldPath, const char* NewPath);
+  virtual int Stat(const char* Path, struct stat* Stat);
+  virtual int StatVfs(const char* Path, struct statvfs* Stat);
   // fcntl with a lock command (F_OFD_SETLK, F_OFD_GETLK, ...) and its lock record.
   virtual int FcntlLock(int Descriptor, int Command, struct flock* Lock);
 };

@@ -50,7 +50,7 @@ std::string BesideName(const std::string& FileName, int Attempt) {
 
 TSysResult ReplaceFile(const std::string& FileName, std::span<const std::uint8_t> Bytes) {
   struct stat oldFile {};
-  const bool hadOldFile = stat(FileName.c_str(), &oldFile) == 0;
+  const bool hadOldFile = FileSystemCalls().Stat(FileName.c_str(), &oldFile) == 0;
   const mode_t oldMode = oldFile.st_mode & 07777;
   std::string beside;
   TSysResult result;
@@ -67,6 +67,22 @@ TSysResult ReplaceFile(const std::string& FileName, std::span<const std::uint8_t
     return result;
   }
   return SyncFolderOf(FileName);
+}
+
+TSysResult ReplaceFile(const std::string& WrittenFile, const std::string& Target) {
+  TFileSystemCalls& calls = FileSystemCalls();
+  const int descriptor = calls.Open(WrittenFile.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (descriptor < 0) return TSysResult(errno);
+  TFileHandle written(descriptor);
+  int synced;
+  do synced = calls.FSync(descriptor);
+  while (synced != 0 && errno == EINTR);
+  TSysResult result(synced == 0 ? 0 : errno);
+  const TSysResult closed = written.Close();
+  if (result.Ok()) result = closed;
+  if (!result.Ok()) return result;
+  if (calls.Rename(WrittenFile.c_str(), Target.c_str()) != 0) return TSysResult(errno);
+  return SyncFolderOf(Target);
 }
 
 TSysResult WriteNewFile(const std::string& FileName, std::span<const std::uint8_t> Bytes) {

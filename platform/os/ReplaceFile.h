@@ -17,6 +17,12 @@ namespace plat {
 // and FileName is untouched.
 TSysResult ReplaceFile(const std::string& FileName, std::span<const std::uint8_t> Bytes);
 
+// Puts the finished file WrittenFile (written beside Target, normally Target + ".tmp")
+// in Target's place: syncs it, renames it over Target in one step and syncs the
+// folder. Target is never removed first: until the rename it keeps its old content,
+// after it the new one. On failure WrittenFile stays for the caller to remove.
+TSysResult ReplaceFile(const std::string& WrittenFile, const std::string& Target);
+
 // Makes FileName with Bytes as its content and syncs it; EEXIST when a file of that
 // name exists already (it is never overwritten). On failure nothing is left behind.
 TSysResult WriteNewFile(const std::string& FileName, std::span<const std::uint8_t> Bytes);

@@ -56,6 +56,16 @@ int FileFaults::MkOsTemp(char* Template, int Flags) {
   return Take(Call::MkOsTemp) ? -1 : FPrevious->MkOsTemp(Template, Flags);
 }
 int FileFaults::Unlink(const char* Path) { return Take(Call::Unlink) ? -1 : FPrevious->Unlink(Path); }
+int FileFaults::RenameNoReplace(const char* OldPath, const char* NewPath) {
+  return Take(Call::RenameNoReplace) ? -1 : FPrevious->RenameNoReplace(OldPath, NewPath);
+}
+int FileFaults::Link(const char* OldPath, const char* NewPath) {
+  return Take(Call::Link) ? -1 : FPrevious->Link(OldPath, NewPath);
+}
+int FileFaults::Stat(const char* Path, struct stat* Stat) { return Take(Call::Stat) ? -1 : FPrevious->Stat(Path, Stat); }
+int FileFaults::StatVfs(const char* Path, struct statvfs* Stat) {
+  return Take(Call::StatVfs) ? -1 : FPrevious->StatVfs(Path, Stat);
+}
 int FileFaults::Rename(const char* OldPath, const char* NewPath) {
   return Take(Call::Rename) ? -1 : FPrevious->Rename(OldPath, NewPath);
 }

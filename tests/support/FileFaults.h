@@ -21,8 +21,11 @@ namespace qdb::test {
 
 class FileFaults : public plat::TFileSystemCalls {
 public:
-  enum class Call { Open, Close, PRead, PWrite, FStat, FTruncate, FDataSync, FSync, MkOsTemp, Unlink, Rename, FcntlLock };
-  static constexpr int kCallKinds = 12;
+  enum class Call {
+    Open, Close, PRead, PWrite, FStat, FTruncate, FDataSync, FSync, MkOsTemp, Unlink, Rename, FcntlLock,
+    RenameNoReplace, Link, Stat, StatVfs
+  };
+  static constexpr int kCallKinds = 16;
 
   FileFaults() : FPrevious(plat::SetFileSystemCalls(this)) {}
   ~FileFaults() override { plat::SetFileSystemCalls(FPrevious); }
@@ -51,6 +54,10 @@ public:
   int Unlink(const char* Path) override;
   int Rename(const char* OldPath, const char* NewPath) override;
   int FcntlLock(int Descriptor, int Command, struct flock* Lock) override;
+  int RenameNoReplace(const char* OldPath, const char* NewPath) override;
+  int Link(const char* OldPath, const char* NewPath) override;
+  int Stat(const char* Path, struct stat* Stat) override;
+  int StatVfs(const char* Path, struct statvfs* Stat) override;
 
 private:
   struct Fault {

@@ -10,7 +10,9 @@
 // byte that the cursor sets to 3 after inserting the record.
 //
 // A record-level write (edit, post, cancel, delete) raises nothing for a refused
-// change: it leaves FErrorCode (0 success, -1 to -10) and, for -8, FErrorMessage.
+// change: it leaves FErrorCode (0 success, -1 to -13) and, for -8, FErrorMessage. On a
+// database file's table the writes take table and record locks against every other
+// connection (-13 when the table lock, -12 when the record lock is not granted).
 //
 // Until the dataset layer points FCurrentRecordBuffer and FEditRecordBuffer at buffers
 // of its own, the cursor reads and writes two buffers it keeps itself.
@@ -18,7 +20,7 @@
 // A database file's table object lives while a cursor has the table open: the cursor
 // that closes it last, or a table operation that leaves it unused, frees it.
 //
-// Multi-user locks, filters, Locate, DISTINCT and batch updates are not served yet:
+// Filters, Locate, DISTINCT and batch updates are not served yet:
 // those operations raise 30058 "Not implemented yet".
 
 #include <cstdint>
@@ -31,6 +33,7 @@
 namespace qdb {
 
 class TQDBDiskTableData;
+class TQDBRecordChangeLocks;
 
 class TQDBDatabaseData;
 class TQDBLocalSession;
@@ -102,12 +105,13 @@ public:
   void InternalFirst() override;
   void InternalLast() override;
   void InternalInsert() override {}
-  // -9 on a table of TEMP.
+  // -9 on a table of TEMP; on a database file's table -13, -12, and -6 or -4 when the
+  // record, read again once locked, is gone or no longer the one shown.
   void InternalEdit() override;
   void InternalCancel(bool ToInsert) override;
-  // -1, -2, -4, -6 and -8 (with FErrorMessage).
+  // -1, -2, -4, -6, -8 (with FErrorMessage) and -13.
   void InternalPost(bool ToInsert) override;
-  // -3, -5, -7, and -10 on a table of TEMP.
+  // -3, -5, -7, -12, -13, and -10 on a table of TEMP.
   void InternalDelete() override;
   bool IsRecordLocked() override;
 
@@ -177,6 +181,13 @@ private:
   // The stored form of the record the current buffer shows; false, with MissingCode
   // left, when it can no longer be read.
   bool ReadStoredRecord(TQDBMemoryBlock& Stored, std::int32_t MissingCode);
+  // The table lock of the kind, then the current record's lock, for an edit or a
+  // delete: false, with FErrorCode -13 or -12, when one is not granted.
+  bool LockTableAndRecord(TQDBRecordChangeLocks& Locks, TQDBLockType Kind);
+  // FErrorCode -6 or -4 when the stored record is gone or differs from the one shown.
+  void CheckRecordUnchanged();
+  // The post under the table lock: autoincrement values, constraints, the write.
+  void PostBody(bool ToInsert);
   void PostNewRecord();
   void PostChangedRecord();
   void DeleteCurrentRecord();

@@ -1,12 +1,15 @@
 // The local cursor's records: new buffers, reads, positions, and the record writes
-// (edit, post, cancel, delete) with the result codes they leave.
+// (edit, post, cancel, delete) with their table and record locks and the result codes
+// they leave.
 #include <cstring>
 
 #include "engine/components/cursor/QDBLocalCursor.h"
+#include "engine/components/cursor/QDBRecordChangeLocks.h"
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
+#include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "engine/storage/records/QDBBaseFieldManager.h"
 #include "engine/storage/tables/QDBTableData.h"
 
@@ -15,6 +18,13 @@ namespace qdb {
 namespace {
 // The flag byte of a record the cursor inserted.
 constexpr std::uint8_t kInsertedRecordFlag = 3;
+
+// Tries and pauses (milliseconds) of the table locks of record changes: an edit's and
+// a delete's, and a post's; the record lock has the lock manager's own.
+constexpr std::int32_t kChangeLockTryCount = 900;
+constexpr std::uint32_t kChangeLockDelayMS = 100;
+constexpr std::int32_t kPostLockTryCount = 2250;
+constexpr std::uint32_t kPostLockDelayMS = 40;
 }  // namespace
 
 void TQDBLocalCursor::InternalInitRecord(std::uint8_t* RecordBuffer, bool InsertMode) {
@@ -90,9 +100,38 @@ bool TQDBLocalCursor::IsRecordLocked() {
   return disk != nullptr && disk->IsRecordLocked(SessionID(), CurrentRecordID);
 }
 
+// A change of a record of a database file's table is guarded against every other
+// connection, of this process or another: ltSIRW (ltXIRW in a transaction) and the
+// record's lock, held until the post or cancel.
 void TQDBLocalCursor::InternalEdit() {
-  TQDBDatabaseLock lock(OpenTableData(10113).DatabaseData());
+  OpenTableData(10113);
   FErrorCode = IsTemporaryTable() ? -9 : 0;
+  TQDBDiskTableData* disk = DiskTable();
+  if (FErrorCode != 0 || disk == nullptr) return;
+  TQDBRecordChangeLocks locks(*disk, SessionID(), RecordIDInBuffer(FCurrentRecordBuffer));
+  if (!LockTableAndRecord(locks, InTransaction() ? ltXIRW : ltSIRW)) return;
+  TQDBDatabaseLock lock(disk->DatabaseData());
+  CheckRecordUnchanged();
+  if (FErrorCode == 0) locks.KeepAll();
+}
+
+bool TQDBLocalCursor::LockTableAndRecord(TQDBRecordChangeLocks& Locks, TQDBLockType Kind) {
+  if (!Locks.LockTable(Kind, kChangeLockTryCount, kChangeLockDelayMS)) {
+    FErrorCode = -13;
+    return false;
+  }
+  if (!Locks.LockRecord(kRecordLockTryCount, kRecordLockDelayMS)) {
+    FErrorCode = -12;
+    return false;
+  }
+  return true;
+}
+
+void TQDBLocalCursor::CheckRecordUnchanged() {
+  TQDBMemoryBlock stored;
+  if (ReadStoredRecord(stored, -6) &&
+      !FTableData->FieldManager()->CompareRecordBuffers(FCurrentRecordBuffer, stored.Data()))
+    FErrorCode = -4;
 }
 
 void TQDBLocalCursor::InternalCancel(bool ToInsert) {
@@ -107,6 +146,8 @@ void TQDBLocalCursor::InternalCancel(bool ToInsert) {
   else
     table.ClearBlobsCacheInRecordBuffer(FCurrentRecordBuffer);
   if (ToInsert) table.ClearBLOBFieldsInRecordBuffer(FCurrentRecordBuffer);
+  if (TQDBDiskTableData* disk = DiskTable(); disk != nullptr && !ToInsert)
+    ReleaseEditLocks(*disk, SessionID(), RecordIDInBuffer(FCurrentRecordBuffer), !InTransaction());
 }
 
 bool TQDBLocalCursor::AssignAutoincsAndCheck(bool ToInsert) {
@@ -123,10 +164,37 @@ bool TQDBLocalCursor::AssignAutoincsAndCheck(bool ToInsert) {
   }
 }
 
+// On a database file's table the write runs under ltRW (ltXIRW in a transaction, kept
+// until it ends); a change then gives back the locks its edit took, unless a
+// constraint refused it, so that it can be corrected and posted again.
 void TQDBLocalCursor::InternalPost(bool ToInsert) {
-  TQDBDatabaseLock lock(OpenTableData(10113).DatabaseData());
+  OpenTableData(10113);
   FErrorCode = 0;
   FErrorMessage.clear();
+  TQDBDiskTableData* disk = DiskTable();
+  if (disk == nullptr) {
+    TQDBDatabaseLock lock(FTableData->DatabaseData());
+    PostBody(ToInsert);
+    return;
+  }
+  const TQDBPageItemID recordID = RecordIDInBuffer(FCurrentRecordBuffer);
+  TQDBRecordChangeLocks locks(*disk, SessionID(), recordID);
+  if (!locks.LockTable(InTransaction() ? ltXIRW : ltRW, kPostLockTryCount, kPostLockDelayMS)) {
+    FErrorCode = -13;
+    return;
+  }
+  if (InTransaction()) locks.KeepTableLock();
+  try {
+    TQDBDatabaseLock lock(disk->DatabaseData());
+    PostBody(ToInsert);
+  } catch (...) {
+    if (!ToInsert) ReleaseEditLocks(*disk, SessionID(), recordID, true);
+    throw;
+  }
+  if (!ToInsert && FErrorCode != -8) ReleaseEditLocks(*disk, SessionID(), recordID, true);
+}
+
+void TQDBLocalCursor::PostBody(bool ToInsert) {
   // Another process may have raised the counters since this one read them.
   if (TQDBDiskTableData* disk = DiskTable(); disk != nullptr && ToInsert) disk->LoadMostUpdated(SessionID());
   if (!AssignAutoincsAndCheck(ToInsert)) return;
@@ -165,13 +233,25 @@ void TQDBLocalCursor::PostChangedRecord() {
   if (!FTableData->UpdateRecord(*this)) FErrorCode = -2;
 }
 
+// On a database file's table the delete runs under ltRW (ltXIRW in a transaction,
+// kept until it ends) and the record's lock.
 void TQDBLocalCursor::InternalDelete() {
-  TQDBDatabaseLock lock(OpenTableData(10113).DatabaseData());
+  TQDBTableData& table = OpenTableData(10113);
   FErrorCode = 0;
   if (IsTemporaryTable()) {
     FErrorCode = -10;
     return;
   }
+  TQDBDiskTableData* disk = DiskTable();
+  if (disk == nullptr) {
+    TQDBDatabaseLock lock(table.DatabaseData());
+    DeleteCurrentRecord();
+    return;
+  }
+  TQDBRecordChangeLocks locks(*disk, SessionID(), RecordIDInBuffer(FCurrentRecordBuffer));
+  if (!LockTableAndRecord(locks, InTransaction() ? ltXIRW : ltRW)) return;
+  if (InTransaction()) locks.KeepTableLock();
+  TQDBDatabaseLock lock(disk->DatabaseData());
   DeleteCurrentRecord();
 }
 

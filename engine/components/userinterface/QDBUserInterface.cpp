@@ -14,7 +14,7 @@ void TQDBUserInterface::ShowMessage(const std::string&, TQDBMessageIcon) {}
 bool TQDBUserInterface::PromptPassword(const std::string&, std::string&) { return false; }
 void TQDBUserInterface::BeginOperation() {}
 void TQDBUserInterface::EndOperation() {}
-void TQDBUserInterface::ShowProgressWindow(const std::string&, int) {}
+void TQDBUserInterface::ShowProgressWindow(const std::string&, int, TfrmWait&) {}
 void TQDBUserInterface::HideProgressWindow() {}
 void TQDBUserInterface::UpdateProgressWindow(const std::string&, int) {}
 void TQDBUserInterface::MinimizeApplication(std::function<void()>) {}

@@ -11,6 +11,8 @@ namespace qdb {
 
 enum class TQDBMessageIcon { Information, Warning, Error };
 
+class TfrmWait;
+
 class TQDBUserInterface {
 public:
   virtual ~TQDBUserInterface() = default;
@@ -28,8 +30,9 @@ public:
   // operation on it from inside the operation's message processing.
   virtual void BeginOperation();
   virtual void EndOperation();
-  // The progress window: shown, hidden, its text and bar (0 to 100) changed.
-  virtual void ShowProgressWindow(const std::string& Text, int Position);
+  // The progress window: shown, hidden, its text and bar (0 to 100) changed. Its
+  // buttons act on Window (Abort and Background Mode) until it is hidden.
+  virtual void ShowProgressWindow(const std::string& Text, int Position, TfrmWait& Window);
   virtual void HideProgressWindow();
   virtual void UpdateProgressWindow(const std::string& Text, int Position);
   // Minimises the application; OnRestore is called once when the user restores it,

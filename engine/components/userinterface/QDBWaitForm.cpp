@@ -36,7 +36,7 @@ void TfrmWait::ShowFormOnTimer() {
 
 void TfrmWait::FormShow() {
   FTimerRunning = false;
-  UserInterface().ShowProgressWindow(FText, FPosition);
+  UserInterface().ShowProgressWindow(FText, FPosition, *this);
   IsShown = true;
 }
 

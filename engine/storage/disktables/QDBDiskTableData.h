@@ -166,6 +166,12 @@ private:
   bool BeginSharedRead(std::int32_t SessionID, bool AsWorkTable);
   void EndSharedRead(std::int32_t SessionID, bool AsWorkTable) noexcept;
   void LoadSharedCounters(std::int32_t SessionID);
+  // On a shared file: the session's temporary indexes rebuilt when the counters show
+  // another process changed the table since they were built, their pages committed.
+  void SynchronizeSharedTemporaryIndexes(TQDBCursor& Cursor);
+  // Before a record change on a shared file: the counters loaded (LoadCounters) and the
+  // temporary indexes synchronised.
+  void PrepareSharedChange(TQDBCursor& Cursor, bool LoadCounters);
   // A change on a shared file, made under ltRW, starts from the counters another
   // process may have committed: they are loaded when ltRW is granted (the lock is given
   // back when that fails).

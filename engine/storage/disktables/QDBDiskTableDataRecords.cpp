@@ -28,15 +28,23 @@ bool TQDBDiskTableData::ChangeRecord(TQDBCursor& Cursor, Change change) {
   }
 }
 
+// On a shared file a change starts from the table as other processes left it: the
+// session's temporary indexes are rebuilt when their state is not the table's (an
+// update or delete loads the counters first; an insert's were loaded by the cursor).
 bool TQDBDiskTableData::InsertRecord(TQDBCursor& Cursor) {
+  PrepareSharedChange(Cursor, false);
   return ChangeRecord(Cursor, [&] { return StoreNewRecord(Cursor, {20135, 20136}); });
 }
 
 bool TQDBDiskTableData::UpdateRecord(TQDBCursor& Cursor) {
+  PrepareSharedChange(Cursor, true);
   return ChangeRecord(Cursor, [&] { return StoreChangedRecord(Cursor, {20138, 20139}); });
 }
 
-bool TQDBDiskTableData::DeleteRecord(TQDBCursor& Cursor) { return RemoveRecord(Cursor, {20137, 20137}); }
+bool TQDBDiskTableData::DeleteRecord(TQDBCursor& Cursor) {
+  PrepareSharedChange(Cursor, true);
+  return RemoveRecord(Cursor, {20137, 20137});
+}
 
 void TQDBDiskTableData::BeforeStoreRecord(TQDBCursor& Cursor) {
   FBlobManager->WriteBlobs(Cursor.SessionID(), Cursor.FCurrentRecordBuffer);

@@ -1,6 +1,7 @@
 // The disk table on a file shared with other processes: the read wrapper (ltS held for
-// each read, the counters loaded once per stretch of locks, the table the session's
-// work table so that its cached pages need no file access while unchanged), the lock
+// each read, the counters loaded once per stretch of locks, the session's temporary
+// indexes rebuilt after another process's commit, the table the session's work table
+// so that its cached pages need no file access while unchanged), the lock
 // operations with their reports to the cache validity, and the exclusive lock a change
 // of the table's definition takes.
 #include <algorithm>
@@ -75,33 +76,55 @@ void TQDBDiskTableData::LoadSharedCounters(std::int32_t SessionID) {
   validity.SetIsMostUpdatedLoaded(SessionID, FTableID, FRecordManager->FTableState);
 }
 
+// The session's temporary indexes follow the counters loaded: one built before
+// another process's commit is rebuilt, and its pages kept.
+void TQDBDiskTableData::SynchronizeSharedTemporaryIndexes(TQDBCursor& Cursor) {
+  if (!IsSharedFile() || !FIndexManager || Cursor.SessionID() < 0) return;
+  TQDBDatabaseLock lock(FDatabaseData);
+  bool changed = false;
+  FIndexManager->SynchronizeTemporaryIndexes(Cursor, changed);
+  if (changed && FTemporaryPageManager) FTemporaryPageManager->ApplyChanges(Cursor.SessionID());
+}
+
+void TQDBDiskTableData::PrepareSharedChange(TQDBCursor& Cursor, bool LoadCounters) {
+  if (!IsSharedFile() || Cursor.SessionID() < 0) return;
+  TQDBDatabaseLock lock(FDatabaseData);
+  if (LoadCounters) LoadMostUpdated(Cursor.SessionID());
+  SynchronizeSharedTemporaryIndexes(Cursor);
+}
+
 TQDBGetRecordResult TQDBDiskTableData::GetRecordBuffer(TQDBCursor& Cursor, TQDBGetRecordMode GetRecordMode) {
   TSharedRead read(*this, Cursor.SessionID(), true);
   if (!read.Locked()) return grrError;
+  SynchronizeSharedTemporaryIndexes(Cursor);
   return TQDBTableData::GetRecordBuffer(Cursor, GetRecordMode);
 }
 
 bool TQDBDiskTableData::Locate(TQDBCursor& Cursor, TQDBBaseExpression* SearchExpression) {
   TSharedRead read(*this, Cursor.SessionID(), true);
   read.Check(20214);
+  SynchronizeSharedTemporaryIndexes(Cursor);
   return TQDBTableData::Locate(Cursor, SearchExpression);
 }
 
 bool TQDBDiskTableData::FindKey(TQDBCursor& Cursor, TQDBSearchCondition SearchCondition) {
   TSharedRead read(*this, Cursor.SessionID(), true);
   read.Check(20215);
+  SynchronizeSharedTemporaryIndexes(Cursor);
   return TQDBTableData::FindKey(Cursor, SearchCondition);
 }
 
 void TQDBDiskTableData::SetRecNo(TQDBCursor& Cursor, std::int64_t RecNo) {
   TSharedRead read(*this, Cursor.SessionID(), true);
   read.Check(20216);
+  SynchronizeSharedTemporaryIndexes(Cursor);
   TQDBTableData::SetRecNo(Cursor, RecNo);
 }
 
 std::int64_t TQDBDiskTableData::GetRecNo(TQDBCursor& Cursor) {
   TSharedRead read(*this, Cursor.SessionID(), true);
   read.Check(20217);
+  SynchronizeSharedTemporaryIndexes(Cursor);
   return TQDBTableData::GetRecNo(Cursor);
 }
 

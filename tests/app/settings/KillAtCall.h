@@ -30,6 +30,11 @@ public:
   int Rename(const char* OldPath, const char* NewPath) override {
     return Step(), TFileSystemCalls::Rename(OldPath, NewPath);
   }
+  int RenameNoReplace(const char* OldPath, const char* NewPath) override {
+    return Step(), TFileSystemCalls::RenameNoReplace(OldPath, NewPath);
+  }
+  int Link(const char* OldPath, const char* NewPath) override { return Step(), TFileSystemCalls::Link(OldPath, NewPath); }
+  int Stat(const char* Path, struct stat* Stat) override { return Step(), TFileSystemCalls::Stat(Path, Stat); }
 
 private:
   void Step() {

@@ -97,17 +97,28 @@ std::int32_t CursorTable::Append(const Row& Values) {
 }
 
 std::int32_t CursorTable::Edit(const std::vector<std::pair<std::int32_t, Cell>>& Changes) {
+  std::int32_t code = StartEdit();
+  if (code != 0) return code;
+  code = Post(Changes);
+  if (code != 0) CancelEdit();
+  return code;
+}
+
+std::int32_t CursorTable::StartEdit() {
   std::memcpy(FCursor.FEditRecordBuffer, FCursor.FCurrentRecordBuffer, FCursor.FRecordBufferSize);
   FCursor.InternalEdit();
-  if (FCursor.FErrorCode != 0) return FCursor.FErrorCode;
+  return FCursor.FErrorCode;
+}
+
+std::int32_t CursorTable::Post(const std::vector<std::pair<std::int32_t, Cell>>& Changes) {
   for (const auto& [fieldNo, value] : Changes) SetCell(fieldNo, value);
   FCursor.InternalPost(false);
-  const std::int32_t code = FCursor.FErrorCode;
-  if (code != 0) {
-    FCursor.InternalCancel(false);
-    std::memcpy(FCursor.FCurrentRecordBuffer, FCursor.FEditRecordBuffer, FCursor.FRecordBufferSize);
-  }
-  return code;
+  return FCursor.FErrorCode;
+}
+
+void CursorTable::CancelEdit() {
+  FCursor.InternalCancel(false);
+  std::memcpy(FCursor.FCurrentRecordBuffer, FCursor.FEditRecordBuffer, FCursor.FRecordBufferSize);
 }
 
 std::int32_t CursorTable::Delete() {

@@ -58,6 +58,12 @@ public:
   // Edits the current record: each (field, value) pair is written; the result code of
   // the edit or the post. A refused change is cancelled.
   std::int32_t Edit(const std::vector<std::pair<std::int32_t, Cell>>& Changes);
+  // The two halves of Edit: the edit begun (its locks taken), then the changes written
+  // and posted; a refused post leaves the edit going.
+  std::int32_t StartEdit();
+  std::int32_t Post(const std::vector<std::pair<std::int32_t, Cell>>& Changes);
+  // Cancels the edit begun: its locks go, the record shows as it was.
+  void CancelEdit();
   // Deletes the current record; the result code.
   std::int32_t Delete();
 

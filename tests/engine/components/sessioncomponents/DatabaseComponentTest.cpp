@@ -153,11 +153,13 @@ TEST_F(DatabaseComponentTest, APasswordHandlerDecidesAndCannotRepeatTheSameFailu
   EXPECT_TRUE(UI.Log.empty());
 }
 
-// Holds the file (args: path) open single-user until told "release".
-QDB_CHILD_SCENARIO(HoldFileSingleUser) {
+// Holds the file (args: path, "single" or "multi") open single-user or multi-user
+// until told "release".
+QDB_CHILD_SCENARIO(HoldFile) {
   InitializeEngine();
   {
     auto session = Connection(args.at(0));
+    session->MultiUser = args.at(1) == "multi";
     session->SetConnected(true);
     std::cout << "held" << std::endl;
     std::string line;
@@ -167,20 +169,42 @@ QDB_CHILD_SCENARIO(HoldFileSingleUser) {
   return 0;
 }
 
-TEST_F(DatabaseComponentTest, AFileAnotherProcessHoldsSingleUserIsRefused) {
+// Beside a single-user holder the open is refused; beside a multi-user one it reads.
+TEST_F(DatabaseComponentTest, AFileAnotherProcessHoldsIsRefusedSingleUserAndReadOnlyMultiUser) {
   CreateFile(Path);
-  ChildProcess holder = ChildProcess::Start("HoldFileSingleUser", {Path});
-  ASSERT_EQ(holder.ReadLine(), "held");
-  TQDBDatabase& database = Component();
-  EXPECT_EQ(ErrorOf([&] { database.Open(); }),
-            "Cannot connect session. Maximum connections quantity exceeded or database is open in single-user mode - "
-            "Native error: 20094");
-  EXPECT_FALSE(database.Connected());
-  EXPECT_EQ(ListCount(), 2u);
-  holder.WriteLine("release");
-  EXPECT_EQ(holder.Wait(), 0);
-  database.Open();
-  EXPECT_TRUE(database.Connected());
+  struct Case {
+    const char* Mode;
+    const char* Error;  // "" when the open goes through, read-only
+  };
+  const Case cases[] = {
+      {"single",
+       "Cannot connect session. Maximum connections quantity exceeded or database is open in single-user mode - "
+       "Native error: 20094"},
+      {"multi", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    ChildProcess holder = ChildProcess::Start("HoldFile", {Path, c.Mode});
+    ASSERT_EQ(holder.ReadLine(), "held");
+    TQDBDatabase& database = Component(std::string("Book") + c.Mode, std::string("Db") + c.Mode);
+    if (*c.Error != 0) {
+      EXPECT_EQ(ErrorOf([&] { database.Open(); }), c.Error);
+      EXPECT_FALSE(database.Connected());
+      EXPECT_EQ(ListCount(), 2u);
+    } else {
+      database.Open();
+      EXPECT_TRUE(database.Connected());
+      EXPECT_TRUE(database.ReadOnly);
+      database.Close();
+    }
+    holder.WriteLine("release");
+    EXPECT_EQ(holder.Wait(), 0);
+    database.ReadOnly = false;
+    database.Open();
+    EXPECT_TRUE(database.Connected());
+    EXPECT_FALSE(database.ReadOnly);
+    database.Close();
+  }
 }
 
 class RepairQuestionTest : public DatabaseComponentTest {

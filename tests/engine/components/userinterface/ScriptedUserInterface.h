@@ -35,7 +35,7 @@ public:
   }
   void BeginOperation() override { Log.push_back("begin"); }
   void EndOperation() override { Log.push_back("end"); }
-  void ShowProgressWindow(const std::string& Text, int Position) override {
+  void ShowProgressWindow(const std::string& Text, int Position, TfrmWait&) override {
     Log.push_back("show " + Text + " " + std::to_string(Position));
   }
   void HideProgressWindow() override { Log.push_back("hide"); }

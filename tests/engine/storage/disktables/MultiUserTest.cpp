@@ -21,20 +21,11 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/ShortPauseClock.h"
 #include "tests/support/QDBAsserts.h"
 
 namespace qdb::test {
 namespace {
-
-// Pauses of a tenth of the time asked, counted: a wait's bound is its try count, and
-// a holder in another process (a commit between its syncs) still gets time to finish.
-class ShortPauseClock : public ManualClock {
-public:
-  void Sleep(std::uint32_t Milliseconds) override {
-    ManualClock::Sleep(Milliseconds);
-    std::this_thread::sleep_for(std::chrono::microseconds(100 * Milliseconds));
-  }
-};
 
 // Stops the process for good before its second write, once the first (the commit's
 // mark 1) is in the file, telling the parent "paused".

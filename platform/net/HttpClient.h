@@ -1,0 +1,54 @@
+#pragma once
+// THttpClient: GET requests over Qt Network for the application's picture downloads.
+// One client keeps its cookies between requests. Each request asks for
+// "text/html, */*" as "Mozilla/3.0 (compatible)", follows no redirect, waits at most
+// the timeout (30 s unless set) and takes at most 64 MB; http and https only.
+// While a request waits, the application's events go on (paints, timers, the
+// network); the wait hooks let the owner refuse input meanwhile.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QByteArray>
+
+#include "platform/rtl/Exception.h"
+
+class QNetworkAccessManager;
+
+namespace plat {
+
+// A request that did not bring a whole answer with a success status.
+class EHttpError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+class THttpClient {
+public:
+  static constexpr int kDefaultTimeoutMS = 30000;
+  static constexpr std::int64_t kMaxBodySize = 64 * 1024 * 1024;
+
+  THttpClient();
+  ~THttpClient();
+  THttpClient(const THttpClient&) = delete;
+  THttpClient& operator=(const THttpClient&) = delete;
+
+  // The body of Url's answer when its status is 2xx; EHttpError otherwise (another
+  // status, a redirect among them; no connection; the timeout; a body over the limit;
+  // an address that is not http or https).
+  QByteArray Get(const std::string& Url);
+
+  void SetTimeout(int Milliseconds) { FTimeoutMS = Milliseconds; }
+  // Begin is called when a request starts waiting, End when it stops, also on errors.
+  void SetWaitHooks(std::function<void()> Begin, std::function<void()> End);
+
+private:
+  std::unique_ptr<QNetworkAccessManager> FManager;
+  int FTimeoutMS = kDefaultTimeoutMS;
+  std::function<void()> FBeginWait;
+  std::function<void()> FEndWait;
+};
+
+}  // namespace plat
