@@ -42,6 +42,8 @@ public:
   virtual TQDBAO* RightAO() { return nullptr; }
   // An outer join: no part of a condition above it may be evaluated below it.
   virtual bool IsOuterJoin() const { return false; }
+  // A grouping operator: the only one under which aggregates can be evaluated.
+  virtual bool IsGroupingOperator() const { return false; }
   // ANDs Filter (an expression of the SQL layer) into the operator's own condition. An operator that evaluates no
   // condition raises 30499 "Operator cannot take a filter".
   virtual void SetFilter(std::unique_ptr<TQDBBaseExpression> Filter);
