@@ -15,6 +15,7 @@ class TQDBRowSet {
 public:
   // Whether Row was new; it is kept then.
   bool Insert(std::vector<TQDBVariant> Row) { return FRows.insert(std::move(Row)).second; }
+  bool Contains(const std::vector<TQDBVariant>& Row) const { return FRows.count(Row) > 0; }
 
 private:
   struct TRowOrder {
