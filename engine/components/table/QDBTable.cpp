@@ -70,7 +70,7 @@ bool TQDBTable::Exists() {
 
 std::unique_ptr<TQDBLocalCursor> TQDBTable::CreateOperationCursor(const std::string& Name) {
   TQDBDatabase& database = *Database();
-  auto cursor = std::make_unique<TQDBLocalCursor>(*database.Handle(), Name);
+  std::unique_ptr<TQDBLocalCursor> cursor = NewLocalCursor(*database.Handle(), Name);
   cursor->FInMemory = InMemory();
   cursor->FTemporary = FTemporary;
   // An in-memory table never spills; a table of a temporary database component
@@ -79,6 +79,10 @@ std::unique_ptr<TQDBLocalCursor> TQDBTable::CreateOperationCursor(const std::str
   cursor->FExclusive = true;
   cursor->FReadOnly = false;
   return cursor;
+}
+
+std::unique_ptr<TQDBLocalCursor> TQDBTable::NewLocalCursor(TQDBLocalSession& Connection, const std::string& Name) {
+  return std::make_unique<TQDBLocalCursor>(Connection, Name);
 }
 
 std::unique_ptr<TQDBLocalCursor> TQDBTable::CreateLocalCursor() {

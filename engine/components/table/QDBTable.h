@@ -38,6 +38,7 @@
 namespace qdb {
 
 class TQDBLocalCursor;
+class TQDBLocalSession;
 
 class TQDBTable : public TQDBDataSet {
 public:
@@ -166,9 +167,11 @@ protected:
 
   // A new cursor on the table, opened. Fails with the cursor freed.
   std::unique_ptr<TQDBLocalCursor> CreateLocalCursor();
-  // A closed cursor on the table as a whole-table operation takes it: exclusive and
-  // writable.
+  // A closed cursor on the table Name as a whole-table operation takes it: exclusive
+  // and writable.
   std::unique_ptr<TQDBLocalCursor> CreateOperationCursor(const std::string& Name);
+  // Every cursor of the table is made here, closed, before it is set up.
+  virtual std::unique_ptr<TQDBLocalCursor> NewLocalCursor(TQDBLocalSession& Connection, const std::string& Name);
 
 private:
   class TDBFlagScope;
@@ -212,8 +215,12 @@ private:
   void PrepareDefinitionsForCreate();
   // Creates the table under Name on a fresh cursor.
   void CreateStoredTable(const std::string& Name);
-  // Drops the table Target and gives the table Source its name.
+  // Drops the table Target and gives the table Source its name; a failure leaves
+  // Target as it was.
   void ReplaceTable(const std::string& Target, const std::string& Source);
+  // Puts Target back after a failed replacement; false when the replacement turns out
+  // to have gone through.
+  bool UndoReplacement(const std::string& Target, const std::string& Source, const std::string& Aside);
   // The cursor for an index operation: the open one, or a new one in Temporary.
   TQDBCursor& IndexCursor(std::unique_ptr<TQDBLocalCursor>& Temporary);
   // Drops indexes through the index cursor; a transaction refuses it with Code.

@@ -23,11 +23,11 @@ constexpr std::size_t kGuidTextLength = 38;
 constexpr std::int32_t kExclusiveLockTries = 50;
 constexpr std::int32_t kLockDelayMs = 100;
 
-// A name for a table that is to replace Name, unique and within the catalogue's limit.
-std::string ReplacementName(const std::string& Name) {
-  const std::string prefix = "NEW_";
-  const std::size_t room = kMaxTableNameLength - kGuidTextLength - prefix.size() - 1;
-  return MakeGUIDName(prefix + Name.substr(0, room) + "_");
+// A unique name, within the catalogue's limit, for a table that stands in for Name
+// while it is replaced.
+std::string SideName(const std::string& Prefix, const std::string& Name) {
+  const std::size_t room = kMaxTableNameLength - kGuidTextLength - Prefix.size() - 1;
+  return MakeGUIDName(Prefix + Name.substr(0, room) + "_");
 }
 
 }  // namespace
@@ -43,16 +43,15 @@ void TQDBTable::CreateTable() {
   TQDBLocalSession& connection = *Database()->Handle();
   if (!connection.TableExists(FTableName)) return CreateStoredTable(FTableName);
   // The old table goes only once the storage engine has taken the new definitions.
-  const std::string newName = ReplacementName(FTableName);
+  const std::string newName = SideName("NEW_", FTableName);
   CreateStoredTable(newName);
   try {
     ReplaceTable(FTableName, newName);
   } catch (...) {
-    // While the old table stands the new one is dropped; once it is gone the new one
-    // is all there is and stays under its own name.
     try {
-      if (connection.TableExists(FTableName)) CreateOperationCursor(newName)->DeleteTable();
+      if (connection.TableExists(newName)) CreateOperationCursor(newName)->DeleteTable();
     } catch (...) {
+      // The first error is the one to report; the new table stays under its side name.
     }
     throw;
   }
@@ -83,9 +82,35 @@ void TQDBTable::CreateStoredTable(const std::string& Name) {
 }
 
 void TQDBTable::ReplaceTable(const std::string& Target, const std::string& Source) {
-  // Two steps until the database offers them as one change.
-  CreateOperationCursor(Target)->DeleteTable();
-  CreateOperationCursor(Source)->RenameTable(Target);
+  // Until the database offers this as one change: the old table steps aside, the new
+  // one takes its name, and only then is the old one dropped. A failure on the way
+  // undoes the steps taken, so the old table keeps its name and its rows.
+  const std::string aside = SideName("OLD_", Target);
+  try {
+    CreateOperationCursor(Target)->RenameTable(aside);
+    CreateOperationCursor(Source)->RenameTable(Target);
+    CreateOperationCursor(aside)->DeleteTable();
+  } catch (...) {
+    if (UndoReplacement(Target, Source, aside)) throw;
+  }
+}
+
+bool TQDBTable::UndoReplacement(const std::string& Target, const std::string& Source, const std::string& Aside) {
+  // A step may report a failure and still take effect once the database completes its
+  // commit: what to undo is read from the catalogue, not from the step that raised.
+  try {
+    TQDBLocalSession& connection = *Database()->Handle();
+    if (!connection.TableExists(Aside)) {
+      // Either nothing moved, or the old table is gone and the new one holds its name.
+      return connection.TableExists(Source) || !connection.TableExists(Target);
+    }
+    if (connection.TableExists(Target) && !connection.TableExists(Source))
+      CreateOperationCursor(Target)->RenameTable(Source);
+    CreateOperationCursor(Aside)->RenameTable(Target);
+  } catch (...) {
+    // The first error is the one to report; the old table stays under its side name.
+  }
+  return true;
 }
 
 // --- Whole-table operations --------------------------------------------------

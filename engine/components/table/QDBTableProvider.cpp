@@ -91,6 +91,9 @@ void TQDBTable::PSSetParams(const plat::TParams& Params) {
       plat::TField* field = param.Name().empty() ? GetIndexField(i) : FieldByName(param.Name());
       field->SetAsVariant(param.Value());
     }
+    // The bound covers the leading columns the parameters give, as a key search's
+    // values do; left at every column, the ones not given would bound it by null.
+    if (Params.Count() <= IndexFieldCount()) SetKeyFieldCount(Params.Count());
   };
   SetRangeStart();
   assignParams();

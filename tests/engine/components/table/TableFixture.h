@@ -13,14 +13,16 @@ namespace qdb::test {
 
 class TableTest : public DatabaseFileTest {
 protected:
-  // Opens a database component on a new file when Alias is "Book".
-  void UseAlias(const std::string& Alias) {
+  // Opens a database component on a new file when Alias is "Book", shared with other
+  // processes when MultiUser.
+  void UseAlias(const std::string& Alias, bool MultiUser = false) {
     FAlias = Alias;
     if (Alias != "Book") return;
     CreateFile(Path);
     FDatabase = std::make_unique<TQDBDatabase>();
     FDatabase->SetDatabaseName("Book");
     FDatabase->SetDatabaseFileName(Path);
+    FDatabase->MultiUser = MultiUser;
     FDatabase->Open();
   }
   void TearDown() override {
