@@ -6,7 +6,6 @@
 #include "engine/foundation/types/SQLFieldType.h"
 #include "engine/sql/algebra/QDBIndexFieldLists.h"
 #include "engine/sql/algebra/RowSet.h"
-#include "engine/sql/algebra/TableFieldAccess.h"
 #include "engine/sql/algebra/UniqueColumnNames.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/AsciiText.h"

@@ -4,7 +4,6 @@
 #include "engine/components/table/QDBTable.h"
 #include "engine/foundation/formats/QDBGUIDName.h"
 #include "engine/foundation/memory/QDBException.h"
-#include "engine/sql/algebra/TableFieldAccess.h"
 #include "engine/sql/algebra/UniqueColumnNames.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/AsciiText.h"
@@ -287,7 +286,7 @@ void TQDBAO::GetFieldValue(TQDBVariant& Value, std::int32_t FieldNo, bool bCopy,
     return;
   }
   if (column.Dataset->Bof() && column.Dataset->Eof()) return;
-  ReadTableField(*column.Dataset, Value, column.FieldNo, UsesDirectAccess());
+  column.Dataset->GetFieldValue(Value, column.FieldNo, UsesDirectAccess());
 }
 
 bool TQDBAO::GetFieldDatsetAndFieldNo(TQDBTable*& SrcFieldDatset, std::int32_t& SrcFieldDatasetFieldNo) {
@@ -321,11 +320,11 @@ void TQDBAO::CopyFieldValue(std::int32_t SrcFieldNo, std::int32_t DestFieldNo) {
   std::int32_t sourceFieldNo = 0;
   bool directAccess = false;
   if (!column.IsHidden && !column.IsExpression && FindFieldSource(SrcFieldNo, source, sourceFieldNo, directAccess)) {
-    CopyTableField(*source, sourceFieldNo, directAccess, *FResultDataset, DestFieldNo);
+    source->CopyFieldValue(sourceFieldNo, directAccess, DestFieldNo, FResultDataset.get());
     return;
   }
   GetFieldValue(FValue, SrcFieldNo, false, true);
-  WriteTableField(*FResultDataset, FValue, DestFieldNo, true);
+  FResultDataset->SetFieldValue(FValue, DestFieldNo, true);
   FValue.Clear();
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/components/table/QDBTable.h"
-#include "engine/sql/algebra/TableFieldAccess.h"
 #include "engine/sql/lexer/AsciiText.h"
 #include "engine/sql/nodes/QDBSelectListItem.h"
 
@@ -92,7 +91,7 @@ void TQDBAOUnion::AddPair(std::int32_t LeftField, std::int32_t RightField, bool 
 std::vector<TQDBVariant> TQDBAOUnion::PairedValues(TQDBTable& Table, const std::vector<std::int32_t>& Fields) {
   std::vector<TQDBVariant> values(Fields.size());
   for (std::size_t i = 0; i < Fields.size(); ++i) {
-    ReadTableField(Table, FValue, Fields[i], UsesDirectAccess());
+    Table.GetFieldValue(FValue, Fields[i], UsesDirectAccess());
     values[i].Assign(FValue, true);
   }
   FValue.Clear();

@@ -2,7 +2,6 @@
 
 #include "engine/components/table/QDBTable.h"
 #include "engine/foundation/memory/QDBException.h"
-#include "engine/sql/algebra/TableFieldAccess.h"
 #include "engine/sql/nodes/ResultHolder.h"
 #include "engine/storage/tables/QDBCursor.h"
 
@@ -98,7 +97,7 @@ TQDBVariant* TQDBExprNodeSubquery::GetDataValue() {
       return;
     }
     TQDBVariant read;
-    ReadTableField(Result, read, 0, false);
+    Result.GetFieldValue(read, 0, false);
     CopyIntoResultHolder(Value, read);
   });
   return &Value;
@@ -114,7 +113,7 @@ void TQDBExprNodeSubquery::ResetSubqueryFieldValues() {
         FFieldValues[i].Clear();
         continue;
       }
-      ReadTableField(Result, read, static_cast<std::int32_t>(i), false);
+      Result.GetFieldValue(read, static_cast<std::int32_t>(i), false);
       FFieldValues[i].Assign(read, true);
     }
   });
@@ -136,7 +135,7 @@ const TQDBRowSet& TQDBExprNodeSubquery::FirstColumnValues(TQDBTable& Result) {
   FFirstColumn = std::make_unique<TQDBRowSet>();
   TQDBVariant read;
   for (Result.First(); !Result.Eof(); Result.Next()) {
-    ReadTableField(Result, read, 0, false);
+    Result.GetFieldValue(read, 0, false);
     if (read.IsNull()) continue;
     std::vector<TQDBVariant> row(1);
     row[0].Assign(read, true);
@@ -171,7 +170,7 @@ bool TQDBExprNodeSubquery::QuantifiedCompare(TQDBDataOperator CompareOperator, T
   WithResult([&](TQDBTable& Result) {
     TQDBVariant read;
     for (Result.First(); !Result.Eof(); Result.Next()) {
-      ReadTableField(Result, read, 0, false);
+      Result.GetFieldValue(read, 0, false);
       const bool holds = !TestedValue.IsNull() && !read.IsNull() &&
                          Satisfies(CompareOperator, TestedValue.Compare(read, true, false, false));
       if (holds != all) {
