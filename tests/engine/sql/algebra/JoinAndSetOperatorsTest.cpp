@@ -40,7 +40,7 @@ TQDBFields KeyList(const std::string& Table, const std::vector<std::string>& Col
   return list;
 }
 
-class JoinAndSetOperatorsTest : public OperatorTreeTest {
+class JoinAndSetOperatorsTest : public OperatorTreeOnEveryDatabase {
 protected:
   // SELECT * FROM Left <kind> JOIN Right ON the key pairs [AND Condition].
   std::vector<std::string> Join(const std::string& Left, const std::string& Right, TQDBJoinType Kind,
@@ -63,7 +63,9 @@ protected:
   }
 };
 
-TEST_F(JoinAndSetOperatorsTest, EveryJoinKindOverRunsOfEqualKeys) {
+INSTANTIATE_TEST_SUITE_P(Databases, JoinAndSetOperatorsTest, ::testing::Values("MEMORY", "Book"));
+
+TEST_P(JoinAndSetOperatorsTest, EveryJoinKindOverRunsOfEqualKeys) {
   MakeTable("L", {"K", "V"}, {{1, 1}, {2, 2}, {2, 3}, {3, 4}, {{}, 5}});
   MakeTable("R", {"K", "W"}, {{2, 20}, {2, 30}, {4, 40}, {{}, 50}});
   MakeTable("E", {"K", "W"}, {});
@@ -137,7 +139,7 @@ TEST_F(JoinAndSetOperatorsTest, EveryJoinKindOverRunsOfEqualKeys) {
   }
 }
 
-TEST_F(JoinAndSetOperatorsTest, CrossAndNaturalJoinsAndColumnNames) {
+TEST_P(JoinAndSetOperatorsTest, CrossAndNaturalJoinsAndColumnNames) {
   MakeTable("A", {"ID", "X"}, {{1, 7}, {2, 8}});
   MakeTable("B", {"ID"}, {{2}, {3}});
   TQDBFields none;
@@ -153,7 +155,7 @@ TEST_F(JoinAndSetOperatorsTest, CrossAndNaturalJoinsAndColumnNames) {
   EXPECT_EQ(names, (std::vector<std::string>{"ID", "X", "ID_1"}));
 }
 
-TEST_F(JoinAndSetOperatorsTest, JoinErrors) {
+TEST_P(JoinAndSetOperatorsTest, JoinErrors) {
   MakeTable("A", {"ID"}, {});
   MakeTable("B", {"ID"}, {});
   const TQDBFields one = KeyList("A", {"ID"});
@@ -173,7 +175,7 @@ TEST_F(JoinAndSetOperatorsTest, JoinErrors) {
                    "Native error: 10334");
 }
 
-TEST_F(JoinAndSetOperatorsTest, SetOperations) {
+TEST_P(JoinAndSetOperatorsTest, SetOperations) {
   MakeTable("L", {"A"}, {{1}, {2}, {2}, {3}, {{}}});
   MakeTable("R", {"A"}, {{2}, {3}, {4}, {{}}});
   MakeTable("R2", {"A"}, {{2}});
@@ -201,7 +203,7 @@ TEST_F(JoinAndSetOperatorsTest, SetOperations) {
   }
 }
 
-TEST_F(JoinAndSetOperatorsTest, SetOperationPairsAndErrors) {
+TEST_P(JoinAndSetOperatorsTest, SetOperationPairsAndErrors) {
   MakeTable("L", {"A", "B"}, {{1, 2}});
   MakeTable("R", {"B"}, {{5}});
   // By position, the extra left column is left out; CORRESPONDING pairs by name.
@@ -303,7 +305,7 @@ int ModelRounds() {
   return rounds ? std::atoi(rounds) : 12;
 }
 
-TEST_F(JoinAndSetOperatorsTest, JoinsMatchTheModel) {
+TEST_P(JoinAndSetOperatorsTest, JoinsMatchTheModel) {
   std::mt19937 random(29);
   const TQDBJoinType kinds[] = {ajtInner, ajtLeftOuter, ajtRightOuter, ajtFullOuter};
   const std::vector<std::string> keyNames{"K1", "K2"};
@@ -328,7 +330,7 @@ TEST_F(JoinAndSetOperatorsTest, JoinsMatchTheModel) {
   }
 }
 
-TEST_F(JoinAndSetOperatorsTest, SetOperationsMatchTheModel) {
+TEST_P(JoinAndSetOperatorsTest, SetOperationsMatchTheModel) {
   std::mt19937 random(2929);
   for (int round = 0; round < ModelRounds(); ++round) {
     const IntRows left = RandomRows(random, 2);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/sql/algebra/AggregateNodeFactory.h"
 #include "engine/sql/algebra/QDBAOTable.h"
@@ -20,6 +22,7 @@
 #include "engine/sql/nodes/QDBSelectListItem.h"
 #include "tests/engine/sql/lexer/Utf8Text.h"
 #include "tests/engine/sql/nodes/MemoryEngine.h"
+#include "tests/support/TempDir.h"
 
 namespace qdb::test {
 
@@ -30,7 +33,24 @@ using IntRows = std::vector<std::vector<Cell>>;
 class OperatorTreeTest : public ::testing::Test {
 protected:
   void SetUp() override { RegisterAggregateNodeFactory(); }
-  void TearDown() override { UnregisterAggregateNodeFactory(); }
+  void TearDown() override {
+    FDatabase.reset();
+    UnregisterAggregateNodeFactory();
+  }
+
+  // The tables that follow lie in a new database file of the alias "Book".
+  void UseDatabaseFile() {
+    const std::string path = FDir.File("Book.lrx");
+    TQDBLocalSession creator;
+    creator.DatabaseName = "Book";
+    creator.DatabaseFileName = path;
+    creator.CreateDatabase();
+    FDatabase = std::make_unique<TQDBDatabase>();
+    FDatabase->SetDatabaseName("Book");
+    FDatabase->SetDatabaseFileName(path);
+    FDatabase->Open();
+    FDatabaseName = "Book";
+  }
 
   // A MEMORY table of integer columns filled with Rows.
   void MakeTable(const std::string& Name, const std::vector<std::string>& Columns, const IntRows& Rows) {
@@ -53,7 +73,7 @@ protected:
     return table;
   }
   std::unique_ptr<TQDBAOTable> Scan(const std::string& Name, const std::string& Alias = "") {
-    return std::make_unique<TQDBAOTable>(Name, Alias, nullptr, NewTable(Name));
+    return std::make_unique<TQDBAOTable>(Name, Alias, FDatabase.get(), NewTable(Name));
   }
 
   // Select-list items: a column ("T.A" or "A"), "*", or an expression ("=A + B").
@@ -143,9 +163,24 @@ protected:
   }
 
   MemoryEngine FEngine;
+  TempDir FDir;
+  std::unique_ptr<TQDBDatabase> FDatabase;
   std::string FDatabaseName = "MEMORY";
   // Select-list expressions until an operator takes them.
   std::vector<std::unique_ptr<TQDBExpression>> FOwnedItems;
+};
+
+}  // namespace qdb::test
+
+namespace qdb::test {
+
+// The same trees over MEMORY tables and over tables of a database file.
+class OperatorTreeOnEveryDatabase : public OperatorTreeTest, public ::testing::WithParamInterface<std::string> {
+protected:
+  void SetUp() override {
+    OperatorTreeTest::SetUp();
+    if (GetParam() == "Book") UseDatabaseFile();
+  }
 };
 
 }  // namespace qdb::test

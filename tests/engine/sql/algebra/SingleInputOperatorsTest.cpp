@@ -19,10 +19,10 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-class SingleInputOperatorsTest : public OperatorTreeTest {
+class SingleInputOperatorsTest : public OperatorTreeOnEveryDatabase {
 protected:
   void SetUp() override {
-    OperatorTreeTest::SetUp();
+    OperatorTreeOnEveryDatabase::SetUp();
     MakeTable("T", {"A", "B"}, {{1, 10}, {2, 20}, {1, 30}, {3, {}}, {2, 20}});
     MakeTable("Empty", {"A", "B"}, {});
   }
@@ -50,7 +50,9 @@ protected:
   }
 };
 
-TEST_F(SingleInputOperatorsTest, OneTableOperatorShowsTheTableItself) {
+INSTANTIATE_TEST_SUITE_P(Databases, SingleInputOperatorsTest, ::testing::Values("MEMORY", "Book"));
+
+TEST_P(SingleInputOperatorsTest, OneTableOperatorShowsTheTableItself) {
   auto root = Scan("T");
   std::vector<TQDBSelectListItem> all{Column("*")};
   SetResultFields(*root, all);
@@ -62,12 +64,13 @@ TEST_F(SingleInputOperatorsTest, OneTableOperatorShowsTheTableItself) {
   std::vector<TQDBSelectListItem> wrong{Column("Y.A")};
   EXPECT_QDB_ERROR(SetResultFields(*qualified, wrong), 30327,
                    "Invalid table name in reference. Table name = T, table alias = X, tname = Y - Native error: 30327");
-  EXPECT_QDB_ERROR(Scan("Missing"), 10303,
+  if (GetParam() == "MEMORY")
+    EXPECT_QDB_ERROR(Scan("Missing"), 10303,
                    "Error on opening table \"Missing\" (InMemory = 1) in SQL query: Table not found, table name = "
                    "Missing - Native error: 10028 - Native error: 10303");
 }
 
-TEST_F(SingleInputOperatorsTest, ComputedSelectListWithFilterOrderAndDistinct) {
+TEST_P(SingleInputOperatorsTest, ComputedSelectListWithFilterOrderAndDistinct) {
   struct Case {
     const char* Name;
     std::vector<std::string> Items;  // "=expression AS alias" or a column
@@ -109,7 +112,7 @@ TEST_F(SingleInputOperatorsTest, ComputedSelectListWithFilterOrderAndDistinct) {
   }
 }
 
-TEST_F(SingleInputOperatorsTest, ResultTablesGoWithTheTree) {
+TEST_P(SingleInputOperatorsTest, ResultTablesGoWithTheTree) {
   {
     auto root = SelectList("T", {Column("A"), Expression("B + 1", "C")});
     Run(*root);
@@ -120,7 +123,7 @@ TEST_F(SingleInputOperatorsTest, ResultTablesGoWithTheTree) {
   EXPECT_TRUE(TempTables().empty());
 }
 
-TEST_F(SingleInputOperatorsTest, TopStoresTheRowsAsNumberedWhereTheyAreStored) {
+TEST_P(SingleInputOperatorsTest, TopStoresTheRowsAsNumberedWhereTheyAreStored) {
   struct Case {
     std::int32_t First, Count;
     std::string Where;
@@ -156,7 +159,7 @@ TEST_F(SingleInputOperatorsTest, TopStoresTheRowsAsNumberedWhereTheyAreStored) {
   EXPECT_EQ(Run(top), (Rows{"2|20", "2|20"}));
 }
 
-TEST_F(SingleInputOperatorsTest, GroupingWithEveryAggregate) {
+TEST_P(SingleInputOperatorsTest, GroupingWithEveryAggregate) {
   struct Case {
     const char* Name;
     std::string Table;
@@ -197,7 +200,7 @@ TEST_F(SingleInputOperatorsTest, GroupingWithEveryAggregate) {
   }
 }
 
-TEST_F(SingleInputOperatorsTest, AggregatesWithoutGroupBy) {
+TEST_P(SingleInputOperatorsTest, AggregatesWithoutGroupBy) {
   struct Case {
     const char* Name;
     std::string Table;
@@ -222,7 +225,7 @@ TEST_F(SingleInputOperatorsTest, AggregatesWithoutGroupBy) {
   }
 }
 
-TEST_F(SingleInputOperatorsTest, DistinctOverGroupsIsKept) {
+TEST_P(SingleInputOperatorsTest, DistinctOverGroupsIsKept) {
   // SELECT DISTINCT COUNT(*) FROM T GROUP BY A: the groups count 2, 2 and 1. (The
   // group column is stored after the result column.)
   auto root = Grouped("T", {Expression("COUNT(*)", "N")}, {"A"}, "", true);
@@ -231,7 +234,7 @@ TEST_F(SingleInputOperatorsTest, DistinctOverGroupsIsKept) {
   EXPECT_EQ(counts, (std::multiset<std::string>{"1", "2"}));
 }
 
-TEST_F(SingleInputOperatorsTest, Errors) {
+TEST_P(SingleInputOperatorsTest, Errors) {
   EXPECT_QDB_ERROR(SelectList("T", {Column("Z")}), 10305, "Cannot find field Z - Native error: 10305");
   EXPECT_QDB_ERROR(Grouped("T", {Column("A")}, {"Z"}), 20245,
                    "Invalid field for 'GROUP BY.' Table name = '', FieldName = 'Z', i = 0, FieldExists = 0 - Native "
