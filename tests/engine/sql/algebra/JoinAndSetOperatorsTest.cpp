@@ -155,6 +155,21 @@ TEST_P(JoinAndSetOperatorsTest, CrossAndNaturalJoinsAndColumnNames) {
   EXPECT_EQ(names, (std::vector<std::string>{"ID", "X", "ID_1"}));
 }
 
+TEST_P(JoinAndSetOperatorsTest, AnAutoIncrementColumnStoresItsNullsAsNulls) {
+  MakeTable("L", {"K"}, {{1}, {2}});
+  auto right = NewTable("R");
+  right->FieldDefs().Add("ID", plat::ftAutoInc, 0, false);
+  right->FieldDefs().Add("K", plat::ftInteger, 0, false);
+  right->CreateTable();
+  right->Open();
+  right->Insert();
+  right->Fields()[1]->SetAsInteger(1);
+  right->Post();
+  right.reset();
+  // The padded row keeps a null where the result table would otherwise draw a value.
+  EXPECT_EQ(Bag(Join("L", "R", ajtLeftOuter, {"K"})), Bag({"1|1|1", "2|null|null"}));
+}
+
 TEST_P(JoinAndSetOperatorsTest, JoinErrors) {
   MakeTable("A", {"ID"}, {});
   MakeTable("B", {"ID"}, {});

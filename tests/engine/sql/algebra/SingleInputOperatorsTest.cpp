@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "engine/sql/algebra/QDBAOGroupBy.h"
@@ -232,6 +233,47 @@ TEST_P(SingleInputOperatorsTest, DistinctOverGroupsIsKept) {
   std::multiset<std::string> counts;
   for (const std::string& row : Run(*root)) counts.insert(row.substr(0, row.find('|')));
   EXPECT_EQ(counts, (std::multiset<std::string>{"1", "2"}));
+}
+
+TEST_P(SingleInputOperatorsTest, AFailingRowLeavesNoResultTableBehind) {
+  // 10 / (A - K) fails on the rows where A = K: the first, second or fourth row read.
+  const auto raised = [](const std::function<void()>& Call) {
+    try {
+      Call();
+    } catch (const EQDBException& e) {
+      return std::to_string(e.NativeError) + " " + e.Message();
+    }
+    return std::string("nothing raised");
+  };
+  const std::string divisionByZero = raised([this] { ParseValue("10 / (1 - 1)")->GetValue(true); });
+  ASSERT_NE(divisionByZero, "nothing raised");
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    const std::string failing = "10 / (A - " + std::to_string(k) + ")";
+    EXPECT_EQ(raised([&] {
+                auto root = SelectList("T", {Column("A"), Expression(failing, "F")});
+                Run(*root);
+              }),
+              divisionByZero);
+    EXPECT_EQ(raised([&] {
+                auto root = Grouped("T", {Column("A"), Expression("SUM(" + failing + ")", "S")}, {"A"});
+                Run(*root);
+              }),
+              divisionByZero);
+    EXPECT_EQ(raised([&] {
+                auto list = SelectList("T", {Column("A"), Expression(failing, "F")});
+                list->SetIndex("F", "", "");
+                TQDBAOSQLTopRowCount top(std::move(list));
+                top.SetTopRowCount(-1, 9);
+                Run(top);
+              }),
+              divisionByZero);
+    EXPECT_TRUE(TempTables().empty());
+    // The table's shared lock went with the tree.
+    auto again = Scan("T");
+    EXPECT_TRUE(again->LockTables());
+    EXPECT_TRUE(again->UnlockTables());
+  }
 }
 
 TEST_P(SingleInputOperatorsTest, Errors) {
