@@ -61,6 +61,11 @@ TEST_P(SingleInputOperatorsTest, OneTableOperatorShowsTheTableItself) {
   EXPECT_EQ(root->ResultDataset()->TableName(), "T");
   EXPECT_TRUE(TempTables().empty());
 
+  // ORDER BY reads the table itself through an index made for it.
+  auto ordered = Scan("T");
+  ordered->SetIndex("B;A", "B", "");
+  EXPECT_EQ(Run(*ordered), (Rows{"1|30", "2|20", "2|20", "1|10", "3|null"}));
+
   auto qualified = Scan("T", "X");
   std::vector<TQDBSelectListItem> wrong{Column("Y.A")};
   EXPECT_QDB_ERROR(SetResultFields(*qualified, wrong), 30327,
