@@ -378,58 +378,53 @@ void TQDBAO::SetFilter(std::unique_ptr<TQDBBaseExpression> Filter) {
   FFilterExpr->AddAndMoveNodesFromExpression(*owned);
 }
 
+bool TQDBAO::ForBothChildren(bool (TQDBAO::*Operation)()) {
+  if (FLeftAO && !(FLeftAO.get()->*Operation)()) return false;
+  return !FRightAO || (FRightAO.get()->*Operation)();
+}
+
+TQDBCursor* TQDBAO::OpenTableCursor() const { return FResultDataset->Active() ? FResultDataset->Handle() : nullptr; }
+
 bool TQDBAO::LockTables() {
-  if (FIsAOTable) {
-    TQDBCursor* cursor = FResultDataset->Active() ? FResultDataset->Handle() : nullptr;
-    if (!cursor) return false;
-    if (!FIsLocked) FIsLocked = cursor->LockTable(ltS, 2, 20, true);
-    return FIsLocked;
-  }
-  if (FLeftAO && !FLeftAO->LockTables()) return false;
-  return !FRightAO || FRightAO->LockTables();
+  if (!FIsAOTable) return ForBothChildren(&TQDBAO::LockTables);
+  TQDBCursor* cursor = OpenTableCursor();
+  if (!cursor) return false;
+  if (!FIsLocked) FIsLocked = cursor->LockTable(ltS, 2, 20, true);
+  return FIsLocked;
 }
 
 bool TQDBAO::UnlockTables() {
-  if (FIsAOTable) {
-    if (!FIsLocked) return true;
-    TQDBCursor* cursor = FResultDataset->Active() ? FResultDataset->Handle() : nullptr;
-    if (!cursor) return false;
-    const bool released = cursor->UnlockTable(ltS, true);
-    FIsLocked = !released;
-    return released;
-  }
-  if (FLeftAO && !FLeftAO->UnlockTables()) return false;
-  return !FRightAO || FRightAO->UnlockTables();
+  if (!FIsAOTable) return ForBothChildren(&TQDBAO::UnlockTables);
+  if (!FIsLocked) return true;
+  TQDBCursor* cursor = OpenTableCursor();
+  if (!cursor) return false;
+  const bool released = cursor->UnlockTable(ltS, true);
+  FIsLocked = !released;
+  return released;
 }
 
 bool TQDBAO::OpenTables() {
-  if (FIsAOTable) {
+  if (!FIsAOTable) return ForBothChildren(&TQDBAO::OpenTables);
+  try {
+    FResultDataset->Open();
+    return true;
+  } catch (...) {
     try {
-      FResultDataset->Open();
-      return true;
+      FResultDataset->Close();
     } catch (...) {
-      try {
-        FResultDataset->Close();
-      } catch (...) {
-      }
-      return false;
     }
+    return false;
   }
-  if (FLeftAO && !FLeftAO->OpenTables()) return false;
-  return !FRightAO || FRightAO->OpenTables();
 }
 
 bool TQDBAO::CloseTables() {
-  if (FIsAOTable) {
-    try {
-      FResultDataset->Close();
-      return true;
-    } catch (...) {
-      return false;
-    }
+  if (!FIsAOTable) return ForBothChildren(&TQDBAO::CloseTables);
+  try {
+    FResultDataset->Close();
+    return true;
+  } catch (...) {
+    return false;
   }
-  if (FLeftAO && !FLeftAO->CloseTables()) return false;
-  return !FRightAO || FRightAO->CloseTables();
 }
 
 }  // namespace qdb

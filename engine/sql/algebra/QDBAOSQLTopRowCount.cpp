@@ -5,11 +5,7 @@
 
 namespace qdb {
 
-TQDBAOSQLTopRowCount::TQDBAOSQLTopRowCount(std::unique_ptr<TQDBAO> Child) {
-  InitOperator(std::move(Child), nullptr, "", "");
-  FIsMaterialized = false;
-  TakeOverChildColumns();
-}
+TQDBAOSQLTopRowCount::TQDBAOSQLTopRowCount(std::unique_ptr<TQDBAO> Child) : TQDBAOOverChild(std::move(Child)) {}
 
 void TQDBAOSQLTopRowCount::SetTopRowCount(std::int32_t FirstRowNo, std::int32_t TopRowCount) {
   TQDBAO::SetTopRowCount(FirstRowNo, TopRowCount);

@@ -5,18 +5,14 @@
 
 #include <memory>
 
-#include "engine/sql/operators/QDBAO.h"
+#include "engine/sql/algebra/QDBAOOverChild.h"
 
 namespace qdb {
 
-class TQDBAOSQLTopRowCount : public TQDBAO {
+class TQDBAOSQLTopRowCount : public TQDBAOOverChild {
 public:
   explicit TQDBAOSQLTopRowCount(std::unique_ptr<TQDBAO> Child);
 
-  void InternalFirst() override { FLeftAO->First(); }
-  void InternalNext() override { FLeftAO->Next(); }
-  bool InternalGetEof() override { return FLeftAO->GetEof(); }
-  std::int64_t InternalGetRecordCount() override { return FLeftAO->GetRecordCount(); }
   void SetTopRowCount(std::int32_t FirstRowNo, std::int32_t TopRowCount) override;
 };
 

@@ -5,18 +5,14 @@
 
 #include <memory>
 
-#include "engine/sql/operators/QDBAO.h"
+#include "engine/sql/algebra/QDBAOOverChild.h"
 
 namespace qdb {
 
-class TQDBAOTableExpr : public TQDBAO {
+class TQDBAOTableExpr : public TQDBAOOverChild {
 public:
   explicit TQDBAOTableExpr(std::unique_ptr<TQDBAO> Child);
 
-  void InternalFirst() override { FLeftAO->First(); }
-  void InternalNext() override { FLeftAO->Next(); }
-  bool InternalGetEof() override { return FLeftAO->GetEof(); }
-  std::int64_t InternalGetRecordCount() override { return FLeftAO->GetRecordCount(); }
   // The child stores at most as many rows as this operator may need: rows are skipped
   // only by the TOP operator above.
   void SetTopRowCount(std::int32_t FirstRowNo, std::int32_t TopRowCount) override;

@@ -227,6 +227,10 @@ protected:
   EQDBException HiddenFieldError(std::int32_t Code, std::int32_t FieldNo) const;
 
 private:
+  // Operation on the left child, then (when that succeeded) on the right one.
+  bool ForBothChildren(bool (TQDBAO::*Operation)());
+  // A one-table operator's cursor while its table is open.
+  TQDBCursor* OpenTableCursor() const;
   // The columns stored in the result table, in field order: the result columns in
   // select-list order, then the other visible ones.
   std::vector<std::int32_t> StoredColumns() const;

@@ -95,18 +95,16 @@ protected:
     item.Pseudonym = Alias;
     return item;
   }
-  std::unique_ptr<TQDBExpression> ParseValue(const std::string& Text) {
+  std::unique_ptr<TQDBExpression> ParseValue(const std::string& Text) { return Parse(Text, false); }
+  std::unique_ptr<TQDBExpression> ParseCondition(const std::string& Text) { return Parse(Text, true); }
+  static std::unique_ptr<TQDBExpression> Parse(const std::string& Text, bool Condition) {
     TQDBLexer lexer(FromUtf8(Text), nullptr, false);
     lexer.GetNextCommand();
     auto expression = std::make_unique<TQDBExpression>();
-    expression->ParseForValueExpression(nullptr, &lexer);
-    return expression;
-  }
-  std::unique_ptr<TQDBExpression> ParseCondition(const std::string& Text) {
-    TQDBLexer lexer(FromUtf8(Text), nullptr, false);
-    lexer.GetNextCommand();
-    auto expression = std::make_unique<TQDBExpression>();
-    expression->ParseForBooleanExpression(nullptr, &lexer);
+    if (Condition)
+      expression->ParseForBooleanExpression(nullptr, &lexer);
+    else
+      expression->ParseForValueExpression(nullptr, &lexer);
     return expression;
   }
   // The operator takes over the expressions it makes columns of (the item's ValueExpr
