@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <optional>
+#include <random>
 #include <set>
 
 #include "engine/sql/algebra/QDBAOGroupBy.h"
@@ -154,7 +159,9 @@ TEST_P(SingleInputOperatorsTest, TopStoresTheRowsAsNumberedWhereTheyAreStored) {
     top.SetTopRowCount(c.First, c.Count);
     const Rows rows = Run(top);
     EXPECT_EQ(rows.size(), c.Expected.size());
-    if (!c.Distinct) EXPECT_EQ(rows, c.Expected);
+    if (!c.Distinct) {
+      EXPECT_EQ(rows, c.Expected);
+    }
   }
 
   // Under ORDER BY the child stores every row in order; TOP takes them from there.
@@ -278,6 +285,89 @@ TEST_P(SingleInputOperatorsTest, AFailingRowLeavesNoResultTableBehind) {
     auto again = Scan("T");
     EXPECT_TRUE(again->LockTables());
     EXPECT_TRUE(again->UnlockTables());
+  }
+}
+
+// Rows in vectors: what GROUP BY A with its aggregates, and TOP over an ordering, store.
+struct GroupModel {
+  static std::string Sum(const std::vector<Cell>& Values, bool Distinct) {
+    std::set<std::int32_t> seen;
+    std::int64_t sum = 0;
+    bool any = false;
+    for (const Cell& value : Values) {
+      if (!value || (Distinct && !seen.insert(*value).second)) continue;
+      sum += *value;
+      any = true;
+    }
+    return any ? std::to_string(sum) : "null";
+  }
+  // A|COUNT(*)|COUNT(B)|SUM(B)|MIN(B)|MAX(B)|SUM DISTINCT (B) per group of A, groups
+  // of more than MinRows rows.
+  static std::multiset<std::string> Groups(const IntRows& Rows, int MinRows) {
+    std::map<std::optional<std::int32_t>, std::vector<Cell>> groups;
+    for (const auto& row : Rows) groups[row[0]].push_back(row[1]);
+    std::multiset<std::string> result;
+    for (const auto& [key, values] : groups) {
+      if (static_cast<int>(values.size()) <= MinRows) continue;
+      std::vector<std::int32_t> present;
+      for (const Cell& value : values)
+        if (value) present.push_back(*value);
+      const auto text = [&](bool Max) -> std::string {
+        if (present.empty()) return "null";
+        return std::to_string(Max ? *std::max_element(present.begin(), present.end())
+                                  : *std::min_element(present.begin(), present.end()));
+      };
+      result.insert((key ? std::to_string(*key) : "null") + "|" + std::to_string(values.size()) + "|" +
+                    std::to_string(present.size()) + "|" + Sum(values, false) + "|" + text(false) + "|" + text(true) +
+                    "|" + Sum(values, true));
+    }
+    return result;
+  }
+};
+
+TEST_P(SingleInputOperatorsTest, GroupingAndTopMatchTheModel) {
+  std::mt19937 random(4229);
+  const char* roundsText = std::getenv("QDB_MODEL_ROUNDS");
+  const int rounds = roundsText ? std::atoi(roundsText) : 12;
+  for (int round = 0; round < rounds; ++round) {
+    IntRows rows(std::uniform_int_distribution<int>(0, 8)(random));
+    for (auto& row : rows) {
+      for (int column = 0; column < 2; ++column) {
+        const int value = std::uniform_int_distribution<int>(0, 3)(random);
+        row.push_back(value == 0 ? Cell{} : Cell{value});
+      }
+    }
+    const std::string table = "G" + std::to_string(round);
+    MakeTable(table, {"A", "B"}, rows);
+    for (int minRows : {0, 1}) {
+      SCOPED_TRACE("round " + std::to_string(round) + " having more than " + std::to_string(minRows));
+      auto grouped = Grouped(table,
+                             {Column("A"), Expression("COUNT(*)", "N"), Expression("COUNT(B)", "NB"),
+                              Expression("SUM(B)", "S"), Expression("MIN(B)", "LO"), Expression("MAX(B)", "HI"),
+                              Expression("SUM DISTINCT (B)", "SD")},
+                             {"A"}, minRows ? "COUNT(*) > 1" : "");
+      const std::vector<std::string> stored = Run(*grouped);
+      EXPECT_EQ(std::multiset<std::string>(stored.begin(), stored.end()), GroupModel::Groups(rows, minRows));
+    }
+    // TOP n,m over ORDER BY A DESC: the A values of rows m to m+n-1 (nulls last).
+    std::vector<std::string> keys;
+    for (const auto& row : rows) keys.push_back(row[0] ? std::to_string(*row[0]) : "null");
+    std::stable_sort(keys.begin(), keys.end(), [](const std::string& x, const std::string& y) {
+      if (x == "null" || y == "null") return y == "null" && x != "null";
+      return std::stoi(x) > std::stoi(y);
+    });
+    const int count = std::uniform_int_distribution<int>(0, 4)(random);
+    const int first = std::uniform_int_distribution<int>(1, 4)(random);
+    SCOPED_TRACE("TOP " + std::to_string(count) + "," + std::to_string(first));
+    auto ordered = SelectList(table, {Column("A"), Expression("B + 0", "C")});
+    ordered->SetIndex("A", "A", "");
+    TQDBAOSQLTopRowCount top(std::move(ordered));
+    top.SetTopRowCount(first, count);
+    std::vector<std::string> expected;
+    for (int i = first - 1; i < first - 1 + count && i < static_cast<int>(keys.size()); ++i) expected.push_back(keys[i]);
+    std::vector<std::string> got;
+    for (const std::string& row : Run(top)) got.push_back(row.substr(0, row.find('|')));
+    EXPECT_EQ(got, expected);
   }
 }
 
