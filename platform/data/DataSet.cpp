@@ -12,23 +12,11 @@
 #include "platform/data/DatabaseError.h"
 #include "platform/data/ExtractFieldName.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace plat {
 
 namespace {
-
-// Runs an action when the scope ends, also when it ends by an exception.
-template <class F>
-class TScopeExit {
-public:
-  explicit TScopeExit(F Action) : FAction(std::move(Action)) {}
-  ~TScopeExit() { FAction(); }
-  TScopeExit(const TScopeExit&) = delete;
-  TScopeExit& operator=(const TScopeExit&) = delete;
-
-private:
-  F FAction;
-};
 
 // Runs Body, then Finally, also when Body raises. Finally may raise itself (it tells
 // the linked controls, whose handlers may fail), which an action run by a destructor

@@ -27,6 +27,10 @@ enum TBookmarkFlag : std::uint8_t { bfCurrent, bfBOF, bfEOF, bfInserted };
 
 enum TFieldKind : std::uint8_t { fkData, fkCalculated };
 
+// A provider's update of one record: which change, and what became of it.
+enum TUpdateKind : std::uint8_t { ukModify, ukInsert, ukDelete };
+enum TUpdateAction : std::uint8_t { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
+
 // What a dataset tells its data sources.
 enum TDataEvent : std::uint8_t {
   deFieldChange,      // a field of the active record was written (the field comes along)

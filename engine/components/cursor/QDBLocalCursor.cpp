@@ -235,6 +235,7 @@ void TQDBLocalCursor::CloseTable() {
     TQDBDatabaseLock lock(database);
     // Nothing is posted any more: open streams go without being written.
     DiscardBLOBStreams();
+    FreeFilterExpression();
     FTableData->CloseTable(*this);
     FDatabaseData = &database;
     TQDBTableData& table = *FTableData;
@@ -272,18 +273,5 @@ bool TQDBLocalCursor::UnlockTable(TQDBLockType LockType, bool IgnoreIfNoLock) {
   return disk == nullptr || disk->UnlockTable(SessionID(), LockType, IgnoreIfNoLock);
 }
 
-void TQDBLocalCursor::ApplyDistinct(const plat::TStrings&, const plat::TStrings&, const plat::TStrings&) {
-  RaiseNotImplemented();
-}
-
-void TQDBLocalCursor::ActivateFilters(const std::string&, bool, bool) { RaiseNotImplemented(); }
-
-void TQDBLocalCursor::DeactivateFilters() { RaiseNotImplemented(); }
-
-bool TQDBLocalCursor::Locate(const std::string&, const plat::TVariant&, bool, bool) { RaiseNotImplemented(); }
-
-bool TQDBLocalCursor::IsAnyRecordMatchCondition(const std::string&, TQDBDataOperator, const TQDBVariant&) {
-  RaiseNotImplemented();
-}
 
 }  // namespace qdb

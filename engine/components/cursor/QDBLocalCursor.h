@@ -18,14 +18,18 @@
 // A database file's table object lives while a cursor has the table open: the cursor
 // that closes it last, or a table operation that leaves it unused, frees it.
 //
-// Multi-user locks, filters, Locate, DISTINCT and batch updates are not served yet:
-// those operations raise 30058 "Not implemented yet".
+// The filter text's expression is the cursor's own, from ActivateFilters to
+// DeactivateFilters or CloseTable; filters, Locate and the any-record test raise 30058
+// while no expression layer is registered.
+//
+// Batch updates are not served yet: those operations raise 30058 "Not implemented yet".
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/foundation/memory/QDBMemoryBlock.h"
+#include "engine/storage/expressions/QDBBaseExpression.h"
 #include "engine/storage/tables/QDBCursor.h"
 
 namespace qdb {
@@ -113,6 +117,8 @@ public:
 
   void ApplyDistinct(const plat::TStrings& FieldNamesList, const plat::TStrings& AscDescList,
                      const plat::TStrings& CaseSensitivityList) override;
+  // Parses into a new expression and swaps it in only when the text parses: a text that
+  // fails leaves the previous filter in force, and the parse error passes on.
   void ActivateFilters(const std::string& FilterText, bool CaseInsensitive, bool PartialKey) override;
   void DeactivateFilters() override;
   bool Locate(const std::string& KeyFields, const plat::TVariant& KeyValues, bool CaseInsensitive,
@@ -203,11 +209,14 @@ private:
   void DiscardBLOBStreams() noexcept;
   // Ends a batch, writing (Apply) or dropping its changes unless a transaction holds them.
   void FinishBatchUpdate(bool Apply);
+  void FreeFilterExpression();
   std::string MapProjectedName(const std::string& Name) const;
   std::unique_ptr<plat::TStringList> PhysicalFieldNames(const plat::TStrings& FieldNamesList) const;
 
   TQDBTableData* FTableData = nullptr;        // not owned
   TQDBDatabaseData* FDatabaseData = nullptr;  // not owned
+  // What FFilterExpression points at.
+  std::unique_ptr<TQDBBaseExpression> FOwnFilterExpression;
   // The cursor's own current and edit buffers (see above).
   std::uint8_t* FOwnRecordBuffer = nullptr;
   std::uint8_t* FOwnEditBuffer = nullptr;

@@ -151,8 +151,10 @@ void TQDBDataSet::InternalOpen() {
   BindFields(true);
   FHandle->Dataset = this;
   if (CalcFieldsSize() > 0) FHandle->FRecordBufferSize += CalcFieldsSize();
-  if (Filtered() && (!Filter().empty() || OnFilterRecord()))
-    plat::DatabaseError("Filtered datasets cannot be opened: filters are not available yet", this);
+  if (Filtered())
+    ActivateFilters();
+  else
+    DeactivateFilters();
   AllocateKeyBuffers();
   ClearCursorRange();
   PrepareCursor();

@@ -16,6 +16,7 @@
 // the reference back under the session lock.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@
 
 namespace qdb {
 
+class TQDBAO;
+class TQDBBaseExpression;
 class TQDBDatabase;
 class TQDBSession;
 class TQDBStream;
@@ -46,6 +49,12 @@ public:
   static constexpr int kBookmarkSize = 7;
   static constexpr int kKeyBufferCount = 6;
   static constexpr int kHighestDBFlag = 15;
+  // The flag that holds the database while ApplyProjection closes and opens again.
+  static constexpr int kProjectionDBFlag = 11;
+
+  // A provider's record update: the handler sets UpdateAction (preset to uaFail).
+  using TUpdateRecordEvent =
+      std::function<void(plat::TDataSet& Delta, plat::TUpdateKind UpdateKind, plat::TUpdateAction& UpdateAction)>;
 
   explicit TQDBDataSet(plat::TComponent* AOwner = nullptr);
   ~TQDBDataSet() override;
@@ -114,6 +123,49 @@ public:
   // Dates, times and date-times between a TDateTime (a TSQLTimeStamp for ftTimeStamp)
   // and the engine's record forms; other types are left alone.
   static void ConvertDateTimeData(const plat::TField* Field, const void* Source, void* Dest, bool ToNative);
+
+  // Filters (QDBDataSetFilters.cpp). Without a cursor each raises "Nil pointer occured":
+  // ActivateFilters 10269, DeactivateFilters 10270, SetFilterData 10266, SetFiltered
+  // 10267, SetOnFilterRecord 10275. A filter text that does not parse leaves the text,
+  // the options and the filter in force as they were, and the parse error passes on.
+  void ActivateFilters();
+  void DeactivateFilters();
+  void SetFilterData(const std::string& Text, plat::TFilterOptions Options);
+  void SetFilterText(const std::string& Value) override { SetFilterData(Value, FilterOptions()); }
+  void SetFilterOptions(plat::TFilterOptions Value) override { SetFilterData(Filter(), Value); }
+  void SetFiltered(bool Value) override;
+  void SetOnFilterRecord(TFilterRecordEvent Value) override;
+  bool HasActiveRecordFilter() const { return Filtered() && OnFilterRecord(); }
+
+  // Searching (QDBDataSetSearch.cpp). LocateRecord leaves the cursor on the record
+  // found; 10271 "Cannot perform LOCATE on a closed dataset" without a cursor.
+  bool Locate(const std::string& KeyFields, const plat::TVariant& KeyValues, plat::TLocateOptions Options) override;
+  bool LocateRecord(const std::string& KeyFields, const plat::TVariant& KeyValues, plat::TLocateOptions Options);
+  // Null when no record has the keys; the active record stays as it was.
+  plat::TVariant Lookup(const std::string& KeyFields, const plat::TVariant& KeyValues,
+                        const std::string& ResultFields) override;
+
+  // For the SQL layer (QDBDataSetProjection.cpp).
+  // The WHERE condition of a live query on the cursor (not owned); 10300.
+  void SetSQLFilter(TQDBBaseExpression* FilterExpr, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor);
+  // Only the listed table fields stay visible, under their aliases, and the dataset
+  // opens again over them; 10320. When that open fails the dataset is open again
+  // without the projection, on the same cursor, and the error passes on.
+  void ApplyProjection(const plat::TStrings& FieldNamesList, const plat::TStrings& AliasList);
+  // 10326.
+  bool IsDistinctApplied() const;
+
+  // Provider support (QDBDataSetProvider.cpp).
+  TUpdateRecordEvent OnUpdateRecord;
+  virtual char PSGetQuoteChar() const { return '`'; }
+  // False without a cursor.
+  virtual bool PSInTransaction() const;
+  virtual bool PSIsSQLBased() const { return true; }
+  virtual bool PSIsSQLSupported() const { return true; }
+  // An active dataset is closed and opened again.
+  virtual void PSReset();
+  // False without a handler; else whether the handler reported uaApplied.
+  virtual bool PSUpdateRecord(plat::TUpdateKind UpdateKind, plat::TDataSet& Delta);
 
   // For the table component.
   std::uint8_t* ClearKeyBuffer(std::uint8_t* Buffer);
@@ -192,7 +244,12 @@ protected:
   void InternalLast() override;
   void InternalGotoBookmark(const std::uint8_t* Bookmark) override;
   void InternalSetToRecord(plat::TRecordBuffer Buffer) override;
-  void InternalRefresh() override {}
+  // Drops the cursor's record bitmap while a record filter judges, so that it judges
+  // afresh.
+  void InternalRefresh() override;
+  // FindFirst to FindLast: on an unfiltered dataset the filter text and the record
+  // filter judge for the search alone; 10268 without a cursor.
+  bool FindRecord(bool Restart, bool GoForward) override;
   int GetRecordCount() override;
   int GetRecNo() override;
 
@@ -218,6 +275,12 @@ private:
   void SetCalcFieldData(const plat::TField* Field, const void* Buffer, plat::TRecordBuffer RecordBuffer);
   void CheckKeyField(const plat::TField* Field) const;
 
+  // The routine the cursor calls to judge a record, and the judgement: the record
+  // filter judges while the dataset is filtered or a search runs; a handler's
+  // exception goes to the application's handler and the verdict stands.
+  static bool FilterRecord(std::uint8_t* Buffer, void* Dataset);
+  bool InternalFilterRecord(std::uint8_t* Buffer);
+
   // Takes the dataset off its database's list and gives the reference back.
   void ReleaseDatabase();
   bool IsEditing() const;
@@ -239,6 +302,7 @@ private:
   int FKeySize = 0;
   std::uint8_t* FEditRecordBuffer = nullptr;
   std::uint8_t* FFilterBuffer = nullptr;
+  bool FFindingRecord = false;  // FindRecord runs on an unfiltered dataset
   std::uint8_t* FKeyBuffer = nullptr;
   std::vector<std::uint8_t*> FKeyBuffers = std::vector<std::uint8_t*>(kKeyBufferCount, nullptr);
   TQDBConstraintDefs FQDBConstraintDefs;

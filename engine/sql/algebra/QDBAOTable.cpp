@@ -52,6 +52,13 @@ void TQDBAOTable::SetResultFields(std::vector<TQDBSelectListItem>& SelectList, b
   // "*" shows the table as it is; DISTINCT over it still compares every field.
   if (allFields && !Distinct) return;
   TQDBAO::SetResultFields(SelectList, Distinct);
+  if (allFields) return;
+  plat::TStringList fieldNames, aliases;
+  for (const TQDBSelectListItem& item : SelectList) {
+    fieldNames.Add(item.FieldName);
+    aliases.Add(item.Pseudonym);
+  }
+  FResultDataset->ApplyProjection(fieldNames, aliases);
 }
 
 void TQDBAOTable::Execute(bool IsRootAO, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor) {
@@ -60,10 +67,7 @@ void TQDBAOTable::Execute(bool IsRootAO, TQDBAO* ParentQueryAO, TQDBCursor* Pare
     ApplyDistinctToTable();
     FreeResultIndexLists();
   }
-  if (TQDBCursor* cursor = FResultDataset->Handle()) {
-    cursor->SetSQLFilter(FFilterExpr.get(), ParentQueryAO, ParentCursor);
-    FResultDataset->First();
-  }
+  FResultDataset->SetSQLFilter(FFilterExpr.get(), ParentQueryAO, ParentCursor);
   TQDBAO::Execute(IsRootAO, ParentQueryAO, ParentCursor);
 }
 

@@ -20,7 +20,8 @@ public:
 
   // An item qualified by a name that is neither the table's nor its alias raises 30327.
   // "*" shows every field (over every field with DISTINCT); otherwise the table shows
-  // exactly the selected fields.
+  // exactly the selected fields, under their aliases. Its columns keep reading the
+  // table's fields by their place in the table.
   void SetResultFields(std::vector<TQDBSelectListItem>& SelectList, bool Distinct) override;
   void Execute(bool IsRootAO, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor) override;
   // Hands the ORDER BY lists to the caller when no index of the table serves them, so
@@ -28,9 +29,6 @@ public:
   bool TransferIndexToParentIfNeeded(std::unique_ptr<plat::TStringList>& FieldNamesList,
                                      std::unique_ptr<plat::TStringList>& AscDescList,
                                      std::unique_ptr<plat::TStringList>& CaseSensitivityList);
-
-protected:
-  bool UsesDirectAccess() const override { return false; }
 
 private:
   TQDBDatabase* FDatabase;

@@ -47,10 +47,12 @@ public:
   // SQL expression belongs to, handed on to the subquery nodes as it is (nullptr for
   // a filter or a default).
   void ParseForFilter(TQDBCursor* Cursor, const std::u16string& Filter, bool CaseInsensitive, bool PartialKey);
+  // The text in the engine code page, widened.
+  void ParseForFilter(TQDBCursor* Cursor, const std::string& Filter, bool CaseInsensitive, bool PartialKey) override;
   void ParseForLocate(TQDBCursor* Cursor, const std::string& FieldNames, const plat::TVariant& KeyValues,
-                      bool CaseInsensitive, bool PartialKey);
+                      bool CaseInsensitive, bool PartialKey) override;
   void ParseForIsAnyRecordMatchCondition(TQDBCursor* Cursor, const std::string& FieldName,
-                                         TQDBDataOperator Operator, const TQDBVariant& Value);
+                                         TQDBDataOperator Operator, const TQDBVariant& Value) override;
   bool ParseForDefaultValueExpression(const std::string& DefaultValue) override;
   bool ParseForDefaultValueExpression(const std::u16string& DefaultValue);
   void ParseForBooleanExpression(void* Dataset, TQDBLexer* Lexer);

@@ -127,6 +127,11 @@ void TQDBExpression::ParseForFilter(TQDBCursor* Cursor, const std::u16string& Fi
   }
 }
 
+void TQDBExpression::ParseForFilter(TQDBCursor* Cursor, const std::string& Filter, bool CaseInsensitive,
+                                    bool PartialKey) {
+  ParseForFilter(Cursor, plat::AnsiToWide(Filter), CaseInsensitive, PartialKey);
+}
+
 void TQDBExpression::ParseForBooleanExpression(void* Dataset, TQDBLexer* Lexer) {
   FRootExprNode.reset();
   ParseEntryBegin(Dataset, Lexer);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/Variant.h"
+
 namespace qdb {
 
 class TQDBVariant;
@@ -17,11 +19,25 @@ class TQDBIndexDef;
 class TQDBIndexDefs;
 class TQDBScanSearchCondition;
 class TQDBScanSearchConditionArray;
+// The operators of expressions; the expression layer defines the values.
+enum TQDBDataOperator : std::uint8_t;
 
 class TQDBBaseExpression {
 public:
   virtual ~TQDBBaseExpression() = default;
 
+  // A cursor's filter text (engine code page) as one condition on its fields; the
+  // parser's errors pass on and leave no condition.
+  virtual void ParseForFilter(TQDBCursor* Cursor, const std::string& Filter, bool CaseInsensitive,
+                              bool PartialKey) = 0;
+  // An equality of every field of the ";"-separated FieldNames with its key value
+  // (KeyValues is one value, or an array with one value per field); 30112 when the
+  // counts differ. Null is compared as a value, not as unknown.
+  virtual void ParseForLocate(TQDBCursor* Cursor, const std::string& FieldNames, const plat::TVariant& KeyValues,
+                              bool CaseInsensitive, bool PartialKey) = 0;
+  // One comparison "FieldName Operator Value".
+  virtual void ParseForIsAnyRecordMatchCondition(TQDBCursor* Cursor, const std::string& FieldName,
+                                                 TQDBDataOperator Operator, const TQDBVariant& Value) = 0;
   // Parses a column default as one value expression; false (nothing raised) when the
   // text is not exactly one complete expression.
   virtual bool ParseForDefaultValueExpression(const std::string& DefaultValue) = 0;

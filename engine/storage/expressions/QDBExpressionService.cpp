@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "engine/foundation/memory/QDBException.h"
+
 namespace qdb {
 namespace {
 
@@ -12,6 +14,13 @@ std::atomic<TQDBExpressionService*> RegisteredService{nullptr};
 TQDBExpressionService* ExpressionService() { return RegisteredService.load(); }
 
 void RegisterExpressionService(TQDBExpressionService* Service) { RegisteredService.store(Service); }
+
+std::unique_ptr<TQDBBaseExpression> NewExpression() {
+  TQDBExpressionService* service = ExpressionService();
+  if (service == nullptr)
+    throw EQDBException(30058, "Expressions are not available: no expression layer is registered");
+  return service->Create();
+}
 
 bool IsDefaultValueExpression(const TQDBVariant& Value) {
   TQDBExpressionService* service = ExpressionService();

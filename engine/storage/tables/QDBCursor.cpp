@@ -88,6 +88,8 @@ void TQDBCursor::ResetRange() {
 void TQDBCursor::SetSQLFilter(TQDBBaseExpression* FilterExpr, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor) {
   FSQLFilterExpression = FilterExpr;
   if (FilterExpr != nullptr) FilterExpr->AssignCursor(this, ParentQueryAO, ParentCursor);
+  // The records the previous condition let through are no guide to the new one.
+  DisableRecordBitmap();
 }
 
 void TQDBCursor::SetIndexName(const std::string& Name) {

@@ -25,10 +25,14 @@ void TQDBCursor::ApplyProjection(const plat::TStrings& FieldNamesList, const pla
     throw EQDBException(10321, "Error - different list lengths. L1 = %d, L2 = %d",
                         {FieldNamesList.Count(), AliasList.Count()});
   if (FieldNamesList.Count() == 0) throw EQDBException(10322, "No fields were specified while setting projection");
+  // Every name is checked first: a name the table lacks leaves the visible fields as
+  // they were.
+  for (std::int32_t i = 0; i < FieldNamesList.Count(); ++i)
+    if (FFieldDefs.GetDefNumberByName(FieldNamesList[i]) < 0)
+      throw EQDBException(10323, "Cannot find field %s", {FieldNamesList[i]});
   FVisibleFieldDefs.Clear();
   for (std::int32_t i = 0; i < FieldNamesList.Count(); ++i) {
     const std::int32_t tableFieldNo = FFieldDefs.GetDefNumberByName(FieldNamesList[i]);
-    if (tableFieldNo < 0) throw EQDBException(10323, "Cannot find field %s", {FieldNamesList[i]});
     TQDBFieldDef& visible = FVisibleFieldDefs.AddCreated();
     visible.Assign(FFieldDefs.GetFieldDef(tableFieldNo));
     visible.SetFieldNoReference(tableFieldNo);

@@ -12,6 +12,12 @@
 
 namespace qdb::test {
 
+std::unique_ptr<plat::TStringList> StringList(const std::vector<std::string>& Items) {
+  auto list = std::make_unique<plat::TStringList>();
+  for (const std::string& item : Items) list->Add(item);
+  return list;
+}
+
 void CreateTable(TQDBLocalSession& Session, const std::string& TableName, const std::vector<ColumnDescription>& Columns,
                  const std::vector<IndexDescription>& Indexes) {
   TQDBFieldDefs fields;

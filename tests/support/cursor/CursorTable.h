@@ -14,6 +14,7 @@
 
 #include "engine/components/cursor/QDBLocalCursor.h"
 #include "engine/foundation/types/QDBFieldTypes.h"
+#include "platform/rtl/StringList.h"
 
 namespace qdb {
 class TQDBLocalSession;
@@ -39,6 +40,9 @@ struct IndexDescription {
 // Null, an integer (integer and autoincrement fields) or bytes (strings and BLOBs).
 using Cell = std::variant<std::monostate, std::int64_t, std::string>;
 using Row = std::vector<Cell>;
+
+// A string list of the items, as the index and projection operations take names.
+std::unique_ptr<plat::TStringList> StringList(const std::vector<std::string>& Items);
 
 // Creates (or replaces) the table with the columns, indexes and NOT NULL constraints.
 void CreateTable(TQDBLocalSession& Session, const std::string& TableName, const std::vector<ColumnDescription>& Columns,

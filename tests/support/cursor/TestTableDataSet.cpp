@@ -8,7 +8,7 @@ namespace qdb::test {
 
 void TestTableDataSet::Hook(const std::string& Name) {
   Log.push_back(Name);
-  if (FailOn.count(Name) != 0) throw std::runtime_error("Injected failure in " + Name);
+  if (FailOn.count(Name) != 0 || FailOnce.erase(Name) != 0) throw std::runtime_error("Injected failure in " + Name);
 }
 
 TQDBCursor* TestTableDataSet::CreateHandle() {

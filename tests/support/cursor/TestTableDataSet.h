@@ -3,7 +3,8 @@
 // open it: CreateHandle takes the external cursor when one is set, else opens a new
 // local cursor on the table through the connection given, or else through the
 // database component's connection. It logs its hooks and
-// raises "Injected failure in <hook>" from the hooks named in FailOn.
+// raises "Injected failure in <hook>" from the hooks named in FailOn (always) or
+// FailOnce (the next time).
 
 #include <memory>
 #include <set>
@@ -28,6 +29,8 @@ public:
 
   std::vector<std::string> Log;
   std::set<std::string> FailOn;
+  // Hooks that raise once, the next time they run.
+  std::set<std::string> FailOnce;
 
   void EnterState(plat::TDataSetState Value) { SetState(Value); }
   void SetDBFlag(int Flag, bool Value) override;

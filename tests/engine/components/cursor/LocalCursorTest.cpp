@@ -90,7 +90,6 @@ TEST_F(LocalCursorTest, AtDesignTimeOpeningMakesTheTableAndClosingDeletesIt) {
 
 TEST_F(LocalCursorTest, TableOperationsReportWhatIsMissing) {
   auto session = Connect("TEMP");
-  const char* notImplemented = "Not implemented yet - Native error: 30058";
   struct Case {
     const char* Name;
     std::function<void(TQDBLocalCursor&)> Call;
@@ -115,8 +114,10 @@ TEST_F(LocalCursorTest, TableOperationsReportWhatIsMissing) {
        "Table 'Missing' not found - Native error: 20134"},
       {"rename field", [](TQDBLocalCursor& c) { c.RenameField("A", "B"); }, 10152,
        "Nil pointer occured - Native error: 10152"},
-      {"filter", [](TQDBLocalCursor& c) { c.ActivateFilters("A = 1", false, false); }, 30058, notImplemented},
-      {"locate", [](TQDBLocalCursor& c) { c.Locate("A", plat::TVariant(), false, false); }, 30058, notImplemented},
+      {"filter without expressions", [](TQDBLocalCursor& c) { c.ActivateFilters("A = 1", false, false); }, 30058,
+       "Expressions are not available: no expression layer is registered - Native error: 30058"},
+      {"locate", [](TQDBLocalCursor& c) { c.Locate("A", plat::TVariant(), false, false); }, 10113,
+       "Nil pointer occured - Native error: 10113"},
       {"copy value", [](TQDBLocalCursor& c) { c.CopyFieldValue(0, true, 0, c); }, 10501,
        "Invalid field number - FieldNo = 0, FieldCount = 0 - Native error: 10501"},
   };

@@ -131,33 +131,21 @@ TEST_F(DataSetTest, ABlankAliasConnectsNothing) {
   EXPECT_EQ(ds.DBFlags(), 0);
 }
 
-TEST_F(DataSetTest, AFilteredOpenIsRefusedUntilFiltersExist) {
-  MakeRecipes(2);
-  struct Case {
-    const char* Name;
-    std::function<void(TestTableDataSet&)> Set;
-  };
-  const Case cases[] = {
-      {"text", [](TestTableDataSet& ds) { ds.SetFilterText("ID > 1"); }},
-      {"handler", [](TestTableDataSet& ds) { ds.SetOnFilterRecord([](plat::TDataSet&, bool&) {}); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TestTableDataSet ds(Session.get(), "Recipes");
-    ds.SetDatabaseName("MEMORY");
-    c.Set(ds);
-    ds.SetFiltered(true);
-    try {
-      ds.Open();
-      FAIL() << "a filtered dataset opened";
-    } catch (const plat::EDatabaseError& error) {
-      EXPECT_EQ(error.Message(), "Filtered datasets cannot be opened: filters are not available yet");
-    }
-    EXPECT_EQ(ds.DBFlags(), 0);
-    ds.SetFiltered(false);
-    ds.Open();
-    EXPECT_EQ(ds.RecordCount(), 2);
-  }
+TEST_F(DataSetTest, AFilteredOpenThatCannotApplyItsTextFailsAndHoldsNothing) {
+  MakeRecipes(3);
+  TestTableDataSet ds(Session.get(), "Recipes");
+  ds.SetDatabaseName("MEMORY");
+  ds.SetFilterText("ID > 1");
+  ds.SetFiltered(true);
+  EXPECT_QDB_ERROR(ds.Open(), 30058,
+                   "Expressions are not available: no expression layer is registered - Native error: 30058");
+  EXPECT_FALSE(ds.Active());
+  EXPECT_EQ(ds.DBFlags(), 0);
+  ds.SetFilterText("");
+  ds.SetOnFilterRecord(
+      [](plat::TDataSet& DataSet, bool& Accept) { Accept = DataSet.FieldByName("ID")->AsInteger() != 2; });
+  ds.Open();
+  EXPECT_EQ(WalkIDs(ds), (std::vector<int>{1, 3}));
 }
 
 TEST_F(DataSetTest, TheMemoryAliasAndInMemoryFollowEachOther) {

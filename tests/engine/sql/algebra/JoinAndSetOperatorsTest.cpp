@@ -226,6 +226,13 @@ TEST_P(JoinAndSetOperatorsTest, SetOperationPairsAndErrors) {
   EXPECT_EQ(Bag(Run(byPosition)), Bag({"1", "5"}));
   TQDBAOUnion corresponding(Scan("L"), Scan("R"), autUnion, nullptr, nullptr, true, false, nullptr);
   EXPECT_EQ(Bag(Run(corresponding)), Bag({"2", "5"}));
+  // Over children whose select lists chose their fields.
+  auto left = Scan("L");
+  SetResultFields(*left, {Column("B")});
+  auto right = Scan("R");
+  SetResultFields(*right, {Column("B", "Other")});
+  TQDBAOUnion projected(std::move(left), std::move(right), autUnion, nullptr, nullptr, false, true, nullptr);
+  EXPECT_EQ(Bag(Run(projected)), Bag({"2", "5"}));
   const TQDBFields empty;
   EXPECT_QDB_ERROR(TQDBAOUnion(Scan("L"), Scan("R"), autUnion, nullptr, nullptr, true, false, &empty), 10337,
                    "Empty field list, item count = 0 - Native error: 10337");

@@ -66,6 +66,23 @@ TEST_P(SingleInputOperatorsTest, OneTableOperatorShowsTheTableItself) {
   EXPECT_EQ(root->ResultDataset()->TableName(), "T");
   EXPECT_TRUE(TempTables().empty());
 
+  // WHERE parts pushed down to the table, and DISTINCT over "*" (every field).
+  auto filtered = Scan("T");
+  filtered->SetFilter(ParseCondition("A = 2"));
+  SetResultFields(*filtered, all);
+  EXPECT_EQ(Run(*filtered), (Rows{"2|20", "2|20"}));
+  auto distinct = Scan("T");
+  SetResultFields(*distinct, all, true);
+  const Rows distinctRows = Run(*distinct);
+  EXPECT_EQ(std::multiset<std::string>(distinctRows.begin(), distinctRows.end()),
+            (std::multiset<std::string>{"1|10", "2|20", "1|30", "3|null"}));
+
+  // A select list shows exactly its fields, in its order, under their aliases.
+  auto projected = Scan("T");
+  SetResultFields(*projected, {Column("B"), Column("A", "X")});
+  EXPECT_EQ(Run(*projected), (Rows{"10|1", "20|2", "30|1", "null|3", "20|2"}));
+  EXPECT_EQ(projected->ResultDataset()->Fields()[1]->FieldName(), "X");
+
   // ORDER BY reads the table itself through an index made for it.
   auto ordered = Scan("T");
   ordered->SetIndex("B;A", "B", "");

@@ -9,6 +9,7 @@
 
 #include "engine/foundation/values/QDBVariant.h"
 #include "engine/storage/expressions/QDBExpressionService.h"
+#include "tests/engine/storage/expressions/TextlessExpression.h"
 
 namespace qdb::test {
 
@@ -25,7 +26,7 @@ inline const std::map<std::string, TDefaultYield>& KnownDefaultTexts() {
   return texts;
 }
 
-class TTestExpression : public TQDBBaseExpression {
+class TTestExpression : public TextlessExpression {
 public:
   bool ParseForDefaultValueExpression(const std::string& DefaultValue) override {
     const auto known = KnownDefaultTexts().find(DefaultValue);
@@ -64,16 +65,19 @@ public:
   }
 };
 
-// Registers a test service for its lifetime.
-class TRegisteredTestExpressions {
+// Registers a service of the tests for its lifetime.
+template <class TService>
+class TRegisteredExpressionService {
 public:
-  TRegisteredTestExpressions() { RegisterExpressionService(&FService); }
-  ~TRegisteredTestExpressions() { RegisterExpressionService(nullptr); }
-  TRegisteredTestExpressions(const TRegisteredTestExpressions&) = delete;
-  TRegisteredTestExpressions& operator=(const TRegisteredTestExpressions&) = delete;
+  TRegisteredExpressionService() { RegisterExpressionService(&FService); }
+  ~TRegisteredExpressionService() { RegisterExpressionService(nullptr); }
+  TRegisteredExpressionService(const TRegisteredExpressionService&) = delete;
+  TRegisteredExpressionService& operator=(const TRegisteredExpressionService&) = delete;
 
 private:
-  TTestExpressionService FService;
+  TService FService;
 };
+
+using TRegisteredTestExpressions = TRegisteredExpressionService<TTestExpressionService>;
 
 }  // namespace qdb::test

@@ -17,12 +17,13 @@
 #include "engine/storage/catalog/QDBIndexDef.h"
 #include "engine/storage/catalog/QDBIndexDefs.h"
 #include "engine/storage/expressions/QDBBaseExpression.h"
+#include "tests/engine/storage/expressions/TextlessExpression.h"
 #include "engine/storage/search/QDBScanSearchConditionArray.h"
 #include "tests/engine/storage/search/doubles/ExtractedNodes.h"
 
 namespace qdb::test {
 
-class NodeExpression : public TQDBBaseExpression {
+class NodeExpression : public TextlessExpression {
 public:
   explicit NodeExpression(std::unique_ptr<TQDBExprNode> Root) : FRoot(std::move(Root)) {}
 

@@ -20,6 +20,7 @@
 #include "engine/storage/catalog/QDBIndexDef.h"
 #include "engine/storage/catalog/QDBIndexDefs.h"
 #include "engine/storage/expressions/QDBBaseExpression.h"
+#include "tests/engine/storage/expressions/TextlessExpression.h"
 #include "engine/storage/search/QDBScanSearchCondition.h"
 #include "engine/storage/search/QDBScanSearchConditionArray.h"
 #include "engine/storage/tables/QDBNullBits.h"
@@ -33,6 +34,7 @@ struct Comparison {
   std::variant<std::int32_t, std::string> Value;
   bool Partial = false;
   bool CaseInsensitive = false;
+  bool NotEqual = false;  // "<>": evaluated only, never an index condition
 };
 
 // A record buffer holding only the named field's value (every other field null).
@@ -50,7 +52,7 @@ inline std::vector<std::uint8_t> KeyRecord(const TQDBFieldDefs& Fields, const st
   return record;
 }
 
-class ScriptedExpression : public TQDBBaseExpression {
+class ScriptedExpression : public TextlessExpression {
 public:
   struct Node {
     Comparison What;
@@ -137,7 +139,7 @@ public:
 
 private:
   bool Serves(const TQDBIndexDef& Def, std::int32_t Column, const Node& aNode) const {
-    if (Column >= Def.ColumnCount()) return false;
+    if (Column >= Def.ColumnCount() || aNode.What.NotEqual) return false;
     const TQDBIndexColumn& column = Def.GetColumn(Column);
     return column.FieldName == aNode.What.Field && !column.Descending &&
            column.CaseInsensitive == aNode.What.CaseInsensitive;
@@ -151,6 +153,7 @@ private:
     const std::int32_t length =
         aNode.What.Partial ? static_cast<std::int32_t>(std::get<std::string>(aNode.What.Value).size()) : -1;
     const int order = CompareValuesOrder(value, key, length, aNode.What.CaseInsensitive);
+    if (aNode.What.NotEqual) return order != 0;
     return aNode.What.Kind != scNone && OrderHolds(order, aNode.What.Kind);
   }
 

@@ -10,6 +10,7 @@
 
 #include "engine/foundation/memory/QDBMemoryBlock.h"
 #include "engine/storage/expressions/QDBBaseExpression.h"
+#include "tests/engine/storage/expressions/TextlessExpression.h"
 #include "engine/storage/search/QDBRecordBitmap.h"
 #include "engine/storage/search/QDBScanSearchCondition.h"
 #include "engine/storage/search/QDBSearchPlanner.h"
@@ -19,7 +20,7 @@
 namespace qdb::test {
 
 // An expression that tests a record buffer with a predicate.
-class TestExpression : public TQDBBaseExpression {
+class TestExpression : public TextlessExpression {
 public:
   explicit TestExpression(std::function<bool(const std::uint8_t*)> Predicate) : FPredicate(std::move(Predicate)) {}
 
