@@ -15,11 +15,17 @@ TQDBBLOBStream::TQDBBLOBStream(const plat::TField& Field, plat::TBlobStreamMode 
   TQDBStream* stream = dataSet.OpenCursorBlobStream(*field, Mode);
   if (stream == nullptr) return;
   SetBlockSize(stream->BlockSize());
-  if (auto* local = dynamic_cast<TQDBBaseLocalBLOBStream*>(stream)) local->SetUserBLOBStream(this);
   FBLOBStream = stream;
   FField = dynamic_cast<plat::TBlobField*>(field);
   FDataSet = &dataSet;
-  if (Mode == plat::TBlobStreamMode::bmWrite) Truncate();
+  try {
+    if (Mode == plat::TBlobStreamMode::bmWrite) Truncate();
+  } catch (...) {
+    FBLOBStream = nullptr;  // the cursor closes its stream with the record
+    throw;
+  }
+  // Linked last: a constructor that raises leaves no reference to this object behind.
+  if (auto* local = dynamic_cast<TQDBBaseLocalBLOBStream*>(stream)) local->SetUserBLOBStream(this);
 }
 
 TQDBBLOBStream::~TQDBBLOBStream() { Close(); }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@
 #include "engine/components/errors/QDBEngineError.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/foundation/values/QDBVariant.h"
+#include "platform/data/ApplicationExceptionHandler.h"
 #include "platform/data/BlobField.h"
+#include "platform/data/DataLink.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/DatabaseError.h"
 #include "platform/rtl/StringList.h"
 #include "tests/engine/components/DatabaseFileFixture.h"
@@ -152,6 +156,33 @@ TEST_P(DataSetBlobsTest, AStreamStoresWhatWasWrittenAndCountsAsModifiedOnlyThen)
     Stream(TBlobStreamMode::bmWrite)->WriteBuffer(kHundred.data(), std::int32_t(kHundred.size()));
     ds.Post();
   }
+}
+
+// A control that cannot show a changed field.
+class RaisingLink : public plat::TDataLink {
+protected:
+  void RecordChanged(const plat::TField* Field) override {
+    if (Field != nullptr) throw std::runtime_error("cannot show " + Field->FieldName());
+  }
+};
+
+TEST_P(DataSetBlobsTest, AFailingFieldChangeEventGoesToTheApplication) {
+  TestTableDataSet& ds = OpenOn(2);
+  plat::TDataSource source;
+  source.SetDataSet(&ds);
+  RaisingLink link;
+  link.SetDataSource(&source);
+  std::vector<std::string> reported;
+  plat::SetApplicationExceptionHandler(
+      [&](plat::TComponent*, const std::exception& Error) { reported.push_back(Error.what()); });
+  ds.Edit();
+  Stream(TBlobStreamMode::bmWrite)->WriteBuffer("abc", 3);
+  plat::SetApplicationExceptionHandler({});
+  EXPECT_EQ(reported, std::vector<std::string>{"cannot show Body"});
+  EXPECT_TRUE(BodyBlob().Modified());
+  ds.Post();
+  link.SetDataSource(nullptr);
+  EXPECT_EQ(StoredBody(2), "abc");
 }
 
 TEST_P(DataSetBlobsTest, DestroyingOneOfTwoReadersDetachesTheOther) {
