@@ -227,12 +227,27 @@ void TQDBAO::FinishResultTable(plat::TStrings& FieldNamesList, plat::TStrings& A
     AddResultIndex(false, indexName);
     FResultDataset->SetIndexName(indexName);
   }
+  ShowResultColumns(FieldNamesList, AliasList);
   for (std::size_t j = 0; j < FStoredColumns.size(); ++j)
     RebindColumn(FFieldLinks[FStoredColumns[j]], static_cast<std::int32_t>(j));
   FIsMaterialized = true;
   OnMaterialized();
   FreeChildren();
   FResultDataset->First();
+}
+
+void TQDBAO::ShowResultColumns(const plat::TStrings& FieldNamesList, const plat::TStrings& AliasList) {
+  // The result columns come first among the stored fields; the ORDER BY columns after
+  // them are not shown.
+  const int shown = FResultFieldsOrder.ItemCount() > 0 ? FResultFieldsOrder.ItemCount() : FieldNamesList.Count();
+  plat::TStringList names, aliases;
+  bool renamed = false;
+  for (int k = 0; k < shown; ++k) {
+    names.Add(FieldNamesList[k]);
+    aliases.Add(AliasList[k]);
+    renamed = renamed || !AliasList[k].empty();
+  }
+  if (renamed || shown < FieldNamesList.Count()) FResultDataset->ApplyProjection(names, aliases);
 }
 
 void TQDBAO::FreeChildren() {

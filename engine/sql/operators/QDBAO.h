@@ -237,6 +237,8 @@ private:
   std::vector<TQDBVariant> DistinctValues();
   void InsertCurrentRow();
   void RebindColumn(TQDBFieldLink& Column, std::int32_t ResultFieldNo);
+  // The result table shows the result columns under their aliases.
+  void ShowResultColumns(const plat::TStrings& FieldNamesList, const plat::TStrings& AliasList);
   // ORDER BY may name a column by its alias while the stored field carries its name.
   void RenameIndexFieldsByAliases(const plat::TStrings& FieldNamesList, const plat::TStrings& AliasList);
   void AddExpressionColumn(TQDBSelectListItem& Item);

@@ -131,6 +131,12 @@ TEST_P(SingleInputOperatorsTest, ComputedSelectListWithFilterOrderAndDistinct) {
     auto root = SelectList("T", items, c.Where, c.Distinct);
     if (!c.OrderBy.empty()) root->SetIndex(c.OrderBy, c.Desc, "");
     const Rows rows = Run(*root);
+    // The columns show under their aliases.
+    for (std::size_t i = 0; i < c.Items.size(); ++i) {
+      const std::string& item = c.Items[i];
+      const std::string shown = item[0] == '=' ? item.substr(item.find(" AS ") + 4) : item;
+      EXPECT_EQ(root->ResultDataset()->Fields()[static_cast<int>(i)]->FieldName(), shown);
+    }
     if (c.Distinct && c.OrderBy.empty()) {
       EXPECT_EQ(std::multiset<std::string>(rows.begin(), rows.end()),
                 std::multiset<std::string>(c.Expected.begin(), c.Expected.end()));
@@ -256,12 +262,12 @@ TEST_P(SingleInputOperatorsTest, AggregatesWithoutGroupBy) {
 }
 
 TEST_P(SingleInputOperatorsTest, DistinctOverGroupsIsKept) {
-  // SELECT DISTINCT COUNT(*) FROM T GROUP BY A: the groups count 2, 2 and 1. (The
-  // group column is stored after the result column.)
+  // SELECT DISTINCT COUNT(*) FROM T GROUP BY A: the groups count 2, 2 and 1. The group
+  // column is stored too, but not shown.
   auto root = Grouped("T", {Expression("COUNT(*)", "N")}, {"A"}, "", true);
-  std::multiset<std::string> counts;
-  for (const std::string& row : Run(*root)) counts.insert(row.substr(0, row.find('|')));
-  EXPECT_EQ(counts, (std::multiset<std::string>{"1", "2"}));
+  const Rows rows = Run(*root);
+  EXPECT_EQ(std::multiset<std::string>(rows.begin(), rows.end()), (std::multiset<std::string>{"1", "2"}));
+  EXPECT_EQ(root->ResultDataset()->Fields()[0]->FieldName(), "N");
 }
 
 TEST_P(SingleInputOperatorsTest, AFailingRowLeavesNoResultTableBehind) {
