@@ -170,6 +170,48 @@ TEST_P(JoinAndSetOperatorsTest, AnAutoIncrementColumnStoresItsNullsAsNulls) {
   EXPECT_EQ(Bag(Join("L", "R", ajtLeftOuter, {"K"})), Bag({"1|1|1", "2|null|null"}));
 }
 
+TEST_P(JoinAndSetOperatorsTest, ATextKeyMeetsANumberKeyByValue) {
+  // Ordered as text, '10' comes before '9'; as numbers, 9 before 10: merging the two
+  // orders would miss the matches.
+  auto text = NewTable("S");
+  text->FieldDefs().Add("T", plat::ftString, 5, false);
+  text->CreateTable();
+  text->Open();
+  for (const char* value : {"9", "10", "11"}) {
+    text->Insert();
+    text->Fields()[0]->SetAsString(value);
+    text->Post();
+  }
+  text.reset();
+  MakeTable("N", {"V"}, {{9}, {10}, {12}});
+  const TQDBFields left = KeyList("S", {"T"});
+  const TQDBFields right = KeyList("N", {"V"});
+  TQDBAOJoin join(Scan("S"), Scan("N"), ajtFullOuter, false, &left, &right, nullptr);
+  SetResultFields(join, {});
+  EXPECT_EQ(Bag(Run(join)), Bag({"9|9", "10|10", "11|null", "null|12"}));
+}
+
+TEST_P(JoinAndSetOperatorsTest, UnionAllKeepsLargeObjectColumnsThatComparingOperationsLeaveOut) {
+  if (GetParam() != "MEMORY") GTEST_SKIP() << "BLOB values of a database file's table are not read in place yet";
+  for (const char* name : {"L", "R"}) {
+    auto table = NewTable(name);
+    table->FieldDefs().Add("A", plat::ftInteger, 0, false);
+    table->FieldDefs().Add("M", plat::ftBlob, 0, false);
+    table->CreateTable();
+    table->Open();
+    table->Insert();
+    table->Fields()[0]->SetAsInteger(1);
+    table->Fields()[1]->SetAsString(std::string("memo of ") + name);
+    table->Post();
+  }
+  TQDBAOUnion all(Scan("L"), Scan("R"), autUnion, nullptr, nullptr, false, false, nullptr);
+  EXPECT_EQ(Bag(Run(all)), Bag({"1|memo of L", "1|memo of R"}));
+  TQDBAOUnion distinct(Scan("L"), Scan("R"), autUnion, nullptr, nullptr, false, true, nullptr);
+  EXPECT_EQ(Run(distinct), (std::vector<std::string>{"1"}));
+  TQDBAOUnion intersect(Scan("L"), Scan("R"), autIntersect, nullptr, nullptr, false, false, nullptr);
+  EXPECT_EQ(Run(intersect), (std::vector<std::string>{"1"}));
+}
+
 TEST_P(JoinAndSetOperatorsTest, JoinErrors) {
   MakeTable("A", {"ID"}, {});
   MakeTable("B", {"ID"}, {});
