@@ -122,12 +122,13 @@ void TQDBExprNodeBoolean::EvaluateConnective(bool Deciding) {
 
 void TQDBExprNodeBoolean::EvaluateIn() {
   const TQDBVariant& tested = *Children.at(0)->GetDataValue();
+  // A null tested value makes IN null, over a list and over a subquery alike.
+  if (tested.IsNull()) return;
   if (Children.size() == 2)
     if (auto* subquery = dynamic_cast<TQDBSubqueryNode*>(Children[1].get())) {
       SetLogical(Value, subquery->IsValueIn(tested));
       return;
     }
-  if (tested.IsNull()) return;
   SetLogical(Value, false);
   for (std::size_t i = 1; i < Children.size(); ++i)
     if (tested.Compare(*Children[i]->GetDataValue(), true, true, false) == cmprEqual) {

@@ -35,7 +35,10 @@ public:
     }
     FRows.push_back(std::move(row));
   }
+  void AddRow(std::vector<TQDBVariant> Values) { FRows.push_back(std::move(Values)); }
   void SetRow(std::size_t RowNo) { FRow = RowNo; }
+  std::size_t RowCount() const { return FRows.size(); }
+  bool IsGroupingOperator() const override { return Grouping; }
 
   std::int32_t FieldExists(const std::string& FieldName, const std::string& TableName, bool, TQDBIntegerArray* FieldNumbers,
                            bool, bool ScanOnlyVisibleFields) override {
@@ -60,6 +63,8 @@ public:
   }
 
   std::int32_t Reads = 0;
+  // Answers as a grouping operator, under which aggregates bind.
+  bool Grouping = false;
 
 private:
   std::vector<TestColumn> FColumns;

@@ -1,0 +1,304 @@
+#include "engine/sql/algebra/QDBAOJoin.h"
+
+#include "engine/components/table/QDBTable.h"
+#include "engine/sql/expressions/QDBExpression.h"
+#include "engine/sql/lexer/AsciiText.h"
+#include "engine/sql/nodes/QDBSelectListItem.h"
+
+namespace qdb {
+namespace {
+
+constexpr const char* DifferentLengths = "Error - different list lengths. L1 = %d, L2 = %d";
+constexpr const char* InvalidJoinField =
+    "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d";
+
+bool IsTextType(TQDBAdvancedFieldType Type) {
+  return IsStringAdvancedFieldType(Type) || Type == aftMemo || Type == aftFormattedMemo || Type == aftWideMemo;
+}
+
+std::int32_t ItemCountOf(const TQDBFields* List) { return List ? List->ItemCount() : 0; }
+
+}  // namespace
+
+TQDBAOJoin::TQDBAOJoin(std::unique_ptr<TQDBAO> LeftChild, std::unique_ptr<TQDBAO> RightChild,
+                       TQDBJoinType JoinType, bool IsNatural, const TQDBFields* FieldList1,
+                       const TQDBFields* FieldList2, std::unique_ptr<TQDBExpression> JoinCondition)
+    : FJoinType(JoinType), FJoinCondition(std::move(JoinCondition)) {
+  InitOperator(std::move(LeftChild), std::move(RightChild), "", "");
+  if (FJoinType == ajtInner && !FJoinCondition && FieldList1 && FieldList2 && FieldList1->ItemCount() == 0 &&
+      FieldList2->ItemCount() == 0)
+    FJoinType = ajtCross;
+  FInnerJoin = FJoinType == ajtInner;
+  FDekart = FJoinType == ajtCross;
+  FOuterJoin = FJoinType == ajtLeftOuter || FJoinType == ajtRightOuter || FJoinType == ajtFullOuter;
+  if (!FDekart && !IsNatural && ItemCountOf(FieldList1) != ItemCountOf(FieldList2))
+    throw EQDBException(10330, DifferentLengths, {ItemCountOf(FieldList1), ItemCountOf(FieldList2)});
+  FFieldsLink = ItemCountOf(FieldList1) > 0;
+  for (TQDBAO* child : {FLeftAO.get(), FRightAO.get()}) {
+    for (std::int32_t i = 0; i < child->FieldCount(); ++i) FFieldLinks.push_back(LinkToChildColumn(*child, i));
+  }
+  if (!FDekart) {
+    if (IsNatural)
+      PairNaturalColumns();
+    else if (FieldList1 && FieldList2)
+      AddKeyPairs(*FieldList1, *FieldList2);
+    SeparateMixedPairs();
+    OrderChildrenByKeys();
+  }
+  MakeUniqueFieldNames();
+  FIsMaterialized = false;
+}
+
+TQDBAOJoin::~TQDBAOJoin() = default;
+
+void TQDBAOJoin::PairNaturalColumns() {
+  const std::int32_t leftCount = FLeftAO->FieldCount();
+  for (std::int32_t j = leftCount; j < FieldCount(); ++j) {
+    for (std::int32_t i = 0; i < leftCount; ++i) {
+      if (!AsciiSameText(FFieldLinks[i].FieldName, FFieldLinks[j].FieldName)) continue;
+      FFields1.push_back(i);
+      FFields2.push_back(j);
+      FFieldLinks[i].IsHidden = false;
+      FFieldLinks[j].IsHidden = false;
+      FLeftAO->FieldExists(FFieldLinks[i].FieldName, "", true, nullptr, false, false);
+      FRightAO->FieldExists(FFieldLinks[j].FieldName, "", true, nullptr, false, false);
+    }
+  }
+  FFieldsLink = !FFields1.empty();
+}
+
+void TQDBAOJoin::AddKeyPairs(const TQDBFields& FieldList1, const TQDBFields& FieldList2) {
+  const auto resolve = [this](const TQDBFields& List, std::vector<std::int32_t>& Fields, std::int32_t Code) {
+    for (std::int32_t i = 0; i < List.ItemCount(); ++i) {
+      const TQDBSelectListItem& item = List.Items[i];
+      TQDBIntegerArray found(0, 4, 64);
+      const std::int32_t count = FieldExists(item.FieldName, item.TableName, true, &found, false, false);
+      if (count != 1) throw EQDBException(Code, InvalidJoinField, {item.TableName, item.FieldName, i, count});
+      Fields.push_back(found[0]);
+    }
+  };
+  resolve(FieldList1, FFields1, 10331);
+  resolve(FieldList2, FFields2, 10332);
+  if (FFields1.size() != FFields2.size())
+    throw EQDBException(10332, DifferentLengths,
+                        {static_cast<std::int32_t>(FFields1.size()), static_cast<std::int32_t>(FFields2.size())});
+  for (std::size_t i = 0; i < FFields1.size(); ++i) {
+    const bool firstLeft = SuppliedBy(FFields1[i], FLeftAO.get());
+    if (firstLeft == SuppliedBy(FFields2[i], FLeftAO.get()))
+      throw EQDBException(10334, "Both join fields are from the same table. Field1 = '%s', Field2 = '%s', No1 = %d, No2 = %d.",
+                          {FFieldLinks[FFields1[i]].FieldName, FFieldLinks[FFields2[i]].FieldName, FFields1[i],
+                           FFields2[i]});
+    if (!firstLeft) std::swap(FFields1[i], FFields2[i]);
+  }
+}
+
+void TQDBAOJoin::SeparateMixedPairs() {
+  std::vector<std::int32_t> keys1, keys2;
+  for (std::size_t i = 0; i < FFields1.size(); ++i) {
+    const bool mixed = IsTextType(FFieldLinks[FFields1[i]].FieldType) != IsTextType(FFieldLinks[FFields2[i]].FieldType);
+    (mixed ? FConditionFields1 : keys1).push_back(FFields1[i]);
+    (mixed ? FConditionFields2 : keys2).push_back(FFields2[i]);
+  }
+  FFields1 = std::move(keys1);
+  FFields2 = std::move(keys2);
+  FFieldsLink = !FFields1.empty();
+}
+
+void TQDBAOJoin::OrderChildrenByKeys() {
+  std::string leftNames, rightNames;
+  for (std::size_t i = 0; i < FFields1.size(); ++i) {
+    leftNames += (i ? ";" : "") + FLeftAO->FieldLinks()[FFieldLinks[FFields1[i]].FieldNo].FieldName;
+    rightNames += (i ? ";" : "") + FRightAO->FieldLinks()[FFieldLinks[FFields2[i]].FieldNo].FieldName;
+  }
+  if (leftNames.empty()) return;
+  FLeftAO->SetIndex(leftNames, "", "");
+  FRightAO->SetIndex(rightNames, "", "");
+}
+
+void TQDBAOJoin::Execute(bool IsRootAO, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor) {
+  if (FJoinCondition) FJoinCondition->AssignAO(this, ParentQueryAO, ParentCursor);
+  TQDBAO::Execute(IsRootAO, ParentQueryAO, ParentCursor);
+}
+
+std::vector<TQDBVariant> TQDBAOJoin::KeyValues(TQDBAO& Side, const std::vector<std::int32_t>& Columns, bool& HasNull) {
+  std::vector<TQDBVariant> values(Columns.size());
+  HasNull = false;
+  for (std::size_t i = 0; i < Columns.size(); ++i) {
+    Side.GetFieldValue(FValue, FFieldLinks[Columns[i]].FieldNo, true, true);
+    values[i].Assign(FValue, true);
+    HasNull = HasNull || values[i].IsNull();
+  }
+  FValue.Clear();
+  return values;
+}
+
+TQDBCompareResult TQDBAOJoin::CompareKeys(const std::vector<TQDBVariant>& Left, const std::vector<TQDBVariant>& Right) {
+  for (std::size_t i = 0; i < Left.size(); ++i) {
+    TQDBCompareResult result = cmprEqual;
+    try {
+      result = Left[i].Compare(Right[i], false, false, false);
+    } catch (const EQDBException& e) {
+      throw EQDBException(10328, "Cannot compare values for fields: %s, %s. Error: %s",
+                          {FFieldLinks[FFields1[i]].FieldName, FFieldLinks[FFields2[i]].FieldName, e.Message()});
+    }
+    if (result != cmprEqual) return result == cmprLeftNull ? cmprLower : result;
+  }
+  return cmprEqual;
+}
+
+void TQDBAOJoin::ReadRun(TSide& Side, const std::vector<std::int32_t>& Columns, const std::vector<TQDBVariant>* Key) {
+  Side.Run.clear();
+  while (!Side.AO->GetEof()) {
+    if (Key) {
+      bool hasNull = false;
+      if (CompareKeys(KeyValues(*Side.AO, Columns, hasNull), *Key) != cmprEqual) break;
+    }
+    Side.Run.push_back(Side.AO->ResultDataset()->GetBookmark());
+    Side.AO->Next();
+  }
+  Side.AfterIsEnd = Side.AO->GetEof();
+  Side.After = Side.AfterIsEnd ? plat::TBookmark{} : Side.AO->ResultDataset()->GetBookmark();
+  Side.Matched.assign(Side.Run.size(), false);
+}
+
+void TQDBAOJoin::GoTo(TSide& Side, const plat::TBookmark& Bookmark) { Side.AO->ResultDataset()->GotoBookmark(Bookmark); }
+
+void TQDBAOJoin::LeaveRun(TSide& Side) {
+  if (!Side.AfterIsEnd) return GoTo(Side, Side.After);
+  TQDBTable& table = *Side.AO->ResultDataset();
+  table.Last();
+  table.Next();
+}
+
+bool TQDBAOJoin::PairHolds() {
+  FLeftAONull = FRightAONull = false;
+  TQDBVariant left, right;
+  for (std::size_t i = 0; i < FConditionFields1.size(); ++i) {
+    GetFieldValue(left, FConditionFields1[i], true, true);
+    GetFieldValue(right, FConditionFields2[i], true, true);
+    if (left.Compare(right, true, false, false) != cmprEqual) return false;
+  }
+  return !FJoinCondition || FJoinCondition->GetResult();
+}
+
+void TQDBAOJoin::InternalFirst() {
+  FLeft.AO = FLeftAO.get();
+  FRight.AO = FRightAO.get();
+  FLeftAO->First();
+  FRightAO->First();
+  FEof = false;
+  FInBlock = false;
+  FAdvancePending = nullptr;
+  InternalNext();
+}
+
+void TQDBAOJoin::InternalNext() {
+  if (FEof) return;
+  FLeftAONull = FRightAONull = false;
+  while (true) {
+    if (FInBlock) {
+      if (NextRowOfBlock()) return;
+      FInBlock = false;
+      LeaveRun(FLeft);
+      LeaveRun(FRight);
+    }
+    bool produced = false;
+    if (!NextBlockOrSingleRow(produced)) {
+      FEof = true;
+      return;
+    }
+    if (produced) return;
+  }
+}
+
+bool TQDBAOJoin::NextBlockOrSingleRow(bool& Produced) {
+  if (FAdvancePending) {
+    FAdvancePending->Next();
+    FAdvancePending = nullptr;
+  }
+  const bool leftOuter = FJoinType == ajtLeftOuter || FJoinType == ajtFullOuter;
+  const bool rightOuter = FJoinType == ajtRightOuter || FJoinType == ajtFullOuter;
+  while (true) {
+    const bool leftEnd = FLeftAO->GetEof();
+    const bool rightEnd = FRightAO->GetEof();
+    if (leftEnd && rightEnd) return false;
+    // Which side's current row can match nothing: 'L', 'R', or neither.
+    char alone = 0;
+    std::vector<TQDBVariant> leftKey;
+    if (leftEnd) {
+      alone = 'R';
+    } else if (rightEnd) {
+      alone = 'L';
+    } else if (FFieldsLink) {
+      bool leftNull = false, rightNull = false;
+      leftKey = KeyValues(*FLeftAO, FFields1, leftNull);
+      const std::vector<TQDBVariant> rightKey = KeyValues(*FRightAO, FFields2, rightNull);
+      const TQDBCompareResult order = leftNull || rightNull ? cmprEqual : CompareKeys(leftKey, rightKey);
+      if (leftNull || order == cmprLower)
+        alone = 'L';
+      else if (rightNull || order == cmprGreater)
+        alone = 'R';
+    }
+    if (alone == 'L' || alone == 'R') {
+      TQDBAO* side = alone == 'L' ? FLeftAO.get() : FRightAO.get();
+      if (alone == 'L' ? !leftOuter : !rightOuter) {
+        // Passed over; once the other side has ended nothing more can be produced.
+        if (alone == 'L' ? rightEnd : leftEnd) return false;
+        side->Next();
+        continue;
+      }
+      FLeftAONull = alone == 'R';
+      FRightAONull = alone == 'L';
+      FAdvancePending = side;
+      Produced = true;
+      return true;
+    }
+    ReadRun(FLeft, FFields1, FFieldsLink ? &leftKey : nullptr);
+    ReadRun(FRight, FFields2, FFieldsLink ? &leftKey : nullptr);
+    FInBlock = true;
+    FLeftRow = 0;
+    FRightRow = 0;
+    FLeftRowMatched = false;
+    FPaddedRightRow = 0;
+    Produced = false;
+    return true;
+  }
+}
+
+bool TQDBAOJoin::NextRowOfBlock() {
+  const bool leftOuter = FJoinType == ajtLeftOuter || FJoinType == ajtFullOuter;
+  const bool rightOuter = FJoinType == ajtRightOuter || FJoinType == ajtFullOuter;
+  while (FLeftRow < FLeft.Run.size()) {
+    GoTo(FLeft, FLeft.Run[FLeftRow]);
+    while (FRightRow < FRight.Run.size()) {
+      const std::size_t rightRow = FRightRow++;
+      GoTo(FRight, FRight.Run[rightRow]);
+      if (FDekart || PairHolds()) {
+        FRight.Matched[rightRow] = true;
+        FLeftRowMatched = true;
+        FLeftAONull = FRightAONull = false;
+        return true;
+      }
+    }
+    const bool padLeft = leftOuter && !FLeftRowMatched;
+    ++FLeftRow;
+    FRightRow = 0;
+    FLeftRowMatched = false;
+    if (padLeft) {
+      FLeftAONull = false;
+      FRightAONull = true;
+      return true;
+    }
+  }
+  while (rightOuter && FPaddedRightRow < FRight.Run.size()) {
+    const std::size_t rightRow = FPaddedRightRow++;
+    if (FRight.Matched[rightRow]) continue;
+    GoTo(FRight, FRight.Run[rightRow]);
+    FLeftAONull = true;
+    FRightAONull = false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qdb
