@@ -318,6 +318,10 @@ void TDataSet::DoBeforeScroll() {
   if (BeforeScroll) BeforeScroll(*this);
 }
 
+void TDataSet::DoOnNewRecord() {
+  if (OnNewRecord) OnNewRecord(*this);
+}
+
 void TDataSet::DoAfterScroll() {
   if (AfterScroll) AfterScroll(*this);
 }

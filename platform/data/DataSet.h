@@ -149,6 +149,8 @@ public:
   TDataSetNotifyEvent AfterScroll;
   // Runs in dsCalcFields with CalcBuffer the record being read.
   TDataSetNotifyEvent OnCalcFields;
+  // Runs for a new record once it is in dsInsert; an error takes the insert back.
+  TDataSetNotifyEvent OnNewRecord;
 
   // The record buffer of the active record; nullptr while closed.
   TRecordBuffer ActiveBuffer() const { return FBuffers.empty() ? nullptr : FBuffers[static_cast<size_t>(FActiveRecord)]; }
@@ -226,7 +228,7 @@ protected:
   virtual void InternalPost();
   virtual void InternalCancel() {}
   virtual void InternalDelete() = 0;
-  virtual void DoOnNewRecord() {}
+  virtual void DoOnNewRecord();
   virtual void CloseBlob(const TField*) {}
 
 private:

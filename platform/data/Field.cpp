@@ -68,6 +68,25 @@ void TField::Validate(const void*) const {}
 
 TVariant TField::AsVariant() const { return IsNull() ? TVariant::Null() : GetAsVariant(); }
 
+void TField::AssignValue(const TVarRec& Value) {
+  using Kind = TVarRec::Kind;
+  switch (Value.GetKind()) {
+    case Kind::Integer:
+    case Kind::Int64: return SetAsLargeInt(Value.AsInt64());
+    case Kind::UInt64: return SetAsVariant(TVariant::FromUInt64(Value.AsUInt64()));
+    case Kind::Extended: return SetAsFloat(Value.AsDouble());
+    case Kind::Boolean: return SetAsBoolean(Value.AsInt64() != 0);
+    case Kind::AnsiString:
+    case Kind::Char: return SetAsString(std::string(Value.AsAnsi()));
+    case Kind::WideString:
+    case Kind::WideChar: return SetAsWideString(std::u16string(Value.AsWide()));
+    case Kind::Pointer:
+      if (Value.AsPointer() == nullptr) return Clear();
+      break;
+  }
+  DatabaseErrorFmt("Invalid variant type for field '%s'", {DisplayName()}, FDataSet);
+}
+
 void TField::SetAsVariant(const TVariant& Value) {
   if (Value.IsNull() || Value.IsEmpty())
     Clear();

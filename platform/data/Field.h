@@ -16,6 +16,7 @@
 #include "platform/data/FieldBuffer.h"
 #include "platform/data/FieldType.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/VarRec.h"
 #include "platform/rtl/Variant.h"
 
 namespace plat {
@@ -74,6 +75,10 @@ public:
   TVariant AsVariant() const;
   // Null and empty clear the field.
   void SetAsVariant(const TVariant& Value);
+  // One element of an open argument list: a nil pointer clears the field, any other
+  // pointer is refused with "Invalid variant type for field '%s'"; numbers, text and Booleans are
+  // written as such.
+  void AssignValue(const TVarRec& Value);
 
   // The value into Buffer (nullptr only asks whether there is one): false for null.
   // NativeFormat off asks for the form the dataset converts to (a TDateTime for dates).

@@ -161,11 +161,15 @@ void TQDBDataSet::InternalOpen() {
 void TQDBDataSet::InternalInitFieldDefs() {
   FieldDefs().Clear();
   if (FHandle == nullptr) return;
-  FHandle->FIsDesignMode = EngineDesignMode();
+  FHandle->FIsDesignMode = !IgnoreDesignMode && EngineDesignMode();
   FHandle->InternalInitFieldDefs();
-  FQDBFieldDefs.Assign(FHandle->FVisibleFieldDefs);
-  CatalogToFieldDefs(FHandle->FVisibleFieldDefs, FHandle->FConstraintDefs, FieldDefs());
-  CatalogToAdvFieldDefs(FHandle->FVisibleFieldDefs, FHandle->FFieldDefs, FHandle->FConstraintDefs, FAdvFieldDefs);
+  ReadFieldDefs(*FHandle);
+}
+
+void TQDBDataSet::ReadFieldDefs(TQDBCursor& Source) {
+  FQDBFieldDefs.Assign(Source.FVisibleFieldDefs);
+  CatalogToFieldDefs(Source.FVisibleFieldDefs, Source.FConstraintDefs, FieldDefs());
+  CatalogToAdvFieldDefs(Source.FVisibleFieldDefs, Source.FFieldDefs, Source.FConstraintDefs, FAdvFieldDefs);
   FRestructureFieldDefs.Assign(FAdvFieldDefs);
 }
 

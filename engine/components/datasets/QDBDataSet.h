@@ -65,7 +65,14 @@ public:
   TQDBCursor* Handle() const { return FHandle; }
   TQDBAdvFieldDefs& AdvFieldDefs() { return FAdvFieldDefs; }
   TQDBAdvIndexDefs& AdvIndexDefs() { return FAdvIndexDefs; }
+  // The target layout of a restructure; refreshed whenever the definitions are read.
+  TQDBAdvFieldDefs& RestructureFieldDefs() { return FRestructureFieldDefs; }
+  TQDBAdvIndexDefs& RestructureIndexDefs() { return FRestructureIndexDefs; }
   int KeySize() const { return FKeySize; }
+  // The columns of the current index.
+  int IndexFieldCount() const { return FIndexFieldCount; }
+  // Cursors opened for this dataset ignore the process's design-time flag.
+  bool IgnoreDesignMode = false;
   std::uint16_t DBFlags() const { return FDBFlags; }
   // Text cells of calculated wide-string fields held by the live record buffers.
   std::size_t LiveWideStringCells() const;
@@ -120,6 +127,19 @@ protected:
   virtual void DestroyHandle();
   virtual void PrepareCursor() {}
   TQDBCursor* ExternalHandle() const { return FExternalHandle; }
+  // The open cursor; ErrorCode "Nil pointer occured" without one.
+  TQDBCursor& Cursor(std::int32_t ErrorCode) const;
+  // The field and constraint definitions of Source's table become the dataset's, in
+  // the framework's, the engine's and the catalogue's form.
+  void ReadFieldDefs(TQDBCursor& Source);
+  TQDBFieldDefs& QDBFieldDefs() { return FQDBFieldDefs; }
+  TQDBIndexDefs& QDBIndexDefs() { return FQDBIndexDefs; }
+  TQDBConstraintDefs& QDBConstraintDefs() { return FQDBConstraintDefs; }
+  // The 1-based field number of column Column of the current index.
+  int IndexFieldNo(int Column) const { return FIndexFieldMap.at(static_cast<size_t>(Column)); }
+  // The key buffer the key-editing state reads and writes.
+  std::uint8_t* EditedKeyBuffer() const { return FKeyBuffer; }
+  void SetEditedKeyBuffer(std::uint8_t* Buffer) { FKeyBuffer = Buffer; }
 
   void OpenCursor(bool InfoQuery) override;
   void CloseCursor() override;
@@ -161,8 +181,6 @@ protected:
   void ReadIndexInfo();
 
 private:
-  // The open cursor; ErrorCode "Nil pointer occured" without one.
-  TQDBCursor& Cursor(std::int32_t ErrorCode) const;
   void FreeEditBuffer();
   void CheckCursorError() const;
   TQDBPageItemID RecordIDOf(const std::uint8_t* Buffer) const;

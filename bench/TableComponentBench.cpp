@@ -1,0 +1,305 @@
+// The table component on a database file (single-user, warm cache) next to SQLite on
+// the same rows in a file with prepared statements: 100,000 recipe-like rows (an ID
+// with a primary index, ParentID and SortCode indexed together, a Name of up to 100
+// characters). Three steps, each timed on both sides:
+//  - key search: 100,000 FindKey calls on ID in random order reading every field,
+//    against SELECT ... WHERE ID = ?;
+//  - master-detail: 1,000 moves of a master table, each walking the detail's range of
+//    about 100 rows, against SELECT ... WHERE ParentID = ? ORDER BY SortCode stepped to
+//    the end;
+//  - AddIndex on Name against CREATE INDEX.
+// Prints milliseconds per step, our time over SQLite's, and checksums that must agree.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/sessions/QDBLocalSession.h"
+#include "engine/components/startup/QDBEngineStartup.h"
+#include "engine/components/table/QDBTable.h"
+#include "platform/data/DataSource.h"
+
+namespace {
+
+using namespace qdb;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRows = 100000;
+constexpr int kParents = 1000;
+
+struct TRecipe {
+  int ID;
+  int ParentID;
+  int SortCode;
+  std::string Name;
+};
+
+TRecipe RecipeOf(int ID) {
+  std::string name = "Recipe " + std::to_string(ID) + " ";
+  const std::size_t length = 20 + static_cast<std::size_t>(ID * 37 % 81);
+  while (name.size() < length) name += static_cast<char>('a' + (ID + static_cast<int>(name.size())) % 26);
+  return {ID, (ID - 1) % kParents + 1, ID * 7919 % 100000, name};
+}
+
+void AddToSum(std::uint64_t& Sum, std::int64_t ID, std::int64_t Parent, std::int64_t Sort, const std::string& Name) {
+  Sum = ((Sum * 1000003 + static_cast<std::uint64_t>(ID)) * 31 + static_cast<std::uint64_t>(Parent)) * 17 +
+        static_cast<std::uint64_t>(Sort);
+  for (unsigned char byte : Name) Sum = Sum * 131 + byte;
+}
+
+struct TStep {
+  double Ms = 0;
+  std::uint64_t Sum = 0;
+};
+
+double MsSince(Clock::time_point Start) {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - Start).count()) /
+         1000.0;
+}
+
+std::string Folder() {
+  static const std::string folder = [] {
+    const auto path = std::filesystem::temp_directory_path() / ("qdb-table-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    return path.string();
+  }();
+  return folder;
+}
+
+std::vector<int> Shuffled(int Count, unsigned Seed) {
+  std::vector<int> values(static_cast<std::size_t>(Count));
+  std::iota(values.begin(), values.end(), 1);
+  std::shuffle(values.begin(), values.end(), std::mt19937(Seed));
+  return values;
+}
+
+// --- Ours ----------------------------------------------------------------------
+
+class TOurs {
+public:
+  TOurs() {
+    const std::string path = Folder() + "/recipes.qdb";
+    std::filesystem::remove(path);
+    TQDBLocalSession creator;
+    creator.DatabaseName = "Bench";
+    creator.DatabaseFileName = path;
+    creator.CreateDatabase();
+    FDatabase.SetDatabaseName("Bench");
+    FDatabase.SetDatabaseFileName(path);
+    FDatabase.Open();
+    TQDBTable maker;
+    Attach(maker);
+    maker.FieldDefs().Add("ID", plat::ftInteger, 0, true);
+    maker.FieldDefs().Add("ParentID", plat::ftInteger);
+    maker.FieldDefs().Add("SortCode", plat::ftInteger);
+    maker.FieldDefs().Add("Name", plat::ftString, 100);
+    maker.IndexDefs().Add("idxID", "ID", plat::ixPrimary);
+    maker.IndexDefs().Add("idxParent", "ParentID;SortCode");
+    maker.CreateTable();
+    maker.Open();
+    FDatabase.Handle()->StartTransaction();
+    for (int id = 1; id <= kRows; ++id) {
+      const TRecipe recipe = RecipeOf(id);
+      maker.Insert();
+      maker.FieldByName("ID")->SetAsInteger(recipe.ID);
+      maker.FieldByName("ParentID")->SetAsInteger(recipe.ParentID);
+      maker.FieldByName("SortCode")->SetAsInteger(recipe.SortCode);
+      maker.FieldByName("Name")->SetAsString(recipe.Name);
+      maker.Post();
+    }
+    FDatabase.Handle()->Commit(true);
+  }
+
+  TStep FindKeys(const std::vector<int>& IDs) {
+    TQDBTable table;
+    Attach(table);
+    table.SetIndexName("idxID");
+    table.Open();
+    Fields fields(table);
+    TStep step;
+    const auto start = Clock::now();
+    for (const int id : IDs) {
+      if (!table.FindKey({id})) throw std::runtime_error("key not found");
+      fields.AddTo(step.Sum);
+    }
+    step.Ms = MsSince(start);
+    return step;
+  }
+
+  TStep MasterMoves(const std::vector<int>& Parents) {
+    TQDBTable master, detail;
+    Attach(master);
+    Attach(detail);
+    master.SetIndexName("idxID");
+    plat::TDataSource source;
+    source.SetDataSet(&master);
+    detail.SetIndexName("idxParent");
+    detail.SetMasterSource(&source);
+    detail.SetMasterFields("ID");
+    master.Open();
+    detail.Open();
+    Fields fields(detail);
+    TStep step;
+    const auto start = Clock::now();
+    for (const int parent : Parents) {
+      master.FindKey({parent});
+      for (detail.First(); !detail.Eof(); detail.Next()) fields.AddTo(step.Sum);
+    }
+    step.Ms = MsSince(start);
+    return step;
+  }
+
+  TStep AddIndex() {
+    TQDBTable table;
+    Attach(table);
+    TStep step;
+    const auto start = Clock::now();
+    table.AddIndex("idxName", "Name", 0);
+    step.Ms = MsSince(start);
+    return step;
+  }
+
+private:
+  struct Fields {
+    explicit Fields(TQDBTable& Table)
+        : ID(Table.FieldByName("ID")), Parent(Table.FieldByName("ParentID")), Sort(Table.FieldByName("SortCode")),
+          Name(Table.FieldByName("Name")) {}
+    void AddTo(std::uint64_t& Sum) const {
+      AddToSum(Sum, ID->AsInteger(), Parent->AsInteger(), Sort->AsInteger(), Name->AsString());
+    }
+    plat::TField* ID;
+    plat::TField* Parent;
+    plat::TField* Sort;
+    plat::TField* Name;
+  };
+
+  void Attach(TQDBTable& Table) {
+    Table.SetDatabaseName("Bench");
+    Table.SetTableName("Recipes");
+  }
+
+  TQDBDatabase FDatabase;
+};
+
+// --- SQLite --------------------------------------------------------------------
+
+void Check(int Result, sqlite3* Db) {
+  if (Result != SQLITE_OK && Result != SQLITE_DONE && Result != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(Db));
+}
+
+class TSQLite {
+public:
+  TSQLite() {
+    const std::string path = Folder() + "/recipes.sqlite";
+    std::filesystem::remove(path);
+    Check(sqlite3_open(path.c_str(), &FDb), FDb);
+    Exec("CREATE TABLE Recipes (ID INTEGER PRIMARY KEY, ParentID INTEGER, SortCode INTEGER, Name VARCHAR(100));"
+         "CREATE INDEX idxParent ON Recipes(ParentID, SortCode); BEGIN");
+    sqlite3_stmt* insert = Prepare("INSERT INTO Recipes VALUES(?, ?, ?, ?)");
+    for (int id = 1; id <= kRows; ++id) {
+      const TRecipe recipe = RecipeOf(id);
+      sqlite3_bind_int(insert, 1, recipe.ID);
+      sqlite3_bind_int(insert, 2, recipe.ParentID);
+      sqlite3_bind_int(insert, 3, recipe.SortCode);
+      sqlite3_bind_text(insert, 4, recipe.Name.data(), static_cast<int>(recipe.Name.size()), SQLITE_TRANSIENT);
+      Check(sqlite3_step(insert), FDb);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Exec("COMMIT");
+  }
+  ~TSQLite() { sqlite3_close(FDb); }
+
+  TStep FindKeys(const std::vector<int>& IDs) {
+    return Select("SELECT ID, ParentID, SortCode, Name FROM Recipes WHERE ID = ?", IDs);
+  }
+  TStep MasterMoves(const std::vector<int>& Parents) {
+    return Select("SELECT ID, ParentID, SortCode, Name FROM Recipes WHERE ParentID = ? ORDER BY SortCode", Parents);
+  }
+  TStep AddIndex() {
+    TStep step;
+    const auto start = Clock::now();
+    Exec("CREATE INDEX idxName ON Recipes(Name)");
+    step.Ms = MsSince(start);
+    return step;
+  }
+
+private:
+  void Exec(const char* SQL) { Check(sqlite3_exec(FDb, SQL, nullptr, nullptr, nullptr), FDb); }
+  sqlite3_stmt* Prepare(const char* SQL) {
+    sqlite3_stmt* statement = nullptr;
+    Check(sqlite3_prepare_v2(FDb, SQL, -1, &statement, nullptr), FDb);
+    return statement;
+  }
+  TStep Select(const char* SQL, const std::vector<int>& Keys) {
+    sqlite3_stmt* select = Prepare(SQL);
+    TStep step;
+    const auto start = Clock::now();
+    for (const int key : Keys) {
+      sqlite3_bind_int(select, 1, key);
+      while (sqlite3_step(select) == SQLITE_ROW) {
+        const std::string name(reinterpret_cast<const char*>(sqlite3_column_text(select, 3)),
+                               static_cast<std::size_t>(sqlite3_column_bytes(select, 3)));
+        AddToSum(step.Sum, sqlite3_column_int64(select, 0), sqlite3_column_int64(select, 1),
+                 sqlite3_column_int64(select, 2), name);
+      }
+      sqlite3_reset(select);
+    }
+    step.Ms = MsSince(start);
+    sqlite3_finalize(select);
+    return step;
+  }
+
+  sqlite3* FDb = nullptr;
+};
+
+// --- The comparison ------------------------------------------------------------
+
+void Report(benchmark::State& state, const char* Step, const TStep& Ours, const TStep& SQLite, bool Checked) {
+  const double ratio = Ours.Ms / SQLite.Ms;
+  state.counters[std::string(Step) + "_ratio"] = ratio;
+  std::printf("%-14s ours %9.1f ms, SQLite %9.1f ms, ratio %.2f", Step, Ours.Ms, SQLite.Ms, ratio);
+  if (Checked)
+    std::printf("; checksums %016llx %016llx%s", static_cast<unsigned long long>(Ours.Sum),
+                static_cast<unsigned long long>(SQLite.Sum), Ours.Sum == SQLite.Sum ? "" : " DIFFER");
+  std::printf("\n");
+  if (Checked && Ours.Sum != SQLite.Sum) state.SkipWithError("checksums differ");
+}
+
+void BM_TableComponent(benchmark::State& state) {
+  InitializeEngine();
+  {
+    TOurs ours;
+    TSQLite sqlite;
+    const std::vector<int> ids = Shuffled(kRows, 1);
+    const std::vector<int> parents = Shuffled(kParents, 2);
+    for (auto _ : state) {
+      // A first pass over each side warms its cache; the second is timed.
+      ours.FindKeys(ids);
+      sqlite.FindKeys(ids);
+      Report(state, "FindKey", ours.FindKeys(ids), sqlite.FindKeys(ids), true);
+      ours.MasterMoves(parents);
+      sqlite.MasterMoves(parents);
+      Report(state, "master-detail", ours.MasterMoves(parents), sqlite.MasterMoves(parents), true);
+      Report(state, "AddIndex", ours.AddIndex(), sqlite.AddIndex(), false);
+    }
+  }
+  FinalizeEngine();
+  std::filesystem::remove_all(Folder());
+}
+
+BENCHMARK(BM_TableComponent)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

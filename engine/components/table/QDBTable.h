@@ -1,0 +1,242 @@
+#pragma once
+// TQDBTable: the engine dataset over one stored table of a database. It names the
+// table, opens it through a local cursor on its database component's connection, and
+// adds what is about a stored table: creating, replacing, deleting, emptying and
+// renaming it, renaming a column, reading its definitions, adding, selecting and
+// dropping indexes, and the last autoincrement value.
+//
+// Keys and ranges work on the current index through the dataset's six key buffers
+// (lookup, range start, range end, the two bounds last handed to the cursor, and the
+// copy a Cancel of key editing restores). Each carries a six-byte header at the
+// cursor's key offset: Modified, Exclusive, and a signed 32-bit count of the leading
+// index columns the key gives (0: all of them).
+//
+// A detail table (MasterSource, MasterFields) shows only the records whose leading
+// index columns equal the master's fields, and follows the master's moves.
+//
+// The stored index choice is one value with two views: an index name (IndexName) or
+// a ";"-separated field list (IndexFieldNames) that an index must cover.
+//
+// While an operation runs on a closed table it holds one of the dataset's
+// database-use flags (3 table operations, 4 field list, 5 index list, 11 repair) and a
+// short-lived cursor; both, a table lock and a forced Exclusive are given back on
+// every path.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/components/datasets/QDBDataSet.h"
+#include "platform/data/MasterDataLink.h"
+#include "platform/data/Params.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/VarRec.h"
+
+namespace qdb {
+
+class TQDBLocalCursor;
+class TQDBLocalSession;
+
+class TQDBTable : public TQDBDataSet {
+public:
+  using TQDBDataSetNotifyEvent = std::function<void(TQDBDataSet& DataSet)>;
+  using TQDBProgressEvent = std::function<void(TQDBDataSet& Sender, int PercentDone, bool& Continue)>;
+
+  explicit TQDBTable(plat::TComponent* AOwner = nullptr);
+  ~TQDBTable() override;
+
+  // Properties.
+  const std::string& TableName() const { return FTableName; }
+  // The table must be inactive for a change; a change sends a property-change event.
+  void SetTableName(const std::string& Value);
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool Value) { FExclusive = Value; }
+  bool Temporary() const { return FTemporary; }
+  // The table must be inactive; True also makes DatabaseName "TEMP", False leaves it.
+  void SetTemporary(bool Value);
+  bool DisableTempFiles() const { return FDisableTempFiles; }
+  void SetDisableTempFiles(bool Value) { FDisableTempFiles = Value; }
+  std::string IndexName() const { return FFieldsIndex ? std::string() : FIndexName; }
+  void SetIndexName(const std::string& Value) { SetIndex(Value, false); }
+  std::string IndexFieldNames() const { return FFieldsIndex ? FIndexName : std::string(); }
+  void SetIndexFieldNames(const std::string& Value) { SetIndex(Value, !Value.empty()); }
+  // Whether the table exists; any error on the way gives false.
+  bool Exists();
+
+  // Table operations.
+  // Creates the table from the definitions; a table of the same name is replaced only
+  // once the new one exists, and stays as it was when the new one cannot be made.
+  void CreateTable();
+  void DeleteTable();
+  void EmptyTable();
+  void RenameTable(const std::string& NewTableName);
+  void RenameField(const std::string& FieldName, const std::string& NewFieldName);
+  void AddIndex(const std::string& Name, const std::string& Fields, plat::TIndexOptions Options,
+                const std::string& DescFields = "", const std::string& CaseInsFields = "");
+  void DeleteIndex(const std::string& Name);
+  void DeleteAllIndexes();
+  std::string FindOrCreateIndex(const plat::TStrings& FieldNamesList, const plat::TStrings& AscDescList,
+                                const plat::TStrings& CaseSensitivityList, bool& IsCreated);
+  bool IndexExists(const plat::TStrings& FieldNamesList, const plat::TStrings& AscDescList,
+                   const plat::TStrings& CaseSensitivityList);
+  void ApplyDistinct(const plat::TStrings& FieldNamesList, const plat::TStrings& AscDescList,
+                     const plat::TStrings& CaseSensitivityList);
+  void ApplyDistinct(TQDBDataSet& DataSet);
+  bool IsRecordLocked();
+  // 10313 "Nil pointer occured" on a closed table.
+  std::int64_t LastAutoincValue(int FieldIndex);
+  std::int64_t LastAutoincValue(const std::string& FieldName);
+  // Opens the table's storage once in repair mode (the database's repair calls it).
+  void RepairTable();
+
+  // Key editing: the lookup or a range buffer becomes the key-editing state's record;
+  // the Set forms clear it first. Post keeps the edited key, Cancel restores it.
+  void SetKey() { SetKeyBuffer(kLookupKey, true); }
+  void EditKey() { SetKeyBuffer(kLookupKey, false); }
+  void SetRangeStart() { SetKeyBuffer(kRangeStartKey, true); }
+  void EditRangeStart() { SetKeyBuffer(kRangeStartKey, false); }
+  void SetRangeEnd() { SetKeyBuffer(kRangeEndKey, true); }
+  void EditRangeEnd() { SetKeyBuffer(kRangeEndKey, false); }
+  void Post() override;
+  void Cancel() override;
+  // The header of the key being edited; "Dataset not in edit or insert mode" outside
+  // key editing. A count outside 0 to IndexFieldCount is refused with "Field index out
+  // of range".
+  bool KeyExclusive() const;
+  void SetKeyExclusive(bool Value);
+  int KeyFieldCount() const;
+  void SetKeyFieldCount(int Value);
+
+  // Key search on the current index with values for its leading columns.
+  bool FindKey(std::initializer_list<plat::TVarRec> KeyValues);
+  void FindNearest(std::initializer_list<plat::TVarRec> KeyValues);
+  // The same with the lookup buffer as it was edited. A key not found leaves the
+  // position to the cursor and sends no after-scroll event.
+  bool GotoKey();
+  // The first key at (or, with KeyExclusive, after) the lookup key; the last record
+  // when there is none.
+  void GotoNearest();
+
+  // Ranges.
+  void SetRange(std::initializer_list<plat::TVarRec> StartValues, std::initializer_list<plat::TVarRec> EndValues);
+  void ApplyRange();
+  void CancelRange();
+  // Hands the range buffers to the cursor when they differ from the range it holds.
+  bool SetCursorRange();
+
+  // Master-detail. A data source that leads back to this table is refused with
+  // "Circular datalinks are not allowed".
+  plat::TDataSource* MasterSource() const { return FMasterLink.DataSource(); }
+  void SetMasterSource(plat::TDataSource* Value);
+  const std::string& MasterFields() const { return FMasterLink.FieldNames(); }
+  void SetMasterFields(const std::string& Value) { FMasterLink.SetFieldNames(Value); }
+  plat::TDataSource* GetDataSource() const override { return FMasterLink.DataSource(); }
+
+  // Provider support.
+  virtual std::string PSGetTableName() { return FTableName; }
+  virtual void PSSetCommandText(const std::string& CommandText);
+  // The index definitions with any of the options (all of them for none).
+  virtual std::unique_ptr<plat::TIndexDefs> PSGetIndexDefs(plat::TIndexOptions IndexTypes);
+  // The fields of the first unique index whose fields all exist, else every field.
+  virtual std::string PSGetKeyFields();
+  // A copy the caller owns of the index of the stored choice, else of the primary,
+  // else of a unique index; nullptr when none fits.
+  virtual std::unique_ptr<plat::TIndexDef> PSGetDefaultOrder();
+  // Parameters become a range over the current index (by name the field of that name,
+  // unnamed the index column of its position); none cancel the range.
+  virtual void PSSetParams(const plat::TParams& Params);
+
+  // Overrides of the framework and of the engine dataset.
+  void InitFieldDefs() override;
+  void UpdateIndexDefs() override;
+  void DataEvent(plat::TDataEvent Event, const plat::TField* Field = nullptr, int Distance = 0) override;
+
+  // The copy family's events.
+  TQDBDataSetNotifyEvent BeforeCopy, AfterCopy, BeforeImport, AfterImport, BeforeExport, AfterExport,
+      BeforeRestructure, AfterRestructure, BeforeBatchMove, AfterBatchMove;
+  TQDBProgressEvent OnCopyProgress, OnImportProgress, OnExportProgress, OnRestructureProgress, OnBatchMoveProgress;
+
+protected:
+  TQDBCursor* CreateHandle() override;
+  void PrepareCursor() override { CheckMasterRange(); }
+  // The master's values in a new detail record, then the application's handler.
+  void DoOnNewRecord() override;
+
+  // A new cursor on the table, opened. Fails with the cursor freed.
+  std::unique_ptr<TQDBLocalCursor> CreateLocalCursor();
+  // A closed cursor on the table Name as a whole-table operation takes it: exclusive
+  // and writable.
+  std::unique_ptr<TQDBLocalCursor> CreateOperationCursor(const std::string& Name);
+  // Every cursor of the table is made here, closed, before it is set up.
+  virtual std::unique_ptr<TQDBLocalCursor> NewLocalCursor(TQDBLocalSession& Connection, const std::string& Name);
+
+private:
+  class TDBFlagScope;
+  class TSharedLockScope;
+
+  // The positions of the key buffers.
+  static constexpr int kLookupKey = 0;
+  static constexpr int kRangeStartKey = 1;
+  static constexpr int kRangeEndKey = 2;
+  static constexpr int kCurrentRangeStartKey = 3;
+  static constexpr int kCurrentRangeEndKey = 4;
+  static constexpr int kSavedKey = 5;
+
+  void SetKeyBuffer(int KeyIndex, bool Clear);
+  void PostKeyBuffer(bool Commit);
+  void SetKeyFields(int KeyIndex, std::initializer_list<plat::TVarRec> Values);
+  // The field object of column Index of the current index.
+  plat::TField* GetIndexField(int Index);
+  void CheckSetKeyMode() const;
+  // The count a key buffer gives the cursor: its own, or every column for 0.
+  std::int32_t KeyFieldCountFor(const std::uint8_t* Buffer) const;
+  // The cursor's key buffer and count become the lookup buffer's.
+  TQDBCursor& PrepareLookup(std::int32_t ErrorCode);
+  void SetLinkRanges(const std::vector<plat::TField*>& MasterFields);
+  void UpdateRange() { SetLinkRanges(FMasterLink.Fields()); }
+  void CheckMasterRange();
+  void MasterChanged();
+  void MasterDisabled() { CancelRange(); }
+
+  void CheckTableName() const;
+  // Refuses Operation with Code while the connection is in a transaction.
+  void CheckNotInTransaction(std::int32_t Code, const char* Operation) const;
+  void SetIndex(const std::string& Value, bool FieldsIndex);
+  // The index name the stored choice stands for; resolving a field list reads the
+  // index definitions again.
+  std::string GetIndexParams(const std::string& IndexName, bool FieldsIndex);
+  // The definitions of a closed table through a short-lived cursor.
+  void ReadFieldDefsThroughCursor();
+  void AddFieldDefsOfFieldObjects();
+  // Brings the engine's field and index lists and the framework's into one state.
+  void PrepareDefinitionsForCreate();
+  // Creates the table under Name on a fresh cursor.
+  void CreateStoredTable(const std::string& Name);
+  // Drops the table Target and gives the table Source its name; a failure leaves
+  // Target as it was.
+  void ReplaceTable(const std::string& Target, const std::string& Source);
+  // Puts Target back after a failed replacement; false when the replacement turns out
+  // to have gone through.
+  bool UndoReplacement(const std::string& Target, const std::string& Source, const std::string& Aside);
+  // The cursor for an index operation: the open one, or a new one in Temporary.
+  TQDBCursor& IndexCursor(std::unique_ptr<TQDBLocalCursor>& Temporary);
+  // Drops indexes through the index cursor; a transaction refuses it with Code.
+  void DropIndexes(std::int32_t Code, const char* Operation, const std::function<void(TQDBCursor&)>& Drop);
+  // The open cursor, or the one being opened while CreateHandle runs; nullptr when closed.
+  TQDBCursor* CurrentCursor() const;
+
+  std::string FTableName;
+  bool FExclusive = false;
+  bool FTemporary = false;
+  std::string FIndexName;
+  bool FFieldsIndex = false;
+  bool FDisableTempFiles = false;
+  bool FIsRepairing = false;
+  TQDBCursor* FOpeningHandle = nullptr;  // not owned
+  plat::TMasterDataLink FMasterLink;
+};
+
+}  // namespace qdb
