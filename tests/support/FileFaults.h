@@ -37,6 +37,12 @@ public:
   void Fail(Call call, int Error) { FFaults[int(call)].push_back({Error, 0}); }
   // The next read or write of this kind moves at most MaxBytes (0: it moves nothing).
   void Limit(Call call, std::size_t MaxBytes) { FFaults[int(call)].push_back({0, MaxBytes}); }
+  // The calls of this kind before number Failing go through; that one and the later
+  // ones up to number Last fail with Error.
+  void FailFrom(Call call, int Error, int Failing, int Last) {
+    for (int passing = 1; passing < Failing; ++passing) Limit(call, static_cast<std::size_t>(-1));
+    for (int bad = Failing; bad <= Last; ++bad) Fail(call, Error);
+  }
 
   int Calls(Call call) const { return FCalls[int(call)]; }
   // Every call of every kind so far.

@@ -51,6 +51,14 @@ public:
   // 20134 "Table '%s' not found"; onto another table 30451 "Table %s already exists";
   // onto the identical name 30452 (a change of ASCII letter case only is allowed).
   void RenameTable(const std::string& NewTableName) override;
+  // Drops the table of Table and gives the table of Replacement its name, both tables
+  // of Database, which both cursors' connections must be connected to (20151 "Pointer
+  // is nil" otherwise). A database file does it in one commit, each table held
+  // exclusively through its cursor; MEMORY and TEMP delete, then rename. Both cursors
+  // are closed first; 20132 / 20134 "Table '%s' not found" when either table is
+  // missing, and a failure leaves both tables as they were. Afterwards Replacement
+  // names the table too.
+  static void ReplaceTable(TQDBDatabaseData& Database, TQDBLocalCursor& Table, TQDBLocalCursor& Replacement);
   void InternalInitFieldDefs() override;
   // Opens the table: 10028 "Table not found, table name = %s" for a table that does not
   // exist (in design mode the table is made from the definitions instead). Nothing

@@ -1,9 +1,10 @@
-// Renaming a table or a field, and copying a field's value into another cursor.
+// Renaming and replacing a table, renaming a field, and copying a field's value into another cursor.
 #include <cstring>
 
 #include "engine/components/cursor/QDBLocalCursor.h"
 #include "engine/components/sessioncomponents/AsciiNames.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/disktables/QDBDiskTableData.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
 #include "engine/storage/tables/QDBNullBits.h"
 #include "engine/storage/tables/QDBPartialTemporaryBLOBDescriptor.h"
@@ -37,6 +38,39 @@ void TQDBLocalCursor::RenameTable(const std::string& NewTableName) {
   }
   ReleaseIfUnused(table);
   FTableName = NewTableName;
+}
+
+void TQDBLocalCursor::ReplaceTable(TQDBDatabaseData& Database, TQDBLocalCursor& Table, TQDBLocalCursor& Replacement) {
+  if (&Table.RefreshDatabaseData() != &Database || &Replacement.RefreshDatabaseData() != &Database)
+    throw EQDBException(20151, "Pointer is nil");
+  TQDBDatabaseLock lock(Database);
+  Replacement.CloseTable();
+  if (!Database.TableExists(Replacement.FTableName))
+    throw EQDBException(20134, "Table '%s' not found", {Replacement.FTableName});
+  TQDBTableData& replaced = Table.ExistingTableData(Database, 20132, 10027);
+  if (!replaced.IsDatabaseFileTable()) {
+    Table.DeleteTable();
+    Replacement.RenameTable(Table.FTableName);
+    return;
+  }
+  auto& diskReplaced = static_cast<TQDBDiskTableData&>(replaced);
+  try {
+    auto& diskReplacing = static_cast<TQDBDiskTableData&>(Replacement.ExistingTableData(Database, 20134, 10151));
+    try {
+      // The fields' object IDs are read while the table is still the old one.
+      Table.ForgetLastAutoincValues(diskReplaced);
+      diskReplaced.ReplaceBy(diskReplacing, Table, Replacement);
+    } catch (...) {
+      diskReplacing.FreeIfNoCursorsConnected();
+      throw;
+    }
+    diskReplacing.FreeIfNoCursorsConnected();
+  } catch (...) {
+    diskReplaced.FreeIfNoCursorsConnected();
+    throw;
+  }
+  diskReplaced.FreeIfNoCursorsConnected();
+  Replacement.FTableName = Table.FTableName;
 }
 
 void TQDBLocalCursor::RenameField(const std::string& FieldName, const std::string& NewFieldName) {

@@ -1,6 +1,7 @@
 #include "engine/storage/btree/QDBBTreePageController.h"
 
 #include <cstring>
+#include <optional>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/LittleEndian.h"
@@ -113,15 +114,24 @@ void TQDBBTreePageController::SplitAfterInsert(std::int32_t SessionID, TQDBKeyPa
   try {
     Split(SessionID, KeyPath);
   } catch (...) {
-    if (IsOverflowed()) DeleteEntry(Position);
+    DeleteEntry(Position);
     throw;
   }
 }
 
+// Both new pages are added before the root changes; a failed second add gives the
+// first one back.
 void TQDBBTreePageController::SplitRoot(std::int32_t SessionID) {
   const std::int32_t count = FPage.EntryCount(), half = count / 2;
   TQDBBTreePage left(FPage.TreePageManager(), KeyRef(), SessionID);
-  TQDBBTreePage right(FPage.TreePageManager(), KeyRef(), SessionID);
+  std::optional<TQDBBTreePage> added;
+  try {
+    added.emplace(FPage.TreePageManager(), KeyRef(), SessionID);
+  } catch (...) {
+    FPage.RemoveIndexPage(SessionID, left.PageNo());
+    throw;
+  }
+  TQDBBTreePage& right = *added;
   left.CopyFrom(FPage, 0, half);
   right.CopyFrom(FPage, half, count - half);
   left.SetIsRoot(false);
@@ -141,24 +151,43 @@ void TQDBBTreePageController::SplitRoot(std::int32_t SessionID) {
   FPage.MarkDirty();
 }
 
+// The parent takes the entry of the new upper half before this page or its right
+// neighbour changes: when the parent cannot (its own split found no page, at any
+// level above), the new page goes back and the tree is as it was. Once the parent
+// holds the entry nothing is left that can fail, the neighbour being in use already.
 void TQDBBTreePageController::SplitPage(std::int32_t SessionID, TQDBKeyPath& KeyPath) {
   const std::int32_t count = FPage.EntryCount(), half = count / 2;
   TQDBBTreePage upper(FPage.TreePageManager(), KeyRef(), SessionID);
-  upper.CopyFrom(FPage, half, count - half);
-  upper.SetRightPageNo(FPage.RightPageNo());
-  upper.SetLeftPageNo(FPage.PageNo());
-  SetNeighbourLink(SessionID, FPage.RightPageNo(), true, upper.PageNo());
+  std::optional<TQDBBTreePage> rightNeighbour;
+  try {
+    upper.CopyFrom(FPage, half, count - half);
+    upper.SetRightPageNo(FPage.RightPageNo());
+    upper.SetLeftPageNo(FPage.PageNo());
+    if (FPage.RightPageNo() != -1)
+      rightNeighbour.emplace(FPage.TreePageManager(), KeyRef(), SessionID, FPage.RightPageNo());
+    InsertIntoParent(SessionID, KeyPath, upper);
+  } catch (...) {
+    FPage.RemoveIndexPage(SessionID, upper.PageNo());
+    throw;
+  }
+  if (rightNeighbour) {
+    rightNeighbour->SetLeftPageNo(upper.PageNo());
+    rightNeighbour->MarkDirty();
+  }
   FPage.SetRightPageNo(upper.PageNo());
   FPage.SetEntryCount(half);
   upper.MarkDirty();
   FPage.MarkDirty();
+}
 
+void TQDBBTreePageController::InsertIntoParent(std::int32_t SessionID, TQDBKeyPath& KeyPath,
+                                               const TQDBBTreePage& Upper) {
   KeyPath.DecLevel();
   {
     TQDBBTreePage parent(FPage.TreePageManager(), KeyRef(), SessionID, KeyPath.CurrentPageNo());
     std::uint8_t reference[TQDBBTreePage::kNodeReferenceSize];
-    PutLittleEndian(reference, upper.PageNo());
-    parent.InsertNodeEntry(SessionID, upper.GetPKey(0), reference, KeyPath);
+    PutLittleEndian(reference, Upper.PageNo());
+    parent.InsertNodeEntry(SessionID, Upper.GetPKey(0), reference, KeyPath);
     parent.MarkDirty();
   }
   KeyPath.IncLevel();

@@ -62,8 +62,9 @@ protected:
 
   void InsertEntry(const std::uint8_t* Key, const std::uint8_t* Reference, std::int32_t Position);
   // Splits the page that the entry inserted at Position overflowed. A split that
-  // raises before it moved any entry (no page could be added for the new half) takes
-  // the entry out again, so that the page is as it was when the error passes on.
+  // raises (no page could be added, here or at a level above) has changed no page,
+  // and takes the entry out again, so that the tree is as it was when the error
+  // passes on.
   void SplitAfterInsert(std::int32_t SessionID, TQDBKeyPath& KeyPath, std::int32_t Position);
   void DeleteEntry(std::int32_t Position);
   bool IsOverflowed() const;
@@ -81,6 +82,8 @@ private:
   void EnlargeForEntry();
   void SplitRoot(std::int32_t SessionID);
   void SplitPage(std::int32_t SessionID, TQDBKeyPath& KeyPath);
+  // Links Upper, the new right half of this page, into the parent on the path.
+  void InsertIntoParent(std::int32_t SessionID, TQDBKeyPath& KeyPath, const TQDBBTreePage& Upper);
   bool MergeWithNeighbour(std::int32_t SessionID, TQDBKeyPath& KeyPath);
   void MergeIntoLeftPage(std::int32_t SessionID, TQDBBTreePage& Left, TQDBKeyPath& KeyPath);
   void MergeIntoRightPage(std::int32_t SessionID, TQDBBTreePage& Right, TQDBKeyPath& KeyPath);

@@ -225,27 +225,6 @@ void TQDBDiskRecordManager::ReadCurrentRecord(std::int32_t SessionID, TQDBNaviga
   TakeRecord(*page, Info.RecordID, Info, 20145);
 }
 
-bool TQDBDiskRecordManager::NeighbourRecordPage(std::int32_t SessionID, std::int32_t PageNo, bool Next,
-                                                std::int32_t& Neighbour) {
-  // A page of the index has its entry to step from; a page that left the index has
-  // none, and its neighbour is found among the pages in order.
-  std::int32_t candidate = -1;
-  bool more = Next ? FRecordPageIndex.GetFirstRecordPage(SessionID, candidate)
-                   : FRecordPageIndex.GetLastRecordPage(SessionID, candidate);
-  while (more) {
-    if (Next ? candidate > PageNo : candidate < PageNo) {
-      Neighbour = candidate;
-      return true;
-    }
-    if (candidate == PageNo)
-      return Next ? FRecordPageIndex.GetNextRecordPage(SessionID, candidate, Neighbour)
-                  : FRecordPageIndex.GetPriorRecordPage(SessionID, candidate, Neighbour);
-    more = Next ? FRecordPageIndex.GetNextRecordPage(SessionID, candidate, candidate)
-                : FRecordPageIndex.GetPriorRecordPage(SessionID, candidate, candidate);
-  }
-  return false;
-}
-
 void TQDBDiskRecordManager::StepRecord(std::int32_t SessionID, TQDBNavigationInfo& Info, bool Next) {
   TQDBPageGuard pages(LPageManager);
   if (TQDBPage* page = GetValidRecordPage(pages, SessionID, Info.RecordID.PageNo)) {
@@ -254,7 +233,7 @@ void TQDBDiskRecordManager::StepRecord(std::int32_t SessionID, TQDBNavigationInf
       return TakeRecord(*page, recordID, Info, Next ? 20145 : 20147);
   }
   std::int32_t neighbour = -1;
-  if (!NeighbourRecordPage(SessionID, Info.RecordID.PageNo, Next, neighbour))
+  if (!FRecordPageIndex.GetRecordPageBeside(SessionID, Info.RecordID.PageNo, Next, neighbour))
     return SetResult(Info, Next ? grrEOF : grrBOF);
   TQDBPage* page = pages.GetPage(SessionID, neighbour, ptTableRecord, true);
   TQDBPageItemID recordID;

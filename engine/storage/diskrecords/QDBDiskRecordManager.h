@@ -81,8 +81,6 @@ private:
   void ReadEndRecord(std::int32_t SessionID, TQDBNavigationInfo& Info, bool First);
   void StepRecord(std::int32_t SessionID, TQDBNavigationInfo& Info, bool Next);
   void ReadCurrentRecord(std::int32_t SessionID, TQDBNavigationInfo& Info);
-  // The index's record page after (Next) or before PageNo, which need not be indexed.
-  bool NeighbourRecordPage(std::int32_t SessionID, std::int32_t PageNo, bool Next, std::int32_t& Neighbour);
   // Copies the record in Slot of Page to the navigation info: ErrorCode when it is free.
   void TakeRecord(TQDBPage& Page, TQDBPageItemID RecordID, TQDBNavigationInfo& Info, std::int32_t ErrorCode);
 

@@ -374,4 +374,11 @@ void TQDBDiskDatabaseData::RenameTableInList(const std::string& TableName, const
   ChangeTableList(20131, [&](TQDBTableListFile& list) { list.RenameTable(TableName, NewTableName); });
 }
 
+void TQDBDiskDatabaseData::ReplaceTableInList(const std::string& TableName, const std::string& ReplacingName) {
+  ChangeTableList(20130, [&](TQDBTableListFile& list) {
+    list.RemoveTable(TableName);
+    list.RenameTable(ReplacingName, TableName);
+  });
+}
+
 }  // namespace qdb

@@ -77,6 +77,8 @@ public:
                        std::int32_t& MostUpdatedFilePageNo, std::int32_t& LocksFilePageNo);
   void RemoveTableFromList(const std::string& TableName);
   void RenameTableInList(const std::string& TableName, const std::string& NewTableName);
+  // Removes TableName and gives ReplacingName its name in one saved change.
+  void ReplaceTableInList(const std::string& TableName, const std::string& ReplacingName);
   // Commits the system session's pages; when that fails, its pages are thrown away
   // and the table list is read again from the file, so that it names only what the
   // file holds.

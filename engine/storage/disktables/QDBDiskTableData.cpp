@@ -216,6 +216,16 @@ void TQDBDiskTableData::DeleteTableFiles() {
   FTableMostUpdatedFile->DeleteFile(kSystemSessionID, -1);
 }
 
+void TQDBDiskTableData::DropStoredTable(TQDBCursor& Cursor) {
+  FIndexManager->DropAllIndexes(kSystemSessionID);
+  FBlobManager->Delete(kSystemSessionID);
+  DiskRecordManager().Delete(kSystemSessionID);
+  UnlockTable(Cursor.SessionID(), ltX, true);
+  Cursor.FTableLockedByCursor = false;
+  DeleteTableFiles();
+  FreeTableFiles();
+}
+
 void TQDBDiskTableData::FreeTableFiles() noexcept {
   FTableLocksFile.reset();
   FTableMetadataFile.reset();
@@ -411,13 +421,7 @@ void TQDBDiskTableData::DeleteTable(TQDBCursor* Cursor, bool DesignMode) {
   }
   if (!failure) {
     try {
-      const std::int32_t sessionID = Cursor->SessionID();
-      FIndexManager->DropAllIndexes(kSystemSessionID);
-      FBlobManager->Delete(kSystemSessionID);
-      DiskRecordManager().Delete(kSystemSessionID);
-      UnlockTable(sessionID, ltX, true);
-      DeleteTableFiles();
-      FreeTableFiles();
+      DropStoredTable(*Cursor);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -470,6 +474,41 @@ void TQDBDiskTableData::RenameTable(const std::string& NewTableName, TQDBCursor*
     SetTableName(oldName);
     throw;
   }
+}
+
+void TQDBDiskTableData::ReplaceBy(TQDBDiskTableData& Replacing, TQDBCursor& Cursor, TQDBCursor& ReplacingCursor) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  TQDBTableData::DeleteTable(&Cursor, false);
+  TTableListLock listLock(Database(), true);
+  Database().PrepareSystemChange();
+  TFlagScope changingList(FIsChangingTableList, true);
+  TFlagScope replacingChangingList(Replacing.FIsChangingTableList, true);
+  TFlagScope exclusive(Cursor.FExclusive, true);
+  TFlagScope replacingExclusive(ReplacingCursor.FExclusive, true);
+  Replacing.OpenTable(ReplacingCursor);
+  Replacing.CloseTable(ReplacingCursor);
+  const std::string replacingName = Replacing.FTableName;
+  // 10150 while another cursor has it open, before anything changes.
+  Replacing.TQDBTableData::RenameTable(FTableName, &ReplacingCursor);
+  try {
+    OpenTable(Cursor);
+  } catch (...) {
+    Replacing.SetTableName(replacingName);
+    throw;
+  }
+  try {
+    DropStoredTable(Cursor);
+    Database().ReplaceTableInList(FTableName, replacingName);
+    Database().CommitSystemSession();
+  } catch (...) {
+    // The system session's pages go, and with them every page the drop released;
+    // the managers of this table, changed by the drop, go with the close.
+    Database().CancelSystemSession();
+    Replacing.SetTableName(replacingName);
+    CloseTable(Cursor);
+    throw;
+  }
+  CloseTable(Cursor);
 }
 
 void TQDBDiskTableData::RenameField(const std::string& FieldName, const std::string& NewFieldName) {

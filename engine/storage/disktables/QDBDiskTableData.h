@@ -53,6 +53,13 @@ public:
   void EmptyTable(TQDBCursor* Cursor) override;
   // 30395 when another table has the new name as the table list compares names.
   void RenameTable(const std::string& NewTableName, TQDBCursor* Cursor) override;
+  // Drops this table and gives Replacing, another table of the file, its name in one
+  // commit of the system session, so that the file holds either both tables as they
+  // were or Replacing under this name. Each is held exclusively as RenameTable holds
+  // its table, through Cursor and ReplacingCursor: 20017 while another cursor has this
+  // table open, 10150 while one has Replacing open, 20242 and 20208 when the
+  // exclusive open is refused. A failure changes neither table.
+  void ReplaceBy(TQDBDiskTableData& Replacing, TQDBCursor& Cursor, TQDBCursor& ReplacingCursor);
   // 20242 for an exclusive cursor on a table open without it.
   void OpenTable(TQDBCursor& Cursor) override;
   void CloseTable(TQDBCursor& Cursor) override;
@@ -178,6 +185,9 @@ private:
                       std::int32_t LocksFilePageNo);
   void DeleteTableFiles();
   void FreeTableFiles() noexcept;
+  // Releases the table's pages and internal files in the system session, uncommitted,
+  // and gives back the exclusive lock Cursor holds on it.
+  void DropStoredTable(TQDBCursor& Cursor);
   void MakeFieldManager();
   // With the temporary page manager its temporary indexes live on.
   void MakeIndexManager();

@@ -69,10 +69,20 @@ bool TQDBBTreePageIndex::PriorIndexPosition(std::int32_t SessionID, TQDBKeyPath&
 }
 
 bool TQDBBTreePageIndex::FindPageEntry(std::int32_t SessionID, std::int32_t PageNo, TQDBKeyPath& Position) {
+  return FindByPageNo(SessionID, PageNo, true, scEqual, Position);
+}
+
+bool TQDBBTreePageIndex::FindPageBeside(std::int32_t SessionID, std::int32_t PageNo, bool Next,
+                                        TQDBKeyPath& Position) {
+  return FindByPageNo(SessionID, PageNo, Next, Next ? scGreater : scLower, Position);
+}
+
+bool TQDBBTreePageIndex::FindByPageNo(std::int32_t SessionID, std::int32_t PageNo, bool First,
+                                      TQDBSearchCondition Operator, TQDBKeyPath& Position) {
   if (FRootPageNo == -1) throw EQDBException(20117, "Index error: invalid page number");
   Position.Clear();
   TQDBBTreePage root(LPageManager, FKeyRef, SessionID, FRootPageNo);
-  return root.FindByCondition(SessionID, true, TPageKey(PageNo).Bytes, scEqual, Position);
+  return root.FindByCondition(SessionID, First, TPageKey(PageNo).Bytes, Operator, Position);
 }
 
 std::int32_t TQDBBTreePageIndex::GetPageValue(std::int32_t SessionID, const TQDBKeyPath& Position) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/types/QDBEnums.h"
 #include "engine/storage/btree/QDBBTreePositions.h"
 #include "engine/storage/btree/QDBKeyPath.h"
 #include "engine/storage/btree/QDBPageKeyRef.h"
@@ -42,6 +43,8 @@ protected:
   bool PriorIndexPosition(std::int32_t SessionID, TQDBKeyPath& Position);
 
   bool FindPageEntry(std::int32_t SessionID, std::int32_t PageNo, TQDBKeyPath& Position);
+  // The entry of the first page above PageNo (Next) or the last below it.
+  bool FindPageBeside(std::int32_t SessionID, std::int32_t PageNo, bool Next, TQDBKeyPath& Position);
   std::int32_t GetPageValue(std::int32_t SessionID, const TQDBKeyPath& Position);
   void SetPageValue(std::int32_t SessionID, const TQDBKeyPath& Position, std::int32_t Value);
   std::int32_t GetPageNoAtPosition(std::int32_t SessionID, const TQDBKeyPath& Position);
@@ -59,6 +62,9 @@ protected:
   TQDBPageManager& LPageManager;
 
 private:
+  // The first (or last) entry whose page number stands in Operator to PageNo.
+  bool FindByPageNo(std::int32_t SessionID, std::int32_t PageNo, bool First, TQDBSearchCondition Operator,
+                    TQDBKeyPath& Position);
   // Scans one leaf from its first or last entry for a page with room for Amount.
   bool FindInLeaf(std::int32_t SessionID, std::int32_t LeafPageNo, bool FromLast, std::int32_t Amount,
                   std::int32_t& PageNo);

@@ -42,6 +42,14 @@ bool TQDBBTreeRecordPageIndex::GetNeighbourRecordPage(std::int32_t SessionID, st
   return true;
 }
 
+bool TQDBBTreeRecordPageIndex::GetRecordPageBeside(std::int32_t SessionID, std::int32_t PageNo, bool Next,
+                                                   std::int32_t& Neighbour) {
+  TQDBKeyPath position;
+  if (!FindPageBeside(SessionID, PageNo, Next, position)) return false;
+  Neighbour = GetPageNoAtPosition(SessionID, position);
+  return true;
+}
+
 bool TQDBBTreeRecordPageIndex::GetNextRecordPage(std::int32_t SessionID, std::int32_t CurrentPageNo,
                                                  std::int32_t& NextPageNo) {
   return GetNeighbourRecordPage(SessionID, CurrentPageNo, true, NextPageNo);

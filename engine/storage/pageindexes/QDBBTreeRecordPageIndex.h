@@ -25,6 +25,9 @@ public:
   bool GetLastRecordPage(std::int32_t SessionID, std::int32_t& PageNo);
   bool GetNextRecordPage(std::int32_t SessionID, std::int32_t CurrentPageNo, std::int32_t& NextPageNo);
   bool GetPriorRecordPage(std::int32_t SessionID, std::int32_t CurrentPageNo, std::int32_t& PriorPageNo);
+  // The first indexed page after PageNo (Next) or the last before it, found by one
+  // search whether PageNo itself is indexed or not.
+  bool GetRecordPageBeside(std::int32_t SessionID, std::int32_t PageNo, bool Next, std::int32_t& Neighbour);
 
   // RecNo from 0: a negative one is refused (20041), one past the records raises 20113.
   void GetRecordByRecNo(std::int32_t SessionID, std::int64_t RecNo, std::int32_t& PageNo,

@@ -1,4 +1,4 @@
-// Renaming tables and fields, and copying field values between two cursors' records.
+// Renaming and replacing tables, renaming fields, and copying field values between two cursors' records.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include "engine/storage/tables/QDBTableData.h"
 #include "tests/engine/components/DatabaseFileFixture.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/cursor/CursorTable.h"
 
@@ -53,6 +54,83 @@ TEST_F(TableChangesTest, RenamingATable) {
     }
     TQDBLocalCursor(*session, "Other").DeleteTable();
     TQDBLocalCursor(*session, c.Code == 0 ? c.NewName : "Recipes").DeleteTable();
+  }
+}
+
+class ReplacingATableTest : public DatabaseFileTest {
+protected:
+  // A connection to MEMORY, TEMP or the database file, with Recipes and its
+  // replacement NEW_Recipes filled.
+  std::unique_ptr<TQDBLocalSession> Prepare(const std::string& Alias) {
+    std::unique_ptr<TQDBLocalSession> session;
+    if (Alias == "file") {
+      CreateFile(Path);
+      session = ConnectFile(Path);
+    } else {
+      session = Connect(Alias);
+    }
+    CreateTable(*session, "Recipes", {{"ID", aftInteger}, {"Name", aftString, 10}}, {});
+    CreateTable(*session, "NEW_Recipes", {{"ID", aftInteger}, {"Name", aftString, 10}, {"Note", aftString, 10}}, {});
+    CursorTable(*session, "Recipes").Append({std::int64_t{7}, std::string("Soup")});
+    CursorTable(*session, "NEW_Recipes").Append({std::int64_t{8}, std::string("Stew"), std::string("hot")});
+    return session;
+  }
+};
+
+TEST_F(ReplacingATableTest, TheReplacementTakesTheNameOnEveryDatabase) {
+  for (const char* alias : {"MEMORY", "TEMP", "file"}) {
+    SCOPED_TRACE(alias);
+    auto session = Prepare(alias);
+    {
+      // The caller's own cursor on the replaced table serves; it is closed.
+      CursorTable held(*session, "Recipes");
+      TQDBLocalCursor replacement(*session, "NEW_Recipes");
+      TQDBLocalCursor::ReplaceTable(*session->DatabaseData(), held.Cursor(), replacement);
+      EXPECT_EQ(held.Cursor().GetTableData(), nullptr);
+      EXPECT_EQ(replacement.FTableName, "Recipes");
+    }
+    EXPECT_FALSE(session->TableExists("NEW_Recipes"));
+    {
+      CursorTable replaced(*session, "Recipes");
+      EXPECT_EQ(AllRows(replaced), (std::vector<Row>{{std::int64_t{8}, std::string("Stew"), std::string("hot")}}));
+    }
+    TQDBLocalCursor(*session, "Recipes").DeleteTable();
+  }
+  auto reconnected = ConnectFile(Path);
+  EXPECT_FALSE(reconnected->TableExists("Recipes"));
+}
+
+TEST_F(ReplacingATableTest, RefusalsLeaveBothTables) {
+  struct Case {
+    const char* Alias;
+    const char* Replaced;
+    const char* Replacing;
+    bool OtherCursorOnReplaced;
+    std::int32_t Code;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"MEMORY", "Recipes", "Missing", false, 20134, "Table 'Missing' not found - Native error: 20134"},
+      {"file", "Recipes", "Missing", false, 20134, "Table 'Missing' not found - Native error: 20134"},
+      {"file", "Missing", "NEW_Recipes", false, 20132, "Table 'Missing' not found - Native error: 20132"},
+      {"file", "Recipes", "NEW_Recipes", true, 20017,
+       "Cannot delete table 'Recipes'. Table is open by another dataset - Native error: 20017"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Alias << " " << c.Replaced << " by " << c.Replacing);
+    TempDir dir;
+    Path = dir.File("Book.lrx");
+    auto session = Prepare(c.Alias);
+    {
+      std::unique_ptr<CursorTable> other;
+      if (c.OtherCursorOnReplaced) other = std::make_unique<CursorTable>(*session, c.Replaced);
+      TQDBLocalCursor table(*session, c.Replaced), replacement(*session, c.Replacing);
+      EXPECT_QDB_ERROR(TQDBLocalCursor::ReplaceTable(*session->DatabaseData(), table, replacement), c.Code,
+                       c.Message);
+    }
+    CursorTable recipes(*session, "Recipes"), replacement(*session, "NEW_Recipes");
+    EXPECT_EQ(AllRows(recipes), (std::vector<Row>{{std::int64_t{7}, std::string("Soup")}}));
+    EXPECT_EQ(AllRows(replacement), (std::vector<Row>{{std::int64_t{8}, std::string("Stew"), std::string("hot")}}));
   }
 }
 

@@ -95,8 +95,7 @@ TEST_P(FaultsTest, EveryCommittedRowSurvivesAFailingChange) {
       Prepare(f);
       {
         FileFaults faults;
-        for (int passing = 1; passing < failing; ++passing) faults.Limit(call, std::numeric_limits<std::size_t>::max());
-        for (int bad = failing; bad <= calls + 2; ++bad) faults.Fail(call, error);
+        faults.FailFrom(call, error, failing, calls + 2);
         try {
           change.Run(f);
           if (!f.Cursors.empty() && f.Cursors.back()->FErrorCode != 0) ADD_FAILURE() << "the post failed silently";
