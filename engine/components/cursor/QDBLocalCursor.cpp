@@ -185,7 +185,7 @@ void TQDBLocalCursor::FinishOpen() {
   FirstPosition = true;
   LastPosition = false;
   FIndexDefs.Assign(FTableData->IndexManager()->IndexDefs());
-  FBLOBStreams.clear();
+  DiscardBLOBStreams();
   // The dataset layer initializes the definitions again after opening; a cursor of the
   // storage engine's own (an index fill) reads records right away.
   InternalInitFieldDefs();
@@ -234,7 +234,7 @@ void TQDBLocalCursor::CloseTable() {
     TQDBDatabaseData& database = FTableData->DatabaseData();
     TQDBDatabaseLock lock(database);
     // Nothing is posted any more: open streams go without being written.
-    FBLOBStreams.clear();
+    DiscardBLOBStreams();
     FTableData->CloseTable(*this);
     FDatabaseData = &database;
     TQDBTableData& table = *FTableData;
@@ -285,11 +285,5 @@ bool TQDBLocalCursor::Locate(const std::string&, const plat::TVariant&, bool, bo
 bool TQDBLocalCursor::IsAnyRecordMatchCondition(const std::string&, TQDBDataOperator, const TQDBVariant&) {
   RaiseNotImplemented();
 }
-
-void TQDBLocalCursor::BeginBatchUpdate() { RaiseNotImplemented(); }
-
-void TQDBLocalCursor::EndBatchUpdate() { RaiseNotImplemented(); }
-
-void TQDBLocalCursor::CancelBatchUpdate() { RaiseNotImplemented(); }
 
 }  // namespace qdb

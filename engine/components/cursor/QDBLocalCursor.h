@@ -136,12 +136,20 @@ public:
   // FieldName = %s" for a second writing stream on one field.
   TQDBStream* InternalCreateBlobStream(bool ToInsert, bool ToEdit, std::int32_t FieldNo, TQDBBLOBOpenMode OpenMode,
                                        bool CanDoGetRecordBuffer) override;
+  // On a database file shared with other processes the stream is made under ltS
+  // (2250 tries 40 ms apart), after reading a browsed record again when no stream is
+  // open; nullptr when the lock or the record cannot be had.
+  //
   // Closes every stream of the field, writing the writing ones into the current record
-  // buffer. 10118 for a bad field number, 10119 on a closed cursor.
+  // buffer; a dataset stream over one is detached, never freed. 10118 for a bad field
+  // number, 10119 on a closed cursor.
   void InternalCloseBLOB(std::int32_t FieldNo) override;
-  // Closes the writing streams (WriteOnly) or all of them, writing as above.
+  // Closes the writing streams (WriteOnly) or all of them, writing as above, in one pass.
   void ClearBLOBStreams(bool WriteOnly) override;
   std::int64_t LastAutoincValue(std::int32_t FieldNo) override;
+  // Outside a transaction a batch holds back a database file table's writes until
+  // EndBatchUpdate writes them or CancelBatchUpdate drops them. Both end the batch also
+  // inside a transaction, which then keeps the pages for its commit or rollback.
   void BeginBatchUpdate() override;
   void EndBatchUpdate() override;
   void CancelBatchUpdate() override;
@@ -190,8 +198,19 @@ private:
   void DeleteCurrentRecord();
   // The physical field of a visible one: ErrorCode "Invalid field number ..." outside.
   std::int32_t PhysicalBLOBField(std::int32_t FieldNo, std::int32_t ErrorCode) const;
-  // Writes a writing stream into the current record buffer and frees it.
+  // The BLOB stream over the visible field FieldNo, appended to FBLOBStreams; nullptr
+  // when the table gives none.
+  TQDBStream* CreateBLOBStream(bool ToInsert, std::int32_t FieldNo, TQDBBLOBOpenMode OpenMode);
+  // Reads the current record again from its address, the position kept; false when it
+  // can no longer be read.
+  bool RereadCurrentRecord();
+  // Detaches a writing stream's user, writes the stream into the current record buffer
+  // and frees it.
   void CloseBLOBStream(std::size_t Index);
+  // Detaches every stream's user and frees the streams unwritten.
+  void DiscardBLOBStreams() noexcept;
+  // Ends a batch, writing (Apply) or dropping its changes unless a transaction holds them.
+  void FinishBatchUpdate(bool Apply);
   std::string MapProjectedName(const std::string& Name) const;
   std::unique_ptr<plat::TStringList> PhysicalFieldNames(const plat::TStrings& FieldNamesList) const;
 

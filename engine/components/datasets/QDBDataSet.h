@@ -35,6 +35,8 @@ namespace qdb {
 
 class TQDBDatabase;
 class TQDBSession;
+class TQDBStream;
+class TQDBVariant;
 
 class TQDBDataSet : public plat::TDataSet, public TQDBDatabaseDataSet {
 public:
@@ -121,6 +123,30 @@ public:
   plat::TRecordBuffer GetStateRecordBuffer() const;
   std::uint8_t* KeyBuffer(int Index) const { return FKeyBuffers[static_cast<size_t>(Index)]; }
 
+  // BLOB streams. 10107 "Dataset is in read only mode" for a writing mode on a
+  // read-only dataset. When the cursor gives no stream (the table lock not granted in
+  // time, the record gone) a browsing dataset refreshes once and the stream reads
+  // nothing; one being edited or inserted raises EQDBEngineError -13 and keeps the edit.
+  std::unique_ptr<plat::TStream> CreateBlobStream(const plat::TField* Field, plat::TBlobStreamMode Mode) override;
+  // Closes the cursor's streams of the field (10108 without a cursor).
+  void CloseBlob(const plat::TField* Field) override;
+  // The cursor's stream over Field of the record the state shows, or nullptr: 10108
+  // without a cursor, 10111 "Dataset not in edit or insert mode" for a writing mode
+  // while browsing. The cursor's position and current buffer stay as they were.
+  TQDBStream* OpenCursorBlobStream(const plat::TField& Field, plat::TBlobStreamMode Mode);
+
+  // Field values for the SQL layer, by visible number or (DirectAccess) table field
+  // number: 10315 / 10316 without a cursor. A BLOB goes through a BLOB stream on the
+  // dataset field that shows it: an empty one reads as null of its type; a field no
+  // dataset field shows raises "Field '%s' is not shown by the dataset"; no stream
+  // from the cursor raises EQDBEngineError -13. A value writes its DataSize bytes.
+  void GetFieldValue(TQDBVariant& Value, std::int32_t FieldNo, bool DirectAccess);
+  void SetFieldValue(TQDBVariant& Value, std::int32_t FieldNo, bool DirectAccess);
+  // The field into DestDataset's record through the cursors: 10500 without a cursor,
+  // 10503 without a destination, 10504 for a destination without a cursor.
+  void CopyFieldValue(std::int32_t SrcFieldNo, bool UseDirectFieldAccess, std::int32_t DestFieldNo,
+                      TQDBDataSet* DestDataset);
+
 protected:
   virtual TQDBCursor* CreateHandle() { return nullptr; }
   // The cursor is freed unless it came from outside, which survives for the next open.
@@ -194,6 +220,9 @@ private:
 
   // Takes the dataset off its database's list and gives the reference back.
   void ReleaseDatabase();
+  bool IsEditing() const;
+  // The data field that shows the cursor's table field TableField.
+  const plat::TField& FieldShowing(std::int32_t TableField) const;
 
   TQDBCursor* FHandle = nullptr;
   TQDBCursor* FExternalHandle = nullptr;
@@ -203,6 +232,7 @@ private:
   bool FInMemory = false;
   bool FReadOnly = false;
   bool FStoreDefs = false;
+  bool FIsRefreshing = false;  // during the refresh CreateBlobStream starts
   std::uint16_t FDBFlags = 0;
   std::vector<std::uint16_t> FIndexFieldMap;
   int FIndexFieldCount = 0;

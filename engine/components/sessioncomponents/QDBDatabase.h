@@ -18,6 +18,10 @@
 #include "engine/foundation/protection/QDBCryptoAlgorithm.h"
 #include "platform/data/Component.h"
 
+namespace plat {
+class TStrings;
+}
+
 namespace qdb {
 
 class TQDBDatabaseDataSet;
@@ -45,6 +49,22 @@ public:
   // Whether the database file exists.
   bool Exists() const;
   bool InTransaction() const;
+
+  // Operations on the connected database; without a connection "Cannot perform this
+  // operation on a closed database". Errors of the connection pass through (20229 for
+  // a commit or rollback outside a transaction).
+  std::int32_t GetDBFileConnectionsCount();
+  // Writes every cached page and syncs the file.
+  void FlushBuffers();
+  // "Database is already within a transaction" inside one.
+  void StartTransaction();
+  void Commit(bool DoFlushBuffers);
+  void Rollback();
+  // Connects for the call when not connected and disconnects again; any error leaves
+  // the list as far as it got, without a report.
+  void GetTablesList(plat::TStrings& List);
+  // Connects when not connected, and stays connected.
+  bool TableExists(const std::string& TableName);
 
   const std::string& DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const std::string& Value);
@@ -98,6 +118,8 @@ private:
   void CheckDatabaseName() const;
   void JoinSession(bool Activate);
   void CheckDatabaseInactive() const;
+  // The connection; "Cannot perform this operation on a closed database" without one.
+  TQDBLocalSession& ConnectedHandle() const;
   void CreateHandle();
   void FreeHandle() noexcept;
   bool AcquireSharedHandle();

@@ -49,10 +49,10 @@ bool CursorTable::IsBlob(std::int32_t FieldNo) const {
   return IsBlobBaseFieldType(FCursor.FFieldDefs.GetFieldDef(FieldNo).BaseFieldType());
 }
 
-void CursorTable::SetCell(std::int32_t FieldNo, const Cell& Value) {
+void CursorTable::SetCell(std::int32_t FieldNo, const Cell& Value, bool Inserting) {
   if (IsBlob(FieldNo) && std::holds_alternative<std::string>(Value)) {
     const std::string& bytes = std::get<std::string>(Value);
-    TQDBStream* stream = FCursor.InternalCreateBlobStream(false, false, FieldNo, bomWrite, true);
+    TQDBStream* stream = FCursor.InternalCreateBlobStream(Inserting, !Inserting, FieldNo, bomWrite, false);
     stream->WriteBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     stream->SetModified(true);  // as the dataset's BLOB stream marks a written value
     FCursor.InternalCloseBLOB(FieldNo);
@@ -89,7 +89,7 @@ Row CursorTable::CurrentRow() {
 std::int32_t CursorTable::Append(const Row& Values) {
   FCursor.InternalInsert();
   FCursor.InternalInitRecord(FCursor.FCurrentRecordBuffer, true);
-  for (std::size_t i = 0; i < Values.size(); ++i) SetCell(static_cast<std::int32_t>(i), Values[i]);
+  for (std::size_t i = 0; i < Values.size(); ++i) SetCell(static_cast<std::int32_t>(i), Values[i], true);
   FCursor.InternalPost(true);
   const std::int32_t code = FCursor.FErrorCode;
   if (code != 0) FCursor.InternalCancel(true);
@@ -100,7 +100,7 @@ std::int32_t CursorTable::Edit(const std::vector<std::pair<std::int32_t, Cell>>&
   std::memcpy(FCursor.FEditRecordBuffer, FCursor.FCurrentRecordBuffer, FCursor.FRecordBufferSize);
   FCursor.InternalEdit();
   if (FCursor.FErrorCode != 0) return FCursor.FErrorCode;
-  for (const auto& [fieldNo, value] : Changes) SetCell(fieldNo, value);
+  for (const auto& [fieldNo, value] : Changes) SetCell(fieldNo, value, false);
   FCursor.InternalPost(false);
   const std::int32_t code = FCursor.FErrorCode;
   if (code != 0) {

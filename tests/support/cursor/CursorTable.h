@@ -73,7 +73,8 @@ public:
   bool SeekKey(const Row& Key, TQDBSearchCondition Condition = scEqual);
 
 private:
-  void SetCell(std::int32_t FieldNo, const Cell& Value);
+  // Inserting tells a new record from one being edited, as the dataset's state does.
+  void SetCell(std::int32_t FieldNo, const Cell& Value, bool Inserting);
   Cell GetCell(std::int32_t FieldNo);
   bool IsBlob(std::int32_t FieldNo) const;
   // The field numbers of the active index's columns, looked up again only when another

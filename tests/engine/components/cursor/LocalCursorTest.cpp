@@ -117,7 +117,6 @@ TEST_F(LocalCursorTest, TableOperationsReportWhatIsMissing) {
        "Nil pointer occured - Native error: 10152"},
       {"filter", [](TQDBLocalCursor& c) { c.ActivateFilters("A = 1", false, false); }, 30058, notImplemented},
       {"locate", [](TQDBLocalCursor& c) { c.Locate("A", plat::TVariant(), false, false); }, 30058, notImplemented},
-      {"batch", [](TQDBLocalCursor& c) { c.BeginBatchUpdate(); }, 30058, notImplemented},
       {"copy value", [](TQDBLocalCursor& c) { c.CopyFieldValue(0, true, 0, c); }, 10501,
        "Invalid field number - FieldNo = 0, FieldCount = 0 - Native error: 10501"},
   };

@@ -1,0 +1,32 @@
+// Batch updates of the local cursor: while a batch runs, a database file table keeps
+// this connection's changes unwritten; ending the batch writes them at once,
+// cancelling drops them. Inside a transaction the pages belong to the transaction,
+// but the batch still ends, so that later changes are written as usual after the
+// commit.
+#include "engine/components/cursor/QDBLocalCursor.h"
+#include "engine/storage/disktables/QDBDiskTableData.h"
+#include "engine/storage/tables/QDBDatabaseData.h"
+
+namespace qdb {
+
+void TQDBLocalCursor::BeginBatchUpdate() {
+  if (!InTransaction()) FBatchUpdate = true;
+}
+
+void TQDBLocalCursor::EndBatchUpdate() { FinishBatchUpdate(true); }
+
+void TQDBLocalCursor::CancelBatchUpdate() { FinishBatchUpdate(false); }
+
+void TQDBLocalCursor::FinishBatchUpdate(bool Apply) {
+  if (!FBatchUpdate) return;
+  FBatchUpdate = false;
+  TQDBDiskTableData* disk = DiskTable();
+  if (disk == nullptr) return;
+  TQDBDatabaseLock lock(disk->DatabaseData());
+  if (Apply)
+    disk->ApplyChanges(SessionID(), InTransaction());
+  else
+    disk->CancelChanges(SessionID(), InTransaction());
+}
+
+}  // namespace qdb

@@ -1,0 +1,87 @@
+// The database component's operations on a connected database: transactions, the
+// table list and a table's existence, the file's connections and flushing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/sessions/QDBLocalSession.h"
+#include "platform/data/DatabaseError.h"
+#include "platform/rtl/StringList.h"
+#include "tests/engine/components/DatabaseFileFixture.h"
+#include "tests/support/ErrorMessage.h"
+#include "tests/support/cursor/CursorTable.h"
+
+namespace qdb::test {
+namespace {
+
+std::string ErrorOf(const std::function<void()>& Call) { return MessageOf<plat::Exception>(Call); }
+
+class DatabaseOperationsTest : public DatabaseFileTest {
+protected:
+  void SetUp() override {
+    DatabaseFileTest::SetUp();
+    CreateFile(Path);
+    CreateTable(*ConnectFile(Path), "Recipes", {{"ID", aftInteger}}, {});
+    Owned = std::make_unique<TQDBDatabase>();
+    Owned->SetDatabaseName("Book");
+    Owned->SetDatabaseFileName(Path);
+  }
+  void TearDown() override {
+    Owned.reset();
+    DatabaseFileTest::TearDown();
+  }
+  std::unique_ptr<TQDBDatabase> Owned;
+  TQDBDatabase& Database() { return *Owned; }
+};
+
+TEST_F(DatabaseOperationsTest, OperationsNeedAConnection) {
+  const std::string closed = "Cannot perform this operation on a closed database";
+  const std::vector<std::function<void()>> calls = {
+      [&] { Database().StartTransaction(); }, [&] { Database().Commit(true); },  [&] { Database().Rollback(); },
+      [&] { Database().FlushBuffers(); },     [&] { Database().GetDBFileConnectionsCount(); }};
+  for (const auto& call : calls) EXPECT_EQ(ErrorOf(call), closed);
+}
+
+TEST_F(DatabaseOperationsTest, Transactions) {
+  Database().MultiUser = true;
+  Database().Open();
+  EXPECT_EQ(ErrorOf([&] { Database().Commit(false); }),
+            "Database is not within a transaction. Cannot perform operation - Native error: 20229");
+  EXPECT_EQ(ErrorOf([&] { Database().Rollback(); }),
+            "Database is not within a transaction. Cannot perform operation - Native error: 20229");
+  Database().SetName("Db1");
+  Database().StartTransaction();
+  EXPECT_TRUE(Database().InTransaction());
+  EXPECT_EQ(ErrorOf([&] { Database().StartTransaction(); }), "Database is already within a transaction");
+  CursorTable(*Database().Handle(), "Recipes").Append({std::int64_t(1)});
+  Database().Commit(true);
+  EXPECT_FALSE(Database().InTransaction());
+  EXPECT_EQ(CursorTable(*Database().Handle(), "Recipes").Cursor().GetRecordCount(), 1);
+  EXPECT_EQ(Database().GetDBFileConnectionsCount(), 1);
+  Database().FlushBuffers();
+}
+
+TEST_F(DatabaseOperationsTest, TheTableListAndATablesExistence) {
+  plat::TStringList tables;
+  Database().GetTablesList(tables);
+  ASSERT_EQ(tables.Count(), 1);
+  EXPECT_EQ(tables[0], "Recipes");
+  EXPECT_FALSE(Database().Connected());
+  EXPECT_TRUE(Database().TableExists("Recipes"));
+  EXPECT_TRUE(Database().Connected());
+  EXPECT_FALSE(Database().TableExists("Menus"));
+
+  TQDBDatabase missing;
+  missing.SetDatabaseName("Gone");
+  missing.SetDatabaseFileName(Dir.File("Gone.lrx"));
+  plat::TStringList none;
+  missing.GetTablesList(none);
+  EXPECT_EQ(none.Count(), 0);
+  EXPECT_FALSE(missing.Connected());
+}
+
+}  // namespace
+}  // namespace qdb::test
