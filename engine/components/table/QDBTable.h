@@ -290,6 +290,11 @@ private:
   // The open cursor, or the one being opened while CreateHandle runs; nullptr when closed.
   TQDBCursor* CurrentCursor() const;
 
+  // The steps of RestructureTable: a closed table of the new layout under Name, filled
+  // and put in this table's place (false when the copy was stopped).
+  std::unique_ptr<TQDBTable> NewLayoutTable(const std::string& Name);
+  bool FillLayoutAndReplace(TQDBTable& Layout, std::string& Log);
+  bool CopyIntoLayout(TQDBTable& Layout, std::string& Log);
   // The copy family's event rule (QDBTableCopyEvents.cpp).
   bool ShowsProgressWindow() const;
   void BeforeEvent(const TQDBDataSetNotifyEvent& Handler, TQDBDataSet& DataSet, const char* WindowText);
