@@ -295,6 +295,30 @@ private:
   std::unique_ptr<TQDBTable> NewLayoutTable(const std::string& Name);
   bool FillLayoutAndReplace(TQDBTable& Layout, std::string& Log);
   bool CopyIntoLayout(TQDBTable& Layout, std::string& Log);
+  // Closes the table where an error is already on its way.
+  void CloseQuietly() noexcept;
+  // Import and export: the destination made and opened with no column required (false
+  // with the log line when that fails), and the copy under the table's data lock
+  // between the operation's before and after events, giving the copy's own log.
+  bool ExportIntoCreatedTable(plat::TDataSet& DestinationTable, const std::function<void()>& CreateTablePointer,
+                              std::string& Log);
+  std::string CopyUnderDataLock(std::int32_t NoCursorCode, plat::TDataSet& Source, plat::TDataSet& Dest,
+                                void (TQDBTable::*Before)(TQDBDataSet&),
+                                void (TQDBTable::*Progress)(plat::TComponent&, int, bool&),
+                                void (TQDBTable::*After)(TQDBDataSet&));
+  // The steps of BatchMove: the table made from the source's definitions, the index
+  // that identifies equal records made current (its name when the move created it),
+  // the records moved, a source record's key looked up, a record filled from the
+  // source's fields of the same names and posted, and everything given back.
+  void CreateFromSource(TQDBDataSet& Source);
+  std::string ChooseIdentifyingIndex(TQDBDataSet& Source, const std::string& Name);
+  void MoveRecords(TQDBDataSet& Source, TQDBBatchMoveType MoveType);
+  bool FindSourceKey(TQDBDataSet& Source, const std::vector<std::string>& KeyFieldNames);
+  void CopyMatchingFields(TQDBDataSet& Source);
+  void AppendOrSkip(TQDBDataSet& Source);
+  void EndBatchMove(TQDBDataSet& Source, const std::string& IndexFieldNames, const std::string& IndexName,
+                    plat::TDataSource* MasterSource, const std::string& CreatedIndex,
+                    const plat::TBookmark& SourceBookmark, const plat::TBookmark& Bookmark);
   // The copy family's event rule (QDBTableCopyEvents.cpp).
   bool ShowsProgressWindow() const;
   void BeforeEvent(const TQDBDataSetNotifyEvent& Handler, TQDBDataSet& DataSet, const char* WindowText);
