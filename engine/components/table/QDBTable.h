@@ -238,6 +238,7 @@ protected:
 private:
   class TDBFlagScope;
   class TSharedLockScope;
+  class TTableCopy;
 
   // The positions of the key buffers.
   static constexpr int kLookupKey = 0;
@@ -290,6 +291,10 @@ private:
   // The open cursor, or the one being opened while CreateHandle runs; nullptr when closed.
   TQDBCursor* CurrentCursor() const;
 
+  // Raises the counter of each autoincrement column of Copy (open, its columns those
+  // of RestructureFieldDefs) to that of this table's column with the same object ID,
+  // so that no value this table gave is given again.
+  void CarryAutoincCounters(TQDBTable& Copy);
   // The steps of RestructureTable: a closed table of the new layout under Name, filled
   // and put in this table's place (false when the copy was stopped).
   std::unique_ptr<TQDBTable> NewLayoutTable(const std::string& Name);

@@ -2,11 +2,13 @@
 // of another database file or of the in-memory database.
 #include <memory>
 
+#include "engine/components/cursor/QDBLocalCursor.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/table/QDBCopyDataSetRecords.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/foundation/formats/QDBGUIDName.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/types/QDBFieldTypes.h"
 #include "platform/os/FileOperations.h"
 #include "platform/rtl/Format.h"
 #include "platform/text/CaseMapping.h"
@@ -23,8 +25,10 @@ bool SameName(const std::string& First, const std::string& Second) {
 
 bool IsInMemory(const TQDBDatabase& Database) { return SameName(Database.DatabaseName(), kInMemory); }
 
+}  // namespace
+
 // One run of CopyTable: the destination database and table it makes, freed with it.
-class TTableCopy {
+class TQDBTable::TTableCopy {
 public:
   TTableCopy(TQDBTable& Table, std::string& Log, bool& Continue, const std::string& DestDatabaseFileName,
              bool IgnoreErrors)
@@ -62,6 +66,7 @@ public:
                            FTable.InternalOnCopyProgress(Sender, PercentDone, Continue);
                          },
                          MinProgress, MaxProgress);
+      FTable.CarryAutoincCounters(*FNewTable);
     } catch (...) {
       CloseNewTable();
       throw;
@@ -173,7 +178,21 @@ private:
   std::unique_ptr<TQDBTable> FNewTable;
 };
 
-}  // namespace
+void TQDBTable::CarryAutoincCounters(TQDBTable& Copy) {
+  auto& own = dynamic_cast<TQDBLocalCursor&>(*Handle());
+  auto& copy = dynamic_cast<TQDBLocalCursor&>(*Copy.Handle());
+  const TQDBAdvFieldDefs& layout = RestructureFieldDefs();
+  for (std::int32_t target = 0; target < layout.Count(); ++target) {
+    const TQDBAdvFieldDef& column = layout.GetFieldDef(target);
+    if (!IsAutoincAdvancedFieldType(column.DataType)) continue;
+    for (std::int32_t source = 0; source < AdvFieldDefs().Count(); ++source) {
+      const TQDBAdvFieldDef& original = AdvFieldDefs().GetFieldDef(source);
+      if (original.ObjectID != column.ObjectID || !IsAutoincAdvancedFieldType(original.DataType)) continue;
+      copy.RaiseLastAutoincValue(target, own.TableLastAutoincValue(source));
+      break;
+    }
+  }
+}
 
 bool TQDBTable::CopyTable(const std::string& NewTableName, std::string& Log, bool& Continue,
                           const std::string& DestDatabaseFileName, const std::string& DestDatabasePassword,

@@ -81,6 +81,7 @@ bool TQDBTable::FillLayoutAndReplace(TQDBTable& Layout, std::string& Log) {
     Open();
     RestructureFieldDefs().Assign(target);
     const bool copied = CopyIntoLayout(Layout, Log);
+    if (copied) CarryAutoincCounters(Layout);
     Layout.Close();
     if (copied) {
       std::unique_ptr<TQDBLocalCursor> replacement = CreateOperationCursor(Layout.TableName());

@@ -151,3 +151,60 @@ TEST_F(TableCopyTest, AStoppedCopyAnswersFalseAndTheTableIsBackOnItsRecord) {
 
 }  // namespace
 }  // namespace qdb::test
+
+namespace qdb::test {
+namespace {
+
+// Counters carried over: after the top rows were deleted, a copy and a restructured
+// table give a new row a key above every key the table ever gave.
+class TableCounterTest : public TableOnEveryDatabase {
+protected:
+  std::unique_ptr<TQDBTable> Dishes() {
+    auto table = NewTable("Dishes");
+    table->AdvFieldDefs().Add("ID", aftAutoInc, 0, false);
+    table->AdvFieldDefs().Add("Name", aftString, 20, false);
+    table->AdvIndexDefs().Add("idxID", "ID", plat::ixPrimary);
+    table->CreateTable();
+    table->Open();
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+      table->Insert();
+      table->FieldByName("Name")->SetAsString(name);
+      table->Post();
+    }
+    table->Last();
+    table->Delete();
+    table->Last();
+    table->Delete();
+    table->Close();
+    return table;
+  }
+  static int NextKey(TQDBTable& Table) {
+    Table.Open();
+    Table.Insert();
+    Table.FieldByName("Name")->SetAsString("new");
+    Table.Post();
+    const int key = Table.FieldByName("ID")->AsInteger();
+    Table.Close();
+    return key;
+  }
+};
+
+// TEMP tables keep no deletes, so the top rows cannot go there.
+INSTANTIATE_TEST_SUITE_P(Databases, TableCounterTest, ::testing::Values("MEMORY", "Book"));
+
+TEST_P(TableCounterTest, ACopyAndARestructuredTableGoOnWhereTheTableStopped) {
+  auto table = Dishes();
+  EXPECT_TRUE(table->CopyTable("Copy", "", ""));
+  auto copy = NewTable("Copy");
+  EXPECT_EQ(NextKey(*copy), 6);
+  copy->DeleteTable();
+
+  table->Open();
+  table->RestructureFieldDefs().Add("Notes", aftString, 20, false);
+  table->Close();
+  EXPECT_TRUE(table->RestructureTable());
+  EXPECT_EQ(NextKey(*table), 6);
+}
+
+}  // namespace
+}  // namespace qdb::test
