@@ -108,14 +108,27 @@ bool TQDBTable::CopyIntoLayout(TQDBTable& Layout, std::string& Log) {
   InternalBeforeRestructure(*this);
   const bool filtered = Filtered();
   SetFiltered(false);
+  // Nobody else sees the new table until it takes this one's place: its records go in
+  // batches, written at each progress report (at most 30 records apart) rather than one
+  // commit per record; a failure drops the table with whatever was written.
+  TQDBCursor& target = *Layout.Handle();
+  target.BeginBatchUpdate();
   bool copied = false;
   try {
     copied = CopyDataSetRecords(*this, *this, Layout, Log, proceed, false, true,
-                                [this](plat::TComponent& Sender, int PercentDone, bool& Continue) {
+                                [this, &target](plat::TComponent& Sender, int PercentDone, bool& Continue) {
+                                  target.EndBatchUpdate();
+                                  target.BeginBatchUpdate();
                                   InternalOnRestructureProgress(Sender, PercentDone, Continue);
                                 },
                                 0, 99);
+    target.EndBatchUpdate();
   } catch (...) {
+    try {
+      target.CancelBatchUpdate();
+    } catch (...) {
+      // The copy's error is the one passing on.
+    }
     SetFiltered(filtered);
     InternalAfterRestructure(*this);
     throw;
