@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RecipeRows.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/components/startup/QDBEngineStartup.h"
@@ -35,29 +35,12 @@ namespace {
 
 using namespace qdb;
 using Clock = std::chrono::steady_clock;
+using qdb::bench::AddToSum;
+using qdb::bench::RecipeOf;
+using qdb::bench::TRecipe;
 
 constexpr int kRows = 100000;
-constexpr int kParents = 1000;
-
-struct TRecipe {
-  int ID;
-  int ParentID;
-  int SortCode;
-  std::string Name;
-};
-
-TRecipe RecipeOf(int ID) {
-  std::string name = "Recipe " + std::to_string(ID) + " ";
-  const std::size_t length = 20 + static_cast<std::size_t>(ID * 37 % 81);
-  while (name.size() < length) name += static_cast<char>('a' + (ID + static_cast<int>(name.size())) % 26);
-  return {ID, (ID - 1) % kParents + 1, ID * 7919 % 100000, name};
-}
-
-void AddToSum(std::uint64_t& Sum, std::int64_t ID, std::int64_t Parent, std::int64_t Sort, const std::string& Name) {
-  Sum = ((Sum * 1000003 + static_cast<std::uint64_t>(ID)) * 31 + static_cast<std::uint64_t>(Parent)) * 17 +
-        static_cast<std::uint64_t>(Sort);
-  for (unsigned char byte : Name) Sum = Sum * 131 + byte;
-}
+constexpr int kParents = qdb::bench::kRecipeParents;
 
 struct TStep {
   double Ms = 0;
@@ -70,11 +53,7 @@ double MsSince(Clock::time_point Start) {
 }
 
 std::string Folder() {
-  static const std::string folder = [] {
-    const auto path = std::filesystem::temp_directory_path() / ("qdb-table-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path.string();
-  }();
+  static const std::string folder = qdb::bench::BenchFolder("qdb-table-bench-");
   return folder;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/IntegerField.h"
 #include "tests/engine/components/table/RecipeTable.h"
 #include "tests/engine/components/table/TableFixture.h"
 #include "tests/support/QDBAsserts.h"
@@ -126,6 +127,22 @@ TEST_F(TableCopyTest, ADestinationThatCannotBeOpenedRaisesOrIsLogged) {
   EXPECT_FALSE(table->CopyTable("Copy", log, proceed, missing, "", true, false, true, 0, 100));
   EXPECT_EQ(log, "Create table '" + missing + ".Copy' error: 'Database file '" + missing + "' does not exist'\r\n");
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(TableCopyTest, AFieldDefinitionWithoutAFieldObjectIsRefusedWith20297EvenUnderIgnoreErrors) {
+  auto table = Recipes("Book");
+  auto* id = new plat::TIntegerField(table.get());
+  id->SetFieldName("ID");
+  id->SetDataSet(table.get());
+  const std::string message =
+      "Cannot copy table \"Recipes\". Field object for field \"ParentID\" is not created. - Native error: 20297";
+  EXPECT_QDB_ERROR(table->CopyTable("Copy", "", ""), 20297, message);
+  std::string log;
+  bool proceed = true;
+  EXPECT_QDB_ERROR(table->CopyTable("Copy", log, proceed, "", "", true, false, true, 0, 100), 20297, message);
+  EXPECT_FALSE(table->Active());
+  auto copy = NewTable("Copy");
+  EXPECT_FALSE(copy->Exists());
 }
 
 TEST_F(TableCopyTest, AStoppedCopyAnswersFalseAndTheTableIsBackOnItsRecord) {
