@@ -14,8 +14,6 @@ namespace qdb {
 namespace {
 
 constexpr const char* kLineBreak = "\r\n";
-// Progress is reported at least this often, however many records a percent holds.
-constexpr std::int64_t kMaxRecordsBetweenReports = 30;
 
 std::string TableNameOf(plat::TDataSet& DataSet) {
   auto* table = dynamic_cast<TQDBTable*>(&DataSet);

@@ -14,6 +14,7 @@
 // restructured layout that keeps its definition's object ID, else to the column of its
 // name.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/components/table/QDBTable.h"
@@ -23,6 +24,9 @@ class TDataSet;
 }
 
 namespace qdb {
+
+// Progress is reported at least this often, however many records a percent holds.
+constexpr std::int64_t kMaxRecordsBetweenReports = 30;
 
 bool CopyDataSetRecords(plat::TDataSet& Table, plat::TDataSet& Source, plat::TDataSet& Dest, std::string& Log,
                         bool& Continue, bool IgnoreErrors, bool MatchByObjectID,

@@ -3,6 +3,8 @@
 // side name while the table stays open exclusively, then takes the table's place in
 // one change of the catalogue; a stop or an error drops it and leaves the table as it
 // was.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "engine/components/cursor/QDBLocalCursor.h"
@@ -17,6 +19,9 @@
 namespace qdb {
 
 namespace {
+
+// About what a batch of the new table's records holds before it is written.
+constexpr std::int64_t kBatchBytes = std::int64_t{4} << 20;
 
 void DropQuietly(TQDBTable& Table) noexcept {
   try {
@@ -109,16 +114,21 @@ bool TQDBTable::CopyIntoLayout(TQDBTable& Layout, std::string& Log) {
   const bool filtered = Filtered();
   SetFiltered(false);
   // Nobody else sees the new table until it takes this one's place: its records go in
-  // batches, written at each progress report (at most 30 records apart) rather than one
-  // commit per record; a failure drops the table with whatever was written.
+  // batches of a few megabytes, written at a progress report, rather than one commit
+  // per record; a failure drops the table with whatever was written.
   TQDBCursor& target = *Layout.Handle();
+  const std::int64_t reportBytes = std::max<std::int64_t>(target.FRecordSize, 1) * kMaxRecordsBetweenReports;
+  const std::int64_t reportsPerBatch = std::max<std::int64_t>(kBatchBytes / reportBytes, 1);
+  std::int64_t reports = 0;
   target.BeginBatchUpdate();
   bool copied = false;
   try {
     copied = CopyDataSetRecords(*this, *this, Layout, Log, proceed, false, true,
-                                [this, &target](plat::TComponent& Sender, int PercentDone, bool& Continue) {
-                                  target.EndBatchUpdate();
-                                  target.BeginBatchUpdate();
+                                [&](plat::TComponent& Sender, int PercentDone, bool& Continue) {
+                                  if (++reports % reportsPerBatch == 0) {
+                                    target.EndBatchUpdate();
+                                    target.BeginBatchUpdate();
+                                  }
                                   InternalOnRestructureProgress(Sender, PercentDone, Continue);
                                 },
                                 0, 99);
