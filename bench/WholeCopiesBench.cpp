@@ -18,8 +18,8 @@
 #include <string>
 
 #include "bench/support/RecipeRows.h"
+#include "bench/support/RecipeTables.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
-#include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/components/table/QDBTable.h"
 #include "platform/os/FileSystemCalls.h"
@@ -29,8 +29,11 @@ namespace {
 using namespace qdb;
 using Clock = std::chrono::steady_clock;
 using qdb::bench::AddToSum;
-using qdb::bench::RecipeOf;
-using qdb::bench::TRecipe;
+using qdb::bench::CheckSQLite;
+using qdb::bench::FillRecipes;
+using qdb::bench::MsSince;
+using qdb::bench::OpenNewDatabaseFile;
+using qdb::bench::OpenSQLiteRecipes;
 
 constexpr int kRows = 100000;
 
@@ -41,11 +44,6 @@ struct TResult {
   std::uintmax_t SizeAfter = 0;
   std::uint64_t Sum = 0;
 };
-
-double SecondsSince(Clock::time_point Start) {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - Start).count()) /
-         1e6;
-}
 
 std::string Folder() {
   static const std::string folder = qdb::bench::BenchFolder("qdb-copies-bench-");
@@ -71,40 +69,13 @@ private:
 
 TResult RestructureOurs() {
   const std::string path = Folder() + "/recipes.qdb";
-  std::filesystem::remove(path);
-  {
-    TQDBLocalSession creator;
-    creator.DatabaseName = "Bench";
-    creator.DatabaseFileName = path;
-    creator.CreateDatabase();
-  }
   TQDBDatabase database;
-  database.SetDatabaseName("Bench");
-  database.SetDatabaseFileName(path);
   database.SilentMode = true;
-  database.Open();
+  OpenNewDatabaseFile(database, path, "Bench");
   TQDBTable table;
   table.SetDatabaseName("Bench");
   table.SetTableName("Recipes");
-  table.FieldDefs().Add("ID", plat::ftInteger, 0, true);
-  table.FieldDefs().Add("ParentID", plat::ftInteger);
-  table.FieldDefs().Add("SortCode", plat::ftInteger);
-  table.FieldDefs().Add("Name", plat::ftString, 100);
-  table.IndexDefs().Add("idxID", "ID", plat::ixPrimary);
-  table.IndexDefs().Add("idxParent", "ParentID;SortCode");
-  table.CreateTable();
-  table.Open();
-  database.StartTransaction();
-  for (int id = 1; id <= kRows; ++id) {
-    const TRecipe recipe = RecipeOf(id);
-    table.Insert();
-    table.FieldByName("ID")->SetAsInteger(recipe.ID);
-    table.FieldByName("ParentID")->SetAsInteger(recipe.ParentID);
-    table.FieldByName("SortCode")->SetAsInteger(recipe.SortCode);
-    table.FieldByName("Name")->SetAsString(recipe.Name);
-    table.Post();
-  }
-  database.Commit(true);
+  FillRecipes(table, database, kRows);
   table.RestructureFieldDefs().Find("NAME")->Size = 200;
   table.RestructureFieldDefs().Add("Notes", aftString, 40, false);
   table.Close();
@@ -114,7 +85,7 @@ TResult RestructureOurs() {
     TSyncCounter syncs;
     const auto start = Clock::now();
     if (!table.RestructureTable()) throw std::runtime_error("restructure stopped");
-    result.Seconds = SecondsSince(start);
+    result.Seconds = MsSince(start) / 1000.0;
     result.Syncs = syncs.Syncs;
   }
   result.SizeAfter = std::filesystem::file_size(path);
@@ -129,32 +100,10 @@ TResult RestructureOurs() {
 
 // --- SQLite --------------------------------------------------------------------
 
-void Check(int Result, sqlite3* Db) {
-  if (Result != SQLITE_OK && Result != SQLITE_DONE && Result != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(Db));
-}
-
 TResult RestructureSQLite() {
   const std::string path = Folder() + "/recipes.sqlite";
-  std::filesystem::remove(path);
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(path.c_str(), &db), db);
-  const auto exec = [db](const char* SQL) { Check(sqlite3_exec(db, SQL, nullptr, nullptr, nullptr), db); };
-  exec("PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE;"
-       "CREATE TABLE Recipes (ID INTEGER PRIMARY KEY, ParentID INTEGER, SortCode INTEGER, Name VARCHAR(100));"
-       "CREATE INDEX idxParent ON Recipes(ParentID, SortCode); BEGIN");
-  sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO Recipes VALUES(?, ?, ?, ?)", -1, &insert, nullptr), db);
-  for (int id = 1; id <= kRows; ++id) {
-    const TRecipe recipe = RecipeOf(id);
-    sqlite3_bind_int(insert, 1, recipe.ID);
-    sqlite3_bind_int(insert, 2, recipe.ParentID);
-    sqlite3_bind_int(insert, 3, recipe.SortCode);
-    sqlite3_bind_text(insert, 4, recipe.Name.data(), static_cast<int>(recipe.Name.size()), SQLITE_TRANSIENT);
-    Check(sqlite3_step(insert), db);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  exec("COMMIT");
+  sqlite3* db = OpenSQLiteRecipes(path, kRows, "PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE;");
+  const auto exec = [db](const char* SQL) { CheckSQLite(sqlite3_exec(db, SQL, nullptr, nullptr, nullptr), db); };
   TResult result;
   result.SizeBefore = std::filesystem::file_size(path);
   const auto start = Clock::now();
@@ -164,10 +113,10 @@ TResult RestructureSQLite() {
        "INSERT INTO NewRecipes SELECT ID, ParentID, SortCode, Name, NULL FROM Recipes;"
        "DROP TABLE Recipes; ALTER TABLE NewRecipes RENAME TO Recipes;"
        "CREATE INDEX idxParent ON Recipes(ParentID, SortCode); COMMIT");
-  result.Seconds = SecondsSince(start);
+  result.Seconds = MsSince(start) / 1000.0;
   result.SizeAfter = std::filesystem::file_size(path);
   sqlite3_stmt* select = nullptr;
-  Check(sqlite3_prepare_v2(db, "SELECT ID, ParentID, SortCode, Name FROM Recipes ORDER BY ID", -1, &select, nullptr),
+  CheckSQLite(sqlite3_prepare_v2(db, "SELECT ID, ParentID, SortCode, Name FROM Recipes ORDER BY ID", -1, &select, nullptr),
         db);
   while (sqlite3_step(select) == SQLITE_ROW) {
     const std::string name(reinterpret_cast<const char*>(sqlite3_column_text(select, 3)),
