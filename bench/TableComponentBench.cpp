@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,8 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RecipeRows.h"
+#include "bench/support/RecipeTables.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
-#include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/components/table/QDBTable.h"
 #include "platform/data/DataSource.h"
@@ -35,46 +35,24 @@ namespace {
 
 using namespace qdb;
 using Clock = std::chrono::steady_clock;
+using qdb::bench::AddToSum;
+using qdb::bench::CheckSQLite;
+using qdb::bench::FillRecipes;
+using qdb::bench::MsSince;
+using qdb::bench::OpenNewDatabaseFile;
+using qdb::bench::OpenSQLiteRecipes;
+using qdb::bench::RecipeOf;
 
 constexpr int kRows = 100000;
-constexpr int kParents = 1000;
-
-struct TRecipe {
-  int ID;
-  int ParentID;
-  int SortCode;
-  std::string Name;
-};
-
-TRecipe RecipeOf(int ID) {
-  std::string name = "Recipe " + std::to_string(ID) + " ";
-  const std::size_t length = 20 + static_cast<std::size_t>(ID * 37 % 81);
-  while (name.size() < length) name += static_cast<char>('a' + (ID + static_cast<int>(name.size())) % 26);
-  return {ID, (ID - 1) % kParents + 1, ID * 7919 % 100000, name};
-}
-
-void AddToSum(std::uint64_t& Sum, std::int64_t ID, std::int64_t Parent, std::int64_t Sort, const std::string& Name) {
-  Sum = ((Sum * 1000003 + static_cast<std::uint64_t>(ID)) * 31 + static_cast<std::uint64_t>(Parent)) * 17 +
-        static_cast<std::uint64_t>(Sort);
-  for (unsigned char byte : Name) Sum = Sum * 131 + byte;
-}
+constexpr int kParents = qdb::bench::kRecipeParents;
 
 struct TStep {
   double Ms = 0;
   std::uint64_t Sum = 0;
 };
 
-double MsSince(Clock::time_point Start) {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - Start).count()) /
-         1000.0;
-}
-
 std::string Folder() {
-  static const std::string folder = [] {
-    const auto path = std::filesystem::temp_directory_path() / ("qdb-table-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path.string();
-  }();
+  static const std::string folder = qdb::bench::BenchFolder("qdb-table-bench-");
   return folder;
 }
 
@@ -90,36 +68,10 @@ std::vector<int> Shuffled(int Count, unsigned Seed) {
 class TOurs {
 public:
   TOurs() {
-    const std::string path = Folder() + "/recipes.qdb";
-    std::filesystem::remove(path);
-    TQDBLocalSession creator;
-    creator.DatabaseName = "Bench";
-    creator.DatabaseFileName = path;
-    creator.CreateDatabase();
-    FDatabase.SetDatabaseName("Bench");
-    FDatabase.SetDatabaseFileName(path);
-    FDatabase.Open();
+    OpenNewDatabaseFile(FDatabase, Folder() + "/recipes.qdb", "Bench");
     TQDBTable maker;
     Attach(maker);
-    maker.FieldDefs().Add("ID", plat::ftInteger, 0, true);
-    maker.FieldDefs().Add("ParentID", plat::ftInteger);
-    maker.FieldDefs().Add("SortCode", plat::ftInteger);
-    maker.FieldDefs().Add("Name", plat::ftString, 100);
-    maker.IndexDefs().Add("idxID", "ID", plat::ixPrimary);
-    maker.IndexDefs().Add("idxParent", "ParentID;SortCode");
-    maker.CreateTable();
-    maker.Open();
-    FDatabase.Handle()->StartTransaction();
-    for (int id = 1; id <= kRows; ++id) {
-      const TRecipe recipe = RecipeOf(id);
-      maker.Insert();
-      maker.FieldByName("ID")->SetAsInteger(recipe.ID);
-      maker.FieldByName("ParentID")->SetAsInteger(recipe.ParentID);
-      maker.FieldByName("SortCode")->SetAsInteger(recipe.SortCode);
-      maker.FieldByName("Name")->SetAsString(recipe.Name);
-      maker.Post();
-    }
-    FDatabase.Handle()->Commit(true);
+    FillRecipes(maker, FDatabase, kRows);
   }
 
   TStep FindKeys(const std::vector<int>& IDs) {
@@ -195,31 +147,9 @@ private:
 
 // --- SQLite --------------------------------------------------------------------
 
-void Check(int Result, sqlite3* Db) {
-  if (Result != SQLITE_OK && Result != SQLITE_DONE && Result != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(Db));
-}
-
 class TSQLite {
 public:
-  TSQLite() {
-    const std::string path = Folder() + "/recipes.sqlite";
-    std::filesystem::remove(path);
-    Check(sqlite3_open(path.c_str(), &FDb), FDb);
-    Exec("CREATE TABLE Recipes (ID INTEGER PRIMARY KEY, ParentID INTEGER, SortCode INTEGER, Name VARCHAR(100));"
-         "CREATE INDEX idxParent ON Recipes(ParentID, SortCode); BEGIN");
-    sqlite3_stmt* insert = Prepare("INSERT INTO Recipes VALUES(?, ?, ?, ?)");
-    for (int id = 1; id <= kRows; ++id) {
-      const TRecipe recipe = RecipeOf(id);
-      sqlite3_bind_int(insert, 1, recipe.ID);
-      sqlite3_bind_int(insert, 2, recipe.ParentID);
-      sqlite3_bind_int(insert, 3, recipe.SortCode);
-      sqlite3_bind_text(insert, 4, recipe.Name.data(), static_cast<int>(recipe.Name.size()), SQLITE_TRANSIENT);
-      Check(sqlite3_step(insert), FDb);
-      sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    Exec("COMMIT");
-  }
+  TSQLite() : FDb(OpenSQLiteRecipes(Folder() + "/recipes.sqlite", kRows)) {}
   ~TSQLite() { sqlite3_close(FDb); }
 
   TStep FindKeys(const std::vector<int>& IDs) {
@@ -237,10 +167,10 @@ public:
   }
 
 private:
-  void Exec(const char* SQL) { Check(sqlite3_exec(FDb, SQL, nullptr, nullptr, nullptr), FDb); }
+  void Exec(const char* SQL) { CheckSQLite(sqlite3_exec(FDb, SQL, nullptr, nullptr, nullptr), FDb); }
   sqlite3_stmt* Prepare(const char* SQL) {
     sqlite3_stmt* statement = nullptr;
-    Check(sqlite3_prepare_v2(FDb, SQL, -1, &statement, nullptr), FDb);
+    CheckSQLite(sqlite3_prepare_v2(FDb, SQL, -1, &statement, nullptr), FDb);
     return statement;
   }
   TStep Select(const char* SQL, const std::vector<int>& Keys) {
@@ -262,7 +192,7 @@ private:
     return step;
   }
 
-  sqlite3* FDb = nullptr;
+  sqlite3* FDb;
 };
 
 // --- The comparison ------------------------------------------------------------

@@ -2,11 +2,14 @@
 // and the choice of the current index.
 #include "engine/components/table/QDBTable.h"
 
+#include <utility>
+
 #include "engine/components/cursor/QDBLocalCursor.h"
 #include "engine/components/definitions/QDBDefinitionConversion.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/components/table/QDBTableDBFlagScope.h"
+#include "engine/components/userinterface/QDBWaitForm.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
 #include "platform/data/DatabaseError.h"
@@ -181,13 +184,15 @@ void TQDBTable::DataEvent(plat::TDataEvent Event, const plat::TField* Field, int
 
 // --- The current index -------------------------------------------------------
 
-void TQDBTable::SetIndex(const std::string& Value, bool FieldsIndex) {
+// Value is taken by copy: callers pass names held by IndexDefs, which GetIndexParams
+// reads again (and so frees) before the name is stored.
+void TQDBTable::SetIndex(std::string Value, bool FieldsIndex) {
   if (Active()) CheckBrowseMode();
   if (Value == FIndexName && FieldsIndex == FFieldsIndex) return;
   if (Active()) {
     SelectIndex(GetIndexParams(Value, FieldsIndex));
   }
-  FIndexName = Value;
+  FIndexName = std::move(Value);
   FFieldsIndex = FieldsIndex;
   if (Active()) Resync(0);
 }
