@@ -155,6 +155,10 @@ public:
   // Closes the writing streams (WriteOnly) or all of them, writing as above, in one pass.
   void ClearBLOBStreams(bool WriteOnly) override;
   std::int64_t LastAutoincValue(std::int32_t FieldNo) override;
+  // The table's own counter of autoincrement field FieldNo, and raising it (never
+  // lowering) so that a copy of the table goes on where the original stopped.
+  std::int64_t TableLastAutoincValue(std::int32_t FieldNo);
+  void RaiseLastAutoincValue(std::int32_t FieldNo, std::int64_t Value);
   // Outside a transaction a batch holds back a database file table's writes until
   // EndBatchUpdate writes them or CancelBatchUpdate drops them. Both end the batch also
   // inside a transaction, which then keeps the pages for its commit or rollback.

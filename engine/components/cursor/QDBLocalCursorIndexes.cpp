@@ -78,6 +78,14 @@ std::int64_t TQDBLocalCursor::LastAutoincValue(std::int32_t FieldNo) {
   return OpenTableData(10113).LastAutoincValue(FieldNo, *FSession);
 }
 
+std::int64_t TQDBLocalCursor::TableLastAutoincValue(std::int32_t FieldNo) {
+  return OpenTableData(10113).TableLastAutoincValue(*this, FieldNo);
+}
+
+void TQDBLocalCursor::RaiseLastAutoincValue(std::int32_t FieldNo, std::int64_t Value) {
+  OpenTableData(10113).RaiseLastAutoincValue(*this, *FSession, FieldNo, Value);
+}
+
 bool TQDBLocalCursor::CheckConstraints(bool ToInsert) {
   TQDBTableData& table = OpenTableData(10113);
   TQDBDatabaseLock lock(table.DatabaseData());

@@ -1,6 +1,7 @@
 // The table's properties, opening (its cursor and the definitions read through it)
 // and the choice of the current index.
 #include "engine/components/table/QDBTable.h"
+#include "engine/components/userinterface/QDBWaitForm.h"
 
 #include "engine/components/cursor/QDBLocalCursor.h"
 #include "engine/components/definitions/QDBDefinitionConversion.h"

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/components/datasets/QDBDataSet.h"
+#include "engine/components/userinterface/QDBWaitForm.h"
 #include "platform/data/MasterDataLink.h"
 #include "platform/data/Params.h"
 #include "platform/rtl/StringList.h"
@@ -43,7 +44,8 @@ class TQDBLocalSession;
 class TQDBTable : public TQDBDataSet {
 public:
   using TQDBDataSetNotifyEvent = std::function<void(TQDBDataSet& DataSet)>;
-  using TQDBProgressEvent = std::function<void(TQDBDataSet& Sender, int PercentDone, bool& Continue)>;
+  // Sender: the dataset whose records are walked.
+  using TQDBProgressEvent = std::function<void(plat::TComponent& Sender, int PercentDone, bool& Continue)>;
 
   explicit TQDBTable(plat::TComponent* AOwner = nullptr);
   ~TQDBTable() override;
@@ -154,10 +156,70 @@ public:
   void UpdateIndexDefs() override;
   void DataEvent(plat::TDataEvent Event, const plat::TField* Field = nullptr, int Distance = 0) override;
 
-  // The copy family's events.
+  // Moving records between tables and datasets (QDBTableCopy*.cpp). Problems are
+  // appended to Log as lines ended by CR LF.
+  // Imports every record of SourceTable into this table, made anew from its
+  // definitions (and from IndexDefs for a dataset of another kind); True when nothing
+  // was logged.
+  bool ImportTable(plat::TDataSet& SourceTable, std::string& Log, const plat::TIndexDefs* aIndexDefs);
+  bool ImportTable(plat::TDataSet& SourceTable);
+  // Exports every record into DestinationTable, which CreateTablePointer creates from
+  // the definitions given to it; True when nothing was logged.
+  bool ExportTable(plat::TDataSet& DestinationTable, const std::function<void()>& CreateTablePointer, std::string& Log);
+  bool ExportTable(plat::TDataSet& DestinationTable, const std::function<void()>& CreateTablePointer);
+  // Copies the table with its records into NewTableName of the database file
+  // DestDatabaseFileName ("" this table's database, "MEMORY" the in-memory one); True
+  // when the copy ran to its end (records that failed under IgnoreErrors are only
+  // logged), False when it was stopped or refused under IgnoreErrors.
+  bool CopyTable(const std::string& NewTableName, std::string& Log, bool& Continue,
+                 const std::string& DestDatabaseFileName, const std::string& DestDatabasePassword, bool IgnoreErrors,
+                 bool OverwriteExistingTable, bool CopyIndexes, int MinProgress, int MaxProgress);
+  bool CopyTable(const std::string& NewTableName, const std::string& DestDatabaseFileName,
+                 const std::string& DestDatabasePassword);
+  // Moves the records of SourceTableOrQuery into this table by MoveType, records being
+  // equal when the index DstTableIndexNameToIdentifyEqualRecords (or the primary one,
+  // or one over the shared fields) gives equal keys.
+  void BatchMove(TQDBDataSet& SourceTableOrQuery, TQDBBatchMoveType MoveType,
+                 const std::string& DstTableIndexNameToIdentifyEqualRecords);
+  // Rebuilds the inactive table in the layout of RestructureFieldDefs and
+  // RestructureIndexDefs with its records; the old table stays when the copy is
+  // stopped or fails. True when the new layout took the table's place.
+  bool RestructureTable(std::string& Log);
+  bool RestructureTable();
+
+  // The copy family's events. The Internal methods raise them; without a handler they
+  // drive the engine's progress window, unless the database is in SilentMode or the
+  // table Temporary.
   TQDBDataSetNotifyEvent BeforeCopy, AfterCopy, BeforeImport, AfterImport, BeforeExport, AfterExport,
       BeforeRestructure, AfterRestructure, BeforeBatchMove, AfterBatchMove;
   TQDBProgressEvent OnCopyProgress, OnImportProgress, OnExportProgress, OnRestructureProgress, OnBatchMoveProgress;
+  void InternalBeforeCopy(TQDBDataSet& DataSet) { BeforeEvent(BeforeCopy, DataSet, "Copy Table..."); }
+  void InternalOnCopyProgress(plat::TComponent& Sender, int PercentDone, bool& Continue) {
+    ProgressEvent(OnCopyProgress, Sender, PercentDone, Continue);
+  }
+  void InternalAfterCopy(TQDBDataSet& DataSet) { AfterEvent(AfterCopy, DataSet); }
+  void InternalBeforeImport(TQDBDataSet& DataSet) { BeforeEvent(BeforeImport, DataSet, "Import Table..."); }
+  void InternalOnImportProgress(plat::TComponent& Sender, int PercentDone, bool& Continue) {
+    ProgressEvent(OnImportProgress, Sender, PercentDone, Continue);
+  }
+  void InternalAfterImport(TQDBDataSet& DataSet) { AfterEvent(AfterImport, DataSet); }
+  void InternalBeforeExport(TQDBDataSet& DataSet) { BeforeEvent(BeforeExport, DataSet, "Export Table..."); }
+  void InternalOnExportProgress(plat::TComponent& Sender, int PercentDone, bool& Continue) {
+    ProgressEvent(OnExportProgress, Sender, PercentDone, Continue);
+  }
+  void InternalAfterExport(TQDBDataSet& DataSet) { AfterEvent(AfterExport, DataSet); }
+  void InternalBeforeRestructure(TQDBDataSet& DataSet) {
+    BeforeEvent(BeforeRestructure, DataSet, "Restructure Table...");
+  }
+  void InternalOnRestructureProgress(plat::TComponent& Sender, int PercentDone, bool& Continue) {
+    ProgressEvent(OnRestructureProgress, Sender, PercentDone, Continue);
+  }
+  void InternalAfterRestructure(TQDBDataSet& DataSet) { AfterEvent(AfterRestructure, DataSet); }
+  void InternalBeforeBatchMove(TQDBDataSet& DataSet) { BeforeEvent(BeforeBatchMove, DataSet, "Batch Moving..."); }
+  void InternalOnBatchMoveProgress(plat::TComponent& Sender, int PercentDone, bool& Continue) {
+    ProgressEvent(OnBatchMoveProgress, Sender, PercentDone, Continue);
+  }
+  void InternalAfterBatchMove(TQDBDataSet& DataSet) { AfterEvent(AfterBatchMove, DataSet); }
 
 protected:
   TQDBCursor* CreateHandle() override;
@@ -176,6 +238,7 @@ protected:
 private:
   class TDBFlagScope;
   class TSharedLockScope;
+  class TTableCopy;
 
   // The positions of the key buffers.
   static constexpr int kLookupKey = 0;
@@ -228,6 +291,46 @@ private:
   // The open cursor, or the one being opened while CreateHandle runs; nullptr when closed.
   TQDBCursor* CurrentCursor() const;
 
+  // Raises the counter of each autoincrement column of Copy (open, its columns those
+  // of RestructureFieldDefs) to that of this table's column with the same object ID,
+  // so that no value this table gave is given again.
+  void CarryAutoincCounters(TQDBTable& Copy);
+  // The steps of RestructureTable: a closed table of the new layout under Name, filled
+  // and put in this table's place (false when the copy was stopped).
+  std::unique_ptr<TQDBTable> NewLayoutTable(const std::string& Name);
+  bool FillLayoutAndReplace(TQDBTable& Layout, std::string& Log);
+  bool CopyIntoLayout(TQDBTable& Layout, std::string& Log);
+  // Closes the table where an error is already on its way.
+  void CloseQuietly() noexcept;
+  // Import and export: the destination made and opened with no column required (false
+  // with the log line when that fails), and the copy under the table's data lock
+  // between the operation's before and after events, giving the copy's own log.
+  bool ExportIntoCreatedTable(plat::TDataSet& DestinationTable, const std::function<void()>& CreateTablePointer,
+                              std::string& Log);
+  std::string CopyUnderDataLock(std::int32_t NoCursorCode, plat::TDataSet& Source, plat::TDataSet& Dest,
+                                void (TQDBTable::*Before)(TQDBDataSet&),
+                                void (TQDBTable::*Progress)(plat::TComponent&, int, bool&),
+                                void (TQDBTable::*After)(TQDBDataSet&));
+  // The steps of BatchMove: the table made from the source's definitions, the index
+  // that identifies equal records made current (its name when the move created it),
+  // the records moved, a source record's key looked up, a record filled from the
+  // source's fields of the same names and posted, and everything given back.
+  void CreateFromSource(TQDBDataSet& Source);
+  std::string ChooseIdentifyingIndex(TQDBDataSet& Source, const std::string& Name);
+  void MoveRecords(TQDBDataSet& Source, TQDBBatchMoveType MoveType);
+  bool FindSourceKey(TQDBDataSet& Source, const std::vector<std::string>& KeyFieldNames);
+  void CopyMatchingFields(TQDBDataSet& Source);
+  void AppendOrSkip(TQDBDataSet& Source);
+  void EndBatchMove(TQDBDataSet& Source, const std::string& IndexFieldNames, const std::string& IndexName,
+                    plat::TDataSource* MasterSource, const std::string& CreatedIndex,
+                    const plat::TBookmark& SourceBookmark, const plat::TBookmark& Bookmark);
+  // The copy family's event rule (QDBTableCopyEvents.cpp).
+  bool ShowsProgressWindow() const;
+  void BeforeEvent(const TQDBDataSetNotifyEvent& Handler, TQDBDataSet& DataSet, const char* WindowText);
+  void ProgressEvent(const TQDBProgressEvent& Handler, plat::TComponent& Sender, int PercentDone, bool& Continue);
+  void AfterEvent(const TQDBDataSetNotifyEvent& Handler, TQDBDataSet& DataSet);
+
+  std::unique_ptr<TfrmWait> FfrmWait;
   std::string FTableName;
   bool FExclusive = false;
   bool FTemporary = false;

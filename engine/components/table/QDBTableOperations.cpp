@@ -9,7 +9,7 @@
 #include "engine/components/table/QDBTable.h"
 #include "engine/components/table/QDBTableDBFlagScope.h"
 #include "engine/components/table/QDBTableDefinitionRules.h"
-#include "engine/foundation/formats/QDBGUIDName.h"
+#include "engine/components/table/QDBTableSideName.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/catalog/QDBIndexDef.h"
 
@@ -17,18 +17,8 @@ namespace qdb {
 
 namespace {
 
-// The catalogue keeps names of up to 255 characters; a GUID in its text form has 38.
-constexpr std::size_t kMaxTableNameLength = 255;
-constexpr std::size_t kGuidTextLength = 38;
 constexpr std::int32_t kExclusiveLockTries = 50;
 constexpr std::int32_t kLockDelayMs = 100;
-
-// A unique name, within the catalogue's limit, for a table that stands in for Name
-// while it is replaced.
-std::string SideName(const std::string& Prefix, const std::string& Name) {
-  const std::size_t room = kMaxTableNameLength - kGuidTextLength - Prefix.size() - 1;
-  return MakeGUIDName(Prefix + Name.substr(0, room) + "_");
-}
 
 }  // namespace
 

@@ -126,6 +126,12 @@ std::int64_t TQDBBaseFieldManager::GetLastAutoinc(TQDBBaseSession& Session, std:
   return IsAutoincAdvancedFieldType(def.AdvancedFieldType()) ? FLastAutoIncValues[FieldNo] : 0;
 }
 
+std::int64_t TQDBBaseFieldManager::TableLastAutoinc(std::int32_t FieldNo) const {
+  CheckAutoincFieldNo(FieldNo);
+  return IsAutoincAdvancedFieldType(FFieldDefs.GetFieldDef(FieldNo).AdvancedFieldType()) ? FLastAutoIncValues[FieldNo]
+                                                                                           : 0;
+}
+
 void TQDBBaseFieldManager::UpdateLastAutoinc(TQDBBaseSession& Session, std::int32_t FieldNo,
                                              std::int64_t InsertedValue) {
   CheckAutoincFieldNo(FieldNo);

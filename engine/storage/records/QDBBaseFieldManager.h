@@ -75,6 +75,8 @@ public:
   // Whether a BLOB field exists; the first one's block size must be above 0, else
   // 10421 "BLOB block size should be > 0 for field %s".
   bool BlobFieldsPresent() const;
+  // The table's last value of the field (0 for a field that is no autoincrement field).
+  std::int64_t TableLastAutoinc(std::int32_t FieldNo) const;
   // A value above the field's last value becomes it, also as the session's last value.
   void UpdateLastAutoinc(TQDBBaseSession& Session, std::int32_t FieldNo, std::int64_t InsertedValue);
 

@@ -122,6 +122,13 @@ public:
   virtual std::int64_t InternalGetRecNo(TQDBCursor& Cursor) = 0;
   virtual std::int64_t InternalGetRecordCount(TQDBCursor& Cursor) = 0;
   virtual std::int64_t LastAutoincValue(std::int32_t, TQDBBaseSession&) { return 0; }
+  // The table's own last value of autoincrement field FieldNo as the store keeps it,
+  // whatever a session last got (0 for another field).
+  std::int64_t TableLastAutoincValue(TQDBCursor& Cursor, std::int32_t FieldNo);
+  // Raises that value to Value in a change of its own, so that the next value given
+  // is above it; a lower Value changes nothing. A copy of a table carries its counters
+  // over this way rather than restarting them at the highest value copied.
+  void RaiseLastAutoincValue(TQDBCursor& Cursor, TQDBBaseSession& Session, std::int32_t FieldNo, std::int64_t Value);
   // Brings the session's temporary indexes back in line with the table.
   virtual void Rollback(std::int32_t SessionID);
 

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryBlock.h"
+#include "engine/storage/records/QDBBaseFieldManager.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "engine/storage/tables/QDBTableData.h"
 
@@ -232,6 +233,34 @@ bool TQDBTableData::FindDeleteNeighbour(TQDBCursor& Cursor, TQDBPageItemID& Neig
     }
   }
   return false;
+}
+
+std::int64_t TQDBTableData::TableLastAutoincValue(TQDBCursor& Cursor, std::int32_t FieldNo) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  ReloadCounters(Cursor.SessionID());
+  return FFieldManager->TableLastAutoinc(FieldNo);
+}
+
+void TQDBTableData::RaiseLastAutoincValue(TQDBCursor& Cursor, TQDBBaseSession& Session, std::int32_t FieldNo,
+                                          std::int64_t Value) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  const std::int32_t sessionID = Cursor.SessionID();
+  ReloadCounters(sessionID);
+  if (Value <= FFieldManager->TableLastAutoinc(FieldNo)) return;
+  const bool inTransaction = Cursor.InTransaction() || Cursor.FBatchUpdate;
+  FFieldManager->UpdateLastAutoinc(Session, FieldNo, Value);
+  try {
+    AfterIndexesChanged(Cursor);
+    ApplyChanges(sessionID, inTransaction);
+  } catch (...) {
+    try {
+      if (!inTransaction) CancelChanges(sessionID, false);
+      ReloadCounters(sessionID);
+    } catch (...) {
+      // The error that ended the change is the one reported.
+    }
+    throw;
+  }
 }
 
 }  // namespace qdb

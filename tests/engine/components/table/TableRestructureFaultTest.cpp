@@ -1,0 +1,262 @@
+// RestructureTable on a database file that fails: every write, sync, truncation and
+// rename of a clean run fails once with ENOSPC and once with EIO, and a child process
+// is killed before each of those calls. Reopened (read for repair where the file asks
+// for it), the table holds its old rows in the old layout or every row in the new
+// one, never neither; after a failure the error names its cause and no side table is
+// left.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/sessions/QDBLocalSession.h"
+#include "engine/components/startup/QDBEngineStartup.h"
+#include "engine/components/table/QDBTable.h"
+#include "platform/os/SysResult.h"
+#include "platform/rtl/StringList.h"
+#include "tests/engine/components/DatabaseFileFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileFaults.h"
+#include "tests/support/cursor/CursorTable.h"
+
+namespace qdb::test {
+namespace {
+
+constexpr int kRows = 3;
+using Call = FileFaults::Call;
+// The calls that change the file or make a change durable.
+const std::vector<Call> kChangingCalls = {Call::PWrite, Call::FSync, Call::FDataSync, Call::FTruncate, Call::Rename};
+
+std::string Photo(int Id) { return std::string(std::size_t(300 * Id), char('a' + Id)); }
+
+Row OldRow(int Id) { return {std::int64_t{Id}, "Dish " + std::to_string(Id), Photo(Id)}; }
+Row NewRow(int Id) { return {std::int64_t{Id}, "Dish " + std::to_string(Id), Photo(Id), std::monostate()}; }
+
+std::unique_ptr<TQDBDatabase> OpenBook(const std::string& Path) {
+  auto database = std::make_unique<TQDBDatabase>();
+  database->SetDatabaseName("Book");
+  database->SetDatabaseFileName(Path);
+  database->SilentMode = true;
+  database->Open();
+  return database;
+}
+
+std::unique_ptr<TQDBTable> RecipesTable() {
+  auto table = std::make_unique<TQDBTable>();
+  table->SetDatabaseName("Book");
+  table->SetTableName("Recipes");
+  return table;
+}
+
+// The new layout: Name renamed to Title (its index with it), Notes added.
+void ChangeLayout(TQDBTable& Table) {
+  Table.Open();
+  Table.RestructureFieldDefs().Find("NAME")->Name = "Title";
+  Table.RestructureIndexDefs().Find("idxName")->Fields = "Title";
+  Table.RestructureFieldDefs().Add("Notes", aftString, 20, false);
+  Table.Close();
+}
+
+// Counts the calls that change the file and stops the process for good before call
+// number PauseAt, telling the parent "paused".
+class CallPauser : public FileFaults {
+public:
+  explicit CallPauser(int PauseAt) : FPauseAt(PauseAt) {}
+  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
+    Step();
+    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
+  }
+  int FSync(int Descriptor) override { return Step(), FileFaults::FSync(Descriptor); }
+  int FDataSync(int Descriptor) override { return Step(), FileFaults::FDataSync(Descriptor); }
+  int FTruncate(int Descriptor, off_t Length) override { return Step(), FileFaults::FTruncate(Descriptor, Length); }
+  int Rename(const char* OldPath, const char* NewPath) override { return Step(), FileFaults::Rename(OldPath, NewPath); }
+  int Steps() const { return FSteps; }
+
+private:
+  void Step() {
+    if (++FSteps != FPauseAt) return;
+    std::cout << "paused" << std::endl;
+    for (;;) pause();
+  }
+  int FPauseAt;
+  int FSteps = 0;
+};
+
+// Restructures Recipes of the file (args: path, PauseAt); without a pause it prints the
+// number of calls it made.
+QDB_CHILD_SCENARIO(RestructureRecipes) {
+  InitializeEngine();
+  {
+    auto database = OpenBook(args.at(0));
+    auto table = RecipesTable();
+    ChangeLayout(*table);
+    CallPauser pauser(std::stoi(args.at(1)));
+    if (!table->RestructureTable()) return 2;
+    std::cout << "calls " << pauser.Steps() << std::endl;
+  }
+  FinalizeEngine();
+  return 0;
+}
+
+class TableRestructureFaultTest : public DatabaseFileTest {
+protected:
+  void SetUp() override {
+    DatabaseFileTest::SetUp();
+    CreateFile(Path);
+    auto database = OpenBook(Path);
+    auto table = RecipesTable();
+    table->AdvFieldDefs().Add("ID", aftAutoInc, 0, false);
+    table->AdvFieldDefs().Add("Name", aftString, 40, false);
+    table->AdvFieldDefs().Add("Photo", aftBlob, 0, false);
+    table->AdvIndexDefs().Add("idxID", "ID", plat::ixPrimary);
+    table->AdvIndexDefs().Add("idxName", "Name", 0);
+    table->CreateTable();
+    table->Open();
+    for (int id = 1; id <= kRows; ++id) {
+      table->Insert();
+      table->FieldByName("Name")->SetAsString("Dish " + std::to_string(id));
+      table->FieldByName("Photo")->SetAsString(Photo(id));
+      table->Post();
+    }
+    table->Close();
+    table.reset();
+    database.reset();
+    Original = FileBytes(Path);
+  }
+
+  void RestoreOriginal() { std::ofstream(Path, std::ios::binary | std::ios::trunc) << Original; }
+
+  enum class Outcome { Old, New, NewAside, Neither };
+
+  // The rows of Table read from Session (for repair when the file asks for it) in key
+  // order, and whether its columns are the new layout's.
+  static std::vector<Row> RowsOf(TQDBLocalSession& Session, const std::string& Table, bool& IsNew) {
+    CursorTable table(Session, Table, Session.RepairNeeded);
+    IsNew = table.Cursor().FFieldDefs.Count() == 4 && table.Cursor().FFieldDefs.GetFieldDef(1).Name() == "Title";
+    table.UseIndex("idxID");
+    table.First();
+    std::vector<Row> rows;
+    while (table.Read(grmNext) == grrOK) rows.push_back(table.CurrentRow());
+    return rows;
+  }
+
+  static bool Whole(const std::vector<Row>& Rows, bool IsNew) {
+    std::vector<Row> expected;
+    for (int id = 1; id <= kRows; ++id) expected.push_back(IsNew ? NewRow(id) : OldRow(id));
+    return Rows == expected;
+  }
+
+  // Reopens the file: Recipes whole in the old or the new layout; or, in a file that
+  // asks for repair after a kill inside the replacing commit, the new table whole under
+  // its side name, which the repair puts in Recipes' place. Side tables are listed in
+  // SideTables.
+  Outcome ReadOutcome(std::vector<std::string>& SideTables) {
+    auto session = FileConnection(Path);
+    session->SetConnected(true);
+    plat::TStringList tables;
+    session->GetTablesList(tables);
+    SideTables.clear();
+    for (int i = 0; i < tables.Count(); ++i)
+      if (tables[i] != "Recipes") SideTables.push_back(tables[i]);
+    bool isNew = false;
+    const std::vector<Row> rows = RowsOf(*session, "Recipes", isNew);
+    if (Whole(rows, isNew)) return isNew ? Outcome::New : Outcome::Old;
+    if (!session->RepairNeeded || SideTables.size() != 1 || SideTables[0].rfind("NEW_Recipes_", 0) != 0)
+      return Outcome::Neither;
+    const std::vector<Row> aside = RowsOf(*session, SideTables[0], isNew);
+    return isNew && Whole(aside, isNew) ? Outcome::NewAside : Outcome::Neither;
+  }
+
+  std::string Original;
+};
+
+TEST_F(TableRestructureFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOldTableOrGivesTheNewOne) {
+  int counts[FileFaults::kCallKinds] = {};
+  {
+    auto database = OpenBook(Path);
+    auto table = RecipesTable();
+    ChangeLayout(*table);
+    FileFaults clean;
+    std::string log;
+    ASSERT_TRUE(table->RestructureTable(log)) << log;
+    for (Call call : kChangingCalls) counts[int(call)] = clean.Calls(call);
+  }
+  std::vector<std::string> sideTables;
+  EXPECT_EQ(ReadOutcome(sideTables), Outcome::New);
+  ASSERT_GT(counts[int(Call::PWrite)], 0);
+  ASSERT_GT(counts[int(Call::FSync)] + counts[int(Call::FDataSync)], 0);
+  for (Call call : kChangingCalls) {
+    for (int failing = 1; failing <= counts[int(call)]; ++failing) {
+      for (int error : {ENOSPC, EIO}) {
+        SCOPED_TRACE("call kind " + std::to_string(int(call)) + " number " + std::to_string(failing) + " errno " +
+                     std::to_string(error));
+        RestoreOriginal();
+        std::string message;
+        {
+          auto database = OpenBook(Path);
+          auto table = RecipesTable();
+          ChangeLayout(*table);
+          FileFaults faults;
+          faults.FailFrom(call, error, failing, failing);
+          try {
+            table->RestructureTable();
+          } catch (const plat::Exception& e) {
+            message = e.Message();
+          }
+        }
+        // A sync that fails after the replacing commit was written reports the error
+        // with the new table in place: either whole table may stand.
+        const Outcome outcome = ReadOutcome(sideTables);
+        EXPECT_TRUE(outcome == Outcome::Old || outcome == Outcome::New);
+        if (!message.empty()) {
+          EXPECT_NE(message.find(plat::SysErrorMessage(error)), std::string::npos) << message;
+          EXPECT_TRUE(sideTables.empty()) << sideTables.front();
+        }
+      }
+    }
+  }
+}
+
+TEST_F(TableRestructureFaultTest, AProcessKilledAtAnyCallLeavesTheOldTableOrTheNewOne) {
+  ChildProcess full = ChildProcess::Start("RestructureRecipes", {Path, "0"});
+  const std::string calls = full.ReadLine();
+  ASSERT_EQ(calls.rfind("calls ", 0), 0u) << calls;
+  ASSERT_EQ(full.Wait(), 0);
+  const int total = std::stoi(calls.substr(6));
+  // Every call when asked (QDB_RESTRUCTURE_KILLS=0), else this many of them, seeded.
+  const char* asked = std::getenv("QDB_RESTRUCTURE_KILLS");
+  const int wanted = asked != nullptr ? std::atoi(asked) : 40;
+  std::vector<int> pauses;
+  for (int call = 1; call <= total; ++call) pauses.push_back(call);
+  if (wanted > 0 && wanted < total) {
+    std::mt19937 random(26);
+    std::shuffle(pauses.begin(), pauses.end(), random);
+    pauses.resize(std::size_t(wanted));
+  }
+  int outcomes[4] = {};
+  for (int pauseAt : pauses) {
+    SCOPED_TRACE("killed before call " + std::to_string(pauseAt) + " of " + std::to_string(total));
+    RestoreOriginal();
+    ChildProcess child = ChildProcess::Start("RestructureRecipes", {Path, std::to_string(pauseAt)});
+    ASSERT_EQ(child.ReadLine(), "paused");
+    child.Kill(SIGKILL);
+    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+    std::vector<std::string> sideTables;
+    const Outcome outcome = ReadOutcome(sideTables);
+    EXPECT_NE(outcome, Outcome::Neither);
+    ++outcomes[int(outcome)];
+  }
+  std::cout << "kills: " << outcomes[int(Outcome::Old)] << " old, " << outcomes[int(Outcome::New)] << " new, "
+            << outcomes[int(Outcome::NewAside)] << " new under the side name" << std::endl;
+}
+
+}  // namespace
+}  // namespace qdb::test
