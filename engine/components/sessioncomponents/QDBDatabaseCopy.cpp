@@ -157,7 +157,14 @@ public:
   // Closes the new file and cuts it after its last used page.
   void FinishTarget() {
     FTarget->Close();
-    FTarget->TruncateDatabase();
+    try {
+      FTarget->TruncateDatabase();
+    } catch (const EQDBException& E) {
+      // A table whose copy failed under IgnoreErrors may have failed in the new file
+      // itself (a full disk): the logged problems say why it is unusable.
+      if (FLog.empty()) throw;
+      throw EQDBException(E.NativeError, "%s after: %s", {E.Message(), FLog});
+    }
     FTarget.reset();
   }
 

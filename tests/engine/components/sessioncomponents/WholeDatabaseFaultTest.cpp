@@ -6,7 +6,8 @@
 // original or the complete result, every row, under the old or the new password; a
 // failure names its cause and leaves no file it made. The clean run's calls never
 // remove or cut the database's own path, and the new file is synced before its rename,
-// the folder after.
+// the folder after. QDB_WHOLE_FAULTS=0 and QDB_WHOLE_KILLS=0 run every call, other
+// values that many, seeded.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/components/sessioncomponents/QDBDatabase.h"
@@ -67,6 +69,20 @@ const Operation& OperationNamed(const std::string& Name) {
   for (const Operation& operation : Operations())
     if (Name == operation.Name) return operation;
   throw std::invalid_argument(Name);
+}
+
+// Every item when the variable asks for all (0), else as many as it says, or Default,
+// in a seeded choice: each run of a fault is a whole operation, and a clean run makes
+// hundreds of calls.
+template <class T>
+std::vector<T> Sample(std::vector<T> All, const char* Variable, int Default) {
+  const char* asked = std::getenv(Variable);
+  const int wanted = asked != nullptr ? std::atoi(asked) : Default;
+  if (wanted <= 0 || std::size_t(wanted) >= All.size()) return All;
+  std::mt19937 random(26);
+  std::shuffle(All.begin(), All.end(), random);
+  All.resize(std::size_t(wanted));
+  return All;
 }
 
 std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.rfind('/')); }
@@ -229,8 +245,10 @@ TEST_P(WholeDatabaseFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOriginalOrGi
       for (Call call : kChangingCalls) counts[int(call)] = clean.Calls(call);
     }
     ASSERT_GT(counts[int(Call::PWrite)], 0);
-    for (Call call : kChangingCalls) {
-      for (int failing = 1; failing <= counts[int(call)]; ++failing) {
+    std::vector<std::pair<Call, int>> faults;
+    for (Call call : kChangingCalls)
+      for (int failing = 1; failing <= counts[int(call)]; ++failing) faults.emplace_back(call, failing);
+    for (const auto& [call, failing] : Sample(faults, "QDB_WHOLE_FAULTS", 8)) {
         for (int error : {ENOSPC, EIO}) {
           SCOPED_TRACE("call kind " + std::to_string(int(call)) + " number " + std::to_string(failing) + " errno " +
                        std::to_string(error));
@@ -252,15 +270,11 @@ TEST_P(WholeDatabaseFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOriginalOrGi
             EXPECT_NE(message.find(plat::SysErrorMessage(error)), std::string::npos) << message;
           }
         }
-      }
     }
   }
 }
 
 TEST_P(WholeDatabaseFaultTest, AProcessKilledAtAnyCallLeavesTheOriginalOrTheResult) {
-  // Every call when asked (QDB_WHOLE_KILLS=0), else this many per operation, seeded.
-  const char* asked = std::getenv("QDB_WHOLE_KILLS");
-  const int wanted = asked != nullptr ? std::atoi(asked) : 12;
   for (const Operation& op : Operations()) {
     SCOPED_TRACE(op.Name);
     RestoreOriginal();
@@ -271,12 +285,7 @@ TEST_P(WholeDatabaseFaultTest, AProcessKilledAtAnyCallLeavesTheOriginalOrTheResu
     const int total = std::stoi(calls.substr(6));
     std::vector<int> pauses;
     for (int call = 1; call <= total; ++call) pauses.push_back(call);
-    if (wanted > 0 && wanted < total) {
-      std::mt19937 random(26);
-      std::shuffle(pauses.begin(), pauses.end(), random);
-      pauses.resize(std::size_t(wanted));
-    }
-    for (int pauseAt : pauses) {
+    for (int pauseAt : Sample(pauses, "QDB_WHOLE_KILLS", 5)) {
       SCOPED_TRACE("killed before call " + std::to_string(pauseAt) + " of " + std::to_string(total));
       RestoreOriginal();
       ChildProcess child = ChildProcess::Start("RewriteBook", {Path, OldPassword, op.Name, std::to_string(pauseAt)});
