@@ -68,8 +68,8 @@ public:
   // Connects when not connected, and stays connected.
   bool TableExists(const std::string& TableName);
 
-  // Whole-database operations (QDBDatabaseFiles.cpp, QDBDatabaseCopy.cpp,
-  // QDBDatabaseRewrites.cpp). Each needs a closed component and leaves it closed.
+  // Whole-database operations (QDBDatabaseFiles.cpp, QDBDatabaseRewrites.cpp and
+  // wholedatabase/QDBDatabaseCopy.cpp). Each needs a closed component and leaves it closed.
   // A file is rewritten only by writing the new one beside it (name + ".tmp"), syncing
   // it and renaming it over the old one while the old one is held exclusively.
   //
@@ -181,7 +181,7 @@ private:
   // 20303 unless the folder of NewFileName has room for Copies times SourceFileName.
   static void CheckRoomFor(const std::string& NewFileName, const std::string& SourceFileName, int Copies);
   // Copies every table into a new file and puts it in ReplaceTarget's place (when one
-  // is given) before the database is let go. QDBDatabaseCopy.cpp.
+  // is given) before the database is let go.
   bool CopyDatabase(const std::string& NewDatabaseFileName, const std::string& ReplaceTarget, std::string& Log,
                     bool IgnoreErrors, const TCopySettings& Settings, const TCopyEvents& Events);
   // Compaction, repair and the changes into Target through Target + ".tmp".

@@ -265,6 +265,18 @@ TEST_F(RepairQuestionTest, TheRepairQuestionIsAskedUnlessSilentAndYesRepairsTheF
   }
 }
 
+TEST_F(RepairQuestionTest, ATruncationRefusesAFileThatNeedsRepair) {
+  LeaveFileNeedingRepair();
+  const std::string damaged = FileBytes(Path);
+  TQDBDatabase& database = Component("Book", "");
+  EXPECT_QDB_ERROR(database.TruncateDatabase(), 30454,
+                   "Cannot truncate database '" + Path + "': the file needs repair - Native error: 30454");
+  EXPECT_FALSE(database.Connected());
+  EXPECT_FALSE(database.Exclusive);
+  EXPECT_TRUE(FileBytes(Path) == damaged);
+  delete &database;
+}
+
 TEST_F(DatabaseComponentTest, ASharedConnectionIsTakenOverAndClosedWithItsOwner) {
   CreateFile(Path);
   TQDBDatabase& owner = Component("Book", "Owner", true);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/components/sessioncomponents/QDBDatabase.h"
@@ -39,6 +40,26 @@ QDB_CHILD_SCENARIO(HoldBook) {
   }
   FinalizeEngine();
   return 0;
+}
+
+// Compacts the file (arg 0) in place; at its first progress report it says "copying"
+// and waits for a line, so that another compaction can try meanwhile.
+QDB_CHILD_SCENARIO(CompactWaiting) {
+  InitializeEngine();
+  bool result = false;
+  {
+    auto database = BookComponent(args.at(0));
+    bool waited = false;
+    database->OnCompactProgress = [&](TQDBDatabase&, int, bool&) {
+      if (std::exchange(waited, true)) return;
+      std::cout << "copying" << std::endl;
+      std::string line;
+      std::getline(std::cin, line);
+    };
+    result = database->CompactDatabase();
+  }
+  FinalizeEngine();
+  return result ? 0 : 1;
 }
 
 // The free space of every folder reported as Bytes.
@@ -217,6 +238,20 @@ TEST_F(WholeDatabaseTest, ATargetAnotherProcessHasOpenIsLeftAlone) {
   holder.WriteLine("done");
   EXPECT_EQ(holder.Wait(), 0);
   EXPECT_EQ(Files(), (std::vector<std::string>{"Book.lrx", "Other.lrx"}));
+}
+
+TEST_F(WholeDatabaseTest, OfTwoCompactionsAtOnceOneCompletesAndTheOtherMakesNothing) {
+  ChildProcess first = ChildProcess::Start("CompactWaiting", {Path});
+  ASSERT_EQ(first.ReadLine(), "copying");
+  const std::vector<std::string> during = Files();
+  EXPECT_THROW(Book->CompactDatabase(), EQDBException);
+  EXPECT_EQ(Files(), during);
+  EXPECT_THROW(Book->CompactDatabase(Dir.File("Copy.lrx")), EQDBException);
+  EXPECT_EQ(Files(), during);
+  first.WriteLine("go");
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(Files(), std::vector<std::string>{"Book.lrx"});
+  EXPECT_EQ(BookContent(Path), Content);
 }
 
 TEST_F(WholeDatabaseTest, CompactionInPlaceReplacesTheFileWithItsCopy) {

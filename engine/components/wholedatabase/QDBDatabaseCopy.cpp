@@ -1,8 +1,9 @@
-// CopyDatabase: the one worker of compaction, repair and the password and settings
-// changes. It holds the database exclusively, creates the new file, copies every table
-// into it through the table component and, when the copy is to replace a file, puts it
-// in that file's place before the database is let go, so that no other connection can
-// write into the old file meanwhile.
+// TQDBDatabase::CopyDatabase, the one worker of compaction, repair and the password and
+// settings changes; it sits above both the database component and the table component
+// whose copy it runs. It holds the database exclusively, creates the new file, copies
+// every table into it through the table component and, when the copy is to replace a
+// file, puts it in that file's place before the database is let go, so that no other
+// connection can write into the old file meanwhile.
 #include <sys/stat.h>
 
 #include <memory>
