@@ -71,13 +71,34 @@ TSysResult TFileHandle::Open(const std::string& FileName, TFileAccess Access, TF
 
 TSysResult TFileHandle::OpenShared(const std::string& FileName, TFileAccess Access, TFileCreation Creation,
                                    TFileShare Share) {
-  TSysResult opened = Open(FileName, Access == TFileAccess::Read ? TFileAccess::ReadWrite : Access, Creation);
-  if (Access == TFileAccess::Read && IsWriteRefused(opened.ErrorCode())) opened = Open(FileName, Access, Creation);
-  if (!opened.Ok()) return opened;
-  FReadOnly = Access == TFileAccess::Read;
-  const TSysResult shared = TakeShareMode(FDescriptor, Access, Share);
-  if (!shared.Ok()) (void)Close();
-  return shared;
+  for (;;) {
+    TSysResult opened = Open(FileName, Access == TFileAccess::Read ? TFileAccess::ReadWrite : Access, Creation);
+    if (Access == TFileAccess::Read && IsWriteRefused(opened.ErrorCode())) opened = Open(FileName, Access, Creation);
+    if (!opened.Ok()) return opened;
+    FReadOnly = Access == TFileAccess::Read;
+    TSysResult shared = TakeShareMode(FDescriptor, Access, Share);
+    bool named = false;
+    if (shared.Ok()) shared = PathNamesDescriptor(FileName, named);
+    if (!shared.Ok()) {
+      (void)Close();
+      return shared;
+    }
+    if (named) return {};
+    // Between the open and the share mode the file was renamed over or removed (a
+    // replacement put a new file in its place): the share mode guards a file the path
+    // no longer names, so the path is opened again.
+    (void)Close();
+  }
+}
+
+TSysResult TFileHandle::PathNamesDescriptor(const std::string& FileName, bool& Named) const {
+  Named = false;
+  TFileSystemCalls& calls = FileSystemCalls();
+  struct stat held {}, named {};
+  if (calls.FStat(FDescriptor, &held) != 0) return TSysResult(errno);
+  if (calls.Stat(FileName.c_str(), &named) != 0) return errno == ENOENT ? TSysResult() : TSysResult(errno);
+  Named = held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  return {};
 }
 
 TSysResult TFileHandle::OpenDescriptor(const std::string& FileName, int Flags) {

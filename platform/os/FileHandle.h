@@ -37,7 +37,9 @@ public:
   // exclusive locks only on a descriptor open for writing; so a handle for reading
   // opens its descriptor for reading and writing where the system allows it and
   // refuses writes itself. Where only reading is allowed its byte locks are shared
-  // locks, which exclude every writer's but not another reader's.
+  // locks, which exclude every writer's but not another reader's. Once it holds its
+  // share mode, the handle makes sure the path still names its file (device and inode)
+  // and opens it again when another file took that name meanwhile.
   TSysResult OpenShared(const std::string& FileName, TFileAccess Access, TFileCreation Creation, TFileShare Share);
   // Closes the descriptor, releasing every lock; the handle is closed afterwards also
   // when the system reports a failure (the descriptor is gone either way).
@@ -77,6 +79,8 @@ public:
 private:
   TSysResult OpenDescriptor(const std::string& FileName, int Flags);
   TSysResult CheckRange(std::int64_t Offset, std::int64_t Count) const;
+  // Whether FileName names the open descriptor's file; false when nothing has that name.
+  TSysResult PathNamesDescriptor(const std::string& FileName, bool& Named) const;
 
   int FDescriptor = -1;
   bool FReadOnly = false;        // writes are refused by the handle itself

@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "engine/components/sessioncomponents/QDBDatabaseDataSet.h"
+#include "engine/components/sessioncomponents/QDBFlagRestore.h"
 #include "engine/components/sessioncomponents/QDBSession.h"
 #include "engine/components/sessioncomponents/QDBSessionList.h"
 #include "engine/components/sessioncomponents/QDBSessionTokens.h"
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/components/userinterface/QDBPasswordDialog.h"
 #include "engine/components/userinterface/QDBUserInterface.h"
+#include "engine/components/userinterface/QDBWaitForm.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
@@ -27,24 +29,7 @@ constexpr double kEngineVersion = 6.2;
 constexpr double kOldestCurrentFormat = 2.99;
 constexpr std::int32_t kIncorrectPassword = 30445;
 
-// Restores a flag's value at the end of a scope.
-class TFlagRestore {
-public:
-  TFlagRestore(bool& Flag, bool Value) : FFlag(Flag), FOld(Flag) { FFlag = Value; }
-  TFlagRestore(const TFlagRestore&) = delete;
-  TFlagRestore& operator=(const TFlagRestore&) = delete;
-  ~TFlagRestore() { FFlag = FOld; }
-
-private:
-  bool& FFlag;
-  bool FOld;
-};
-
 }  // namespace
-
-std::string RepairDatabase(TQDBDatabase&) {
-  throw EQDBException(30058, "Repairing a database file is not available");
-}
 
 TQDBDatabase::TQDBDatabase(plat::TComponent* AOwner) : TComponent(AOwner) {
   auto* ownerSession = dynamic_cast<TQDBSession*>(AOwner);
@@ -273,7 +258,7 @@ void TQDBDatabase::RepairAndReconnect() {
     TFlagRestore noQuestions(FNoRequestAutoRepair, true);
     std::string log;
     try {
-      log = RepairDatabase(*this);
+      log = RepairDatabase();
     } catch (const plat::Exception& e) {
       throw EQDBException(20238, "Cannot convert database to the new format. The repair stopped: %s", {e.Message()});
     }

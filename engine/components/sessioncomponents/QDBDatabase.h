@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ namespace qdb {
 class TQDBDatabaseDataSet;
 class TQDBLocalSession;
 class TQDBSession;
+class TfrmWait;
 
 class TQDBDatabase : public plat::TComponent {
 public:
@@ -65,6 +67,44 @@ public:
   void GetTablesList(plat::TStrings& List);
   // Connects when not connected, and stays connected.
   bool TableExists(const std::string& TableName);
+
+  // Whole-database operations (QDBDatabaseFiles.cpp, QDBDatabaseRewrites.cpp and
+  // wholedatabase/QDBDatabaseCopy.cpp). Each needs a closed component and leaves it closed.
+  // A file is rewritten only by writing the new one beside it (name + ".tmp"), syncing
+  // it and renaming it over the old one while the old one is held exclusively.
+  //
+  // Writes a new database file with the component's settings (a file at that path is
+  // replaced unless another connection has it open).
+  void CreateDatabase();
+  // Deletes or renames the file when it can be held exclusively; otherwise, as on any
+  // failure, nothing happens and nothing is reported. The rename never replaces an
+  // existing file.
+  void DeleteDatabase();
+  void RenameDatabase(const std::string& NewDatabaseFileName);
+  // Cuts the file after its last used page, holding it exclusively; a file that needs
+  // repair is refused (30454).
+  void TruncateDatabase();
+  // Copies every table into NewDatabaseFileName (a new file; the database's own file
+  // by any spelling is refused with 30449); 30456 with the log when it did not succeed.
+  bool CompactDatabase(const std::string& NewDatabaseFileName);
+  // Compacts the file in place.
+  bool CompactDatabase();
+  // Repairs in place and returns the log. The damaged file is first copied byte for
+  // byte to DatabaseFileName + ".bak" (numbered when taken): put back when the repair
+  // fails, kept and named in the log when problems were logged, else deleted.
+  std::string RepairDatabase();
+  // Repairs into NewDatabaseFileName; the damaged file stays as it was.
+  bool RepairDatabase(const std::string& NewDatabaseFileName, std::string& Log);
+  // 20274 for a connection limit below 1.
+  bool ChangeDatabaseSettings(std::string& Log, bool IgnoreErrors, const std::string& NewPassword,
+                              TQDBCryptoAlgorithm NewCryptoAlgorithm, std::int32_t NewPageSize,
+                              std::int32_t NewPageCountInExtent, std::int32_t NewMaxConnections);
+  // The page size, extent size and connection limit are the file's own.
+  std::string ChangePassword(const std::string& NewPassword);
+  std::string ChangePassword(const std::string& NewPassword, TQDBCryptoAlgorithm NewCryptoAlgorithm);
+  // Writes ExeDbFileName as the stub's bytes followed by the database file's, with the
+  // stub's permission bits; a target naming the stub or the database is refused (30455).
+  void MakeExecutableDatabase(const std::string& ExeStubFileName, const std::string& ExeDbFileName);
 
   const std::string& DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const std::string& Value);
@@ -115,6 +155,42 @@ public:
 
 private:
   friend class TQDBSession;
+  class TDatabaseCopy;
+  class TRepairBackup;
+  // One operation's family of events and the progress window's text.
+  struct TCopyEvents {
+    TNotifyEvent TQDBDatabase::*Before;
+    TProgressEvent TQDBDatabase::*Progress;
+    TNotifyEvent TQDBDatabase::*After;
+    const char* WindowText;
+    bool ShowAtOnce;
+  };
+  static const TCopyEvents kRepairEvents, kCompactEvents, kPasswordEvents, kSettingsEvents;
+  // The new settings of a copy.
+  struct TCopySettings {
+    std::string Password;
+    TQDBCryptoAlgorithm CryptoAlgorithm;
+    std::int32_t PageSize;
+    std::int32_t PageCountInExtent;
+    std::int32_t MaxConnections;
+  };
+  TCopySettings CurrentSettings() const;
+  // 30449 when NewFileName names the database's own file (another spelling, a link):
+  // creating it would replace the source before it is read.
+  void CheckNotOwnFile(const std::string& NewFileName) const;
+  // 20303 unless the folder of NewFileName has room for Copies times SourceFileName.
+  static void CheckRoomFor(const std::string& NewFileName, const std::string& SourceFileName, int Copies);
+  // Copies every table into a new file and puts it in ReplaceTarget's place (when one
+  // is given) before the database is let go.
+  bool CopyDatabase(const std::string& NewDatabaseFileName, const std::string& ReplaceTarget, std::string& Log,
+                    bool IgnoreErrors, const TCopySettings& Settings, const TCopyEvents& Events);
+  // Compaction, repair and the changes into Target through Target + ".tmp".
+  bool RewriteInto(const std::string& Target, std::string& Log, bool IgnoreErrors, const TCopySettings& Settings,
+                   const TCopyEvents& Events);
+  void DoBefore(const TCopyEvents& Events);
+  void DoProgress(const TCopyEvents& Events, int PercentDone, bool& Continue);
+  void DoAfter(const TCopyEvents& Events);
+  void CheckWholeDatabaseOperation();
   void CheckDatabaseName() const;
   void JoinSession(bool Activate);
   void CheckDatabaseInactive() const;
@@ -145,10 +221,7 @@ private:
   std::string FSessionName;
   std::string FDatabaseName;
   std::string FDatabaseFileName;
+  std::unique_ptr<TfrmWait> FfrmWait;
 };
-
-// Repairs the database file of the component into a log; until whole-database
-// operations exist it raises 30058 "Repairing a database file is not available".
-std::string RepairDatabase(TQDBDatabase& Database);
 
 }  // namespace qdb

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "platform/os/FileHandle.h"
 #include "platform/os/FileLocks.h"
@@ -180,6 +185,83 @@ TEST(TFileHandleShareModes, FollowTheRulesOfSharing) {
     ASSERT_TRUE(open.Close().Ok());
     EXPECT_TRUE(then.OpenShared(dir.File("f"), c.Then.Access, TFileCreation::OpenExisting, c.Then.Share).Ok());
   }
+}
+
+// Stands for a replacement that renames a new file over the path while a handle is
+// between its open and its share mode: the first lock call moves Replacement over Path.
+class ReplaceBeforeShareMode : public FileFaults {
+public:
+  ReplaceBeforeShareMode(std::string Replacement, std::string Path)
+      : FReplacement(std::move(Replacement)), FPath(std::move(Path)) {}
+  int FcntlLock(int Descriptor, int Command, struct flock* Lock) override {
+    if (!FReplacement.empty()) {
+      if (plat::TFileSystemCalls::Rename(FReplacement.c_str(), FPath.c_str()) != 0) return -1;
+      FReplacement.clear();
+    }
+    return FileFaults::FcntlLock(Descriptor, Command, Lock);
+  }
+
+private:
+  std::string FReplacement;
+  std::string FPath;
+};
+
+TEST(TFileHandleShareModes, HoldTheFileThePathNamesOnceTheShareModeIsTaken) {
+  struct Case {
+    const char* Name;
+    TFileAccess Access;
+    TFileShare Share;
+  };
+  const Case cases[] = {
+      {"an exclusive writer", TFileAccess::ReadWrite, TFileShare::Exclusive},
+      {"a reader denying writers", TFileAccess::Read, TFileShare::DenyWrite},
+      {"a sharing reader", TFileAccess::Read, TFileShare::DenyNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const std::string path = dir.File("db"), replacement = dir.File("db.tmp");
+    TFileHandle maker;
+    ASSERT_TRUE(maker.Open(path, TFileAccess::Write, TFileCreation::CreateAlways).Ok());
+    ASSERT_TRUE(maker.Open(replacement, TFileAccess::Write, TFileCreation::CreateAlways).Ok());
+    ASSERT_TRUE(maker.Close().Ok());
+    struct stat newFile {};
+    ASSERT_EQ(::stat(replacement.c_str(), &newFile), 0);
+    TFileHandle handle;
+    {
+      ReplaceBeforeShareMode replace(replacement, path);
+      ASSERT_TRUE(handle.OpenShared(path, c.Access, TFileCreation::OpenExisting, c.Share).Ok());
+    }
+    struct stat held {};
+    ASSERT_EQ(::fstat(handle.Descriptor(), &held), 0);
+    EXPECT_EQ(held.st_ino, newFile.st_ino);
+    // The share mode now guards the file of that name.
+    TFileHandle other;
+    EXPECT_EQ(other.OpenShared(path, TFileAccess::ReadWrite, TFileCreation::OpenExisting, TFileShare::Exclusive)
+                  .ErrorCode(),
+              EBUSY);
+  }
+}
+
+TEST(TFileHandleShareModes, AFileRemovedBeforeTheShareModeIsNotHeld) {
+  TempDir dir;
+  const std::string path = dir.File("db");
+  TFileHandle maker;
+  ASSERT_TRUE(maker.Open(path, TFileAccess::Write, TFileCreation::CreateAlways).Ok());
+  ASSERT_TRUE(maker.Close().Ok());
+  struct RemoveBeforeShareMode : FileFaults {
+    std::string Path;
+    int FcntlLock(int Descriptor, int Command, struct flock* Lock) override {
+      if (!Path.empty()) ::unlink(std::exchange(Path, "").c_str());
+      return FileFaults::FcntlLock(Descriptor, Command, Lock);
+    }
+  } remove;
+  remove.Path = path;
+  TFileHandle handle;
+  EXPECT_EQ(handle.OpenShared(path, TFileAccess::ReadWrite, TFileCreation::OpenExisting, TFileShare::Exclusive)
+                .ErrorCode(),
+            ENOENT);
+  EXPECT_FALSE(handle.IsOpen());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // session's temporary databases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -226,7 +228,7 @@ protected:
   }
 };
 
-TEST_F(RepairQuestionTest, TheRepairQuestionIsAskedUnlessSilent) {
+TEST_F(RepairQuestionTest, TheRepairQuestionIsAskedUnlessSilentAndYesRepairsTheFile) {
   LeaveFileNeedingRepair();
   const std::string damaged = FileBytes(Path);
   const std::string question =
@@ -235,14 +237,12 @@ TEST_F(RepairQuestionTest, TheRepairQuestionIsAskedUnlessSilent) {
     const char* Name;
     bool Silent;
     std::vector<bool> Answers;
-    std::string Error;
-    std::vector<std::string> Log;
+    bool Repaired;
   };
   const Case cases[] = {
-      {"silent", true, {}, "", {}},
-      {"No", false, {false}, "", {question}},
-      {"Yes", false, {true}, "Cannot convert database to the new format. The repair stopped: Repairing a database "
-                             "file is not available - Native error: 30058 - Native error: 20238", {question}},
+      {"silent", true, {}, false},
+      {"No", false, {false}, false},
+      {"Yes", false, {true}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -250,18 +250,31 @@ TEST_F(RepairQuestionTest, TheRepairQuestionIsAskedUnlessSilent) {
     UI.Answers.assign(c.Answers.begin(), c.Answers.end());
     TQDBDatabase& database = Component("Book", "");
     database.SilentMode = c.Silent;
-    if (c.Error.empty()) {
-      database.Open();
-      EXPECT_TRUE(database.Handle()->RepairNeeded);
-    } else {
-      EXPECT_EQ(ErrorOf([&] { database.Open(); }), c.Error);
-      EXPECT_FALSE(database.Connected());
-      EXPECT_EQ(ListCount(), 2u);
+    database.Open();
+    EXPECT_EQ(database.Handle()->RepairNeeded, !c.Repaired);
+    EXPECT_EQ(UI.Log.empty(), c.Silent);
+    if (!c.Silent) {
+      EXPECT_EQ(UI.Log.front(), question);
     }
-    EXPECT_EQ(UI.Log, c.Log);
+    // The repair shows its progress between the question and the open.
+    EXPECT_EQ(std::count(UI.Log.begin(), UI.Log.end(), "begin"), c.Repaired ? 1 : 0);
     delete &database;
-    EXPECT_EQ(FileBytes(Path), damaged);
+    EXPECT_EQ(FileBytes(Path) == damaged, !c.Repaired);
+    // Repaired without a problem: no copy of the damaged file is kept.
+    EXPECT_FALSE(std::filesystem::exists(Path + ".bak"));
   }
+}
+
+TEST_F(RepairQuestionTest, ATruncationRefusesAFileThatNeedsRepair) {
+  LeaveFileNeedingRepair();
+  const std::string damaged = FileBytes(Path);
+  TQDBDatabase& database = Component("Book", "");
+  EXPECT_QDB_ERROR(database.TruncateDatabase(), 30454,
+                   "Cannot truncate database '" + Path + "': the file needs repair - Native error: 30454");
+  EXPECT_FALSE(database.Connected());
+  EXPECT_FALSE(database.Exclusive);
+  EXPECT_TRUE(FileBytes(Path) == damaged);
+  delete &database;
 }
 
 TEST_F(DatabaseComponentTest, ASharedConnectionIsTakenOverAndClosedWithItsOwner) {

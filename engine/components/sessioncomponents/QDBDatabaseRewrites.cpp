@@ -1,0 +1,172 @@
+// Compaction, repair and the password and settings changes: each copies the database
+// into its target + ".tmp" and renames that over the target (CopyDatabase). A repair,
+// which writes into the damaged file as it opens its tables, first copies that file
+// byte for byte beside it.
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/sessioncomponents/QDBFlagRestore.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "platform/os/FileHandle.h"
+#include "platform/os/FileOperations.h"
+#include "platform/os/FileSystemCalls.h"
+#include "platform/os/ReplaceFile.h"
+#include "platform/rtl/Format.h"
+
+namespace qdb {
+
+namespace {
+constexpr const char* kLineBreak = "\r\n";
+}  // namespace
+
+// The byte-for-byte copy of a database file taken before an operation that may write
+// into it: put back unless the operation settles it otherwise.
+class TQDBDatabase::TRepairBackup {
+public:
+  explicit TRepairBackup(std::string FileName) : FFileName(std::move(FileName)) {
+    for (int number = 0;; ++number) {
+      FBackupName = FFileName + ".bak" + (number == 0 ? std::string() : std::to_string(number));
+      const plat::TSysResult result = plat::CopyFileBytes(FFileName, FBackupName);
+      if (result.Ok()) return;
+      if (result.ErrorCode() != EEXIST)
+        throw EQDBException(30457, "Cannot copy database file '%s' to '%s': %s",
+                            {FFileName, FBackupName, result.ErrorMessage()});
+    }
+  }
+  TRepairBackup(const TRepairBackup&) = delete;
+  TRepairBackup& operator=(const TRepairBackup&) = delete;
+  ~TRepairBackup() {
+    if (!FSettled) PutBack();
+  }
+
+  const std::string& BackupName() const { return FBackupName; }
+  // The file as it was comes back under its name.
+  void PutBack() noexcept {
+    FSettled = true;
+    (void)plat::ReplaceFile(FBackupName, FFileName);
+  }
+  void Keep() { FSettled = true; }
+  void Remove() noexcept {
+    FSettled = true;
+    (void)plat::FileSystemCalls().Unlink(FBackupName.c_str());
+  }
+
+private:
+  std::string FFileName;
+  std::string FBackupName;
+  bool FSettled = false;
+};
+
+bool TQDBDatabase::RewriteInto(const std::string& Target, std::string& Log, bool IgnoreErrors,
+                               const TCopySettings& Settings, const TCopyEvents& Events) {
+  return CopyDatabase(Target + ".tmp", Target, Log, IgnoreErrors, Settings, Events);
+}
+
+bool TQDBDatabase::CompactDatabase(const std::string& NewDatabaseFileName) {
+  CheckWholeDatabaseOperation();
+  CheckNotOwnFile(NewDatabaseFileName);
+  Open();
+  Close();
+  // A file of that name that another connection has open is not replaced under it.
+  plat::TFileHandle held;
+  const plat::TSysResult taken = held.OpenShared(NewDatabaseFileName, plat::TFileAccess::ReadWrite,
+                                                 plat::TFileCreation::OpenExisting, plat::TFileShare::Exclusive);
+  if (!taken.Ok() && taken.ErrorCode() != ENOENT)
+    throw EQDBException(30449, "Create database error: '%s'",
+                        {plat::Format("'%s': %s", {NewDatabaseFileName, taken.ErrorMessage()})});
+  std::string log;
+  if (!RewriteInto(NewDatabaseFileName, log, false, CurrentSettings(), kCompactEvents))
+    throw EQDBException(30456, "Operation %s failed: %s", {std::string("CompactDatabase"), log});
+  return true;
+}
+
+bool TQDBDatabase::CompactDatabase() {
+  CheckWholeDatabaseOperation();
+  Open();
+  Close();
+  std::string log;
+  return RewriteInto(FDatabaseFileName, log, false, CurrentSettings(), kCompactEvents);
+}
+
+std::string TQDBDatabase::RepairDatabase() {
+  CheckWholeDatabaseOperation();
+  TFlagRestore noQuestions(FNoRequestAutoRepair, true);
+  CheckRoomFor(FDatabaseFileName, FDatabaseFileName, 2);
+  TRepairBackup backup(FDatabaseFileName);
+  std::string log;
+  Open();
+  Close();
+  if (!RewriteInto(FDatabaseFileName, log, true, CurrentSettings(), kRepairEvents)) {
+    if (log.empty()) log = "Unknown error";
+    return log;
+  }
+  if (log.empty()) {
+    backup.Remove();
+  } else {
+    backup.Keep();
+    log += plat::Format("The damaged database file is kept as '%s'.", {backup.BackupName()}) + kLineBreak;
+  }
+  return log;
+}
+
+bool TQDBDatabase::RepairDatabase(const std::string& NewDatabaseFileName, std::string& Log) {
+  CheckWholeDatabaseOperation();
+  CheckNotOwnFile(NewDatabaseFileName);
+  TFlagRestore noQuestions(FNoRequestAutoRepair, true);
+  CheckRoomFor(FDatabaseFileName, FDatabaseFileName, 1);
+  CheckRoomFor(NewDatabaseFileName, FDatabaseFileName, 1);
+  // The damaged file comes back as it was: the repaired one is another file.
+  TRepairBackup backup(FDatabaseFileName);
+  Open();
+  Close();
+  return RewriteInto(NewDatabaseFileName, Log, true, CurrentSettings(), kRepairEvents);
+}
+
+bool TQDBDatabase::ChangeDatabaseSettings(std::string& Log, bool IgnoreErrors, const std::string& NewPassword,
+                                          TQDBCryptoAlgorithm NewCryptoAlgorithm, std::int32_t NewPageSize,
+                                          std::int32_t NewPageCountInExtent, std::int32_t NewMaxConnections) {
+  CheckWholeDatabaseOperation();
+  if (NewMaxConnections <= 0) throw EQDBException(20274, "MaxConnections value must be positive ( >= 0)");
+  Open();
+  Close();
+  const TCopySettings settings{NewPassword, NewCryptoAlgorithm, NewPageSize, NewPageCountInExtent, NewMaxConnections};
+  bool result = false;
+  if (IgnoreErrors) {
+    // Opening damaged tables to copy what can be read writes into the file.
+    CheckRoomFor(FDatabaseFileName, FDatabaseFileName, 2);
+    TRepairBackup backup(FDatabaseFileName);
+    result = RewriteInto(FDatabaseFileName, Log, true, settings, kSettingsEvents);
+    if (result && Log.empty()) backup.Remove();
+    if (result && !Log.empty()) {
+      backup.Keep();
+      Log += plat::Format("The original database file is kept as '%s'.", {backup.BackupName()}) + kLineBreak;
+    }
+  } else {
+    result = RewriteInto(FDatabaseFileName, Log, false, settings, kSettingsEvents);
+  }
+  if (result) {
+    Password = NewPassword;
+    CryptoAlgorithm = NewCryptoAlgorithm;
+  }
+  return result;
+}
+
+std::string TQDBDatabase::ChangePassword(const std::string& NewPassword) {
+  return ChangePassword(NewPassword, CryptoAlgorithm);
+}
+
+std::string TQDBDatabase::ChangePassword(const std::string& NewPassword, TQDBCryptoAlgorithm NewCryptoAlgorithm) {
+  CheckWholeDatabaseOperation();
+  // The open reads the file's own page size, extent size and connection limit.
+  Open();
+  Close();
+  TCopySettings settings = CurrentSettings();
+  settings.Password = NewPassword;
+  settings.CryptoAlgorithm = NewCryptoAlgorithm;
+  std::string log;
+  if (RewriteInto(FDatabaseFileName, log, false, settings, kPasswordEvents)) {
+    Password = NewPassword;
+    CryptoAlgorithm = NewCryptoAlgorithm;
+  }
+  return log;
+}
+
+}  // namespace qdb
