@@ -104,6 +104,9 @@ public:
   // The database of the alias in the session named SessionName (20002 "Invalid session
   // name '%s'" for none), opened, with one more reference.
   TQDBDatabase& OpenDatabase();
+  // A closed database component of the alias that only the default session holds
+  // moves into the session named SessionName when that session exists.
+  void MoveDatabaseToSession();
   void CloseDatabase(TQDBDatabase* Database);
   // The connected database's session, else the one named SessionName, else the default.
   TQDBSession& DBSession() const;

@@ -12,12 +12,12 @@
 
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "platform/data/DatabaseError.h"
 #include "tests/engine/components/table/RecipeTable.h"
 #include "tests/engine/components/table/TableFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/ManualClock.h"
-#include "platform/data/DatabaseError.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/cursor/CursorTable.h"
