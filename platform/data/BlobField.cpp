@@ -44,7 +44,7 @@ std::u16string TBlobField::AsWideString() const {
   if (DataType() != ftWideMemo) return AnsiToWide(AsString());
   const std::vector<std::uint8_t> bytes = AsBytes();
   std::u16string text(bytes.size() / 2, u'\0');
-  std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
   return text;
 }
 

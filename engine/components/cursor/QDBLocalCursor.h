@@ -59,11 +59,14 @@ public:
   // Drops the table of Table and gives the table of Replacement its name, both tables
   // of Database, which both cursors' connections must be connected to (20151 "Pointer
   // is nil" otherwise). A database file does it in one commit, each table held
-  // exclusively through its cursor; MEMORY and TEMP delete, then rename. Both cursors
-  // are closed first; 20132 / 20134 "Table '%s' not found" when either table is
-  // missing, and a failure leaves both tables as they were. Afterwards Replacement
-  // names the table too.
+  // exclusively through its cursor; MEMORY and TEMP in steps that a failure undoes.
+  // Both cursors are closed first; 20132 / 20134 "Table '%s' not found" when either
+  // table is missing, and a failure leaves both tables as they were. Afterwards
+  // Replacement names the table too.
   static void ReplaceTable(TQDBDatabaseData& Database, TQDBLocalCursor& Table, TQDBLocalCursor& Replacement);
+  // A unique name, within the catalogue's limit, for a table that stands beside the
+  // table Name while it is replaced: Prefix, Name shortened as needed, and a GUID.
+  static std::string SideTableName(const std::string& Prefix, const std::string& Name);
   void InternalInitFieldDefs() override;
   // Opens the table: 10028 "Table not found, table name = %s" for a table that does not
   // exist (in design mode the table is made from the definitions instead). Nothing

@@ -3,6 +3,7 @@
 
 #include "engine/components/cursor/QDBLocalCursor.h"
 #include "engine/components/sessioncomponents/AsciiNames.h"
+#include "engine/foundation/formats/QDBGUIDName.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
@@ -13,6 +14,42 @@
 namespace qdb {
 
 namespace {
+
+// The catalogue keeps names of up to 255 characters; a GUID in its text form has 38.
+constexpr std::size_t kMaxTableNameLength = 255;
+constexpr std::size_t kGuidTextLength = 38;
+
+// Gives the cursor's table the name Name again after a later step failed; a failure
+// here leaves the table under its side name, and the first error is the one reported.
+void UndoRename(TQDBLocalCursor& Cursor, const std::string& Name) {
+  try {
+    Cursor.RenameTable(Name);
+  } catch (...) {
+  }
+}
+
+// Tables kept in memory are replaced in steps, each undone when a later one fails: the
+// old table steps aside, the new one takes its name, and only then is the old one
+// dropped.
+void ReplaceInSteps(TQDBLocalCursor& Table, TQDBLocalCursor& Replacement) {
+  const std::string target = Table.FTableName;
+  const std::string source = Replacement.FTableName;
+  Table.RenameTable(TQDBLocalCursor::SideTableName("OLD_", target));
+  try {
+    Replacement.RenameTable(target);
+  } catch (...) {
+    UndoRename(Table, target);
+    throw;
+  }
+  try {
+    Table.DeleteTable();
+  } catch (...) {
+    UndoRename(Replacement, source);
+    UndoRename(Table, target);
+    throw;
+  }
+  Table.FTableName = target;
+}
 
 void CheckFieldNumber(std::int32_t FieldNo, const TQDBFieldDefs& Defs, std::int32_t ErrorCode) {
   if (FieldNo < 0 || FieldNo >= Defs.Count())
@@ -48,11 +85,7 @@ void TQDBLocalCursor::ReplaceTable(TQDBDatabaseData& Database, TQDBLocalCursor& 
   if (!Database.TableExists(Replacement.FTableName))
     throw EQDBException(20134, "Table '%s' not found", {Replacement.FTableName});
   TQDBTableData& replaced = Table.ExistingTableData(Database, 20132, 10027);
-  if (!replaced.IsDatabaseFileTable()) {
-    Table.DeleteTable();
-    Replacement.RenameTable(Table.FTableName);
-    return;
-  }
+  if (!replaced.IsDatabaseFileTable()) return ReplaceInSteps(Table, Replacement);
   auto& diskReplaced = static_cast<TQDBDiskTableData&>(replaced);
   try {
     auto& diskReplacing = static_cast<TQDBDiskTableData&>(Replacement.ExistingTableData(Database, 20134, 10151));
@@ -71,6 +104,11 @@ void TQDBLocalCursor::ReplaceTable(TQDBDatabaseData& Database, TQDBLocalCursor& 
   }
   diskReplaced.FreeIfNoCursorsConnected();
   Replacement.FTableName = Table.FTableName;
+}
+
+std::string TQDBLocalCursor::SideTableName(const std::string& Prefix, const std::string& Name) {
+  const std::size_t room = kMaxTableNameLength - kGuidTextLength - Prefix.size() - 1;
+  return MakeGUIDName(Prefix + Name.substr(0, room) + "_");
 }
 
 void TQDBLocalCursor::RenameField(const std::string& FieldName, const std::string& NewFieldName) {

@@ -65,6 +65,7 @@ void TQDBDataSet::SetDBFlag(int Flag, bool Value) {
   if (Value) {
     if ((FDBFlags & bit) != 0) return;
     if (FDBFlags == 0) {
+      MoveDatabaseToSession();
       FDatabase = &OpenDatabase();
       FDatabase->AddDataSet(*this);
     }
@@ -84,6 +85,17 @@ void TQDBDataSet::ReleaseDatabase() {
   database.RemoveDataSet(*this);
   FDatabase = nullptr;
   session.CloseDatabase(database);
+}
+
+void TQDBDataSet::MoveDatabaseToSession() {
+  if (FSessionName.empty() || FDatabaseName.empty()) return;
+  TQDBSession* named = SessionList().FindSession(FSessionName);
+  if (named == nullptr || named->FindDatabaseForOwner(FDatabaseName, Owner()) != nullptr) return;
+  TQDBSession& standard = DefaultSession();
+  if (named == &standard) return;
+  // A connected component keeps its session: its connection was made for that one.
+  TQDBDatabase* database = standard.FindDatabaseForOwner(FDatabaseName, Owner());
+  if (database != nullptr && !database->Connected()) database->MoveToSession(named->SessionName());
 }
 
 TQDBDatabase& TQDBDataSet::OpenDatabase() {

@@ -51,6 +51,8 @@ public:
   static constexpr int kHighestDBFlag = 15;
   // The flag that holds the database while ApplyProjection closes and opens again.
   static constexpr int kProjectionDBFlag = 11;
+  // The flag that holds the database through a provider's transaction.
+  static constexpr int kProviderTransactionDBFlag = 10;
 
   // A provider's record update: the handler sets UpdateAction (preset to uaFail).
   using TUpdateRecordEvent =
@@ -102,6 +104,9 @@ public:
   // The database of the alias in the session named SessionName (20002 "Invalid session
   // name '%s'" for none), opened, with one more reference.
   TQDBDatabase& OpenDatabase();
+  // A closed database component of the alias that only the default session holds
+  // moves into the session named SessionName when that session exists.
+  void MoveDatabaseToSession();
   void CloseDatabase(TQDBDatabase* Database);
   // The connected database's session, else the one named SessionName, else the default.
   TQDBSession& DBSession() const;
@@ -160,6 +165,12 @@ public:
   virtual char PSGetQuoteChar() const { return '`'; }
   // False without a cursor.
   virtual bool PSInTransaction() const;
+  // Holds the database (flag 10) and starts its transaction; a start that fails gives
+  // back the hold it took.
+  virtual void PSStartTransaction();
+  // Commits with the buffers flushed (Commit) or rolls back, and gives the database
+  // back on every path; 10327 "Nil pointer occured" when no database is held.
+  virtual void PSEndTransaction(bool Commit);
   virtual bool PSIsSQLBased() const { return true; }
   virtual bool PSIsSQLSupported() const { return true; }
   // An active dataset is closed and opened again.

@@ -95,6 +95,17 @@ void TQDBDatabase::SetSessionName(const std::string& Value) {
   if (!FDestroying) JoinSession(false);
 }
 
+void TQDBDatabase::MoveToSession(const std::string& SessionName) {
+  const std::string previous = FSessionName;
+  FSessionName = SessionName;
+  try {
+    JoinSession(true);
+  } catch (...) {
+    FSessionName = previous;
+    throw;
+  }
+}
+
 void TQDBDatabase::SetKeepConnection(bool Value) {
   if (Value == FKeepConnection) return;
   FKeepConnection = Value;

@@ -120,6 +120,10 @@ public:
   // different session" for another's.
   void SetHandle(TQDBLocalSession* Value);
   TQDBSession* Session() const { return FSession; }
+  // Moves the component into the session named SessionName and activates that session
+  // ("Invalid session name '%s'" when none has the name); a dataset of that session
+  // takes a database of the default session along this way.
+  void MoveToSession(const std::string& SessionName);
 
   // The datasets that use the database, in the order they joined.
   int DataSetCount() const { return int(FDataSets.size()); }

@@ -187,6 +187,19 @@ void TQDBSession::ApplySessionName() {
   }
 }
 
+void TQDBSession::Notification(plat::TComponent* AComponent, plat::TOperation Operation) {
+  plat::TComponent::Notification(AComponent, Operation);
+  if (!FAutoSessionName || Operation != plat::TOperation::opInsert) return;
+  if (auto* dataSet = dynamic_cast<TQDBDatabaseDataSet*>(AComponent)) {
+    dataSet->AssignSessionName(FSessionName);
+  } else if (auto* database = dynamic_cast<TQDBDatabase*>(AComponent)) {
+    // Joining keeps the session's database list and the component's session in step.
+    if (database->Connected()) return;
+    database->FSessionName = FSessionName;
+    database->JoinSession(false);
+  }
+}
+
 void TQDBSession::LetGoOfDatabases() {
   // Those it owns go first, each leaving the list; the others move to the default
   // session, or, when this is the default session, are left without one.

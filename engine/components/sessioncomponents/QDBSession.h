@@ -78,6 +78,13 @@ public:
   std::function<void(TQDBSession&)> OnStartup;
   std::function<void(TQDBDatabaseEvent, TQDBDatabase&)> OnDBNotify;
 
+protected:
+  // With AutoSessionName, an engine dataset or database component put into the owner
+  // takes this session's name (a database that is not connected joins this session).
+  // A component being made or freed is not seen here: its own type is not yet, or no
+  // longer, there.
+  void Notification(plat::TComponent* AComponent, plat::TOperation Operation) override;
+
 private:
   friend class TQDBSessionList;
   static plat::TComponent* CheckOwnerSessions(plat::TComponent* AOwner, bool Enabling, const TQDBSession* Self);

@@ -224,7 +224,8 @@ public:
 protected:
   TQDBCursor* CreateHandle() override;
   void PrepareCursor() override { CheckMasterRange(); }
-  // The master's values in a new detail record, then the application's handler.
+  // The master's values in a new detail record, then the application's handler, then
+  // the defaults of the BLOB columns.
   void DoOnNewRecord() override;
 
   // A new cursor on the table, opened. Fails with the cursor freed.
@@ -264,6 +265,9 @@ private:
   void MasterChanged();
   void MasterDisabled() { CancelRange(); }
 
+  // Writes the default of each BLOB, text BLOB and wide text BLOB column into the
+  // field of the same name; a default expression is evaluated anew for each record.
+  void InitBlobDefaults();
   void CheckTableName() const;
   // Refuses Operation with Code while the connection is in a transaction.
   void CheckNotInTransaction(std::int32_t Code, const char* Operation) const;
@@ -278,12 +282,9 @@ private:
   void PrepareDefinitionsForCreate();
   // Creates the table under Name on a fresh cursor.
   void CreateStoredTable(const std::string& Name);
-  // Drops the table Target and gives the table Source its name; a failure leaves
-  // Target as it was.
-  void ReplaceTable(const std::string& Target, const std::string& Source);
-  // Puts Target back after a failed replacement; false when the replacement turns out
-  // to have gone through.
-  bool UndoReplacement(const std::string& Target, const std::string& Source, const std::string& Aside);
+  // After a failed replacement of the table by NewName: NewName is dropped when the
+  // table still holds its old name beside it.
+  void DropUnusedReplacement(const std::string& NewName);
   // The cursor for an index operation: the open one, or a new one in Temporary.
   TQDBCursor& IndexCursor(std::unique_ptr<TQDBLocalCursor>& Temporary);
   // Drops indexes through the index cursor; a transaction refuses it with Code.

@@ -13,7 +13,6 @@
 #include "engine/components/table/QDBCopyDataSetRecords.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/components/table/QDBTableDBFlagScope.h"
-#include "engine/components/table/QDBTableSideName.h"
 #include "platform/rtl/Format.h"
 
 namespace qdb {
@@ -38,7 +37,7 @@ bool TQDBTable::RestructureTable(std::string& Log) {
   CheckTableName();
   TDBFlagScope flag(*this, 3);
   CheckNotInTransaction(20181, "RenameTable");
-  std::unique_ptr<TQDBTable> layout = NewLayoutTable(SideName("NEW_", FTableName));
+  std::unique_ptr<TQDBTable> layout = NewLayoutTable(TQDBLocalCursor::SideTableName("NEW_", FTableName));
   try {
     layout->CreateTable();
   } catch (const plat::Exception& E) {

@@ -50,7 +50,7 @@ void NormalizeAdvFieldDefs(TQDBAdvFieldDefs& AdvFieldDefs) {
     TQDBVariant& defaultValue = def.DefaultValue();
     if (HasEmptyText(defaultValue))
       defaultValue.Clear(storageType);
-    else if (!defaultValue.IsNull() && !IsDefaultExpression(defaultValue))
+    else if (!defaultValue.IsNull() && !IsDefaultExpression(defaultValue) && !IsBlobBaseFieldType(storageType))
       defaultValue.Cast(storageType);
     NormalizeBound(def.MinValue(), storageType);
     NormalizeBound(def.MaxValue(), storageType);

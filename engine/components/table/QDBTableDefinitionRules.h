@@ -17,7 +17,8 @@ void NormalizeFieldDefs(plat::TFieldDefs& FieldDefs);
 
 // Per definition, with S its storage type: an empty-text default, minimum or maximum
 // becomes a null of S; a default the expression service calls an expression stays
-// text; other values are cast to S (a value that does not convert raises). A size is
+// text, and so does a BLOB column's default, which the table writes as text into a new
+// record; other values are cast to S (a value that does not convert raises). A size is
 // kept only for string and byte-string storage; a GUID gets 38.
 void NormalizeAdvFieldDefs(TQDBAdvFieldDefs& AdvFieldDefs);
 

@@ -56,6 +56,7 @@ void TQDBTable::DoOnNewRecord() {
     for (std::size_t i = 0; i < master.size(); ++i) GetIndexField(static_cast<int>(i))->Assign(master[i]);
   }
   TQDBDataSet::DoOnNewRecord();
+  InitBlobDefaults();
 }
 
 }  // namespace qdb

@@ -9,7 +9,6 @@
 #include "engine/components/table/QDBTable.h"
 #include "engine/components/table/QDBTableDBFlagScope.h"
 #include "engine/components/table/QDBTableDefinitionRules.h"
-#include "engine/components/table/QDBTableSideName.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/catalog/QDBIndexDef.h"
 
@@ -32,18 +31,29 @@ void TQDBTable::CreateTable() {
   CheckNotInTransaction(20182, "CreateTable");
   TQDBLocalSession& connection = *Database()->Handle();
   if (!connection.TableExists(FTableName)) return CreateStoredTable(FTableName);
-  // The old table goes only once the storage engine has taken the new definitions.
-  const std::string newName = SideName("NEW_", FTableName);
+  // The old table goes only once the storage engine has taken the new definitions;
+  // in a database file in the same commit as the new one takes its name.
+  const std::string newName = TQDBLocalCursor::SideTableName("NEW_", FTableName);
   CreateStoredTable(newName);
   try {
-    ReplaceTable(FTableName, newName);
+    std::unique_ptr<TQDBLocalCursor> table = CreateOperationCursor(FTableName);
+    std::unique_ptr<TQDBLocalCursor> replacement = CreateOperationCursor(newName);
+    TQDBLocalCursor::ReplaceTable(*connection.DatabaseData(), *table, *replacement);
   } catch (...) {
-    try {
-      if (connection.TableExists(newName)) CreateOperationCursor(newName)->DeleteTable();
-    } catch (...) {
-      // The first error is the one to report; the new table stays under its side name.
-    }
+    DropUnusedReplacement(newName);
     throw;
+  }
+}
+
+void TQDBTable::DropUnusedReplacement(const std::string& NewName) {
+  // A failed replacement whose commit still reached the catalogue has nothing left to
+  // drop; its error stands, for the file may not hold all of that commit.
+  try {
+    TQDBLocalSession& connection = *Database()->Handle();
+    if (connection.TableExists(NewName) && connection.TableExists(FTableName))
+      CreateOperationCursor(NewName)->DeleteTable();
+  } catch (...) {
+    // The first error is the one to report; the new table stays under its side name.
   }
 }
 
@@ -69,38 +79,6 @@ void TQDBTable::PrepareDefinitionsForCreate() {
 
 void TQDBTable::CreateStoredTable(const std::string& Name) {
   CreateOperationCursor(Name)->CreateTable(QDBFieldDefs(), QDBIndexDefs(), QDBConstraintDefs());
-}
-
-void TQDBTable::ReplaceTable(const std::string& Target, const std::string& Source) {
-  // Until the database offers this as one change: the old table steps aside, the new
-  // one takes its name, and only then is the old one dropped. A failure on the way
-  // undoes the steps taken, so the old table keeps its name and its rows.
-  const std::string aside = SideName("OLD_", Target);
-  try {
-    CreateOperationCursor(Target)->RenameTable(aside);
-    CreateOperationCursor(Source)->RenameTable(Target);
-    CreateOperationCursor(aside)->DeleteTable();
-  } catch (...) {
-    if (UndoReplacement(Target, Source, aside)) throw;
-  }
-}
-
-bool TQDBTable::UndoReplacement(const std::string& Target, const std::string& Source, const std::string& Aside) {
-  // A step may report a failure and still take effect once the database completes its
-  // commit: what to undo is read from the catalogue, not from the step that raised.
-  try {
-    TQDBLocalSession& connection = *Database()->Handle();
-    if (!connection.TableExists(Aside)) {
-      // Either nothing moved, or the old table is gone and the new one holds its name.
-      return connection.TableExists(Source) || !connection.TableExists(Target);
-    }
-    if (connection.TableExists(Target) && !connection.TableExists(Source))
-      CreateOperationCursor(Target)->RenameTable(Source);
-    CreateOperationCursor(Aside)->RenameTable(Target);
-  } catch (...) {
-    // The first error is the one to report; the old table stays under its side name.
-  }
-  return true;
 }
 
 // --- Whole-table operations --------------------------------------------------

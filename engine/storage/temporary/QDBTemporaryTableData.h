@@ -50,8 +50,8 @@ public:
   // 10144 without a BLOB file. A written stream is appended to the BLOB file as a new
   // entry, whose offset the field takes; an empty one makes the field null.
   void WriteBLOBFieldToRecordBuffer(TQDBCursor& Cursor, std::int32_t FieldNo, TQDBStream& BLOBStream) override;
-  // 10140 without a BLOB file; a new empty value with ToInsert, bomWrite or a null
-  // field, else the field's entry.
+  // 10140 without a BLOB file; a new empty value with bomWrite or a null field, else
+  // the field's entry (also in a record being inserted).
   std::unique_ptr<TQDBStream> InternalCreateBlobStream(TQDBCursor& Cursor, bool ToInsert, std::int32_t FieldNo,
                                                        TQDBBLOBOpenMode OpenMode) override;
   void GetDirectBlobData(TQDBCursor& Cursor, std::int32_t FieldNo, std::uint8_t* RecordBuffer,

@@ -68,7 +68,7 @@ void TQDBTemporaryTableData::WriteBLOBFieldToRecordBuffer(TQDBCursor& Cursor, st
   SetBLOBOffset(record, FieldNo, file.Append(entry, written.Region, {10422, 10145}));
 }
 
-std::unique_ptr<TQDBStream> TQDBTemporaryTableData::InternalCreateBlobStream(TQDBCursor& Cursor, bool ToInsert,
+std::unique_ptr<TQDBStream> TQDBTemporaryTableData::InternalCreateBlobStream(TQDBCursor& Cursor, bool,
                                                                              std::int32_t FieldNo,
                                                                              TQDBBLOBOpenMode OpenMode) {
   TQDBTemporaryBLOBFile& file = BLOBFileOrRaise(10140);
@@ -81,7 +81,9 @@ std::unique_ptr<TQDBStream> TQDBTemporaryTableData::InternalCreateBlobStream(TQD
   descriptor.CompressionMode = field.BLOBCompressionMode();
   auto holding = std::make_unique<TQDBTemporaryStream>(DisableTempFiles());
   const std::uint8_t* record = Cursor.FCurrentRecordBuffer;
-  const bool toCreate = ToInsert || OpenMode == bomWrite || record == nullptr || IsFieldNull(record, FieldNo);
+  // A value written into a record being inserted is read back from its entry too: a
+  // new record's BLOB fields are null until written.
+  const bool toCreate = OpenMode == bomWrite || record == nullptr || IsFieldNull(record, FieldNo);
   if (!toCreate) {
     const TQDBPartialTemporaryBLOBDescriptor entry = file.ReadDescriptor(BLOBOffset(record, FieldNo), {10141, 10142});
     holding->LoadFromStreamWithPosition(file.Stream(), file.Stream().Position(), entry.CompressedSize);

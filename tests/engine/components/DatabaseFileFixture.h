@@ -58,6 +58,9 @@ protected:
     std::ifstream in(Path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  static void WriteFileBytes(const std::string& Path, const std::string& Bytes) {
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;
+  }
   static std::size_t ListCount() { return DatabaseDataList().Items().size(); }
 
   TempDir Dir;

@@ -573,6 +573,47 @@ TEST_F(DataSetDatabaseTest, DatasetsOnOneAliasShareOneCountedDatabase) {
   DefaultSession().SetKeepConnections(true);
 }
 
+TEST_F(DataSetDatabaseTest, ADatabaseOnlyTheDefaultSessionHoldsMovesToTheDataSetsSession) {
+  MakeRecipes(1);
+  struct Case {
+    const char* Title;
+    bool KitchenHasItsOwn;
+    bool ConnectedBefore;
+    bool Moves;
+  };
+  const Case cases[] = {
+      {"only the default session holds it", false, false, true},
+      {"the named session has its own", true, false, false},
+      {"it is connected in the default session", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    TQDBSession kitchen;
+    kitchen.SetSessionName("Kitchen");
+    TQDBDatabase pantry;
+    pantry.SetDatabaseName("MEMORY");
+    std::unique_ptr<TQDBDatabase> own;
+    if (c.KitchenHasItsOwn) {
+      own = std::make_unique<TQDBDatabase>(&kitchen);
+      own->SetDatabaseName("MEMORY");
+    }
+    if (c.ConnectedBefore) pantry.Open();
+    {
+      TestTableDataSet ds(nullptr, "Recipes");
+      ds.SetDatabaseName("MEMORY");
+      ds.SetSessionName("Kitchen");
+      ds.Open();
+      EXPECT_EQ(WalkIDs(ds), (std::vector<int>{1}));
+      EXPECT_EQ(ds.Database() == &pantry, c.Moves);
+      EXPECT_EQ(&ds.DBSession(), &kitchen);
+      EXPECT_EQ(pantry.Session() == &kitchen, c.Moves);
+      EXPECT_EQ(pantry.SessionName(), c.Moves ? "Kitchen" : "Default");
+      EXPECT_TRUE(kitchen.Active());
+    }
+    kitchen.DropConnections();
+  }
+}
+
 TEST_F(DataSetDatabaseTest, AnUnknownSessionConnectsNothing) {
   MakeRecipes(1);
   TestTableDataSet ds(nullptr, "Recipes");

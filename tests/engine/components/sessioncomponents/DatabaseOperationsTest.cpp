@@ -2,6 +2,7 @@
 // table list and a table's existence, the file's connections and flushing.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,12 +13,32 @@
 #include "platform/rtl/StringList.h"
 #include "tests/engine/components/DatabaseFileFixture.h"
 #include "tests/support/ErrorMessage.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/cursor/CursorTable.h"
 
 namespace qdb::test {
 namespace {
 
 std::string ErrorOf(const std::function<void()>& Call) { return MessageOf<plat::Exception>(Call); }
+
+// The writes and syncs that reach the file system, in their order.
+class WriteAndSyncLog : public FileFaults {
+public:
+  std::vector<std::string> Log;
+
+  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
+    Log.push_back("write");
+    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
+  }
+  int FDataSync(int Descriptor) override {
+    Log.push_back("sync");
+    return FileFaults::FDataSync(Descriptor);
+  }
+  int FSync(int Descriptor) override {
+    Log.push_back("sync");
+    return FileFaults::FSync(Descriptor);
+  }
+};
 
 class DatabaseOperationsTest : public DatabaseFileTest {
 protected:
@@ -81,6 +102,51 @@ TEST_F(DatabaseOperationsTest, TheTableListAndATablesExistence) {
   missing.GetTablesList(none);
   EXPECT_EQ(none.Count(), 0);
   EXPECT_FALSE(missing.Connected());
+}
+
+TEST_F(DatabaseOperationsTest, FlushBuffersEndsWithTheFileSynced) {
+  Database().Open();
+  Database().StartTransaction();
+  CursorTable(*Database().Handle(), "Recipes").Append({std::int64_t(1)});
+  Database().Commit(false);
+  {
+    WriteAndSyncLog calls;
+    Database().FlushBuffers();
+    ASSERT_FALSE(calls.Log.empty());
+    EXPECT_EQ(calls.Log.back(), "sync");
+  }
+  FileFaults faults;
+  faults.Fail(FileFaults::Call::FDataSync, EIO);
+  faults.Fail(FileFaults::Call::FSync, EIO);
+  EXPECT_NE(ErrorOf([&] { Database().FlushBuffers(); }).find("Cannot flush file buffers for file"), std::string::npos)
+      << "a failing sync is reported";
+}
+
+TEST_F(DatabaseOperationsTest, ATableListThatCannotBeReadGivesWhatWasRead) {
+  int reads = 0;
+  {
+    FileFaults counting;
+    plat::TStringList tables;
+    Database().GetTablesList(tables);
+    reads = counting.Calls(FileFaults::Call::PRead);
+  }
+  bool sawEmpty = false;
+  for (int failing = 1; failing <= reads; ++failing) {
+    SCOPED_TRACE("reads fail from " + std::to_string(failing) + " of " + std::to_string(reads));
+    plat::TStringList tables;
+    {
+      FileFaults faults;
+      faults.FailFrom(FileFaults::Call::PRead, EIO, failing, reads + 2);
+      Database().GetTablesList(tables);
+    }
+    EXPECT_LE(tables.Count(), 1);
+    if (tables.Count() == 1) {
+      EXPECT_EQ(tables[0], "Recipes");
+    }
+    sawEmpty = sawEmpty || tables.Count() == 0;
+    EXPECT_FALSE(Database().Connected());
+  }
+  EXPECT_TRUE(sawEmpty);
 }
 
 }  // namespace

@@ -3,15 +3,18 @@
 // and end.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <thread>
 
 #include "engine/components/calcfields/QDBWideStringCells.h"
+#include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessioncomponents/QDBSession.h"
 #include "engine/components/sessioncomponents/QDBSessionList.h"
 #include "engine/components/sessioncomponents/QDBSessionTokens.h"
 #include "platform/data/DatabaseError.h"
 #include "tests/engine/components/EngineFixture.h"
 #include "tests/support/QDBAsserts.h"
+#include "tests/support/cursor/TestTableDataSet.h"
 
 namespace qdb::test {
 namespace {
@@ -97,6 +100,27 @@ TEST_F(SessionListTest, AutomaticNamesTakeTheLowestFreeNumberAndGiveItBack) {
   // Renaming the component renames the session.
   fifth.SetName("Renamed");
   EXPECT_EQ(fifth.SessionName(), "Renamed_2");
+}
+
+TEST_F(SessionListTest, ComponentsPutIntoTheOwnerTakeTheAutomaticName) {
+  plat::TComponent form;
+  TQDBSession& sess = NamedSession(form, "Sess");
+  TQDBDatabase database;
+  database.SetDatabaseName("Pantry");
+  TestTableDataSet dataSet;
+  form.InsertComponent(&dataSet);
+  EXPECT_EQ(dataSet.SessionName(), "") << "without AutoSessionName nothing changes";
+  form.RemoveComponent(&dataSet);
+  sess.SetAutoSessionName(true);
+  for (plat::TComponent* component : std::initializer_list<plat::TComponent*>{&dataSet, &database})
+    form.InsertComponent(component);
+  EXPECT_EQ(dataSet.SessionName(), sess.SessionName());
+  EXPECT_EQ(database.SessionName(), sess.SessionName());
+  EXPECT_EQ(database.Session(), &sess);
+  EXPECT_EQ(sess.FindDatabase("Pantry"), &database);
+  EXPECT_EQ(DefaultSession().FindDatabase("Pantry"), nullptr);
+  for (plat::TComponent* component : std::initializer_list<plat::TComponent*>{&dataSet, &database})
+    form.RemoveComponent(component);
 }
 
 TEST_F(SessionListTest, AnOwnerHoldsOneSessionWithAutomaticNames) {

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
+#include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
 #include "tests/engine/components/DatabaseFileFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/cursor/CursorTable.h"
 
@@ -16,6 +19,25 @@ namespace qdb::test {
 namespace {
 
 using DatabaseFileSessionTest = DatabaseFileTest;
+
+// Connects to the file (args: path) in single-user mode and prints "connected", or the
+// code of the error that refused it.
+QDB_CHILD_SCENARIO(TrySingleUserConnection) {
+  InitializeEngine();
+  {
+    TQDBLocalSession session;
+    session.DatabaseName = "Book";
+    session.DatabaseFileName = args.at(0);
+    try {
+      session.SetConnected(true);
+      std::cout << "connected" << std::endl;
+    } catch (const EQDBException& error) {
+      std::cout << error.NativeError << std::endl;
+    }
+  }
+  FinalizeEngine();
+  return 0;
+}
 
 // Runs a test step with the private folder as the current folder.
 class CurrentFolder {
@@ -151,6 +173,31 @@ TEST_F(DatabaseFileSessionTest, NoDisconnectLeavesTheConnectionConnected) {
     EXPECT_FALSE(session->GetConnected());
   }
   EXPECT_EQ(ListCount(), 2u);
+}
+
+TEST_F(DatabaseFileSessionTest, AMultiUserConnectionBesideASingleUserOneIsRefusedAndChangesNothing) {
+  CreateFile(Path);
+  auto single = ConnectFile(Path);
+  const std::size_t objects = ListCount();
+  const auto anotherProcessSees = [&] {
+    ChildProcess child = ChildProcess::Start("TrySingleUserConnection", {Path});
+    const std::string seen = child.ReadLine();
+    EXPECT_EQ(child.Wait(), 0);
+    return seen;
+  };
+  const std::string before = anotherProcessSees();
+  EXPECT_NE(before, "connected");
+
+  auto multi = FileConnection(Path);
+  multi->MultiUser = true;
+  EXPECT_QDB_ERROR(multi->SetConnected(true), 20235,
+                   "Cannot open database in multi-user and signle-user mode at the same time - Native error: 20235");
+  EXPECT_FALSE(multi->GetConnected());
+  EXPECT_EQ(ListCount(), objects);
+  EXPECT_EQ(anotherProcessSees(), before) << "the single-user connection still holds the file";
+  EXPECT_TRUE(single->GetConnected());
+  CreateTable(*single, "Recipes", {{"ID", aftInteger}}, {});
+  EXPECT_EQ(CursorTable(*single, "Recipes").Append({std::int64_t(1)}), 0);
 }
 
 TEST_F(DatabaseFileSessionTest, AFurtherConnectionMustBringTheFilesPassword) {

@@ -12,11 +12,13 @@
 
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "platform/data/DatabaseError.h"
 #include "tests/engine/components/table/RecipeTable.h"
 #include "tests/engine/components/table/TableFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/ErrorMessage.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/cursor/CursorTable.h"
 
@@ -108,6 +110,14 @@ protected:
     return rows;
   }
 
+  bool FileAsksForRepair() {
+    TQDBLocalSession session;
+    session.DatabaseName = "Check";
+    session.DatabaseFileName = Path;
+    session.SetConnected(true);
+    return session.RepairNeeded;
+  }
+
   std::unique_ptr<TQDBTable> Replacement() {
     auto table = NewTable("Recipes");
     table->FieldDefs().Add("Code", plat::ftInteger);
@@ -144,8 +154,14 @@ TEST_F(TableFileTest, AReplacementThatFailsAtAnyWriteKeepsTheOldTable) {
   EXPECT_THROW(refused->CreateTable(), plat::Exception);
   ExpectOldRecipes(kRows);
 
+  // Each attempt starts from the file with the old table. A write that fails within
+  // the replacement's commit leaves a file that asks for repair when opened again.
+  FDatabase->Close();
+  const std::string withOldTable = FileBytes(Path);
   for (int failAt = 1;; ++failAt) {
     SCOPED_TRACE("no room at write " + std::to_string(failAt));
+    WriteFileBytes(Path, withOldTable);
+    FDatabase->Open();
     auto table = Replacement();
     bool failed = false;
     {
@@ -163,7 +179,12 @@ TEST_F(TableFileTest, AReplacementThatFailsAtAnyWriteKeepsTheOldTable) {
     }
     EXPECT_EQ(table->DBFlags(), 0);
     if (!failed) break;
+    table.reset();
+    FDatabase->Close();
+    if (FileAsksForRepair()) continue;
+    FDatabase->Open();
     ExpectOldRecipes(kRows);
+    FDatabase->Close();
   }
   EXPECT_EQ(RowsAlongEveryIndex(), 0);
   ChildProcess peer = ChildProcess::Start("PrintTableFields", {Path, "Recipes"});
@@ -189,6 +210,58 @@ TEST_F(TableFileTest, AddIndexGivesUpWhileAnotherProcessHoldsTheTable) {
   table->AddIndex("idxName", "Name", 0);
   table->IndexDefs().Update();
   EXPECT_EQ(table->IndexDefs().Count(), 4);
+}
+
+// --- Provider transactions -------------------------------------------------------
+
+TEST_F(TableFileTest, ProviderTransactionsHoldTheDatabaseUntilTheyEnd) {
+  MakeRecipes(3);
+  auto table = NewTable("Recipes");
+  const auto providerHold = [&] { return (table->DBFlags() & (1u << 10)) != 0; };
+  const auto insertRecipe = [&](int ID) {
+    table->Open();
+    table->Insert();
+    table->FieldByName("ID")->SetAsInteger(ID);
+    table->Post();
+    table->Close();
+  };
+  struct Case {
+    bool Commit;
+    int Rows;
+  };
+  for (const Case& c : {Case{false, 3}, Case{true, 4}}) {
+    SCOPED_TRACE(c.Commit ? "commit" : "rollback");
+    table->PSStartTransaction();
+    EXPECT_TRUE(providerHold());
+    EXPECT_TRUE(FDatabase->InTransaction());
+    insertRecipe(100);
+    table->PSEndTransaction(c.Commit);
+    EXPECT_FALSE(FDatabase->InTransaction());
+    EXPECT_EQ(table->DBFlags(), 0);
+    EXPECT_EQ(RowsAlongEveryIndex(), c.Rows);
+  }
+}
+
+TEST_F(TableFileTest, ProviderTransactionsGiveTheDatabaseBackWhenTheyFail) {
+  MakeRecipes(1);
+  auto table = NewTable("Recipes");
+  // A transaction the database runs already: the start fails and holds nothing.
+  FDatabase->StartTransaction();
+  EXPECT_EQ(MessageOf<plat::EDatabaseError>([&] { table->PSStartTransaction(); }),
+            "Database is already within a transaction");
+  EXPECT_EQ(table->DBFlags(), 0);
+  FDatabase->Rollback();
+  // A second start fails and leaves the first one's hold to its end.
+  table->PSStartTransaction();
+  EXPECT_EQ(MessageOf<plat::EDatabaseError>([&] { table->PSStartTransaction(); }),
+            "Database is already within a transaction");
+  EXPECT_NE(table->DBFlags(), 0);
+  // A transaction ended behind the provider's back: the end fails and gives the hold back.
+  FDatabase->Rollback();
+  EXPECT_QDB_ERROR(table->PSEndTransaction(true), 20229,
+                   "Database is not within a transaction. Cannot perform operation - Native error: 20229");
+  EXPECT_EQ(table->DBFlags(), 0);
+  EXPECT_QDB_ERROR(table->PSEndTransaction(false), 10327, "Nil pointer occured - Native error: 10327");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // A process killed at each write while it replaces a table of a database file. In
-// every file that does not ask for repair no row is lost: the name holds the old table
-// with its rows and indexes or the new one; and where the two-step replacement was cut
-// between its steps, the old table is whole under its side name.
+// every file that does not ask for repair the name holds the old table with its rows
+// and indexes or the new one: the replacement is one commit, so no cut leaves the old
+// table under another name.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -42,7 +41,7 @@ QDB_CHILD_SCENARIO(ReplaceRecipes) {
 
 class TableReplaceCrashTest : public TableTest {
 protected:
-  // What the file holds after the child died: "old", "new", or "old aside".
+  // What the file holds under the name after the child died: "old" or "new".
   std::string Outcome(bool& RepairNeeded) {
     TQDBLocalSession session;
     session.DatabaseName = "Check";
@@ -50,37 +49,23 @@ protected:
     session.SetConnected(true);
     RepairNeeded = session.RepairNeeded;
     if (RepairNeeded) return "repair";
-    plat::TStringList tables;
-    session.GetTablesList(tables);
-    std::string aside;
-    bool named = false;
-    for (int i = 0; i < tables.Count(); ++i) {
-      if (tables[i] == "Recipes") named = true;
-      if (tables[i].rfind("OLD_Recipes_", 0) == 0) aside = tables[i];
-    }
+    const bool named = session.TableExists("Recipes");
     session.SetConnected(false);
+    if (!named) return "lost";
     TQDBDatabase database;
     database.SetDatabaseName("Check");
     database.SetDatabaseFileName(Path);
     database.Open();
-    const auto rowsOf = [](const std::string& Name, int& Indexes) {
-      TQDBTable table;
-      table.SetDatabaseName("Check");
-      table.SetTableName(Name);
-      table.IndexDefs().Update();
-      Indexes = table.IndexDefs().Count();
-      table.Open();
-      return AllNames(table).size();
-    };
-    int indexes = 0;
-    if (named) {
-      const std::size_t rows = rowsOf("Recipes", indexes);
-      if (rows == kRows && indexes == 3) return "old";
-      if (rows == 0 && indexes == 1) return "new";
-      return "damaged: " + std::to_string(rows) + " rows, " + std::to_string(indexes) + " indexes";
-    }
-    if (!aside.empty() && rowsOf(aside, indexes) == kRows && indexes == 3) return "old aside";
-    return "lost";
+    TQDBTable table;
+    table.SetDatabaseName("Check");
+    table.SetTableName("Recipes");
+    table.IndexDefs().Update();
+    const int indexes = table.IndexDefs().Count();
+    table.Open();
+    const std::size_t rows = AllNames(table).size();
+    if (rows == kRows && indexes == 3) return "old";
+    if (rows == 0 && indexes == 1) return "new";
+    return "damaged: " + std::to_string(rows) + " rows, " + std::to_string(indexes) + " indexes";
   }
 };
 
@@ -99,14 +84,14 @@ TEST_F(TableReplaceCrashTest, AKilledReplacementLosesNoRow) {
   int clean = 0;
   for (std::size_t pauseAt = 1; pauseAt <= full.Writes.size(); ++pauseAt) {
     SCOPED_TRACE("killed before write " + std::to_string(pauseAt));
-    std::ofstream(Path, std::ios::binary | std::ios::trunc) << fresh;
+    WriteFileBytes(Path, fresh);
     const ChildRun run = RunReportingChild("ReplaceRecipes", Path, int(pauseAt), 1);
     ASSERT_TRUE(run.Paused);
     bool repairNeeded = false;
     const std::string outcome = Outcome(repairNeeded);
     if (repairNeeded) continue;
     ++clean;
-    EXPECT_TRUE(outcome == "old" || outcome == "new" || outcome == "old aside") << outcome;
+    EXPECT_TRUE(outcome == "old" || outcome == "new") << outcome;
   }
   EXPECT_GT(clean, 0);
 }

@@ -143,8 +143,9 @@ TEST(TemporaryTableTest, BLOBValuesRoundTrip) {
   }
 }
 
-// Every write appends an entry: the record refers to the last one; a stream opened
-// to insert, or to write, starts empty; an unmodified stream changes nothing.
+// Every write appends an entry: the record refers to the last one, also for a stream
+// opened to insert (a record being inserted reads back what was written into it); a
+// stream opened to write starts empty; an unmodified stream changes nothing.
 TEST(TemporaryTableTest, EveryBLOBWriteAppendsAnEntry) {
   TemporaryTableFixture t;
   auto cursor = t.CreateResults(false);
@@ -161,7 +162,7 @@ TEST(TemporaryTableTest, EveryBLOBWriteAppendsAnEntry) {
   ASSERT_EQ(cursor->FErrorCode, 0);
   GoTo(*cursor, 1);
   EXPECT_EQ(t.ReadPicture(*cursor), second);
-  EXPECT_TRUE(t.ReadPicture(*cursor, true).empty());
+  EXPECT_EQ(t.ReadPicture(*cursor, true), second);
   std::unique_ptr<TQDBStream> unchanged = cursor->Table().InternalCreateBlobStream(*cursor, false, rPicture, bomRead);
   cursor->Table().WriteBLOBFieldToRecordBuffer(*cursor, rPicture, *unchanged);
   EXPECT_EQ(file.Size(), 20 + 300 + 20 + 200);
