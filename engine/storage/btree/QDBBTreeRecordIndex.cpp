@@ -9,6 +9,7 @@
 #include "engine/storage/tables/QDBBaseIndexManager.h"
 #include "engine/storage/tables/QDBBaseRecordManager.h"
 #include "engine/storage/tables/QDBCursor.h"
+#include "engine/storage/tables/QDBDuplicateKey.h"
 #include "engine/storage/tables/QDBTableData.h"
 
 namespace qdb {
@@ -107,19 +108,17 @@ void TQDBBTreeRecordIndex::FillFromTable(TQDBCursor& Cursor) {
   if (factory == nullptr || Cursor.FSession == nullptr || (records != nullptr && records->FRecordCount == 0)) return;
   std::unique_ptr<TQDBCursor> reader = factory->CreateLocalCursor(*Cursor.FSession, Table().TableName());
   TOpenTable open(*reader);
-  const bool unique = FIndexDef->Unique() || FIndexDef->Primary();
   while (reader->GetRecordBuffer(grmNext) == grrOK) {
-    if (unique && !CanInsertRecord(Cursor.SessionID(), reader->FCurrentRecordBuffer)) RaiseDuplicate();
+    RefuseDuplicate(Cursor.SessionID(), reader->FCurrentRecordBuffer);
     InsertEntry(Cursor.SessionID(), reader->FCurrentRecordBuffer, reader->CurrentRecordID);
   }
 }
 
-void TQDBBTreeRecordIndex::RaiseDuplicate() const {
-  // The constraint that a unique or primary index carries, by its automatic name.
-  std::string name = FIndexDef->Primary() ? "C_PK" : "C_Unique";
-  for (std::int32_t i = 0; i < FIndexDef->ColumnCount(); ++i) name += "$" + FIndexDef->GetColumn(i).FieldName;
-  if (FIndexDef->Primary()) throw EQDBException(30319, "Primary Key constraint '%s' violated. Duplicate found.", {name});
-  throw EQDBException(30320, "Constraint unique '%s' violated. Duplicate found.", {name});
+void TQDBBTreeRecordIndex::RefuseDuplicate(std::int32_t SessionID, const std::uint8_t* RecordBuffer) {
+  // An index without a tree is left to the change itself to refuse, with its own code.
+  if ((!FIndexDef->Unique() && !FIndexDef->Primary()) || RootPageNo() == -1) return;
+  if (!CanInsertRecord(SessionID, RecordBuffer))
+    throw DuplicateKeyError(FIndexDef->Primary(), ImpliedConstraintName(*FIndexDef));
 }
 
 void TQDBBTreeRecordIndex::InsertEntry(std::int32_t SessionID, const std::uint8_t* RecordBuffer,
@@ -323,6 +322,7 @@ bool TQDBBTreeRecordIndex::CanUpdateRecord(std::int32_t SessionID, const std::ui
 }
 
 void TQDBBTreeRecordIndex::InsertRecord(TQDBCursor& Cursor) {
+  RefuseDuplicate(Cursor.SessionID(), Cursor.FCurrentRecordBuffer);
   InsertEntry(Cursor.SessionID(), Cursor.FCurrentRecordBuffer, Cursor.CurrentRecordID);
 }
 
@@ -350,6 +350,8 @@ void TQDBBTreeRecordIndex::UpdateRecord(TQDBCursor& Cursor, bool BeforeNewRecord
     InsertEntry(sessionID, Cursor.FCurrentRecordBuffer, Cursor.CurrentRecordID);
     return;
   }
+  // Refused before the old entry goes: the new key may be another record's.
+  RefuseDuplicate(sessionID, Cursor.FCurrentRecordBuffer);
   TQDBKeyBuffer key(FKeyRef.AllocShortKeyBuffer());
   FKeyRef.MakeShortKeyFromRecordBuffer(Cursor.FEditRecordBuffer, key.Get());
   TQDBBTreePage root(Pages(), FKeyRef, sessionID, RootPageNo());

@@ -97,7 +97,9 @@ private:
   TQDBBTreePage Root(std::int32_t SessionID, std::int32_t Code);
   void FillFromTable(TQDBCursor& Cursor);
   void InsertEntry(std::int32_t SessionID, const std::uint8_t* RecordBuffer, TQDBPageItemID RecordID);
-  [[noreturn]] void RaiseDuplicate() const;
+  // A unique or primary index refuses a record whose key it already holds (30319,
+  // 30320); any other index takes every key.
+  void RefuseDuplicate(std::int32_t SessionID, const std::uint8_t* RecordBuffer);
 
   bool GetFirstIndexPosition(std::int32_t SessionID, TQDBKeyPath& Position);
   bool GetLastIndexPosition(std::int32_t SessionID, TQDBKeyPath& Position);

@@ -79,9 +79,13 @@ public:
   void RenameTableInList(const std::string& TableName, const std::string& NewTableName);
   // Removes TableName and gives ReplacingName its name in one saved change.
   void ReplaceTableInList(const std::string& TableName, const std::string& ReplacingName);
-  // Commits the system session's pages; when that fails, its pages are thrown away
-  // and the table list is read again from the file, so that it names only what the
-  // file holds.
+  // Commits the system session's pages. A commit that fails before every page of the
+  // change reached the file throws the session's pages away and reads the table list
+  // again from the file, so that it names only what the file holds, and raises; one
+  // that fails after (a sync, the header's mark) leaves the whole change in a file
+  // that asks for repair at its next open, and returns as the change stands. A change
+  // whose pages come in more than one commit makes the one that names it in the
+  // catalogue last.
   void CommitSystemSession();
   void CancelSystemSession() noexcept;
   // Completes a cancel of the system session that a failing disk cut short (pages it
@@ -120,6 +124,8 @@ private:
   // The lock manager for a connection's commit or rollback; nil for the system
   // sessions and while the file is closed.
   TQDBDatabaseTableLockManager* SessionLockManager(std::int32_t SessionID) const;
+  // No page of the system session's change is left to write.
+  bool SystemChangeWritten() const;
   // Runs Change on the table list and saves it in the system session, whose pages are
   // thrown away when either fails.
   template <class Change>

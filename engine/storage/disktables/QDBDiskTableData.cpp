@@ -10,6 +10,7 @@
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBMemoryStream.h"
+#include "engine/storage/catalog/QDBDefStream.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "engine/storage/diskrecords/QDBDiskBlobManager.h"
 #include "engine/storage/diskrecords/QDBDiskRecordManager.h"
@@ -318,10 +319,15 @@ void TQDBDiskTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDefs
       FIndexManager->CreateIndexesByIndexDefs(*Cursor);
     }
     SaveMetadata(kSystemSessionID);
-    Database().AddTableToList(FTableID, FTableName, FTableMetadataFile->StartPageNo(),
-                              FTableMostUpdatedFile->StartPageNo(), FTableLocksFile->StartPageNo());
+    const std::int32_t metadataPageNo = FTableMetadataFile->StartPageNo();
+    const std::int32_t mostUpdatedPageNo = FTableMostUpdatedFile->StartPageNo();
+    const std::int32_t locksPageNo = FTableLocksFile->StartPageNo();
     FreeTableFiles();
     FreeManagers();
+    // The table's own pages first, which no list names yet: a commit that stops half
+    // way leaves pages nothing refers to. Then the list names the table.
+    Database().CommitSystemSession();
+    Database().AddTableToList(FTableID, FTableName, metadataPageNo, mostUpdatedPageNo, locksPageNo);
     Database().CommitSystemSession();
   } catch (...) {
     FreeTableFiles();
@@ -419,17 +425,35 @@ void TQDBDiskTableData::DeleteTable(TQDBCursor* Cursor, bool DesignMode) {
     if (IsExclusiveOpenRefused(e)) throw;
     failure = std::current_exception();
   }
+  // The list lets the table go first: a commit that stops half way then leaves it
+  // whole under its name. Its pages go after, in a commit of their own, which at
+  // worst leaves pages nothing refers to.
+  try {
+    Database().RemoveTableFromList(FTableName);
+    Database().CommitSystemSession();
+  } catch (...) {
+    CloseTable(*Cursor);
+    throw;
+  }
   if (!failure) {
     try {
       DropStoredTable(*Cursor);
     } catch (...) {
       failure = std::current_exception();
     }
+    ReleaseDroppedPages();
   }
   CloseTable(*Cursor);
-  Database().RemoveTableFromList(FTableName);
-  Database().CommitSystemSession();
   if (failure) std::rethrow_exception(failure);
+}
+
+void TQDBDiskTableData::ReleaseDroppedPages() noexcept {
+  try {
+    Database().CommitSystemSession();
+  } catch (...) {
+    // The table is gone from the list already: what could not be released stays
+    // unused, and the delete stands.
+  }
 }
 
 void TQDBDiskTableData::EmptyTable(TQDBCursor* Cursor) {
@@ -496,18 +520,23 @@ void TQDBDiskTableData::ReplaceBy(TQDBDiskTableData& Replacing, TQDBCursor& Curs
     Replacing.SetTableName(replacingName);
     throw;
   }
+  // The list change first, as for a delete: once it is in the file the replacement
+  // stands, and the old table's pages go after it.
   try {
-    DropStoredTable(Cursor);
     Database().ReplaceTableInList(FTableName, replacingName);
     Database().CommitSystemSession();
   } catch (...) {
-    // The system session's pages go, and with them every page the drop released;
-    // the managers of this table, changed by the drop, go with the close.
-    Database().CancelSystemSession();
     Replacing.SetTableName(replacingName);
     CloseTable(Cursor);
     throw;
   }
+  try {
+    DropStoredTable(Cursor);
+  } catch (...) {
+    // The list names the new table already; what the drop could not release stays
+    // unused.
+  }
+  ReleaseDroppedPages();
   CloseTable(Cursor);
 }
 
@@ -518,9 +547,22 @@ void TQDBDiskTableData::RenameField(const std::string& FieldName, const std::str
   std::optional<TDefinitionLock> definition;
   if (IsSharedFile() && !FCursorList.empty()) definition.emplace(*this, FCursorList.front()->SessionID());
   Database().PrepareSystemChange();
+  const TQDBFieldDef* field = FieldDefs().GetFieldDefByName(FieldName);
+  const std::string oldName = field != nullptr ? field->Name() : FieldName;
   TQDBTableData::RenameField(FieldName, NewFieldName);
-  SaveMetadata(kSystemSessionID);
-  Database().CommitSystemSession();
+  try {
+    SaveMetadata(kSystemSessionID);
+    Database().CommitSystemSession();
+  } catch (...) {
+    // The file keeps the old name: so does the open table.
+    Database().CancelSystemSession();
+    try {
+      TQDBTableData::RenameField(ToShortString(NewFieldName), oldName);
+    } catch (...) {
+      // The commit's error is the one to report.
+    }
+    throw;
+  }
 }
 
 void TQDBDiskTableData::AddIndex(TQDBIndexDef& IndexDef, TQDBCursor& Cursor) {

@@ -194,6 +194,8 @@ private:
   // Releases the table's pages and internal files in the system session, uncommitted,
   // and gives back the exclusive lock Cursor holds on it.
   void DropStoredTable(TQDBCursor& Cursor);
+  // Commits what a drop released, once the list no longer names the table.
+  void ReleaseDroppedPages() noexcept;
   void MakeFieldManager();
   // With the temporary page manager its temporary indexes live on.
   void MakeIndexManager();

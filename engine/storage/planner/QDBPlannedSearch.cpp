@@ -320,7 +320,12 @@ bool TQDBPlannedSearch::FindByIndexInPhysicalOrder(std::int32_t Start, std::int3
   // still has the key; the index orders equal keys by record ID.
   bool restartScan = FRestart || !singleEqual;
   if (!restartScan) restartScan = !ReadRecord(current) || !IsRecordMatchingScanCondition(start, FRecord.Data());
-  if (FBitmap != nullptr && FRestart) {
+  // Any scan but an equality's visits the whole range, whatever the step, so it fills
+  // the bitmap with every match; the steps after it then find their record there
+  // rather than scanning the range once more each. (In physical order the conditions
+  // are the cursor's filters only: none depends on the current record.)
+  const bool fillsBitmap = FBitmap != nullptr && (FRestart || !singleEqual);
+  if (fillsBitmap) {
     FPlanner.InitRecordBitmap(*FBitmap, -1);
     FPlanner.PresizeRecordBitmap(*FBitmap, SessionID());
   }
@@ -349,7 +354,7 @@ bool TQDBPlannedSearch::FindByIndexInPhysicalOrder(std::int32_t Start, std::int3
       break;
     }
   }
-  if (FBitmap != nullptr && !FBuildBitmap && FRestart && wholeRange && !singleEqual) FBitmap->SetActive(true);
+  if (fillsBitmap && !FBuildBitmap && wholeRange && !singleEqual) FBitmap->SetActive(true);
   if (found) RecordID = best;
   return found;
 }
@@ -382,7 +387,10 @@ bool TQDBPlannedSearch::FindByOtherIndex(std::int32_t Start, std::int32_t End, T
   TQDBIndex& index = Index(FList.Item(Start).IndexID, 20058);
   std::unique_ptr<TQDBIndexPosition> current;
   if (!FRestart) current = CurrentPositionIn(cursorIndex, cursorIndexID);
-  if (FBitmap != nullptr && FRestart) FPlanner.InitRecordBitmap(*FBitmap, cursorIndexID);
+  // Every step scans the whole range and fills the bitmap, which the steps after it
+  // then use; not where a distinct step's condition holds only beyond the current key.
+  const bool fillsBitmap = FBitmap != nullptr && (FRestart || !FCursor.IsDistinctApplied());
+  if (fillsBitmap) FPlanner.InitRecordBitmap(*FBitmap, cursorIndexID);
   const std::unique_ptr<TQDBIndexSearchInfo> searchInfo = index.CreateSearchInfo();
   const TQDBScanSearchCondition* end = End == -1 ? nullptr : &FList.Item(End);
   const auto nearer = [&](const TQDBIndexPosition& A, const TQDBIndexPosition& B) {
@@ -407,7 +415,7 @@ bool TQDBPlannedSearch::FindByOtherIndex(std::int32_t Start, std::int32_t End, T
       bestID = hit;
     }
   }
-  if (FBitmap != nullptr && !FBuildBitmap && FRestart) FBitmap->SetActive(true);
+  if (fillsBitmap && !FBuildBitmap) FBitmap->SetActive(true);
   if (best) RecordID = bestID;
   return best != nullptr;
 }

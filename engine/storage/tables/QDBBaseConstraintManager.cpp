@@ -14,6 +14,7 @@
 #include "engine/storage/records/QDBBaseFieldManager.h"
 #include "engine/storage/tables/QDBBaseIndexManager.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
+#include "engine/storage/tables/QDBDuplicateKey.h"
 #include "engine/storage/tables/QDBNullBits.h"
 #include "engine/storage/tables/QDBTableData.h"
 #include "platform/os/Random.h"
@@ -58,7 +59,37 @@ bool TQDBBaseConstraintManager::CheckConstraints(std::int32_t SessionID, const s
     }
     if (!holds) return false;
   }
+  return !CheckUniqueIndexes ||
+         CheckIndexesWithoutConstraint(SessionID, NewRecordBuffer, OldRecordBuffer, ToInsert, CurrentRecordID,
+                                       RaiseException);
+}
+
+// A primary or unique index keeps its keys unique whether or not the table holds the
+// constraint it implies; the error names that constraint as if it were there.
+bool TQDBBaseConstraintManager::CheckIndexesWithoutConstraint(std::int32_t SessionID,
+                                                              const std::uint8_t* NewRecordBuffer,
+                                                              const std::uint8_t* OldRecordBuffer, bool ToInsert,
+                                                              TQDBPageItemID CurrentRecordID, bool RaiseException) {
+  TQDBBaseIndexManager* indexes = FTableData.IndexManager();
+  if (indexes == nullptr) return true;
+  for (std::int32_t i = 0; i < indexes->IndexDefs().Count(); ++i) {
+    const TQDBIndexDef& index = indexes->IndexDefs().GetIndexDef(i);
+    if ((!index.Unique() && !index.Primary()) || ConstraintNoForIndex(index.ObjectID()) >= 0) continue;
+    if (FTableData.IsUniqueConstraintFailed(SessionID, index.ObjectID(), NewRecordBuffer, OldRecordBuffer, ToInsert,
+                                            CurrentRecordID))
+      return Violated(RaiseException, DuplicateKeyError(index.Primary(), ImpliedConstraintName(index)));
+  }
   return true;
+}
+
+std::int32_t TQDBBaseConstraintManager::ConstraintNoForIndex(std::int32_t IndexObjectID) const {
+  for (std::int32_t i = 0; i < FConstraintDefs.Count(); ++i) {
+    const TQDBConstraintDef& def = FConstraintDefs.GetConstraintDef(i);
+    if ((def.ConstraintType() == ctPK || def.ConstraintType() == ctUnique) &&
+        static_cast<const TQDBConstraintDefUnique&>(def).IndexObjectID() == IndexObjectID)
+      return i;
+  }
+  return -1;
 }
 
 bool TQDBBaseConstraintManager::CheckNotNull(const TQDBColumnConstraintDef& Def, const std::uint8_t* NewRecordBuffer,
@@ -115,10 +146,7 @@ bool TQDBBaseConstraintManager::CheckUnique(const TQDBConstraintDefUnique& Def, 
   if (!FTableData.IsUniqueConstraintFailed(SessionID, Def.IndexObjectID(), NewRecordBuffer, OldRecordBuffer, ToInsert,
                                            CurrentRecordID))
     return true;
-  return primary ? Violated(RaiseException,
-                            EQDBException(30319, "Primary Key constraint '%s' violated. Duplicate found.", {Def.Name()}))
-                 : Violated(RaiseException,
-                            EQDBException(30320, "Constraint unique '%s' violated. Duplicate found.", {Def.Name()}));
+  return Violated(RaiseException, DuplicateKeyError(primary, Def.Name()));
 }
 
 void TQDBBaseConstraintManager::LinkObjectId(TQDBConstraintDef& ConstraintDef) {
@@ -178,14 +206,8 @@ void TQDBBaseConstraintManager::AddConstraintFromIndex(const TQDBIndexDef& Index
 }
 
 void TQDBBaseConstraintManager::DeleteConstraintForIndexID(std::int32_t IndexObjectID) {
-  for (std::int32_t i = 0; i < FConstraintDefs.Count(); ++i) {
-    const TQDBConstraintDef& def = FConstraintDefs.GetConstraintDef(i);
-    if ((def.ConstraintType() == ctPK || def.ConstraintType() == ctUnique) &&
-        static_cast<const TQDBConstraintDefUnique&>(def).IndexObjectID() == IndexObjectID) {
-      FConstraintDefs.Delete(i);
-      return;
-    }
-  }
+  const std::int32_t i = ConstraintNoForIndex(IndexObjectID);
+  if (i >= 0) FConstraintDefs.Delete(i);
 }
 
 std::int32_t TQDBBaseConstraintManager::FieldNoByObjectID(std::int32_t ObjectID, std::int32_t ErrorCode) const {

@@ -32,7 +32,9 @@ public:
 
   // True when the record in NewRecordBuffer (OldRecordBuffer: as editing began) meets
   // every constraint. The first violation raises, or with RaiseException off gives
-  // false. Unique keys are checked only with CheckUniqueIndexes.
+  // false. Unique keys are checked only with CheckUniqueIndexes: those of the PRIMARY
+  // KEY and UNIQUE constraints, then those of primary and unique indexes that no
+  // constraint covers.
   bool CheckConstraints(std::int32_t SessionID, const std::uint8_t* NewRecordBuffer,
                         const std::uint8_t* OldRecordBuffer, bool ToInsert, TQDBPageItemID CurrentRecordID,
                         bool RaiseException, bool CheckUniqueIndexes);
@@ -57,6 +59,12 @@ private:
   bool CheckUnique(const TQDBConstraintDefUnique& Def, std::int32_t SessionID, const std::uint8_t* NewRecordBuffer,
                    const std::uint8_t* OldRecordBuffer, bool ToInsert, TQDBPageItemID CurrentRecordID,
                    bool RaiseException);
+
+  bool CheckIndexesWithoutConstraint(std::int32_t SessionID, const std::uint8_t* NewRecordBuffer,
+                                     const std::uint8_t* OldRecordBuffer, bool ToInsert,
+                                     TQDBPageItemID CurrentRecordID, bool RaiseException);
+  // The number of the PRIMARY KEY or UNIQUE constraint of the index, or -1.
+  std::int32_t ConstraintNoForIndex(std::int32_t IndexObjectID) const;
 
   TQDBConstraintDefs FConstraintDefs;
   TQDBTableData& FTableData;

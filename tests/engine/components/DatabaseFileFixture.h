@@ -54,6 +54,12 @@ protected:
   static void CreateFile(const std::string& Path, const FileSettings& Settings = {}) {
     FileConnection(Path, Settings)->CreateDatabase();
   }
+  // A connection to MEMORY or TEMP, or ("file") to a new database file at Path.
+  std::unique_ptr<TQDBLocalSession> ConnectAlias(const std::string& Alias) const {
+    if (Alias != "file") return Connect(Alias);
+    CreateFile(Path);
+    return ConnectFile(Path);
+  }
   static std::string FileBytes(const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

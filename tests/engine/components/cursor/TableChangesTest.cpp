@@ -62,13 +62,7 @@ protected:
   // A connection to MEMORY, TEMP or the database file, with Recipes and its
   // replacement NEW_Recipes filled.
   std::unique_ptr<TQDBLocalSession> Prepare(const std::string& Alias) {
-    std::unique_ptr<TQDBLocalSession> session;
-    if (Alias == "file") {
-      CreateFile(Path);
-      session = ConnectFile(Path);
-    } else {
-      session = Connect(Alias);
-    }
+    std::unique_ptr<TQDBLocalSession> session = ConnectAlias(Alias);
     CreateTable(*session, "Recipes", {{"ID", aftInteger}, {"Name", aftString, 10}}, {});
     CreateTable(*session, "NEW_Recipes", {{"ID", aftInteger}, {"Name", aftString, 10}, {"Note", aftString, 10}}, {});
     CursorTable(*session, "Recipes").Append({std::int64_t{7}, std::string("Soup")});

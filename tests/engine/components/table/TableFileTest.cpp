@@ -173,11 +173,10 @@ TEST_F(TableFileTest, AReplacementThatFailsAtAnyWriteKeepsTheOldTable) {
       } catch (const plat::Exception&) {
         failed = true;
       }
-      if (!failed) {
-        EXPECT_LT(faults.Calls(FileFaults::Call::PWrite), failAt);
-      }
     }
     EXPECT_EQ(table->DBFlags(), 0);
+    // A replacement that returns stands whole, also when the disk was full only after
+    // the table list named the new table.
     if (!failed) break;
     table.reset();
     FDatabase->Close();

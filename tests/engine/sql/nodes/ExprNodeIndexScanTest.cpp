@@ -114,10 +114,6 @@ struct ScanCase {
   const char* Name;
   TreeMaker Make;
   std::vector<std::string> Conditions;  // "index searchcondition keyfields"
-  // The planner's walk of the open range above the null keys (IS NOT NULL) takes
-  // about half a minute here under the sanitizers; its rows are left to the planner's
-  // own tests.
-  bool ViewChecked = true;
 };
 
 // Search conditions: 1 equal, 2 lower, 3 greater, 4 lower or equal, 5 greater or equal.
@@ -150,8 +146,7 @@ const std::vector<ScanCase>& Cases() {
        {"idxN 1 1"}},
       {"is not null",
        [](NodeTable& T) { return NodePtr(std::make_unique<TQDBExprNodeBoolean>(doISNOTNULL, Field(T, "N"), false, false)); },
-       {"idxN 3 1"},
-       false},
+       {"idxN 3 1"}},
       // Constants that an index key would change: no condition, the filter decides.
       {"beyond the integer range", [](NodeTable& T) { return Compare(doLT, Field(T, "I"), Int64Const(3000000000)); }, {}},
       {"beyond the byte range", [](NodeTable& T) { return Compare(doLT, Field(T, "B"), IntConst(300)); }, {}},
@@ -174,7 +169,7 @@ TEST_F(ExprNodeIndexScanTest, ConditionsOfEachFilter) {
 TEST_F(ExprNodeIndexScanTest, ThePlannersViewEqualsATestOfEveryRecord) {
   for (const ScanCase& c : Cases()) {
     SCOPED_TRACE(c.Name);
-    if (c.ViewChecked) ExpectSameRows(c.Make);
+    ExpectSameRows(c.Make);
   }
 }
 

@@ -173,6 +173,42 @@ TEST(RecordIndexTest, AUniqueIndexOverDuplicatesIsRefusedLeavingNoPages) {
   EXPECT_EQ(t.Indexes().IndexDefs().GetIndexDefByName("idxName"), nullptr);
 }
 
+// A record that reaches the table without a constraint check (a temporary cursor's)
+// still cannot give a unique index a key it holds: the change is refused and taken
+// back, the records and every index as they were.
+TEST(RecordIndexTest, AUniqueIndexRefusesADuplicateKeyThatReachesTheTableUnchecked) {
+  struct Case {
+    const char* Name;
+    std::function<void(TestCursor&)> Change;
+  };
+  const Case cases[] = {
+      {"insert", [](TestCursor& Cursor) { TableFixture::Insert(Cursor, "Soup", 2, 3); }},
+      {"update", [](TestCursor& Cursor) {
+         Cursor.SetIndexName("idxName");
+         Cursor.SetRecNo(2);
+         Cursor.SetIndexName("");  // the current record itself is read in physical order
+         Cursor.GetRecordBuffer(grmCurrent);
+         ASSERT_EQ(GetText(Cursor, fName), "Tea");
+         Cursor.Edit([&] { SetText(Cursor, fName, "Soup"); });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BTreeRecipes t([](TQDBIndexDefs& Indexes) {
+      AddIndexDef(Indexes, "idxName", {"Name"}, true);
+      AddIndexDef(Indexes, "idxCode", {"Code"});
+    });
+    for (const char* name : {"Soup", "Tea"}) ASSERT_TRUE(TableFixture::Insert(*t.Cursor, name, 1, 1));
+    t.Cursor->FTemporary = true;
+    EXPECT_QDB_ERROR(c.Change(*t.Cursor), 30320,
+                     "Constraint unique 'C_Unique$Name' violated. Duplicate found. - Native error: 30320");
+    for (const char* index : {"", "idxName", "idxCode"})
+      EXPECT_EQ(t.NamesBy(index), (std::vector<std::string>{"Soup", "Tea"})) << index;
+    t.CheckTree("idxName");
+    t.CheckTree("idxCode");
+  }
+}
+
 TEST(RecordIndexTest, AKeyTooLargeForThePagesIsRefusedByName) {
   BTreeRecipes t;
   TQDBIndexDefs defs;

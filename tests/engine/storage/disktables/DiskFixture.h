@@ -128,6 +128,24 @@ struct DiskFixture {
   std::vector<std::unique_ptr<TestCursor>> Cursors;
 };
 
+// Drops Target and gives Replacing its name through the storage's table objects, which
+// are freed afterwards as the cursor layer frees them.
+inline void ReplaceTable(TQDBDiskDatabaseData& Database, TestSession& Session, const std::string& Target,
+                         const std::string& Replacing) {
+  TestCursor table(Session, Target), replacing(Session, Replacing);
+  auto& replaced = static_cast<TQDBDiskTableData&>(*Database.FindOrCreateTableData(table));
+  auto& replacement = static_cast<TQDBDiskTableData&>(*Database.FindOrCreateTableData(replacing));
+  try {
+    replaced.ReplaceBy(replacement, table, replacing);
+  } catch (...) {
+    replaced.FreeIfNoCursorsConnected();
+    replacement.FreeIfNoCursorsConnected();
+    throw;
+  }
+  replaced.FreeIfNoCursorsConnected();
+  replacement.FreeIfNoCursorsConnected();
+}
+
 // A row of Dishes as the tests compare it.
 struct Dish {
   std::string Title;

@@ -13,6 +13,7 @@
 
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/engine/storage/disktables/DiskFixture.h"
+#include "tests/engine/storage/disktables/FailingDisk.h"
 #include "tests/support/FileFaults.h"
 
 namespace qdb::test {
@@ -28,6 +29,9 @@ struct Change {
   const char* Name;
   std::function<void(DiskFixture&)> Run;
   std::string Touched;
+  // A change of the table list stands once the list is in the file, and then returns:
+  // the names the list holds then. Nil for a record change, which always raises.
+  const char* TablesAfter = nullptr;
 };
 
 // Seeks the row titled Title.
@@ -57,14 +61,14 @@ const Change kChanges[] = {
        dishes.InternalDelete();
      },
      "Kasha"},
-    {"create table", [](DiskFixture& f) { f.CreateDishes(f.Session, "Menus"); }, ""},
+    {"create table", [](DiskFixture& f) { f.CreateDishes(f.Session, "Menus"); }, "", "Dishes\nMenus\n"},
     {"delete table",
      [](DiskFixture& f) {
        f.CreateDishes(f.Session, "Menus");
        TestCursor cursor(f.Session, "Menus");
        f.Database->FindOrCreateTableData(cursor)->DeleteTable(&cursor, false);
      },
-     ""},
+     "", "Dishes\n"},
 };
 
 class FaultsTest : public ::testing::TestWithParam<std::tuple<Call, int>> {
@@ -81,29 +85,23 @@ protected:
 TEST_P(FaultsTest, EveryCommittedRowSurvivesAFailingChange) {
   const auto [call, error] = GetParam();
   for (const Change& change : kChanges) {
-    int calls = 0;
-    {
-      DiskFixture f;
-      Prepare(f);
-      FileFaults counting;
+    const auto run = [&change](DiskFixture& f) {
       change.Run(f);
-      calls = counting.Calls(call);
-    }
-    for (int failing = 1; failing <= calls; ++failing) {
-      SCOPED_TRACE(testing::Message() << change.Name << ": call " << failing << " of " << calls);
-      DiskFixture f;
-      Prepare(f);
-      {
-        FileFaults faults;
-        faults.FailFrom(call, error, failing, calls + 2);
-        try {
-          change.Run(f);
-          if (!f.Cursors.empty() && f.Cursors.back()->FErrorCode != 0) ADD_FAILURE() << "the post failed silently";
-          ADD_FAILURE() << "no error";
-        } catch (const EQDBException& e) {
-          EXPECT_NE(e.Message().find(std::strerror(error)), std::string::npos) << e.Message();
-        }
-        f.DisconnectAll();
+      if (!f.Cursors.empty() && f.Cursors.back()->FErrorCode != 0) ADD_FAILURE() << "the post failed silently";
+    };
+    // A change of the table list that returned is checked before the disconnect, which
+    // runs on the failing disk.
+    std::string tablesAfter;
+    const auto settle = [&](DiskFixture& f) {
+      plat::TStringList names;
+      f.Database->GetTablesList(names);
+      tablesAfter = names.Text();
+      f.DisconnectAll();
+    };
+    RunOnFailingDisk(call, error, change.Name, Prepare, run, settle, [&](DiskFixture& f, bool Failed) {
+      if (!Failed && change.TablesAfter == nullptr) ADD_FAILURE() << "no error";
+      if (!Failed && change.TablesAfter != nullptr) {
+        EXPECT_EQ(tablesAfter, change.TablesAfter);
       }
       std::vector<Dish> rows;
       try {
@@ -116,15 +114,15 @@ TEST_P(FaultsTest, EveryCommittedRowSurvivesAFailingChange) {
           EXPECT_TRUE(std::find(rows.begin(), rows.end(), row) != rows.end()) << row.Title;
         }
       }
-    }
+    });
   }
 }
 
-// A creation whose commit fails: when the failure came before anything of the
-// commit reached the file, the table list in memory names only what the file holds
-// and the name is free again at once; a commit cut off later leaves a file that asks
-// for repair or holds the whole table.
-TEST(TableListFaultsTest, AFailedCommitOfACreationLeavesTheListAsTheFileHoldsIt) {
+// A creation whose commit fails at any write from its first mark on: the table's own
+// pages go first, and the list names it in a commit of its own. A creation that raises
+// leaves the list without it, in memory and in the file, and the name free; one that
+// returns leaves it listed and usable.
+TEST(TableListFaultsTest, ACreationRaisesExactlyWhenTheListDoesNotNameTheTable) {
   std::vector<std::string> log;
   {
     DiskFixture f;
@@ -133,7 +131,7 @@ TEST(TableListFaultsTest, AFailedCommitOfACreationLeavesTheListAsTheFileHoldsIt)
     f.CreateDishes(f.Session, "Menus");
     log = calls.Log;
   }
-  // The commit begins with mark 1: the header write followed by a sync.
+  // The first commit begins with mark 1: the header write followed by a sync.
   int writes = 0, mark1 = 0;
   for (std::size_t i = 0; i < log.size(); ++i) {
     if (log[i].rfind("write@", 0) != 0) continue;
@@ -141,31 +139,37 @@ TEST(TableListFaultsTest, AFailedCommitOfACreationLeavesTheListAsTheFileHoldsIt)
     if (mark1 == 0 && log[i] == "write@0" && i + 1 < log.size() && log[i + 1] == "sync") mark1 = writes;
   }
   ASSERT_GT(mark1, 0);
+  bool sawFailure = false, sawSuccess = false;
   for (int failing = mark1; failing <= writes; ++failing) {
     SCOPED_TRACE("write " + std::to_string(failing));
     DiskFixture f;
     f.Connect(f.Session);
+    bool failed = false;
     {
       FileFaults faults;
       for (int passing = 1; passing < failing; ++passing)
         faults.Limit(Call::PWrite, std::numeric_limits<std::size_t>::max());
       for (int bad = failing; bad <= writes + 2; ++bad) faults.Fail(Call::PWrite, ENOSPC);
-      EXPECT_THROW(f.CreateDishes(f.Session, "Menus"), EQDBException);
+      try {
+        f.CreateDishes(f.Session, "Menus");
+      } catch (const EQDBException&) {
+        failed = true;
+      }
     }
+    (failed ? sawFailure : sawSuccess) = true;
+    const std::string listed = failed ? "" : "Menus\n";
     plat::TStringList names;
-    if (failing == mark1) {
-      f.Database->GetTablesList(names);
-      EXPECT_EQ(names.Text(), "");
-      f.CreateDishes(f.Session, "Menus");
-      EXPECT_TRUE(f.AddDish(f.Open(f.Session, "Menus"), "Sunday"));
-      continue;
-    }
-    f.Reopen();
-    if (f.Session.RepairNeeded) continue;
     f.Database->GetTablesList(names);
-    EXPECT_EQ(names.Text(), "Menus\n");
+    EXPECT_EQ(names.Text(), listed) << "the open database";
+    f.Reopen();
+    names.Clear();
+    f.Database->GetTablesList(names);
+    EXPECT_EQ(names.Text(), listed) << "the file opened again";
+    if (failed) f.CreateDishes(f.Session, "Menus");
     EXPECT_TRUE(f.AddDish(f.Open(f.Session, "Menus"), "Sunday"));
   }
+  EXPECT_TRUE(sawFailure);
+  EXPECT_TRUE(sawSuccess);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, FaultsTest,

@@ -1,16 +1,17 @@
 // Replacing a table of a database file by another one: Dishes dropped and NewDishes
-// named Dishes in one commit. Refused while either is open elsewhere; with a full or
-// failing disk at each write and sync, and with the process killed at each write, the
-// file that does not ask for repair holds the old Dishes beside NewDishes, or the new
-// Dishes alone, never neither.
+// named Dishes in one commit of the table list. Refused while either is open
+// elsewhere; with a full or failing disk at each write and sync the replacement raises
+// exactly when the tables stay as they were, and with the process killed at each write
+// the file that does not ask for repair holds the old Dishes beside NewDishes, or the
+// new Dishes alone, never neither.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
 
 #include "tests/engine/storage/disktables/DiskFixture.h"
+#include "tests/engine/storage/disktables/FailingDisk.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/QDBAsserts.h"
@@ -33,18 +34,7 @@ void Fill(DiskFixture& f, const std::string& Table, const std::vector<Dish>& Row
 
 // Drops Dishes and names NewDishes Dishes through the storage's table objects.
 void Replace(TQDBDiskDatabaseData& Database, TestSession& Session) {
-  TestCursor table(Session, "Dishes"), replacing(Session, "NewDishes");
-  auto& replaced = static_cast<TQDBDiskTableData&>(*Database.FindOrCreateTableData(table));
-  auto& replacement = static_cast<TQDBDiskTableData&>(*Database.FindOrCreateTableData(replacing));
-  try {
-    replaced.ReplaceBy(replacement, table, replacing);
-  } catch (...) {
-    replaced.FreeIfNoCursorsConnected();
-    replacement.FreeIfNoCursorsConnected();
-    throw;
-  }
-  replaced.FreeIfNoCursorsConnected();
-  replacement.FreeIfNoCursorsConnected();
+  ReplaceTable(Database, Session, "Dishes", "NewDishes");
 }
 
 // The stored table names in alphabetical order, one a line.
@@ -128,31 +118,15 @@ class ReplaceTableFaultsTest : public ::testing::TestWithParam<std::tuple<Call, 
 
 TEST_P(ReplaceTableFaultsTest, AFailingDiskLeavesTheOldTablesOrTheReplacedOne) {
   const auto [call, error] = GetParam();
-  int calls = 0;
-  {
-    DiskFixture f;
-    Prepare(f);
-    FileFaults counting;
-    Replace(*f.Database, f.Session);
-    calls = counting.Calls(call);
-  }
-  for (int failing = 1; failing <= calls; ++failing) {
-    SCOPED_TRACE(testing::Message() << "call " << failing << " of " << calls);
-    DiskFixture f;
-    Prepare(f);
-    {
-      FileFaults faults;
-      faults.FailFrom(call, error, failing, calls + 2);
-      try {
-        Replace(*f.Database, f.Session);
-        ADD_FAILURE() << "no error";
-      } catch (const EQDBException& e) {
-        EXPECT_NE(e.Message().find(std::strerror(error)), std::string::npos) << e.Message();
-      }
-    }
-    f.Reopen();
-    if (!f.Session.RepairNeeded) ReplacedInFile(f);
-  }
+  RunOnFailingDisk(
+      call, error, "replace", Prepare, [](DiskFixture& f) { Replace(*f.Database, f.Session); },
+      [](DiskFixture&) {},
+      [](DiskFixture& f, bool Failed) {
+        // The error tells which: raised, the old tables; returned, the replaced one.
+        EXPECT_EQ(ReplacedInFile(f), !Failed) << "the open database";
+        f.Reopen();
+        EXPECT_EQ(ReplacedInFile(f), !Failed) << "the file opened again";
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(WritesAndSyncs, ReplaceTableFaultsTest,
