@@ -8,7 +8,7 @@
 
 namespace qdb {
 
-TQDBSortedPageList::TQDBSortedPageList(std::int32_t size) { SetSize(size); }
+TQDBSortedPageList::TQDBSortedPageList(std::int32_t size) { Resize(size); }
 
 std::int32_t TQDBSortedPageList::Position(std::int32_t PageNo, bool& Found) const {
   const auto end = KeyItems.begin() + ItemCount;
@@ -26,11 +26,19 @@ TQDBPage* TQDBSortedPageList::Find(std::int32_t key) const {
 void TQDBSortedPageList::Insert(TQDBPage* Page) {
   bool found = false;
   const std::int32_t index = Position(Page->PageNo(), found);
-  SetSize(ItemCount + 1);
+  Resize(ItemCount + 1);
   std::move_backward(KeyItems.begin() + index, KeyItems.begin() + ItemCount - 1, KeyItems.begin() + ItemCount);
   std::move_backward(ValueItems.begin() + index, ValueItems.begin() + ItemCount - 1, ValueItems.begin() + ItemCount);
   KeyItems[index] = Page->PageNo();
-  ValueItems[index] = {Page, ++LRUCount};
+  ValueItems[index] = {Page, 0};
+  Stamp(ValueItems[index], Page);
+}
+
+// Gives the entry the next stamp, in place of the one it had.
+void TQDBSortedPageList::Stamp(TQDBPageElement& Element, TQDBPage* Page) {
+  ByStamp.erase(Element.LRUCount);
+  Element.LRUCount = ++LRUCount;
+  ByStamp.emplace(Element.LRUCount, Page);
 }
 
 void TQDBSortedPageList::Delete(std::int32_t PageNo) {
@@ -40,6 +48,7 @@ void TQDBSortedPageList::Delete(std::int32_t PageNo) {
   if (!found)
     throw EQDBException(20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d",
                         {PageNo, ItemCount});
+  ByStamp.erase(ValueItems[index].LRUCount);
   std::move(KeyItems.begin() + index + 1, KeyItems.begin() + ItemCount, KeyItems.begin() + index);
   std::move(ValueItems.begin() + index + 1, ValueItems.begin() + ItemCount, ValueItems.begin() + index);
   // An emptied list keeps its allocation, as Clear does: a session's dirty list
@@ -48,25 +57,21 @@ void TQDBSortedPageList::Delete(std::int32_t PageNo) {
   if (ItemCount == 1)
     ItemCount = 0;
   else
-    SetSize(ItemCount - 1);
+    Resize(ItemCount - 1);
 }
 
 void TQDBSortedPageList::UpdateLRU(const TQDBPage* Page) {
   bool found = false;
   const std::int32_t index = Position(Page->PageNo(), found);
   if (!found || ValueItems[index].Page != Page) throw EQDBException(20167, "Page not found");
-  ValueItems[index].LRUCount = ++LRUCount;
+  Stamp(ValueItems[index], ValueItems[index].Page);
 }
 
 TQDBPage* TQDBSortedPageList::SmallestStampAbove(std::int64_t Above) {
-  const TQDBPageElement* best = nullptr;
-  for (std::int32_t i = 0; i < ItemCount; ++i) {
-    const TQDBPageElement& e = ValueItems[i];
-    if (e.LRUCount > Above && (best == nullptr || e.LRUCount < best->LRUCount)) best = &e;
-  }
-  if (best == nullptr) return nullptr;
-  LRULastFound = best->LRUCount;
-  return best->Page;
+  const auto next = ByStamp.upper_bound(Above);
+  if (next == ByStamp.end()) return nullptr;
+  LRULastFound = next->first;
+  return next->second;
 }
 
 TQDBPage* TQDBSortedPageList::FirstByLRU() { return SmallestStampAbove(std::numeric_limits<std::int64_t>::min()); }
@@ -74,6 +79,11 @@ TQDBPage* TQDBSortedPageList::FirstByLRU() { return SmallestStampAbove(std::nume
 TQDBPage* TQDBSortedPageList::NextByLRU() { return SmallestStampAbove(LRULastFound); }
 
 void TQDBSortedPageList::SetSize(std::int32_t newSize) {
+  for (std::int32_t i = newSize; i < ItemCount; ++i) ByStamp.erase(ValueItems[i].LRUCount);
+  Resize(newSize);
+}
+
+void TQDBSortedPageList::Resize(std::int32_t newSize) {
   const auto capacity = static_cast<std::int32_t>(FGrowth.NewCapacity(AllocItemCount, ItemCount, newSize));
   if (capacity != AllocItemCount) {
     const bool shrinking = capacity < AllocItemCount;

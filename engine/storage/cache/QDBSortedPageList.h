@@ -1,10 +1,12 @@
 #pragma once
 // TQDBSortedPageList: pages sorted by page number, at most one per number, each with
 // a use stamp for least-recently-used trimming. Lookups are binary searches; the
-// arrays grow by steps that double up to 10000 entries. The list does not own its
-// pages.
+// arrays grow by steps that double up to 10000 entries. The pages are also kept in
+// stamp order, so that the walk by stamps takes one step per page rather than a pass
+// over the list. The list does not own its pages.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "engine/foundation/containers/QDBGrowthRule.h"
@@ -34,7 +36,10 @@ public:
   // number the list does not hold.
   void Delete(std::int32_t PageNo);
   // Forgets every entry; the pages are not freed and the allocation stays.
-  void Clear() { ItemCount = 0; }
+  void Clear() {
+    ItemCount = 0;
+    ByStamp.clear();
+  }
   // Gives the page's entry the next stamp; 20167 for a page not in the list.
   void UpdateLRU(const TQDBPage* Page);
 
@@ -48,8 +53,11 @@ public:
 private:
   // The index of PageNo when present, else where it belongs.
   std::int32_t Position(std::int32_t PageNo, bool& Found) const;
+  // Sets the count of entries, growing the arrays by the growth rule.
+  void Resize(std::int32_t newSize);
   // The page with the smallest stamp above Above.
   TQDBPage* SmallestStampAbove(std::int64_t Above);
+  void Stamp(TQDBPageElement& Element, TQDBPage* Page);
 
   std::vector<std::int32_t> KeyItems;
   std::int32_t ItemCount = 0;
@@ -58,6 +66,8 @@ private:
   std::int64_t LRUCount = 0;
   std::int64_t LRULastFound = 0;
   std::vector<TQDBPageElement> ValueItems;
+  // The pages by their stamps, which are unique.
+  std::map<std::int64_t, TQDBPage*> ByStamp;
 };
 
 }  // namespace qdb

@@ -72,12 +72,17 @@ void TQDBDatabaseFreeSpaceManager::CheckPageNoForSystemPages(std::int32_t PageNo
   if (IsSystemPage(PageNo)) throw EQDBException(30434, "Cannot delete PFS or EAM page. PageNo=%d", {PageNo});
 }
 
+bool TQDBDatabaseFreeSpaceManager::HoldsFileAlone() const { return !LPageManager.MultiUser(); }
+
 template <class Work>
 auto TQDBDatabaseFreeSpaceManager::WithMapPages(Work work) {
   struct TDropMapPages {
     std::vector<std::unique_ptr<TQDBPage>>& Pages;
-    ~TDropMapPages() { Pages.clear(); }
-  } drop{FMapPages};
+    bool Keep;
+    ~TDropMapPages() {
+      if (!Keep) Pages.clear();
+    }
+  } drop{FMapPages, HoldsFileAlone()};
   return work();
 }
 
@@ -101,7 +106,7 @@ void TQDBDatabaseFreeSpaceManager::UnderHeaderLock(std::int32_t LockedCode, Work
 }
 
 void TQDBDatabaseFreeSpaceManager::LoadFromDBHeader() {
-  LPageManager.ReadDBHeader();
+  if (!HoldsFileAlone()) LPageManager.ReadDBHeader();
   FLastUsedPageNo = LPageManager.FDBHeader.LastUsedPageNo;
   FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
 }
@@ -111,7 +116,7 @@ void TQDBDatabaseFreeSpaceManager::SaveToDBHeader() {
   if (header.LastUsedPageNo == FLastUsedPageNo && header.TotalPageCount == FTotalPageCount) return;
   header.LastUsedPageNo = FLastUsedPageNo;
   header.TotalPageCount = FTotalPageCount;
-  LPageManager.WriteDBHeader();
+  if (!HoldsFileAlone()) LPageManager.WriteDBHeader();
 }
 
 std::int32_t TQDBDatabaseFreeSpaceManager::GetPage() {
@@ -238,6 +243,7 @@ std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
     // longer than the header says until then.
     FLastUsedPageNo = oldLastUsedPageNo;
     FTotalPageCount = LPageManager.FDBHeader.TotalPageCount = oldTotalPageCount;
+    ForgetMapPagesFrom(FTotalPageCount);
     throw;
   }
   SetPageUsage(FLastUsedPageNo, true);
@@ -250,14 +256,14 @@ void TQDBDatabaseFreeSpaceManager::FormatNewMapPages(std::int32_t OldLastPFSInde
   for (std::int32_t i = OldLastPFSIndex + 1; i <= LastPFSIndex(); ++i) {
     TQDBPage& pfs = CreatePage(FLayout.PFSPageNo(i), ptPFS);
     pfs.PageData()[0] = 1;  // its own bit
-    WritePage(pfs);
+    WritePageNow(pfs);
     newPFSPages.push_back(pfs.PageNo());
   }
   std::vector<std::int32_t> newEAMPages;
   for (std::int32_t k = OldLastEAMIndex + 1; k <= LastEAMIndex(); ++k) {
     TQDBPage& eam = CreatePage(FLayout.EAMPageNo(k), ptEAM);
     eam.PageData()[0] = kExtentHasFreePage;  // the group's first extent
-    WritePage(eam);
+    WritePageNow(eam);
     newEAMPages.push_back(eam.PageNo());
   }
   for (std::int32_t page : newEAMPages) SetPageUsageInPFS(page, true);
@@ -353,6 +359,15 @@ void TQDBDatabaseFreeSpaceManager::TruncateFreeTail() {
   FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
 }
 
+void TQDBDatabaseFreeSpaceManager::ForgetMapPagesFrom(std::int32_t PageNo) {
+  std::erase_if(FMapPages, [&](const auto& page) { return page->PageNo() >= PageNo; });
+}
+
+void TQDBDatabaseFreeSpaceManager::WriteChangedMapPages() {
+  for (const auto& page : FMapPages)
+    if (page->IsDirty()) WritePageNow(*page);
+}
+
 TQDBPage* TQDBDatabaseFreeSpaceManager::FindMapPage(std::int32_t PageNo) const {
   for (const auto& page : FMapPages)
     if (page->PageNo() == PageNo) return page.get();
@@ -383,6 +398,16 @@ TQDBPage& TQDBDatabaseFreeSpaceManager::ReadPage(std::int32_t PageNo, std::uint1
   return *page;
 }
 
-void TQDBDatabaseFreeSpaceManager::WritePage(TQDBPage& Page) { LPageManager.InternalWritePage(Page); }
+void TQDBDatabaseFreeSpaceManager::WritePage(TQDBPage& Page) {
+  if (HoldsFileAlone())
+    Page.SetIsDirty(true);
+  else
+    WritePageNow(Page);
+}
+
+void TQDBDatabaseFreeSpaceManager::WritePageNow(TQDBPage& Page) {
+  LPageManager.InternalWritePage(Page);
+  Page.SetIsDirty(false);
+}
 
 }  // namespace qdb

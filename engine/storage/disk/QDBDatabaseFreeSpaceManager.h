@@ -2,9 +2,13 @@
 // TQDBDatabaseFreeSpaceManager: decides which page of a database file a new page gets,
 // takes pages back, and grows and shrinks the file. Its maps (see
 // QDBFreeSpaceLayout.h) are pages of the file that it reads and writes directly under
-// the header lock, outside every session, so an allocation is on disk and visible to
-// other processes at once. It keeps no state between calls that another process could
-// make stale: every call starts from the header on disk.
+// the header lock, outside every session. In a file that other processes share, an
+// allocation is on disk and visible to them at once, and every call starts from the
+// header on disk, as another process may have changed it. In a file this process holds
+// alone, the maps stay in memory once read, and a changed map page and the header's
+// counts wait for the next commit, which writes them once between its marks (the
+// owner's CommitBetweenMarks): what is on disk before then is the state of the last
+// commit, so a process that dies in between leaves a consistent file.
 //
 // The file grows by a tenth of its pages (at least one extent; 6 pages when empty)
 // and shrinks only by whole such steps, so that it neither grows nor shrinks page by
@@ -56,13 +60,22 @@ public:
 
   const TQDBFreeSpaceLayout& Layout() const { return FLayout; }
 
+  // Writes the map pages changed since they were last written; the owner's commit calls
+  // it in a file this process holds alone.
+  void WriteChangedMapPages();
+  // Drops the kept map pages from PageNo on: the file was cut there.
+  void ForgetMapPagesFrom(std::int32_t PageNo);
+
 private:
   // Runs Work under the header lock between loading the counts from the header and
   // saving them back, which happens also when Work fails.
   template <class Work>
   void UnderHeaderLock(std::int32_t LockedCode, Work work);
+  // No other process can open the file: the maps and the header change only here.
+  bool HoldsFileAlone() const;
   // Keeps the map pages that one operation reads, so that each is read once; they are
-  // dropped when the operation ends, as another process may change them after.
+  // dropped when the operation ends, as another process may change them after, unless
+  // this process holds the file alone.
   template <class Work>
   auto WithMapPages(Work work);
   void LoadFromDBHeader();
@@ -87,11 +100,14 @@ private:
 
   // Map pages of the current operation: a fresh one of the type, or the page as read
   // from the file, checked to be of the type (ErrorCode otherwise). A changed map page
-  // is written at once.
+  // is written at once, or marked to be written by the next commit when this process
+  // holds the file alone; new map pages are written at once, before any header counts
+  // them.
   TQDBPage& CreatePage(std::int32_t PageNo, std::uint16_t PageType);
   TQDBPage& ReadPage(std::int32_t PageNo, std::uint16_t PageType, std::int32_t ErrorCode);
   TQDBPage* FindMapPage(std::int32_t PageNo) const;
   void WritePage(TQDBPage& Page);
+  void WritePageNow(TQDBPage& Page);
 
   TQDBDiskPageManager& LPageManager;
   TQDBFreeSpaceLayout FLayout;

@@ -33,6 +33,12 @@ std::int32_t NextPageState(std::int32_t State) {
   return State < 0 || State >= kPageStateWrap - 1 ? 0 : State + 1;
 }
 
+// The free-space maps changed in a file this process holds alone (none in a shared
+// file, or while no file is open).
+void WriteMapChanges(TQDBDatabaseFreeSpaceManager* FreeSpace) {
+  if (FreeSpace != nullptr) FreeSpace->WriteChangedMapPages();
+}
+
 // The 16 signature bytes as text, up to the first zero byte.
 std::string SignatureText(const char (&Signature)[kSignatureSize]) {
   return std::string(Signature, strnlen(Signature, kSignatureSize));
@@ -274,6 +280,10 @@ void TQDBDiskPageManager::WriteRecord(const Record& From, std::int64_t Offset, s
 }
 
 void TQDBDiskPageManager::ReadDBHeader() { ReadRecord<kDBHeaderSize>(FDBHeader, FOffsetToDBHeader, 10459, 10464); }
+
+void TQDBDiskPageManager::RefreshDBHeader() {
+  if (MultiUser()) ReadDBHeader();
+}
 void TQDBDiskPageManager::WriteDBHeader() { WriteRecord<kDBHeaderSize>(FDBHeader, FOffsetToDBHeader, 10460, 10462); }
 
 void TQDBDiskPageManager::ReadCryptoHeader() {
@@ -308,22 +318,25 @@ void TQDBDiskPageManager::ExtendFile(std::int32_t PageCount) {
 void TQDBDiskPageManager::TruncateFile(std::int32_t PageCount) {
   if (PageCount <= 0 || FDBHeader.TotalPageCount - PageCount < 0) return;
   FDBHeader.TotalPageCount -= PageCount;
+  // Pages given back reach the maps before a header that counts them no more.
+  WriteMapChanges(FDatabaseFreeSpaceManager.get());
   WriteDBHeader();
   SyncFile();
   FDatabaseFile.SetSize(FOffsetToFirstPage + std::int64_t(FDBHeader.TotalPageCount) * PageSize());
+  if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->ForgetMapPagesFrom(FDBHeader.TotalPageCount);
 }
 
 // Under the header lock and from the header on disk: another process may have
 // allocated pages since this one last read it.
 void TQDBDiskPageManager::TruncateDatabase() {
   TQDBDBHeaderLock lock(*this, 20213);
-  ReadDBHeader();
+  RefreshDBHeader();
   TruncateFile(FDBHeader.TotalPageCount - 1 - FDBHeader.LastUsedPageNo);
 }
 
 std::int32_t TQDBDiskPageManager::GetPageCount() {
   TQDBDBHeaderLock lock(*this, 20236, TQDBDBHeaderLock::TWait::Once);
-  ReadDBHeader();
+  RefreshDBHeader();
   return FDBHeader.TotalPageCount;
 }
 
@@ -517,14 +530,24 @@ void TQDBDiskPageManager::CancelChanges(std::int32_t SessionID) {
 // between processes that is for good, as another process may have died on top of it
 // since, with the same mark.
 void TQDBDiskPageManager::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
-  ReadDBHeader();
+  RefreshDBHeader();
   if (FDBHeader.WriteChangesState != kWriteChangesDone && FUnfinishedCommits.empty()) FDamaged = true;
   const std::int32_t sessionID = Session.SessionID;
   FDBHeader.WriteChangesState = kWriteChangesInProgress;
-  WriteDBHeader();
+  try {
+    WriteDBHeader();
+  } catch (...) {
+    TakeStoredMark();
+    throw;
+  }
   try {
     SyncFile();
+    // The pages taken since the last commit reach the maps before the session's pages
+    // do, and the pages it gives back after them, so that a file cut off in between
+    // hands out no page twice while it is repaired; mark 1, synced first, counts them.
+    WriteMapChanges(FDatabaseFreeSpaceManager.get());
     WriteSessionChanges(Session);
+    WriteMapChanges(FDatabaseFreeSpaceManager.get());
     SyncFile();
     std::erase(FUnfinishedCommits, sessionID);
     FDBHeader.State = std::int32_t(std::uint32_t(FDBHeader.State) + 1);
@@ -537,6 +560,19 @@ void TQDBDiskPageManager::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
     else if (!IsCommitUnfinished(sessionID))
       FUnfinishedCommits.push_back(sessionID);
     throw;
+  }
+}
+
+// The next commit judges the file by the mark in memory when this process holds the
+// file alone: after a failed write of mark 1 it must be the one on disk.
+void TQDBDiskPageManager::TakeStoredMark() {
+  if (MultiUser()) return;
+  try {
+    TQDBDBHeader stored;
+    ReadRecord<kDBHeaderSize>(stored, FOffsetToDBHeader, 10459, 10464);
+    FDBHeader.WriteChangesState = stored.WriteChangesState;
+  } catch (const EQDBException&) {
+    // Unknown: the mark stays, and the next commit leaves the file marked for repair.
   }
 }
 

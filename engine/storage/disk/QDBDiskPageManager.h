@@ -21,9 +21,13 @@
 // unfinished. A failed sync always leaves the mark: the system may have dropped data
 // it could not write.
 //
-// The free-space maps and the header are written directly, outside every session,
-// under the header lock; the cache's pages reach the file only when their session
-// commits.
+// In a file shared between processes, the free-space maps and the header are written
+// directly, outside every session, under the header lock. In a file this process holds
+// alone, the header in memory is the newest copy: a commit writes it as its marks, with
+// the counts of the pages taken and given back since the last commit, and the changed
+// map pages between the marks, each at most twice a commit, not once a page. A file that
+// grows has its new size and new map pages synced before any header counts them. The
+// cache's pages reach the file only when their session commits.
 
 #include <cstdint>
 #include <memory>
@@ -165,6 +169,9 @@ private:
   template <std::int64_t Size, class Record>
   void WriteRecord(const Record& From, std::int64_t Offset, std::int32_t ClosedCode, std::int32_t TransferCode);
   void ReadDBHeader();
+  // Reads the header unless this process holds the file alone: then no other process
+  // writes it, and the copy in memory is the newest.
+  void RefreshDBHeader();
   void WriteDBHeader();
   void ReadCryptoHeader();
   void WriteCryptoHeader();
@@ -188,6 +195,7 @@ private:
   // The bytes to write for an encrypted page: a copy with its data part encrypted.
   const std::uint8_t* EncryptPageData(TQDBPage& Page);
   void CommitBetweenMarks(TQDBSessionPageInfo& Session);
+  void TakeStoredMark();
   // Syncs the file. When the sync fails, no later commit of this object may mark the
   // file consistent, and the repair mark is put on the header once more: the failed
   // sync may have dropped the one written before.

@@ -69,6 +69,41 @@ private:
   bool FHeld = false;
 };
 
+// When no other process can open the file, the lock bytes of the table-locks file would
+// only repeat what the sessions' lists hold: an entry that owns a physical lock stands
+// for its byte (ltU for the record-lock byte and its slot), and an ltX entry for the
+// file's mutex. The tests and takes are then made on the lists alone, with the same
+// answers as the bytes would give, and without a system call.
+bool IsFileHeldAlone(const TQDBDiskPageManager& PageManager) { return !PageManager.MultiUser(); }
+
+// Another session's physical locks on the table keep the request out, as their bytes
+// and the mutex under ltX would.
+bool IsTableLockAllowedByLists(const std::vector<TQDBTableLockList>& Lists, std::int32_t SessionID,
+                               TQDBLockType LockType, std::int32_t Table, bool AllowXIRWAfterSIRW) {
+  for (std::size_t session = 0; session < Lists.size(); ++session) {
+    if (std::int32_t(session) == SessionID) continue;
+    for (const TQDBTableLockItem& held : Lists[session].Items()) {
+      if (held.LocksFilePageNo != Table || !held.HasPhysicalLock) continue;
+      if (held.LockType == ltX) return false;
+      const bool passes = IsLockCompatible(held.LockType, LockType) ||
+                          (AllowXIRWAfterSIRW && LockType == ltXIRW && held.LockType == ltSIRW);
+      if (!passes) return false;
+    }
+  }
+  return true;
+}
+
+bool IsRecordLockedByLists(const std::vector<TQDBTableLockList>& Lists, std::int32_t SessionID, std::int32_t Table,
+                           TQDBPageItemID RecordID) {
+  for (std::size_t session = 0; session < Lists.size(); ++session) {
+    if (std::int32_t(session) == SessionID) continue;
+    for (const TQDBTableLockItem& held : Lists[session].Items())
+      if (held.LocksFilePageNo == Table && held.LockType == ltU && held.HasPhysicalLock && held.RecordID == RecordID)
+        return true;
+  }
+  return false;
+}
+
 // A table's locks file opened at its first page for one step of a transaction.
 struct TOpenedLocksFile {
   TOpenedLocksFile(TQDBDiskPageManager& PageManager, std::int32_t StartPageNo) : File(PageManager) {
@@ -132,6 +167,12 @@ bool TQDBDatabaseTableLockManager::LockTable(std::int32_t SessionID, TQDBLockTyp
 
 bool TQDBDatabaseTableLockManager::TryLockTable(std::int32_t SessionID, TQDBLockType LockType,
                                                 TQDBTableLocksFile& TableLocksFile, bool AllowXIRWAfterSIRW) {
+  if (IsFileHeldAlone(LPageManager)) {
+    const std::int32_t table = TableLocksFile.StartPageNo();
+    if (!IsTableLockAllowedByLists(FSessionLockList, SessionID, LockType, table, AllowXIRWAfterSIRW)) return false;
+    SessionList(SessionID).AddLock(LockType, table, true, AllowXIRWAfterSIRW);
+    return true;
+  }
   TLocksFileMutex mutex(TableLocksFile);
   if (!mutex.Take() || !TableLocksFile.IsTableLockAllowed(SessionID, LockType, AllowXIRWAfterSIRW)) return false;
   if (LockType == ltX)
@@ -185,6 +226,10 @@ bool TQDBDatabaseTableLockManager::SetWeakerLocksPhysical(std::int32_t SessionID
     if (list.Items()[item].LocksFilePageNo == table && list.IsWeakerNonPhysicalLock(item, LockType))
       covered.push_back(item);
   if (covered.empty()) return true;
+  if (IsFileHeldAlone(LPageManager)) {
+    for (std::size_t item : covered) list.SetPhysicalLock(item);
+    return true;
+  }
   // Under ltX this process keeps the mutex already.
   TLocksFileMutex mutex(TableLocksFile);
   if (LockType != ltX && !Hold.Retry(kFileLockTryCount, kFileLockDelayMS, [&] { return mutex.Take(); }))
@@ -204,6 +249,7 @@ bool TQDBDatabaseTableLockManager::SetWeakerLocksPhysical(std::int32_t SessionID
 
 bool TQDBDatabaseTableLockManager::ReleasePhysicalLock(std::int32_t SessionID, TQDBLockType LockType,
                                                        TQDBTableLocksFile& TableLocksFile, TSectionHold& Hold) {
+  if (IsFileHeldAlone(LPageManager)) return true;  // the entry, gone, was all there was
   if (LockType == ltX)
     return Hold.Retry(kFileLockTryCount, kFileLockDelayMS, [&] { return TableLocksFile.UnlockFile(); });
   return Hold.Retry(kFileLockTryCount, kFileLockDelayMS, [&] {
@@ -242,6 +288,12 @@ bool TQDBDatabaseTableLockManager::LockRecord(std::int32_t SessionID, TQDBTableL
 
 bool TQDBDatabaseTableLockManager::TryLockRecord(std::int32_t SessionID, TQDBTableLocksFile& TableLocksFile,
                                                  TQDBPageItemID RecordID) {
+  if (IsFileHeldAlone(LPageManager)) {
+    const std::int32_t table = TableLocksFile.StartPageNo();
+    if (IsRecordLockedByLists(FSessionLockList, SessionID, table, RecordID)) return false;
+    SessionList(SessionID).AddLock(ltU, table, true, true, RecordID);
+    return true;
+  }
   TLocksFileMutex mutex(TableLocksFile);
   if (!mutex.Take() || TableLocksFile.IsRecordLockedByAnyOtherSession(SessionID, RecordID)) return false;
   if (!TableLocksFile.LockRecord(SessionID, RecordID)) throw EQDBException(20205, "Cannot lock record");
@@ -259,6 +311,8 @@ bool TQDBDatabaseTableLockManager::UnlockRecord(std::int32_t SessionID, TQDBTabl
 bool TQDBDatabaseTableLockManager::IsRecordLocked(std::int32_t SessionID, TQDBTableLocksFile& TableLocksFile,
                                                   TQDBPageItemID RecordID) {
   TSectionHold hold(FCSect, true);
+  if (IsFileHeldAlone(LPageManager))
+    return IsRecordLockedByLists(FSessionLockList, SessionID, TableLocksFile.StartPageNo(), RecordID);
   return TableLocksFile.IsRecordLockedByAnyOtherSession(SessionID, RecordID);
 }
 

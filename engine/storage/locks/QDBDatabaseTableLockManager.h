@@ -7,7 +7,10 @@
 // with sleeps. The manager's critical section is left while sleeping, so that other
 // threads of the process can release their locks meanwhile. On an exclusively opened
 // file ltIS and ltS are granted at once and nothing is recorded: only this process
-// reads the file, and only the write locks keep its own connections apart.
+// reads the file, and only the write locks keep its own connections apart. In any file
+// that no other process can open (single-user or exclusive), the tests and takes are
+// made on the sessions' lists alone, which know every lock of this process: the bytes
+// of the locks file are taken only in a file opened multi-user.
 //
 // The mutex of a locks file is given back on every path, errors included: a mutex
 // kept by mistake would lock the table for every process until this one ends.

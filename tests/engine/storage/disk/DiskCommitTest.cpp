@@ -119,14 +119,70 @@ TEST_F(DiskCommitTest, OneChangedPageCostsItsWriteTwoMarksAndThreeSyncs) {
   const std::int32_t stateBefore = StoredHeader(path).State;
   CallLog log;
   manager.ApplyChanges(0);
-  EXPECT_EQ(log.Log,
-            (std::vector<std::string>{"read@0", At(0), "sync", At(PageOffset(pages[3])), "sync", At(0), "sync"}));
+  // In a file this process holds alone the header in memory is the stored one: the
+  // commit does not read it first.
+  EXPECT_EQ(log.Log, (std::vector<std::string>{At(0), "sync", At(PageOffset(pages[3])), "sync", At(0), "sync"}));
   EXPECT_EQ(log.Calls(Call::PWrite), 3);
   EXPECT_EQ(log.Calls(Call::FDataSync), 3);
 
   const TQDBDBHeader header = StoredHeader(path);
   EXPECT_EQ(header.State, stateBefore + 1);
   EXPECT_EQ(header.WriteChangesState, kWriteChangesDone);
+}
+
+// In a file this process holds alone, pages taken and given back leave the maps and the
+// header on disk as the last commit left them; the commit writes the header only as its
+// marks and each changed map page once. A growth writes its new map pages at once,
+// before any header counts them.
+TEST_F(DiskCommitTest, TheMapsAndTheHeaderOfACommitThatTakesManyPagesAreWrittenOnceAtTheCommit) {
+  std::vector<std::int32_t> added;
+  CallLog log;
+  {
+    TQDBPageGuard guard(manager);
+    for (int i = 0; i < 40; ++i) {
+      TQDBPage* page = guard.AddPage(0, ptTableRecord);
+      FillPage(*page, 'n');
+      added.push_back(page->PageNo());
+    }
+  }
+  EXPECT_EQ(std::count(log.Log.begin(), log.Log.end(), At(0)), 0);
+  EXPECT_EQ(StoredHeader(path).TotalPageCount, 14);
+  EXPECT_EQ(std::count(log.Log.begin(), log.Log.end(), At(PageOffset(0))), 0);
+  EXPECT_EQ(std::count(log.Log.begin(), log.Log.end(), At(PageOffset(1))), 0);
+
+  log.Log.clear();
+  manager.ApplyChanges(0);
+  EXPECT_EQ(std::count(log.Log.begin(), log.Log.end(), At(0)), 2);
+  EXPECT_EQ(std::count(log.Log.begin(), log.Log.end(), At(PageOffset(0))), 1);
+  EXPECT_EQ(std::count(log.Log.begin(), log.Log.end(), At(PageOffset(1))), 1);
+  manager.CloseDatabase();
+
+  TQDBDiskPageManager reopened;
+  ASSERT_FALSE(OpenDisk(reopened, path));
+  EXPECT_EQ(reopened.DBHeader().LastUsedPageNo, added.back());
+  for (std::int32_t pageNo : added) {
+    EXPECT_EQ(FirstDataByte(reopened, pageNo), 'n') << pageNo;
+    EXPECT_TRUE(reopened.FreeSpaceManager()->GetPageUsageFromPFS(pageNo)) << pageNo;
+  }
+  EXPECT_EQ(reopened.FreeSpaceManager()->GetPage(), added.back() + 1);
+}
+
+// Pages taken by a transaction that rolls back leave nothing on disk to mend: the file
+// reopens clean, and the next allocation hands out the same first page.
+TEST_F(DiskCommitTest, PagesTakenByARolledBackTransactionAreFreeAfterAReopen) {
+  std::int32_t first = -1;
+  {
+    TQDBPageGuard guard(manager);
+    for (int i = 0; i < 20; ++i) {
+      const std::int32_t pageNo = guard.AddPage(0, ptTableRecord)->PageNo();
+      if (first == -1) first = pageNo;
+    }
+  }
+  manager.CancelChanges(0);
+  manager.CloseDatabase();
+  TQDBDiskPageManager reopened;
+  ASSERT_FALSE(OpenDisk(reopened, path));
+  EXPECT_EQ(reopened.FreeSpaceManager()->GetPage(), first);
 }
 
 TEST_F(DiskCommitTest, ASessionWithoutChangesLeavesTheFileAlone) {
@@ -148,12 +204,13 @@ TEST_F(DiskCommitTest, NewFileAndItsFolderAreSyncedAndNewMapsPrecedeTheHeader) {
   }
   CallLog log;
   TQDBPageGuard(manager).AddPage(0, ptTableRecord);  // formats the first PFS and EAM pages
+  manager.ApplyChanges(0);
   const auto position = [&](const std::string& Call) {
     return std::find(log.Log.begin(), log.Log.end(), Call) - log.Log.begin();
   };
   EXPECT_LT(position(At(PageOffset(0))), position("sync"));
   EXPECT_LT(position(At(PageOffset(1))), position("sync"));
-  EXPECT_EQ(std::count(log.Log.begin(), log.Log.end(), At(0)), 1);
+  EXPECT_EQ(std::count(log.Log.begin(), log.Log.end(), At(0)), 2);  // the commit's two marks
   EXPECT_LT(position("sync"), position(At(0)));
 }
 
@@ -231,7 +288,7 @@ TEST_F(DiskCommitTest, ACommitThatFailedAtAnyWriteIsCompletedWhenAppliedAgain) {
     for (int i = 0; i < kPageCount; ++i)
       EXPECT_EQ(reopened.FreeSpaceManager()->GetPageUsageFromPFS(pages[i]), i < 4) << pages[i];
   }
-  EXPECT_GE(failedCommits, 18);  // mark 1, six releases, the cut's header, two pages, mark 2
+  EXPECT_GE(failedCommits, 13);  // mark 1, six releases, the cut's header, two pages, two maps, mark 2
 }
 
 // Commits of other sessions leave the mark while a session's commit is half written;

@@ -64,6 +64,14 @@ inline bool OpenDisk(TQDBDiskPageManager& Manager, const std::string& Path, cons
   return repairNeeded;
 }
 
+// Creates a new database file and opens it again shared between processes.
+inline void CreateShared(TQDBDiskPageManager& Manager, const std::string& Path, std::uint16_t PageSize,
+                         std::uint16_t ExtentPageCount) {
+  Manager.CreateAndOpenDatabase(Path, {}, PageSize, ExtentPageCount);
+  Manager.CloseDatabase();
+  OpenDisk(Manager, Path, "", true);
+}
+
 // The data part of a page as text.
 inline std::string PageText(const TQDBPage& Page) {
   return std::string(reinterpret_cast<const char*>(Page.PageData()), std::size_t(Page.PageDataSize()));

@@ -107,7 +107,9 @@ private:
 
 class FreeSpaceManagerTest : public ::testing::Test {
 protected:
-  void SetUp() override { manager.CreateAndOpenDatabase(path, {}, kPageSize, kExtent); }
+  // Opened shared, so that every allocation and release reaches the maps and the header
+  // on disk at once.
+  void SetUp() override { CreateShared(manager, path, kPageSize, kExtent); }
 
   TQDBDatabaseFreeSpaceManager& FreeSpace() { return *manager.FreeSpaceManager(); }
 
@@ -295,7 +297,7 @@ TEST_F(FreeSpaceManagerTest, BadReleasesAndADamagedHeaderFailWithoutHandingOutAP
 // are the second group's PFS and EAM pages.
 class TinyPagesTest : public ::testing::Test {
 protected:
-  void SetUp() override { manager.CreateAndOpenDatabase(path, {}, 48, 8); }
+  void SetUp() override { CreateShared(manager, path, 48, 8); }
 
   TQDBDatabaseFreeSpaceManager& FreeSpace() { return *manager.FreeSpaceManager(); }
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "tests/engine/storage/disktables/DiskFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -23,9 +25,13 @@ std::string DishTitle(int Number) { return "Dish " + std::to_string(Number); }
 std::string DishPhoto(int Number) {
   return Number % 2 == 0 ? std::string(9000, char('a' + Number)) : "photo " + std::to_string(Number);
 }
+// A photo of many pages, so that each commit takes many pages and grows the file.
+std::string BigDishPhoto(int Number) { return std::string(60000 + 1000 * Number, char('a' + Number)); }
+
+using TPhotoOf = std::string (*)(int);
 
 // Inserts rows 1 to Count into Dishes of the file, pausing before write PauseAt.
-QDB_CHILD_SCENARIO(InsertDishes) {
+int InsertDishes(const std::vector<std::string>& args, TPhotoOf PhotoOf) {
   RegisteredServices services;
   TQDBDiskDatabaseData database;
   database.SetDatabaseName(args.at(0));
@@ -36,7 +42,7 @@ QDB_CHILD_SCENARIO(InsertDishes) {
     dishes.Open();
     WriteReporter writes(std::stoi(args.at(1)));
     for (int number = 1; number <= std::stoi(args.at(2)); ++number) {
-      if (!DiskFixture::AddDish(dishes, DishTitle(number), DishPhoto(number))) return 2;
+      if (!DiskFixture::AddDish(dishes, DishTitle(number), PhotoOf(number))) return 2;
       std::cout << "committed " << number << std::endl;
     }
   }
@@ -44,14 +50,29 @@ QDB_CHILD_SCENARIO(InsertDishes) {
   return 0;
 }
 
-ChildRun RunChild(const std::string& Path, int PauseAt, int Count) {
-  return RunReportingChild("InsertDishes", Path, PauseAt, Count);
+QDB_CHILD_SCENARIO(InsertDishes) { return InsertDishes(args, DishPhoto); }
+QDB_CHILD_SCENARIO(InsertBigDishes) { return InsertDishes(args, BigDishPhoto); }
+
+class CrashTest : public ::testing::Test, public DiskFixture {
+protected:
+  // The child inserts rows with the photos of Scenario, one commit each, and is killed
+  // before each write of its last commit in turn (and once after it).
+  void KillAtEachWriteOfTheLastCommit(const std::string& Scenario, TPhotoOf PhotoOf);
+};
+
+TEST_F(CrashTest, AKilledCommitLosesNoReportedRow) { KillAtEachWriteOfTheLastCommit("InsertDishes", DishPhoto); }
+
+// Each commit takes many pages: the maps and the header counts that the allocations
+// changed are written between the commit's marks.
+TEST_F(CrashTest, AKilledCommitThatTakesManyPagesLosesNoReportedRow) {
+  KillAtEachWriteOfTheLastCommit("InsertBigDishes", BigDishPhoto);
 }
 
-class CrashTest : public ::testing::Test, public DiskFixture {};
-
-TEST_F(CrashTest, AKilledCommitLosesNoReportedRow) {
+void CrashTest::KillAtEachWriteOfTheLastCommit(const std::string& Scenario, TPhotoOf PhotoOf) {
   constexpr int kRows = 4;
+  const auto RunChild = [&](const std::string& Path, int PauseAt, int Count) {
+    return RunReportingChild(Scenario, Path, PauseAt, Count);
+  };
   Connect(Session);
   CreateDishes(Session);
   DisconnectAll();
@@ -75,7 +96,7 @@ TEST_F(CrashTest, AKilledCommitLosesNoReportedRow) {
     const std::vector<Dish> rows = DishesAfterRepair(*this);
     EXPECT_EQ(Session.RepairNeeded, !clean);
     for (std::size_t number = 1; number <= run.CommitEnds.size(); ++number) {
-      const Dish reported{DishTitle(int(number)), DishPhoto(int(number))};
+      const Dish reported{DishTitle(int(number)), PhotoOf(int(number))};
       EXPECT_TRUE(std::find(rows.begin(), rows.end(), reported) != rows.end()) << reported.Title;
     }
     DisconnectAll();

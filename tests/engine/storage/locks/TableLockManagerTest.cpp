@@ -487,5 +487,38 @@ TEST_F(TableLockManagerTest, ErrorsNameTheirCause) {
   locks.Close();
 }
 
+// In a file no other process can open, the connections of this process keep each other
+// out as in a shared file, without a byte lock on the file.
+TEST_F(LockFixture, InAFileHeldAloneLocksBetweenSessionsTakeNoByteOfTheFile) {
+  fileA.CloseFile();
+  fileB.CloseFile();
+  manager.CloseDatabase();
+  OpenDisk(manager, path);
+  fileA.OpenFile(tableA);
+  const TQDBPageItemID record{40, 3};
+  FileFaults faults;
+  {
+    TQDBDatabaseTableLockManager locks(kLockSessions, manager);
+    ASSERT_TRUE(locks.LockTable(0, ltIS, fileA, 1, 0, false, false));
+    EXPECT_FALSE(locks.LockTable(1, ltX, fileA, 1, 0, false, false));
+    ASSERT_TRUE(locks.LockTable(0, ltRW, fileA, 1, 0, false, false));
+    EXPECT_FALSE(locks.LockTable(1, ltS, fileA, 1, 0, false, false));
+    ASSERT_TRUE(locks.LockRecord(0, fileA, record, 1, 0));
+    EXPECT_TRUE(locks.IsRecordLocked(1, fileA, record));
+    EXPECT_FALSE(locks.LockRecord(1, fileA, record, 1, 0));
+    EXPECT_TRUE(locks.UnlockTable(0, ltRW, fileA, false, false));
+    EXPECT_TRUE(locks.LockTable(1, ltS, fileA, 1, 0, false, false));
+    EXPECT_TRUE(locks.UnlockTable(1, ltS, fileA, false, false));
+    EXPECT_TRUE(locks.UnlockRecord(0, fileA, record));
+    EXPECT_FALSE(locks.IsRecordLocked(1, fileA, record));
+    EXPECT_TRUE(locks.UnlockTable(0, ltIS, fileA, false, false));
+    ASSERT_TRUE(locks.LockTable(1, ltX, fileA, 1, 0, false, false));
+    EXPECT_FALSE(locks.LockTable(0, ltIS, fileA, 1, 0, false, false));
+    EXPECT_TRUE(locks.UnlockTable(1, ltX, fileA, false, false));
+    locks.Close();
+  }
+  EXPECT_EQ(faults.Calls(FileFaults::Call::FcntlLock), 0);
+}
+
 }  // namespace
 }  // namespace qdb::test
