@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "platform/richtext/ByteArrayStream.h"
 #include "platform/richtext/RichViewEdit.h"
 #include "tests/app/bookstore/OpenBook.h"
+#include "tests/app/bookstore/OldBookReading.h"
+#include "tests/support/FileFaults.h"
 
 namespace larderix::test {
 namespace {
@@ -311,6 +314,109 @@ TEST_F(BookFileTest, DamagedBodiesAndSheetsAreRefusedWhole) {
     desk.Sheet = before;
   }
   desk.Book.Database.Rollback();
+}
+
+// One item commit as a book window makes it: the body, the row, the sheet with a new
+// style, in the caller's one transaction.
+void CommitItem(TBookDesk& Desk, const std::u16string& Text) {
+  Desk.Book.Database.StartTransaction();
+  try {
+    Desk.Editor.Clear();
+    Desk.Editor.AddTextBlockNLA(Text, FindOrAddTextStyle(Desk.Sheet, plat::TFontInfo()), 0);
+    PostBody(Desk, Desk.Editor, false);
+    SaveStyles(Desk.Book.Settings, Desk.Hidden);
+    Desk.Book.Database.Commit(true);
+  } catch (...) {
+    try {
+      Desk.Book.Database.Rollback();
+    } catch (...) {
+      // The file is as the failed commit left it; reopening tells what it holds.
+    }
+    throw;
+  }
+}
+
+struct TStoredItem {
+  QByteArray Body;
+  QByteArray Styles;
+  // The file tells that a commit was cut off; the rest is not read.
+  bool NeedsRepair = false;
+  bool operator==(const TStoredItem&) const = default;
+};
+
+TStoredItem StoredItem(const std::string& Path) {
+  TStoredItem stored;
+  TOpenBook book(Path);
+  book.Database.OnNeedRepair = [&](qdb::TQDBDatabase&, bool& DoRepair) {
+    stored.NeedsRepair = true;
+    DoRepair = false;
+  };
+  try {
+    book.Open();
+    book.Recipes.First();
+    stored.Body = FieldBytes(book.Recipes, "Descr");
+    stored.Styles = FieldBytes(book.Settings, "Styles");
+  } catch (const plat::Exception&) {
+    if (!stored.NeedsRepair) throw;
+  }
+  return stored;
+}
+
+// Every write and sync of an item's commit fails in turn, and every later one of its
+// kind: the reopened book holds the old body and sheet or the new ones, never one of
+// each; a commit cut off between its pages is reported as needing repair.
+TEST_F(BookFileTest, AnItemCommitKeepsTheRowAndTheSheetTogether) {
+  ASSERT_TRUE(CreateBookDatabase(Path));
+  {
+    TBookDesk desk(Path);
+    desk.Book.Recipes.Insert();
+    desk.Book.Recipes.Post();
+    CommitItem(desk, u"старое");
+  }
+  const std::string oldBytes = FileBytes(Path);
+  const TStoredItem oldItem = StoredItem(Path);
+  {
+    TBookDesk desk(Path);
+    ASSERT_TRUE(LoadStyles(desk.Book.Settings, desk.Hidden));
+    plat::TFontInfo bold;
+    bold.Style = plat::fsBold;
+    FindOrAddTextStyle(desk.Sheet, bold);
+    CommitItem(desk, u"новое");
+  }
+  const TStoredItem newItem = StoredItem(Path);
+  ASSERT_FALSE(newItem.Body == oldItem.Body);
+  ASSERT_FALSE(newItem.Styles == oldItem.Styles);
+  for (const auto call : {qdb::test::FileFaults::Call::PWrite, qdb::test::FileFaults::Call::FDataSync}) {
+    for (int failing = 1;; ++failing) {
+      SCOPED_TRACE(testing::Message() << "call " << int(call) << " at " << failing);
+      std::ofstream(Path, std::ios::binary | std::ios::trunc) << oldBytes;
+      bool committed = true;
+      {
+        TBookDesk desk(Path);
+        ASSERT_TRUE(LoadStyles(desk.Book.Settings, desk.Hidden));
+        plat::TFontInfo bold;
+        bold.Style = plat::fsBold;
+        FindOrAddTextStyle(desk.Sheet, bold);
+        qdb::test::FileFaults faults;
+        faults.FailFrom(call, failing % 2 ? ENOSPC : EIO, failing, failing + 10000);
+        try {
+          CommitItem(desk, u"новое");
+        } catch (const plat::Exception&) {
+          committed = false;
+        }
+        if (faults.Calls(call) < failing) {
+          EXPECT_TRUE(committed);
+          break;
+        }
+      }
+      const TStoredItem stored = StoredItem(Path);
+      if (stored.NeedsRepair) {
+        EXPECT_FALSE(committed);
+      } else {
+        EXPECT_TRUE(stored == oldItem || stored == newItem);
+      }
+    }
+  }
 }
 
 }  // namespace

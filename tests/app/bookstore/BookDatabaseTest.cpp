@@ -5,6 +5,8 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "engine/foundation/memory/QDBException.h"
 #include "tests/app/bookstore/OldBookReading.h"
 #include "tests/app/bookstore/OpenBook.h"
+#include "tests/app/settings/KillAtCall.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
 
@@ -261,6 +264,51 @@ TEST_F(BookFileTest, ABookOpenInAnotherProcessIsNotReplaced) {
   child.WriteLine("commit");
   EXPECT_EQ(child.ReadLine(), "committed 1");
   EXPECT_EQ(child.Wait(), 0);
+}
+
+// Makes a book at the path, killed at the given file call (none for 0), and tells how
+// many calls the creation made.
+QDB_CHILD_SCENARIO(CreateBookKilled) {
+  qdb::InitializeEngine();
+  int calls = 0;
+  {
+    const int killAt = std::stoi(args.at(1));
+    KillAtCall killer(killAt > 0 ? killAt : -1);
+    CreateBookDatabase(args.at(0));
+    calls = killer.CallsMade();
+  }
+  qdb::FinalizeEngine();
+  std::cout << calls << std::endl;
+  return 0;
+}
+
+// A creation over a book killed at its file calls leaves the old book or the new one,
+// whole; never a mixture, never nothing. Every call of the last steps (closing the new
+// book, syncing it, the rename, the folder's sync) is a kill point, and every eighth
+// of the many calls that build the new book beside; QDB_EVERY_KILL_POINT takes them
+// all.
+TEST_F(BookFileTest, ACreationKilledAtAnyStepLeavesTheOldBookOrTheNewOne) {
+  ASSERT_TRUE(CreateBookDatabase(Path));
+  {
+    TOpenBook book(Path);
+    book.Open();
+    AddRecipe(book, "Борщ");
+  }
+  const std::string oldBytes = FileBytes(Path);
+  ChildProcess counting = ChildProcess::Start("CreateBookKilled", {Path, "0"});
+  const int calls = std::stoi(counting.ReadLine());
+  ASSERT_EQ(counting.Wait(), 0);
+  const int lastSteps = 24;
+  const int stride = std::getenv("QDB_EVERY_KILL_POINT") ? 1 : 8;
+  for (int killAt = 1; killAt <= calls; killAt += killAt < calls - lastSteps ? stride : 1) {
+    SCOPED_TRACE(killAt);
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << oldBytes;
+    ChildProcess child = ChildProcess::Start("CreateBookKilled", {Path, std::to_string(killAt)});
+    ASSERT_EQ(child.Wait(), 128 + SIGKILL);
+    if (FileBytes(Path) == oldBytes) continue;
+    const std::string described = DescribeBook(Path);
+    EXPECT_NE(described.find("recipes 0\nrow Version 7 Styles null\n"), std::string::npos) << described;
+  }
 }
 
 }  // namespace
