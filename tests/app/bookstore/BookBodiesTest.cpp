@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -314,6 +315,31 @@ TEST_F(BookFileTest, DamagedBodiesAndSheetsAreRefusedWhole) {
     desk.Sheet = before;
   }
   desk.Book.Database.Rollback();
+}
+
+// The stored sheet after a fixed sequence of additions, byte for byte (the golden file
+// is rewritten when QDB_UPDATE_GOLDEN is set).
+TEST_F(BookFileTest, TheStoredSheetAfterAFixedSequenceIsStable) {
+  ASSERT_TRUE(CreateBookDatabase(Path));
+  TBookDesk desk(Path);
+  plat::TFontInfo title;
+  title.FontName = u"Verdana";
+  title.Size = 20;
+  title.Color = 13209;
+  title.Style = plat::fsBold;
+  FindOrAddTextStyle(desk.Sheet, title);
+  plat::TParaInfo centred;
+  centred.Alignment = plat::TRVAlignment::rvaCenter;
+  centred.SpaceBefore = 10;
+  FindOrAddParaStyle(desk.Sheet, centred);
+  SaveStyles(desk.Book.Settings, desk.Hidden);
+  const QByteArray stored = FieldBytes(desk.Book.Settings, "Styles");
+  const std::string golden = std::string(QDB_TEST_DATA_DIR) + "/styles-after-sequence.rvf";
+  if (std::getenv("QDB_UPDATE_GOLDEN")) {
+    std::ofstream(golden, std::ios::binary).write(stored.constData(), stored.size());
+    return;
+  }
+  EXPECT_TRUE(QByteArray::fromStdString(FileBytes(golden)) == stored) << golden << " differs from what is stored now";
 }
 
 // One item commit as a book window makes it: the body, the row, the sheet with a new
