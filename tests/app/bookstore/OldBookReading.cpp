@@ -6,10 +6,11 @@
 #include <iterator>
 #include <span>
 
+#include "app/bookstore/BookStreamOptions.h"
+#include "app/bookstore/BookStyleSheet.h"
 #include "app/bookstore/EditorBodyConverter.h"
 #include "app/bookstore/OldBookMessages.h"
 #include "app/settings/Config.h"
-#include "platform/richtext/RVFOptions.h"
 #include "platform/richtext/RVFReader.h"
 #include "platform/rtl/Format.h"
 #include "platform/text/CodePage.h"
@@ -59,13 +60,8 @@ TConversionDesk::TConversionDesk() {
   Config = std::make_unique<TConfig>(ProgramFolder.File("larderix"));
   Config->CreateDefConfig();
   // A new book window's sheet and its hidden editor's stream options.
-  Sheet.ResetTextStyles();
-  Sheet.ResetParaStyles();
-  Sheet.ListStyles.Add().Levels.emplace_back();
-  Editor.RVFOptions = plat::rvfoSavePicturesBody | plat::rvfoSaveControlsBody | plat::rvfoIgnoreUnknownPicFmt |
-                      plat::rvfoIgnoreUnknownCtrls | plat::rvfoConvUnknownStylesToZero |
-                      plat::rvfoConvLargeImageIdxToZero | plat::rvfoSaveBinary | plat::rvfoSaveBack |
-                      plat::rvfoLoadBack;
+  ResetBookStyleSheet(Sheet);
+  Editor.RVFOptions = HiddenEditorRVFOptions;
 }
 
 TConversionDesk::~TConversionDesk() { Config.reset(); }

@@ -36,12 +36,17 @@ public:
   int Link(const char* OldPath, const char* NewPath) override { return Step(), TFileSystemCalls::Link(OldPath, NewPath); }
   int Stat(const char* Path, struct stat* Stat) override { return Step(), TFileSystemCalls::Stat(Path, Stat); }
 
+  // The calls so far; with a number never reached, a run counts its calls.
+  int CallsMade() const { return FCallsMade; }
+
 private:
   void Step() {
+    ++FCallsMade;
     if (--FCallsLeft == 0) raise(SIGKILL);
   }
 
   int FCallsLeft;
+  int FCallsMade = 0;
   plat::TFileSystemCalls* FPrevious;
 };
 
