@@ -4,6 +4,8 @@
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/sql/lexer/QDBLexer.h"
+#include "engine/sql/statements/QDBDDLIndexStatements.h"
+#include "engine/sql/statements/QDBDDLTableStatements.h"
 #include "engine/sql/statements/QDBSQLTransactionStatements.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "platform/text/CodePage.h"
@@ -76,18 +78,21 @@ std::unique_ptr<TQDBSQLCommand> TQDBSQLProcessor::CreateStatement(TQDBLexer& Lex
       return TQDBSQLCommand::Create<TQDBSQLCommit>(Lexer, FQuery);
     case rwROLLBACK:
       return TQDBSQLCommand::Create<TQDBSQLRollback>(Lexer, FQuery);
+    case rwTRUNCATE:
+      return TQDBSQLCommand::Create<TQDBDDLTruncateTable>(Lexer, FQuery);
     case rwSELECT:
     case rwINSERT:
     case rwUPDATE:
     case rwDELETE:
-    case rwTRUNCATE:
       RaiseNotAvailable(first);
     case rwCREATE:
       ExpectObjectKeyword(Lexer, token, 30148, 30147, {rwTABLE, rwUNIQUE, rwINDEX});
-      RaiseNotAvailable(first);
+      if (IsReservedWord(token, rwTABLE)) return TQDBSQLCommand::Create<TQDBDDLCreateTable>(Lexer, FQuery);
+      return TQDBSQLCommand::Create<TQDBDDLCreateIndex>(Lexer, FQuery);
     case rwDROP:
       ExpectObjectKeyword(Lexer, token, 30150, 30149, {rwTABLE, rwINDEX});
-      RaiseNotAvailable(first);
+      if (IsReservedWord(token, rwTABLE)) return TQDBSQLCommand::Create<TQDBDDLDropTable>(Lexer, FQuery);
+      return TQDBSQLCommand::Create<TQDBDDLDropIndex>(Lexer, FQuery);
     case rwALTER:
       ExpectObjectKeyword(Lexer, token, 30152, 30151, {rwTABLE});
       RaiseNotAvailable(first);
