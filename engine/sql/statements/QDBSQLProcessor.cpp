@@ -6,6 +6,7 @@
 #include "engine/sql/lexer/QDBLexer.h"
 #include "engine/sql/statements/QDBDDLIndexStatements.h"
 #include "engine/sql/statements/QDBDDLTableStatements.h"
+#include "engine/sql/statements/QDBSQLInsert.h"
 #include "engine/sql/statements/QDBSQLTransactionStatements.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "platform/text/CodePage.h"
@@ -80,8 +81,9 @@ std::unique_ptr<TQDBSQLCommand> TQDBSQLProcessor::CreateStatement(TQDBLexer& Lex
       return TQDBSQLCommand::Create<TQDBSQLRollback>(Lexer, FQuery);
     case rwTRUNCATE:
       return TQDBSQLCommand::Create<TQDBDDLTruncateTable>(Lexer, FQuery);
-    case rwSELECT:
     case rwINSERT:
+      return TQDBSQLCommand::Create<TQDBSQLInsert>(Lexer, FQuery);
+    case rwSELECT:
     case rwUPDATE:
     case rwDELETE:
       RaiseNotAvailable(first);
