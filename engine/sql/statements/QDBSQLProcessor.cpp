@@ -4,6 +4,7 @@
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/sql/lexer/QDBLexer.h"
+#include "engine/sql/statements/QDBDDLAlterTable.h"
 #include "engine/sql/statements/QDBDDLIndexStatements.h"
 #include "engine/sql/statements/QDBDDLTableStatements.h"
 #include "engine/sql/statements/QDBSQLInsert.h"
@@ -97,12 +98,13 @@ std::unique_ptr<TQDBSQLCommand> TQDBSQLProcessor::CreateStatement(TQDBLexer& Lex
       return TQDBSQLCommand::Create<TQDBDDLDropIndex>(Lexer, FQuery);
     case rwALTER:
       ExpectObjectKeyword(Lexer, token, 30152, 30151, {rwTABLE});
-      RaiseNotAvailable(first);
+      return TQDBSQLCommand::Create<TQDBDDLAlterTable>(Lexer, FQuery);
     case rwRENAME:
       if (!Lexer.GetNextToken(token))
         throw EQDBException(30353, "Unexpected end of SQL command found at line %d, column %d",
                             {token.LineNum, token.ColumnNum});
-      RaiseNotAvailable(first);
+      if (IsReservedWord(token, rwTABLE)) Lexer.GetNextToken(token);
+      return TQDBSQLCommand::Create<TQDBDDLRenameTable>(Lexer, FQuery);
     default:
       RaiseWithText(30153, "SQL token expected, but '%s' found at line %d, column %d", token);
   }

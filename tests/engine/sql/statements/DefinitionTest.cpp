@@ -126,6 +126,22 @@ TEST_P(DefinitionTest, DropTruncateAndIndexStatementsChangeTheTable) {
   Run("DROP TABLE t; DROP TABLE IF EXISTS t");
 }
 
+TEST_P(DefinitionTest, AlterAndRenameRenameColumnsAndTables) {
+  Run("CREATE TABLE t (a INTEGER)");
+  InsertA("t", 7);
+  Run("ALTER TABLE t RENAME COLUMN a TO b");
+  EXPECT_EQ(Describe("t"), "b:" + Type(aftInteger) + ":0 ");
+  Run("ALTER TABLE t RENAME b TO a; ALTER TABLE t RENAME TO u");
+  EXPECT_FALSE(TableExists("t"));
+  EXPECT_EQ(Describe("u"), "a:" + Type(aftInteger) + ":0 ");
+  Run("RENAME TABLE u TO v; RENAME v TO t");
+  EXPECT_EQ(RowCount("t"), 1);
+  EXPECT_EQ(MessageOf<EQDBException>([&] { Run("ALTER TABLE t ADD (c INTEGER)"); }),
+            "Adding, dropping and changing columns is not available yet - Native error: 30058");
+  EXPECT_EQ(MessageOf<EQDBException>([&] { Run("ALTER TABLE t RENAME z TO y"); }).substr(0, 22),
+            "Error altering table: ");
+}
+
 TEST_P(DefinitionTest, MalformedDefinitionsFailWithTheirMessage) {
   const std::vector<ErrorCase> cases = {
       {"CREATE TABLE", "Blank SQL command - Native error: 30249"},
@@ -172,6 +188,22 @@ TEST_P(DefinitionTest, MalformedDefinitionsFailWithTheirMessage) {
       {"CREATE INDEX i t (a)", "'ON' keyword expected, but 't' found at line 1, column 16 - Native error: 30270"},
       {"CREATE INDEX i FROM t (a)", "'ON' keyword expected, but 'FROM' found at line 1, column 16 - Native error: 30271"},
       {"CREATE INDEX i ON t a b", "'(' symbol expected, but 'b' found at line 1, column 23 - Native error: 30273"},
+      {"ALTER TABLE", "Blank SQL command - Native error: 30261"},
+      {"ALTER TABLE t ADD COLUMN c INTEGER",
+       "Token '(' expected, but 'COLUMN' found at line 1, column 19 - Native error: 30226"},
+      {"ALTER TABLE t DROP c d", "Unexpected token 'd' found at line 1, column 22 - Native error: 30246"},
+      {"ALTER TABLE t DROP COLUMN c d", "Unexpected token 'd' found at line 1, column 29 - Native error: 30246"},
+      {"ALTER TABLE t DROP (c d)", "Unexpected token 'd' found at line 1, column 23 - Native error: 30246"},
+      {"ALTER TABLE t DROP (c) d", "Unexpected token 'd' found at line 1, column 24 - Native error: 30246"},
+      {"ALTER TABLE t ADD (c INTEGER) d", "Unexpected token 'd' found at line 1, column 31 - Native error: 30246"},
+      {"ALTER TABLE t x 5", "ADD, DROP or MODIFY keyword expected, but '5' found at line 1, column 17 - Native "
+                            "error: 30253"},
+      {"ALTER TABLE t SELECT", "ADD, DROP or MODIFY keyword expected, but 'SELECT' found at line 1, column 15 - "
+                               "Native error: 30252"},
+      {"ALTER TABLE t RENAME a b", "Token 'TO' expected, but 'b' found at line 1, column 24 - Native error: 30352"},
+      {"ALTER TABLE t RENAME TO u x", "Unexpected token 'x' found at line 1, column 27 - Native error: 30246"},
+      {"RENAME TABLE", "Blank SQL command - Native error: 30354"},
+      {"RENAME t AS u", "Token 'TO' expected, but '' found at line 1, column 13 - Native error: 30355"},
       {"CREATE INDEX i ON t (,)", "Field name expected, but ',' found at line 1, column 22 - Native error: 30274"},
   };
   Run("CREATE TABLE t (a INTEGER)");
@@ -191,6 +223,18 @@ TEST_P(DefinitionTest, MalformedDefinitionsFailWithTheirMessage) {
 class DefinitionOnFile : public DefinitionTest {};
 INSTANTIATE_TEST_SUITE_P(File, DefinitionOnFile, ::testing::Values("Book"));
 
+TEST_P(DefinitionOnFile, MemoryNamesATableOfTheInMemoryDatabase) {
+  Run("CREATE TABLE MEMORY m (a INTEGER); INSERT INTO MEMORY m VALUES (1)");
+  EXPECT_FALSE(TableExists("m"));
+  auto table = std::make_unique<TQDBTable>();
+  table->SetDatabaseName("MEMORY");
+  table->SetTableName("m");
+  table->Open();
+  EXPECT_EQ(table->RecordCount(), 1);
+  table.reset();
+  Run("DROP TABLE MEMORY m");
+}
+
 TEST_P(DefinitionOnFile, ATransactionRefusesCreateTableAndRollbackUndoesTruncate) {
   Run("CREATE TABLE t (a INTEGER)");
   InsertA("t", 1);
@@ -206,6 +250,11 @@ TEST_P(DefinitionOnFile, ATransactionRefusesCreateTableAndRollbackUndoesTruncate
   EXPECT_EQ(RowCount("t"), 1);
   FDatabase->FlushBuffers();
   EXPECT_TRUE(FileBytes(Path) == before);
+  EXPECT_EQ(MessageOf<EQDBException>([&] { Run("START TRANSACTION; ALTER TABLE t RENAME TO u"); }),
+            "Error altering table: 'Cannot perform 'RenameTable' operation on a database in transaction - Native "
+            "error: 20181' - Native error: 30265");
+  Run("ROLLBACK");
+  EXPECT_TRUE(TableExists("t"));
 }
 
 }  // namespace
