@@ -235,6 +235,26 @@ TEST_P(DefinitionOnFile, MemoryNamesATableOfTheInMemoryDatabase) {
   Run("DROP TABLE MEMORY m");
 }
 
+TEST_P(DefinitionOnFile, AFileNameBeforeTheTableReachesThatFile) {
+  const std::string other = Dir.File("Other.lrx");
+  CreateFile(other);
+  const std::string table = "'" + other + "'.x";
+  Run("CREATE TABLE " + table + " (a INTEGER); INSERT INTO " + table + " VALUES (1), (2)");
+  EXPECT_FALSE(TableExists("x"));
+  TQDBDatabase database;
+  database.SetDatabaseName("Other");
+  database.SetDatabaseFileName(other);
+  database.Open();
+  auto x = std::make_unique<TQDBTable>();
+  x->SetDatabaseName("Other");
+  x->SetTableName("x");
+  x->Open();
+  EXPECT_EQ(x->RecordCount(), 2);
+  x.reset();
+  database.Close();
+  Run("CREATE INDEX ia ON " + table + " (a); DROP INDEX " + table + ".ia; DROP TABLE " + table);
+}
+
 TEST_P(DefinitionOnFile, ATransactionRefusesCreateTableAndRollbackUndoesTruncate) {
   Run("CREATE TABLE t (a INTEGER)");
   InsertA("t", 1);
