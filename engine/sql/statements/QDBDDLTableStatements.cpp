@@ -9,10 +9,16 @@ namespace qdb {
 
 namespace {
 
-// Runs Action; any error becomes Template's message (code Code) around its own.
+constexpr std::int32_t kTableExists = 30247;
+
+// Runs Action; any error but "already exists" becomes Template's message (code Code)
+// around its own.
 void Wrapped(std::int32_t Code, std::string_view Template, const std::function<void()>& Action) {
   try {
     Action();
+  } catch (const EQDBException& e) {
+    if (e.NativeError == kTableExists) throw;
+    throw EQDBException(Code, Template, {e.Message()});
   } catch (const plat::Exception& e) {
     throw EQDBException(Code, Template, {e.Message()});
   }
@@ -38,14 +44,17 @@ void TQDBDDLCreateTable::Parse() {
 void TQDBDDLCreateTable::ExecSQL(TQDBDataSet&, bool, bool, bool&, TQDBAO*, TQDBCursor*) {
   RowsAffected = 0;
   TQDBSQLTableObjects objects = CreateTableComponent(true);
-  if (objects.Table->Exists()) {
-    if (FCreateIfNotExists) return;
-    throw EQDBException(30247, "Cannot create table. Table '%s' already exists", {FTable.TableName});
+  try {
+    if (objects.Table->Exists())
+      throw EQDBException(kTableExists, "Cannot create table. Table '%s' already exists", {FTable.TableName});
+    // A table another connection makes meanwhile is not replaced: it is reported the same.
+    Wrapped(30248, "Error creating table: '%s'", [&] {
+      ApplyIndexClauses(*objects.Table);
+      objects.Table->CreateTableUnlessExists();
+    });
+  } catch (const EQDBException& e) {
+    if (e.NativeError != kTableExists || !FCreateIfNotExists) throw;
   }
-  Wrapped(30248, "Error creating table: '%s'", [&] {
-    ApplyIndexClauses(*objects.Table);
-    objects.Table->CreateTable();
-  });
 }
 
 void TQDBDDLDropTable::Parse() {

@@ -126,6 +126,17 @@ TEST_P(DefinitionTest, DropTruncateAndIndexStatementsChangeTheTable) {
   Run("DROP TABLE t; DROP TABLE IF EXISTS t");
 }
 
+TEST_P(DefinitionTest, CreatingNeverReplacesAnExistingTable) {
+  Run("CREATE TABLE t (a INTEGER)");
+  InsertA("t", 1);
+  auto other = NewTable("t");
+  other->FieldDefs().Add("x", plat::ftString, 5);
+  EXPECT_EQ(MessageOf<EQDBException>([&] { other->CreateTableUnlessExists(); }),
+            "Cannot create table. Table 't' already exists - Native error: 30247");
+  EXPECT_EQ(Describe("t"), "a:" + Type(aftInteger) + ":0 ");
+  EXPECT_EQ(RowCount("t"), 1);
+}
+
 TEST_P(DefinitionTest, AlterAndRenameRenameColumnsAndTables) {
   Run("CREATE TABLE t (a INTEGER)");
   InsertA("t", 7);
