@@ -266,9 +266,12 @@ TEST_P(WholeDatabaseFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOriginalOrGi
           }
           bool completed = false;
           ExpectOriginalOrResult(op, completed);
-          if (!message.empty()) {
-            EXPECT_NE(message.find(plat::SysErrorMessage(error)), std::string::npos) << message;
-          }
+          // A catalogue commit whose pages all reached the new file stands although a
+          // sync after them failed; the new file then asks for repair, and the operation
+          // ends refusing it (30454) without the sync's own cause.
+          const bool namesCause = message.find(plat::SysErrorMessage(error)) != std::string::npos;
+          const bool newFileNeedsRepair = call == Call::FDataSync && message.find("Native error: 30454") != std::string::npos;
+          if (!message.empty()) EXPECT_TRUE(namesCause || newFileNeedsRepair) << message;
         }
     }
   }
