@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/components/datasets/QDBDataSet.h"
+#include "engine/components/table/QDBExportToSqlOptions.h"
 #include "platform/data/MasterDataLink.h"
 #include "platform/data/Params.h"
 #include "platform/rtl/StringList.h"
@@ -39,6 +40,7 @@ namespace qdb {
 
 class TQDBLocalCursor;
 class TQDBLocalSession;
+class TQDBSqlScriptSink;
 
 class TQDBTable : public TQDBDataSet {
 public:
@@ -149,6 +151,17 @@ public:
   // unnamed the index column of its position); none cancel the range.
   virtual void PSSetParams(const plat::TParams& Params);
 
+  // The table as an SQL script, as ExportToSqlOptions asks. The table must be closed;
+  // it is opened for the export and closed again on every path. A stream or a file
+  // takes the script in the engine code page, and a value with a character outside
+  // it is refused, naming its column and row; the file is replaced only by a whole
+  // script. The string form keeps every character.
+  TQDBExportToSqlOptions& ExportToSqlOptions() { return FExportToSqlOptions; }
+  void SetExportToSqlOptions(const TQDBExportToSqlOptions& Value) { FExportToSqlOptions.Assign(Value); }
+  void ExportToSQL(plat::TStream& Stream);
+  void ExportToSQL(const std::string& FileName);
+  std::u16string ExportToSQL();
+
   // Overrides of the framework and of the engine dataset.
   void InitFieldDefs() override;
   void UpdateIndexDefs() override;
@@ -225,6 +238,7 @@ private:
   TQDBCursor& IndexCursor(std::unique_ptr<TQDBLocalCursor>& Temporary);
   // Drops indexes through the index cursor; a transaction refuses it with Code.
   void DropIndexes(std::int32_t Code, const char* Operation, const std::function<void(TQDBCursor&)>& Drop);
+  void WriteSqlScript(TQDBSqlScriptSink& Sink);
   // The open cursor, or the one being opened while CreateHandle runs; nullptr when closed.
   TQDBCursor* CurrentCursor() const;
 
@@ -237,6 +251,7 @@ private:
   bool FIsRepairing = false;
   TQDBCursor* FOpeningHandle = nullptr;  // not owned
   plat::TMasterDataLink FMasterLink;
+  TQDBExportToSqlOptions FExportToSqlOptions;
 };
 
 }  // namespace qdb
