@@ -72,6 +72,10 @@ public:
   // Creates the table from the definitions; a table of the same name is replaced only
   // once the new one exists, and stays as it was when the new one cannot be made.
   void CreateTable();
+  // Creates the table only when none of that name exists: 30247 "Cannot create table.
+  // Table '%s' already exists" otherwise, also when another connection made one after
+  // the caller looked.
+  void CreateTableUnlessExists();
   void DeleteTable();
   void EmptyTable();
   void RenameTable(const std::string& NewTableName);

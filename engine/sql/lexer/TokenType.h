@@ -34,6 +34,7 @@ public:
     for (TTokenType type : Types) FBits |= Bit(type);
   }
   constexpr bool Contains(TTokenType Type) const { return (FBits & Bit(Type)) != 0; }
+  constexpr bool Empty() const { return FBits == 0; }
 
 private:
   static constexpr std::uint16_t Bit(TTokenType Type) { return static_cast<std::uint16_t>(1u << Type); }

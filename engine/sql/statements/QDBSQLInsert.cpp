@@ -1,0 +1,159 @@
+#include "engine/sql/statements/QDBSQLInsert.h"
+
+#include "engine/components/table/QDBTable.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/types/SQLFieldType.h"
+#include "engine/sql/expressions/QDBExpression.h"
+#include "engine/sql/lexer/QDBLexer.h"
+#include "engine/sql/statements/CopyVariantToField.h"
+#include "engine/sql/statements/QDBSQLTableObjects.h"
+
+namespace qdb {
+
+namespace {
+
+constexpr TTokenTypes kTableNameTokens{tktString, tktQuotedString, tktBracketedString, tktReservedWord,
+                                       tktParameter};
+constexpr std::string_view kUnexpectedEnd = "Unexpected end of SQL command found at line %d, column %d";
+constexpr std::string_view kTableNameExpected = "Table name expected, but '%s' found at line %d, column %d";
+
+}  // namespace
+
+TQDBSQLInsert::TQDBSQLInsert(TQDBLexer& Lexer, TQDBDataSet& Query) : TQDBSQLCommand(Lexer, Query) {}
+
+TQDBSQLInsert::~TQDBSQLInsert() = default;
+
+void TQDBSQLInsert::RaiseSelectNotAvailable() const {
+  RaiseWithTokenText(30058, "Statements of this kind are not available yet: '%s' found at line %d, column %d");
+}
+
+void TQDBSQLInsert::Parse() {
+  if (!GetCurrentToken()) throw EQDBException(30204, "Blank SQL command");
+  if (!GetNextToken()) RaiseAtToken(30205, kUnexpectedEnd);
+  if (!IsReservedWord(Token, rwINTO)) RaiseExpected(30206, "INTO");
+  ParseTarget();
+  if (Token.TokenType == tktLeftParenthesis) {
+    TToken next;
+    LLex.LookNextToken(next);
+    if (IsReservedWord(next, rwSELECT)) {
+      GetNextToken();
+      RaiseSelectNotAvailable();
+    }
+    ParseColumnList();
+  }
+  if (IsReservedWord(Token, rwVALUES)) {
+    ExpectNextToken({tktLeftParenthesis}, 30214, "'(' symbol expected, but '%s' found at line %d, column %d");
+    ParseInsertValues();
+    // Tokens after the last row would otherwise be dropped unread.
+    if (GetCurrentToken()) RaiseWithTokenText(20260, "End of SQL command expected, but '%s' found at line %d, column %d");
+    CheckRowLengths(-1);
+    return;
+  }
+  if (IsReservedWord(Token, rwSELECT)) RaiseSelectNotAvailable();
+  if (Token.TokenType == tktLeftParenthesis) {
+    GetNextToken();
+    if (IsReservedWord(Token, rwSELECT)) RaiseSelectNotAvailable();
+  }
+  RaiseAtToken(30213, kUnexpectedEnd);
+}
+
+void TQDBSQLInsert::ParseTarget() {
+  ExpectNextToken(kTableNameTokens, 30207, kTableNameExpected);
+  if (IsReservedWord(Token, rwMEMORY)) {
+    IntoMemory = true;
+    ExpectNextToken(kTableNameTokens, 30208, kTableNameExpected);
+  }
+  FTableName = NameText();
+  if (!GetNextToken()) RaiseAtToken(30209, kUnexpectedEnd);
+  if (Token.TokenType == tktDot) {
+    FDatabaseFileName = FTableName;
+    ExpectNextToken({tktString, tktQuotedString, tktBracketedString, tktParameter}, 30493, kTableNameExpected);
+    FTableName = NameText();
+    GetNextToken();
+  }
+  if (IsReservedWord(Token, rwPASSWORD)) {
+    ExpectNextToken({tktQuotedString, tktParameter}, 30210,
+                    "Quoted password expected (for PASSWORD \"passwordData\"), but '%s' found at line %d, column %d");
+    FPassword = NameText();
+    if (!GetNextToken()) RaiseAtToken(30211, kUnexpectedEnd);
+  }
+}
+
+void TQDBSQLInsert::ParseColumnList() {
+  do {
+    ExpectNextToken({tktString, tktQuotedString, tktBracketedString, tktReservedWord}, 2156,
+                    "Field name expected, but '%s' found at line %d, column %d");
+    FFieldNames.push_back(TokenText());
+    ExpectNextToken({tktRightParenthesis, tktComma}, 30212,
+                    "')' or ',' symbol expected, but '%s' found at line %d, column %d");
+  } while (Token.TokenType != tktRightParenthesis);
+  if (!GetNextToken()) RaiseAtToken(30213, kUnexpectedEnd);
+}
+
+void TQDBSQLInsert::ParseInsertValues() {
+  while (Token.TokenType == tktLeftParenthesis) {
+    TValuesRow& row = FFieldValues.emplace_back();
+    row.LineNum = Token.LineNum;
+    row.ColumnNum = Token.ColumnNum;
+    do {
+      if (!GetNextToken()) RaiseAtToken(30203, kUnexpectedEnd);
+      auto expression = std::make_unique<TQDBExpression>();
+      expression->ParseForValueExpression(nullptr, &LLex);
+      GetCurrentToken();
+      if (expression->IsEmpty()) RaiseWithTokenText(30357, "Error parsing parameter '%s' at line %d, column %d");
+      row.Values.push_back(std::move(expression));
+    } while (Token.TokenType != tktRightParenthesis);
+    if (GetNextToken() && Token.TokenType == tktComma) GetNextToken();
+  }
+}
+
+void TQDBSQLInsert::CheckRowLengths(int FieldCount) const {
+  const int expected = FFieldNames.empty() ? FieldCount : static_cast<int>(FFieldNames.size());
+  if (expected < 0) return;
+  for (const TValuesRow& row : FFieldValues) {
+    const int given = static_cast<int>(row.Values.size());
+    // Without a column list a shorter row fills the first fields and leaves the rest.
+    if (given == expected || (FFieldNames.empty() && given < expected)) continue;
+    throw EQDBException(20259,
+                        "Number of field names does not equal the number of field values: %d <> %d. Found at line "
+                        "%d, column %d",
+                        {expected, given, row.LineNum, row.ColumnNum});
+  }
+}
+
+void TQDBSQLInsert::ExecSQL(TQDBDataSet& Query, bool, bool, bool&, TQDBAO*, TQDBCursor*) {
+  RowsAffected = 0;
+  TQDBSQLTableObjects objects = CreateTableObjects(Query, FDatabaseFileName, FTableName, FPassword, IntoMemory);
+  TQDBTable& table = *objects.Table;
+  table.Open();
+  CheckRowLengths(table.Fields().Count());
+  for (const TValuesRow& row : FFieldValues) {
+    InsertRow(table, row);
+    ++RowsAffected;
+  }
+  table.Close();
+}
+
+void TQDBSQLInsert::InsertRow(TQDBTable& Table, const TValuesRow& Row) {
+  Table.Insert();
+  try {
+    for (std::size_t j = 0; j < Row.Values.size(); ++j) {
+      const bool named = FFieldNames.size() == Row.Values.size() && !FFieldNames[j].empty();
+      plat::TField& field = named ? *Table.FieldByName(FFieldNames[j]) : *Table.Fields()[static_cast<int>(j)];
+      const TQDBVariant* value = Row.Values[j]->GetValue(true);
+      if (value == nullptr) {
+        const std::string name = named ? FFieldNames[j] : field.FieldName();
+        throw EQDBException(
+            30356, "Parameter Value undefined (FieldName='%s', Type='%s')",
+            {name, std::string(GetAdvancedFieldTypeName(FieldTypeToAdvancedFieldType(field.DataType())))});
+      }
+      CopyVariantToField(value, field);
+    }
+    Table.Post();
+  } catch (...) {
+    Table.Cancel();
+    throw;
+  }
+}
+
+}  // namespace qdb

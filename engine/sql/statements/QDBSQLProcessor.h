@@ -1,0 +1,75 @@
+#pragma once
+// TQDBSQLProcessor: runs the SQL text of one query dataset. The text is cut into
+// commands once; then each command becomes its statement object (parsed as it is
+// made) and runs at once, before the next one is parsed: a table one statement creates
+// can be used by the next, and an error leaves the statements before it in effect.
+// Rows changed by the statements of a run are summed; the result cursor is that of
+// the statement run last.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/sql/lexer/QDBSQLParams.h"
+
+namespace qdb {
+
+class TQDBCursor;
+class TQDBDataSet;
+class TQDBLexer;
+class TQDBSQLCommand;
+
+class TQDBSQLProcessor {
+public:
+  // Query owns the processor and outlives it.
+  explicit TQDBSQLProcessor(TQDBDataSet& Query);
+  virtual ~TQDBSQLProcessor();
+  TQDBSQLProcessor(const TQDBSQLProcessor&) = delete;
+  TQDBSQLProcessor& operator=(const TQDBSQLProcessor&) = delete;
+
+  // Stores the text; nothing is parsed.
+  void PrepareStatement(std::u16string_view SQLText) { FSqlText = SQLText; }
+  // Runs the whole text: the result cursor of the statement run last, on its first
+  // row, or nullptr when that statement yields none. The cursor lives until the next
+  // run or the processor's end. 30145 "Blank SQL command" for a text without commands.
+  TQDBCursor* OpenQuery();
+  void ExecuteQuery() { OpenQuery(); }
+  void ClearCommands();
+  // Moves Lexer to its next command and makes its statement; false when there is none.
+  bool ParseNextCommand(TQDBLexer& Lexer);
+
+  // The result of the last cursor statement may not be edited.
+  bool ReadOnly() const { return FReadOnly; }
+  bool RequestLive() const { return FRequestLive; }
+  void SetRequestLive(bool Value) { FRequestLive = Value; }
+  // Kept for the caller: statements read the query's own InMemory.
+  bool InMemory() const { return FInMemory; }
+  void SetInMemory(bool Value) { FInMemory = Value; }
+  // The sum over the statements of the last run that completed.
+  std::int64_t RowsAffected() const { return FRowsAffected; }
+  TQDBSQLParams& SQLParams() { return FSQLParams; }
+
+private:
+  // The statement object of the lexer's current command, parsed.
+  std::unique_ptr<TQDBSQLCommand> CreateStatement(TQDBLexer& Lexer);
+
+  TQDBDataSet& FQuery;
+  bool FReadOnly = false;
+  bool FRequestLive = false;
+  bool FInMemory = false;
+  std::int64_t FRowsAffected = 0;
+  std::unique_ptr<TQDBLexer> FLex;
+  std::u16string FSqlText;
+  TQDBSQLParams FSQLParams;
+  // The statement parsed last; none when its parsing failed.
+  std::unique_ptr<TQDBSQLCommand> FStatement;
+};
+
+// The processor the query component makes; it adds nothing.
+class TQDBLocalSQLProcessor : public TQDBSQLProcessor {
+public:
+  using TQDBSQLProcessor::TQDBSQLProcessor;
+};
+
+}  // namespace qdb

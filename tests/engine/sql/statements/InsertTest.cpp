@@ -1,0 +1,126 @@
+// INSERT ... VALUES on MEMORY and on a database file: column lists, parameters, row
+// counts, malformed statements and a failing row.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/memory/QDBException.h"
+#include "tests/engine/sql/statements/StatementFixture.h"
+#include "tests/support/ErrorMessage.h"
+
+namespace qdb::test {
+namespace {
+
+struct InsertCase {
+  std::string Statement;
+  std::int64_t RowsAffected;
+  // Every row as "a|b", in the order of a.
+  std::vector<std::string> Rows;
+};
+
+struct ErrorCase {
+  std::string Text;
+  std::string Message;
+};
+
+class InsertTest : public StatementTest, public ::testing::WithParamInterface<std::string> {
+protected:
+  void SetUp() override {
+    StatementTest::SetUp();
+    UseQueryAlias(GetParam());
+    Run("CREATE TABLE t (a INTEGER, b VARCHAR(10), UNIQUE INDEX ua (a))");
+  }
+  void TearDown() override {
+    Run("DROP TABLE t");
+    StatementTest::TearDown();
+  }
+  std::vector<std::string> Rows() {
+    auto table = NewTable("t");
+    table->SetIndexName("ua");
+    table->Open();
+    std::vector<std::string> rows;
+    for (; !table->Eof(); table->Next())
+      rows.push_back(table->FieldByName("a")->AsString() + "|" + table->FieldByName("b")->AsString());
+    return rows;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, InsertTest, ::testing::Values("MEMORY", "Book"));
+
+TEST_P(InsertTest, InsertsEachRowIntoTheColumnsNamed) {
+  const std::vector<InsertCase> cases = {
+      {"INSERT INTO t VALUES (1, 'a'), (2, 'b')", 2, {"1|a", "2|b"}},
+      {"INSERT INTO t (b, a) VALUES ('c', 3)", 1, {"3|c"}},
+      {"INSERT INTO t (a) VALUES (4 * 2)", 1, {"8|"}},
+      {"INSERT INTO t VALUES (5)", 1, {"5|"}},
+      {"INSERT INTO t VALUES (6, 'x'); INSERT INTO t VALUES (7, 'y')", 2, {"6|x", "7|y"}},
+  };
+  for (const InsertCase& c : cases) {
+    EXPECT_EQ(Run(c.Statement)->RowsAffected(), c.RowsAffected) << c.Statement;
+    EXPECT_EQ(Rows(), c.Rows) << c.Statement;
+    Run("TRUNCATE t");
+  }
+}
+
+TEST_P(InsertTest, TakesValuesFromParameters) {
+  auto processor = std::make_unique<TQDBLocalSQLProcessor>(*Query);
+  for (const char16_t* name : {u"a", u"b"}) processor->SQLParams().AddCreated().Name = name;
+  processor->SQLParams().Items(0).SetAsInteger(9);
+  processor->SQLParams().Items(1).SetAsAnsiString("nine");
+  processor->PrepareStatement(u"INSERT INTO t VALUES (:a, :b)");
+  processor->ExecuteQuery();
+  EXPECT_EQ(processor->RowsAffected(), 1);
+  EXPECT_EQ(Rows(), std::vector<std::string>{"9|nine"});
+}
+
+TEST_P(InsertTest, MalformedInsertsChangeNothing) {
+  const std::vector<ErrorCase> cases = {
+      {"INSERT", "Unexpected end of SQL command found at line 1, column 1 - Native error: 30205"},
+      {"INSERT t VALUES (1)", "Token 'INTO' expected, but 't' found at line 1, column 8 - Native error: 30206"},
+      {"INSERT INTO t (a b) VALUES (1)",
+       "')' or ',' symbol expected, but 'b' found at line 1, column 18 - Native error: 30212"},
+      {"INSERT INTO t (a,b) VALUES (1,2),(3,4,5)",
+       "Number of field names does not equal the number of field values: 2 <> 3. Found at line 1, column 34 - "
+       "Native error: 20259"},
+      {"INSERT INTO t VALUES (1, 'x'), (2, 'y', 3)",
+       "Number of field names does not equal the number of field values: 2 <> 3. Found at line 1, column 32 - "
+       "Native error: 20259"},
+      {"INSERT INTO t VALUES (1) x", "End of SQL command expected, but 'x' found at line 1, column 26 - Native "
+                                     "error: 20260"},
+      {"INSERT INTO t VALUES 1", "'(' symbol expected, but '1' found at line 1, column 22 - Native error: 30214"},
+      {"INSERT INTO t WHERE", "Unexpected end of SQL command found at line 1, column 15 - Native error: 30213"},
+      {"INSERT INTO t SELECT * FROM t",
+       "Statements of this kind are not available yet: 'SELECT' found at line 1, column 15 - Native error: 30058"},
+      {"INSERT INTO t (SELECT a FROM t)",
+       "Statements of this kind are not available yet: 'SELECT' found at line 1, column 16 - Native error: 30058"},
+  };
+  Run("INSERT INTO t VALUES (1, 'a')");
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(MessageOf<EQDBException>([&] { Run(c.Text); }), c.Message) << c.Text;
+    EXPECT_EQ(Rows(), std::vector<std::string>{"1|a"}) << c.Text;
+  }
+}
+
+TEST_P(InsertTest, AFailingRowLeavesTheRowsBeforeIt) {
+  EXPECT_THROW(Run("INSERT INTO t VALUES (1, 'a'), (2, 'b'), (1, 'c'), (3, 'd')"), plat::Exception);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1|a", "2|b"}));
+  auto table = NewTable("t");
+  table->Open();
+  EXPECT_EQ(table->RecordCount(), 2);
+}
+
+class InsertOnFile : public InsertTest {};
+INSTANTIATE_TEST_SUITE_P(File, InsertOnFile, ::testing::Values("Book"));
+
+TEST_P(InsertOnFile, RowsBeforeAFailureInATransactionStayForCommitAndGoWithRollback) {
+  EXPECT_THROW(Run("START TRANSACTION; INSERT INTO t VALUES (1, 'a'), (1, 'b')"), plat::Exception);
+  Run("COMMIT");
+  EXPECT_EQ(Rows(), std::vector<std::string>{"1|a"});
+  Run("START TRANSACTION; INSERT INTO t VALUES (2, 'b'); ROLLBACK");
+  EXPECT_EQ(Rows(), std::vector<std::string>{"1|a"});
+}
+
+}  // namespace
+}  // namespace qdb::test
