@@ -1,9 +1,11 @@
 #include "engine/components/table/QDBSqlScriptText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <system_error>
 
+#include "engine/components/definitions/QDBAdvFieldDef.h"
 #include "engine/components/sqlwords/ReservedWord.h"
 #include "engine/foundation/formats/StringFormat_MIME64.h"
 #include "engine/foundation/values/QDBVariant.h"
@@ -67,8 +69,8 @@ std::u16string TimeText(const TQDBVariant& Value) {
   return Ascii(buffer);
 }
 
-std::u16string MimeToBin(const TQDBVariant& Value) {
-  const std::string_view bytes(static_cast<const char*>(Value.pData()), static_cast<std::size_t>(Value.DataSize()));
+std::u16string MimeToBin(const TQDBVariant& Value, std::int32_t Length) {
+  const std::string_view bytes(static_cast<const char*>(Value.pData()), static_cast<std::size_t>(Length));
   return u"MimeToBin('" + Ascii(TStringFormat_MIME64().StrTo(bytes)) + u"')";
 }
 
@@ -108,7 +110,8 @@ std::u16string SqlQuoted(std::u16string_view Text) {
   return quoted + u"'";
 }
 
-std::u16string SqlLiteral(const TQDBVariant& Value, TQDBAdvancedFieldType DataType, TSqlLiteralPlace Place) {
+std::u16string SqlLiteral(const TQDBVariant& Value, const TQDBAdvFieldDef& Field, TSqlLiteralPlace Place) {
+  const TQDBAdvancedFieldType DataType = Field.DataType;
   if (IsStringAdvancedFieldType(DataType) || DataType == aftMemo || DataType == aftWideMemo)
     return SqlQuoted(Value.AsWideString());
   if (IsNumericAdvancedFieldType(DataType)) return NumberText(Value);
@@ -120,7 +123,9 @@ std::u16string SqlLiteral(const TQDBVariant& Value, TQDBAdvancedFieldType DataTy
       return u"'" + TimeText(Value) + u"'";
     case aftDateTime:
     case aftTimeStamp: return u"'" + DateText(Value) + u" " + TimeText(Value) + u"'";
-    default: return MimeToBin(Value);
+    case aftBytes:
+    case aftVarBytes: return MimeToBin(Value, std::min(Value.DataSize(), Field.Size));
+    default: return MimeToBin(Value, Value.DataSize());
   }
 }
 

@@ -11,6 +11,7 @@
 
 namespace qdb {
 
+class TQDBAdvFieldDef;
 class TQDBVariant;
 
 // Name as it stands when it is a plain identifier (a letter or "_", then letters,
@@ -29,9 +30,10 @@ std::u16string SqlQuoted(std::u16string_view Text);
 // or bound takes a constant, so there it is the quoted SQL time.
 enum class TSqlLiteralPlace { Row, Definition };
 
-// The literal of a non-null Value of a column of DataType: quoted text for the string
-// and memo types, numbers, quoted dates, True or False, MimeToBin over the Base64 of
-// the bytes of BLOBs and byte strings.
-std::u16string SqlLiteral(const TQDBVariant& Value, TQDBAdvancedFieldType DataType, TSqlLiteralPlace Place);
+// The literal of a non-null Value of the column Field: quoted text for the string and
+// memo types, numbers, quoted dates, True or False, MimeToBin over the Base64 of the
+// bytes of BLOBs and of byte strings (their declared size, without the stored byte
+// after it).
+std::u16string SqlLiteral(const TQDBVariant& Value, const TQDBAdvFieldDef& Field, TSqlLiteralPlace Place);
 
 }  // namespace qdb

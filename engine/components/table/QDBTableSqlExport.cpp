@@ -145,11 +145,11 @@ private:
       if (IsQuotedLiteral(text)) return SqlQuoted(Unquoted(text));
       if (!IsStringAdvancedFieldType(Field.DataType) || IsDefaultValueExpression(value)) return text;
     }
-    return SqlLiteral(value, Field.DataType, TSqlLiteralPlace::Definition);
+    return SqlLiteral(value, Field, TSqlLiteralPlace::Definition);
   }
 
   static std::u16string BoundText(const TQDBAdvFieldDef& Field, const TQDBVariant& Value) {
-    return SqlLiteral(Value, Field.DataType, TSqlLiteralPlace::Definition);
+    return SqlLiteral(Value, Field, TSqlLiteralPlace::Definition);
   }
 
   void WriteIndex(const TQDBAdvIndexDef& Index) {
@@ -179,7 +179,7 @@ private:
     TQDBVariant value;
     FTable.GetFieldValue(value, FieldNo, true);
     if (value.IsNull()) return u"NULL";
-    return Checked(SqlLiteral(value, Field.DataType, TSqlLiteralPlace::Row), Field, Row);
+    return Checked(SqlLiteral(value, Field, TSqlLiteralPlace::Row), Field, Row);
   }
 
   TQDBTable& FTable;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/components/table/QDBSqlScriptText.h"
+#include "engine/foundation/values/QDBVariant.h"
 #include "platform/data/DatabaseError.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/text/CodePage.h"
@@ -124,6 +125,13 @@ TEST(QuoteSQLNameTest, QuotesEveryNameThatWouldReadAsSomethingElse) {
   for (const auto& [name, quoted] : cases) EXPECT_EQ(QuoteSQLName(name), quoted) << name;
 }
 
+// Bytes into the dataset's first field through the engine's field access.
+void SetBytes(plat::TField& Field, const std::string& Bytes) {
+  TQDBVariant value;
+  value.SetData(Bytes.data(), static_cast<std::int32_t>(Bytes.size()), bftBytes, true);
+  static_cast<TQDBDataSet*>(Field.DataSet())->SetFieldValue(value, 0, true);
+}
+
 // A table of one column of Type (Size) holding the values Fill writes, one per row.
 struct ValueCase {
   TQDBAdvancedFieldType Type;
@@ -159,6 +167,7 @@ TEST_P(SqlExportTest, ValuesAreWrittenAsTheParserReadsThem) {
          F.DataSet()->CreateBlobStream(&F, plat::TBlobStreamMode::bmWrite)->WriteBuffer(bytes.data(), 4);
        },
        "MimeToBin('egAB/w==')"},
+      {aftBytes, 4, [&](plat::TField& F) { SetBytes(F, bytes); }, "MimeToBin('egAB/w==')"},
   };
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(std::string(SqlTypeName(c.Type)) + " " + c.Written);
