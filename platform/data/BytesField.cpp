@@ -36,7 +36,8 @@ void TBytesField::SetAsBytes(const std::vector<std::uint8_t>& Value) {
     std::memcpy(data, &stored, LengthSize);
     data += LengthSize;
   }
-  std::memcpy(data, Value.data(), length);
+  // An empty value has no data pointer to copy from.
+  if (length > 0) std::memcpy(data, Value.data(), length);
   SetData(buffer.Data());
 }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/components/datasets/QDBDataSet.h"
+#include "engine/components/table/QDBExportToSqlOptions.h"
 #include "engine/components/userinterface/QDBWaitForm.h"
 #include "platform/data/MasterDataLink.h"
 #include "platform/data/Params.h"
@@ -40,6 +41,7 @@ namespace qdb {
 
 class TQDBLocalCursor;
 class TQDBLocalSession;
+class TQDBSqlScriptSink;
 
 class TQDBTable : public TQDBDataSet {
 public:
@@ -154,6 +156,17 @@ public:
   // Parameters become a range over the current index (by name the field of that name,
   // unnamed the index column of its position); none cancel the range.
   virtual void PSSetParams(const plat::TParams& Params);
+
+  // The table as an SQL script, as ExportToSqlOptions asks. The table must be closed;
+  // it is opened for the export and closed again on every path. A stream or a file
+  // takes the script in the engine code page, and a value with a character outside
+  // it is refused, naming its column and row; the file is replaced only by a whole
+  // script. The string form keeps every character.
+  TQDBExportToSqlOptions& ExportToSqlOptions() { return FExportToSqlOptions; }
+  void SetExportToSqlOptions(const TQDBExportToSqlOptions& Value) { FExportToSqlOptions.Assign(Value); }
+  void ExportToSQL(plat::TStream& Stream);
+  void ExportToSQL(const std::string& FileName);
+  std::u16string ExportToSQL();
 
   // Overrides of the framework and of the engine dataset.
   void InitFieldDefs() override;
@@ -293,6 +306,7 @@ private:
   TQDBCursor& IndexCursor(std::unique_ptr<TQDBLocalCursor>& Temporary);
   // Drops indexes through the index cursor; a transaction refuses it with Code.
   void DropIndexes(std::int32_t Code, const char* Operation, const std::function<void(TQDBCursor&)>& Drop);
+  void WriteSqlScript(TQDBSqlScriptSink& Sink);
   // The open cursor, or the one being opened while CreateHandle runs; nullptr when closed.
   TQDBCursor* CurrentCursor() const;
 
@@ -345,6 +359,7 @@ private:
   bool FIsRepairing = false;
   TQDBCursor* FOpeningHandle = nullptr;  // not owned
   plat::TMasterDataLink FMasterLink;
+  TQDBExportToSqlOptions FExportToSqlOptions;
 };
 
 }  // namespace qdb

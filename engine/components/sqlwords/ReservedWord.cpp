@@ -1,8 +1,8 @@
-#include "engine/sql/lexer/ReservedWord.h"
+#include "engine/components/sqlwords/ReservedWord.h"
 
 #include <unordered_map>
 
-#include "engine/sql/lexer/AsciiText.h"
+#include "engine/components/sqlwords/AsciiText.h"
 
 namespace qdb {
 
