@@ -271,7 +271,9 @@ TEST_P(WholeDatabaseFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOriginalOrGi
           // ends refusing it (30454) without the sync's own cause.
           const bool namesCause = message.find(plat::SysErrorMessage(error)) != std::string::npos;
           const bool newFileNeedsRepair = call == Call::FDataSync && message.find("Native error: 30454") != std::string::npos;
-          if (!message.empty()) EXPECT_TRUE(namesCause || newFileNeedsRepair) << message;
+          if (!message.empty()) {
+            EXPECT_TRUE(namesCause || newFileNeedsRepair) << message;
+          }
         }
     }
   }
