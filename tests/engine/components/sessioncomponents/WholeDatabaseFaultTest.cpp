@@ -30,6 +30,7 @@
 #include "tests/engine/components/DatabaseFileFixture.h"
 #include "tests/engine/components/sessioncomponents/SmallBook.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/CallPauser.h"
 #include "tests/support/FileFaults.h"
 
 namespace qdb::test {
@@ -110,30 +111,6 @@ public:
 private:
   void Note(const char* What, int Descriptor) { Entries.push_back(std::string(What) + " " + FPaths[Descriptor]); }
   std::map<int, std::string> FPaths;
-};
-
-// Stops the process for good before changing call number PauseAt, saying "paused".
-class CallPauser : public FileFaults {
-public:
-  explicit CallPauser(int PauseAt) : FPauseAt(PauseAt) {}
-  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
-    Step();
-    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
-  }
-  int FSync(int Descriptor) override { return Step(), FileFaults::FSync(Descriptor); }
-  int FDataSync(int Descriptor) override { return Step(), FileFaults::FDataSync(Descriptor); }
-  int FTruncate(int Descriptor, off_t Length) override { return Step(), FileFaults::FTruncate(Descriptor, Length); }
-  int Rename(const char* OldPath, const char* NewPath) override { return Step(), FileFaults::Rename(OldPath, NewPath); }
-  int Steps() const { return FSteps; }
-
-private:
-  void Step() {
-    if (++FSteps != FPauseAt) return;
-    std::cout << "paused" << std::endl;
-    for (;;) pause();
-  }
-  int FPauseAt;
-  int FSteps = 0;
 };
 
 // Runs an operation on the book (args: path, password, operation, PauseAt); without a

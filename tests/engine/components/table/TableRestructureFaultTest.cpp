@@ -24,6 +24,7 @@
 #include "platform/rtl/StringList.h"
 #include "tests/engine/components/DatabaseFileFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/CallPauser.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/cursor/CursorTable.h"
 
@@ -64,31 +65,6 @@ void ChangeLayout(TQDBTable& Table) {
   Table.RestructureFieldDefs().Add("Notes", aftString, 20, false);
   Table.Close();
 }
-
-// Counts the calls that change the file and stops the process for good before call
-// number PauseAt, telling the parent "paused".
-class CallPauser : public FileFaults {
-public:
-  explicit CallPauser(int PauseAt) : FPauseAt(PauseAt) {}
-  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
-    Step();
-    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
-  }
-  int FSync(int Descriptor) override { return Step(), FileFaults::FSync(Descriptor); }
-  int FDataSync(int Descriptor) override { return Step(), FileFaults::FDataSync(Descriptor); }
-  int FTruncate(int Descriptor, off_t Length) override { return Step(), FileFaults::FTruncate(Descriptor, Length); }
-  int Rename(const char* OldPath, const char* NewPath) override { return Step(), FileFaults::Rename(OldPath, NewPath); }
-  int Steps() const { return FSteps; }
-
-private:
-  void Step() {
-    if (++FSteps != FPauseAt) return;
-    std::cout << "paused" << std::endl;
-    for (;;) pause();
-  }
-  int FPauseAt;
-  int FSteps = 0;
-};
 
 // Restructures Recipes of the file (args: path, PauseAt); without a pause it prints the
 // number of calls it made.
