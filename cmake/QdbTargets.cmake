@@ -28,6 +28,12 @@ function(qdb_test target)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qdb_test_support)
+  # In the sanitized build the test sources themselves are not optimised: they do little
+  # work next to the libraries they call, which keep their optimisation, and they compile
+  # in about half the time.
+  if(QDB_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   foreach(source IN LISTS sources)
     get_filename_component(folder ${source} DIRECTORY)
     set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS
