@@ -11,9 +11,9 @@ constexpr TTokenTypes kNameTokens{tktString, tktQuotedString, tktBracketedString
 
 // The names of the columns that Chosen picks, separated by ";".
 template <class Chosen>
-std::string ColumnList(const std::vector<TQDBIndexField>& Columns, Chosen Picks) {
+std::string ColumnList(const std::vector<TQDBSQLIndexField>& Columns, Chosen Picks) {
   std::string list;
-  for (const TQDBIndexField& column : Columns)
+  for (const TQDBSQLIndexField& column : Columns)
     if (Picks(column)) list += (list.empty() ? "" : ";") + column.FieldName;
   return list;
 }
@@ -62,7 +62,7 @@ void TQDBDDLCreateIndex::ParseColumns() {
                       "')' or ',' symbol expected, but '%s' found at line %d, column %d");
       continue;
     }
-    TQDBIndexField& column = FIndexFields.emplace_back();
+    TQDBSQLIndexField& column = FIndexFields.emplace_back();
     column.FieldName = TokenText();
     for (;;) {
       ExpectNextToken({}, 0, {});
@@ -76,9 +76,9 @@ void TQDBDDLCreateIndex::ParseColumns() {
 
 void TQDBDDLCreateIndex::ExecSQL(TQDBDataSet& Query, bool, bool, bool&, TQDBAO*, TQDBCursor*) {
   RowsAffected = 0;
-  const std::string fields = ColumnList(FIndexFields, [](const TQDBIndexField&) { return true; });
-  const std::string desc = ColumnList(FIndexFields, [](const TQDBIndexField& c) { return c.desc; });
-  const std::string caseIns = ColumnList(FIndexFields, [](const TQDBIndexField& c) { return c.nocase; });
+  const std::string fields = ColumnList(FIndexFields, [](const TQDBSQLIndexField&) { return true; });
+  const std::string desc = ColumnList(FIndexFields, [](const TQDBSQLIndexField& c) { return c.desc; });
+  const std::string caseIns = ColumnList(FIndexFields, [](const TQDBSQLIndexField& c) { return c.nocase; });
   OnOpenTable(Query, FTable, [&](TQDBTable& Table) {
     Table.AddIndex(FIndexName, fields, FUnique ? plat::ixUnique : 0, desc, caseIns);
   });

@@ -16,7 +16,7 @@ public:
   bool Unique() const { return FUnique; }
   const std::string& IndexName() const { return FIndexName; }
   const TQDBSQLTableName& Table() const { return FTable; }
-  const std::vector<TQDBIndexField>& IndexFields() const { return FIndexFields; }
+  const std::vector<TQDBSQLIndexField>& IndexFields() const { return FIndexFields; }
 
 protected:
   friend class TQDBSQLCommand;
@@ -30,7 +30,7 @@ private:
   bool FUnique = false;
   std::string FIndexName;
   TQDBSQLTableName FTable;
-  std::vector<TQDBIndexField> FIndexFields;
+  std::vector<TQDBSQLIndexField> FIndexFields;
 };
 
 class TQDBDDLDropIndex : public TQDBSQLCommand {

@@ -275,7 +275,7 @@ void TQDBDDLTableManipulation::ParseUniqueColumn(const TSQLFieldDef& Field) {
 }
 
 void TQDBDDLTableManipulation::ParsePrimaryKeyClause() {
-  TQDBIndex index{"", false, true, {}};
+  TQDBSQLIndex index{"", false, true, {}};
   if (GetNextToken() && IsReservedWord(Token, rwKEY)) GetNextToken();
   if (Token.TokenType != tktLeftParenthesis) {
     index.IndexName = TokenText();
@@ -286,7 +286,7 @@ void TQDBDDLTableManipulation::ParsePrimaryKeyClause() {
 }
 
 void TQDBDDLTableManipulation::ParseIndexClause() {
-  TQDBIndex index;
+  TQDBSQLIndex index;
   if (IsReservedWord(Token, rwUNIQUE)) {
     index.Unique = true;
     ExpectNextToken({tktReservedWord}, 30267, "'INDEX' keyword expected, but '%s' found at line %d, column %d");
@@ -304,7 +304,7 @@ void TQDBDDLTableManipulation::ParseIndexClause() {
   FIndexes.push_back(std::move(index));
 }
 
-void TQDBDDLTableManipulation::ParseIndexColumns(TQDBIndex& Index) {
+void TQDBDDLTableManipulation::ParseIndexColumns(TQDBSQLIndex& Index) {
   if (Token.TokenType != tktLeftParenthesis)
     RaiseWithTokenText(30273, "'(' symbol expected, but '%s' found at line %d, column %d");
   for (;;) {
@@ -317,8 +317,8 @@ void TQDBDDLTableManipulation::ParseIndexColumns(TQDBIndex& Index) {
   }
 }
 
-void TQDBDDLTableManipulation::ParseIndexColumn(TQDBIndex& Index) {
-  TQDBIndexField& column = Index.IndexFields.emplace_back();
+void TQDBDDLTableManipulation::ParseIndexColumn(TQDBSQLIndex& Index) {
+  TQDBSQLIndexField& column = Index.IndexFields.emplace_back();
   column.FieldName = TokenText();
   while (GetNextToken()) {
     if (IsReservedWord(Token, rwASC) || IsReservedWord(Token, rwDESC))
@@ -343,12 +343,12 @@ TQDBSQLTableObjects TQDBDDLTableManipulation::CreateTableComponent(bool WithColu
 
 void TQDBDDLTableManipulation::ApplyIndexClauses(TQDBTable& Table) const {
   Table.IndexDefs().Clear();
-  for (const TQDBIndex& index : FIndexes) {
+  for (const TQDBSQLIndex& index : FIndexes) {
     std::string name = index.IndexName;
     std::string fields, desc, caseIns;
     const auto append = [](std::string& List, const std::string& Name) { List += (List.empty() ? "" : ",") + Name; };
     if (name.empty()) name = index.Primary ? "C_PK" : index.Unique ? "C_Unique" : "i";
-    for (const TQDBIndexField& column : index.IndexFields) {
+    for (const TQDBSQLIndexField& column : index.IndexFields) {
       if (index.IndexName.empty()) name += "$" + column.FieldName;
       append(fields, column.FieldName);
       if (column.desc) append(desc, column.FieldName);

@@ -16,7 +16,7 @@ class TQDBDDLTableManipulation : public TQDBSQLCommand {
 public:
   const TQDBSQLTableName& Table() const { return FTable; }
   const TSQLFieldDefs& SQLFieldDefs() const { return FSQLFieldDefs; }
-  const std::vector<TQDBIndex>& Indexes() const { return FIndexes; }
+  const std::vector<TQDBSQLIndex>& Indexes() const { return FIndexes; }
 
 protected:
   using TQDBSQLCommand::TQDBSQLCommand;
@@ -41,8 +41,8 @@ protected:
   void ParseUniqueColumn(const TSQLFieldDef& Field);
   void ParsePrimaryKeyClause();
   void ParseIndexClause();
-  void ParseIndexColumns(TQDBIndex& Index);
-  void ParseIndexColumn(TQDBIndex& Index);
+  void ParseIndexColumns(TQDBSQLIndex& Index);
+  void ParseIndexColumn(TQDBSQLIndex& Index);
   std::int64_t ReadIntegerOption();
 
   // The table component of the statement's table (and the database component of its
@@ -53,7 +53,7 @@ protected:
 
   TQDBSQLTableName FTable;
   TSQLFieldDefs FSQLFieldDefs;
-  std::vector<TQDBIndex> FIndexes;
+  std::vector<TQDBSQLIndex> FIndexes;
 };
 
 }  // namespace qdb

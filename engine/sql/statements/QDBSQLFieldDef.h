@@ -39,18 +39,20 @@ struct TSQLFieldDef {
 
 using TSQLFieldDefs = std::vector<TSQLFieldDef>;
 
-struct TQDBIndexField {
+// An index as a definition statement names it. Named apart from the storage layer's
+// TQDBIndex, which is another class of the same namespace.
+struct TQDBSQLIndexField {
   std::string FieldName;
   bool desc = false;
   bool nocase = false;
 };
 
-struct TQDBIndex {
+struct TQDBSQLIndex {
   // Empty when the statement named none.
   std::string IndexName;
   bool Unique = false;
   bool Primary = false;
-  std::vector<TQDBIndexField> IndexFields;
+  std::vector<TQDBSQLIndexField> IndexFields;
 };
 
 // The given values of Source into Dest; the name always.
