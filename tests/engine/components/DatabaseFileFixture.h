@@ -33,6 +33,17 @@ inline FileSettings Encrypted(const std::string& Password, TQDBCryptoAlgorithm A
   return settings;
 }
 
+// A connected multi-user connection to Path under the alias "Book", as a process
+// sharing the file with others makes it (child scenarios use it outside a fixture).
+inline std::unique_ptr<TQDBLocalSession> SharedConnection(const std::string& Path) {
+  auto session = std::make_unique<TQDBLocalSession>();
+  session->DatabaseName = "Book";
+  session->DatabaseFileName = Path;
+  session->MultiUser = true;
+  session->SetConnected(true);
+  return session;
+}
+
 class DatabaseFileTest : public EngineTest {
 protected:
   // A connection to Path, filled but not connected.

@@ -30,15 +30,6 @@ constexpr int kMostPausesOfAChange = (900 - 1) + (15 - 1) + (2250 - 1);
 
 bool IsRetried(std::int32_t Code) { return Code == -12 || Code == -13 || Code == -4; }
 
-std::unique_ptr<TQDBLocalSession> SharedConnection(const std::string& Path) {
-  auto session = std::make_unique<TQDBLocalSession>();
-  session->DatabaseName = "Book";
-  session->DatabaseFileName = Path;
-  session->MultiUser = true;
-  session->SetConnected(true);
-  return session;
-}
-
 // One writer process on Tallies, its pauses counted per change.
 class TallyWriter {
 public:

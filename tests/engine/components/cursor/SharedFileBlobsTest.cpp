@@ -24,15 +24,6 @@
 namespace qdb::test {
 namespace {
 
-std::unique_ptr<TQDBLocalSession> SharedConnection(const std::string& Path) {
-  auto session = std::make_unique<TQDBLocalSession>();
-  session->DatabaseName = "Book";
-  session->DatabaseFileName = Path;
-  session->MultiUser = true;
-  session->SetConnected(true);
-  return session;
-}
-
 // Answers each "count" with the rows of the table (args: path, table) until "quit".
 QDB_CHILD_SCENARIO(CountSharedRows) {
   InitializeEngine();
