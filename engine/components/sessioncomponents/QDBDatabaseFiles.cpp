@@ -46,6 +46,15 @@ bool NamesSameFile(const std::string& First, const std::string& Second) {
   return same;
 }
 
+// Opens FileName exclusively into Held: false while any other connection of any
+// process has it open, which would write on into a deleted or moved file.
+bool HoldExclusively(const std::string& FileName, plat::TFileHandle& Held) {
+  return Held
+      .OpenShared(FileName, plat::TFileAccess::ReadWrite, plat::TFileCreation::OpenExisting,
+                  plat::TFileShare::Exclusive)
+      .Ok();
+}
+
 }  // namespace
 
 void TQDBDatabase::CheckWholeDatabaseOperation() {
@@ -69,23 +78,15 @@ void TQDBDatabase::CreateDatabase() {
 
 void TQDBDatabase::DeleteDatabase() {
   CheckWholeDatabaseOperation();
-  // Held exclusively, the file has no other connection in any process that would
-  // write on into a deleted file.
   plat::TFileHandle held;
-  if (!held.OpenShared(FDatabaseFileName, plat::TFileAccess::ReadWrite, plat::TFileCreation::OpenExisting,
-                       plat::TFileShare::Exclusive)
-           .Ok())
-    return;
+  if (!HoldExclusively(FDatabaseFileName, held)) return;
   if (plat::FileSystemCalls().Unlink(FDatabaseFileName.c_str()) == 0) (void)plat::SyncFolderOf(FDatabaseFileName);
 }
 
 void TQDBDatabase::RenameDatabase(const std::string& NewDatabaseFileName) {
   CheckWholeDatabaseOperation();
   plat::TFileHandle held;
-  if (!held.OpenShared(FDatabaseFileName, plat::TFileAccess::ReadWrite, plat::TFileCreation::OpenExisting,
-                       plat::TFileShare::Exclusive)
-           .Ok())
-    return;
+  if (!HoldExclusively(FDatabaseFileName, held)) return;
   if (!plat::RenameNoReplace(FDatabaseFileName, NewDatabaseFileName).Ok()) return;
   (void)plat::SyncFolderOf(NewDatabaseFileName);
   (void)plat::SyncFolderOf(FDatabaseFileName);
