@@ -44,6 +44,12 @@ void TQDBIntegerArray::Delete(std::int32_t ItemNo) {
   SetSize(FItemCount - 1);
 }
 
+void TQDBIntegerArray::DeleteFirst(std::int32_t Count) noexcept {
+  if (Count <= 0) return;
+  std::copy(FItems.get() + Count, FItems.get() + FItemCount, FItems.get());
+  FItemCount -= Count;
+}
+
 void TQDBIntegerArray::MoveTo(std::int32_t itemNo, std::int32_t newItemNo) {
   std::int32_t* items = FItems.get();
   if (itemNo == newItemNo) return;

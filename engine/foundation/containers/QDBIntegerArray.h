@@ -26,6 +26,9 @@ public:
   void Insert(std::int32_t ItemNo, std::int32_t value);
   // Moves the items after ItemNo down one place.
   void Delete(std::int32_t ItemNo);
+  // Removes the first Count items in one move; the capacity stays, so that it cannot
+  // fail.
+  void DeleteFirst(std::int32_t Count) noexcept;
   // Neighbours swap places. Otherwise a move towards the front puts the item at
   // newItemNo, and a move towards the end puts it right before the item that was at
   // newItemNo (at newItemNo - 1); the items between close up.

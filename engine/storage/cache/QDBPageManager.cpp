@@ -7,6 +7,7 @@
 #include "engine/storage/file/QDBDiskPageHeader.h"
 #include "engine/storage/cache/QDBPage.h"
 #include "platform/os/Random.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace qdb {
 
@@ -247,14 +248,17 @@ void TQDBPageManager::WriteSessionChanges(TQDBSessionPageInfo& Session) {
   WriteDirtyPages(Session);
 }
 
-// Each number leaves the list once its page is released, so that a failure part way
-// leaves only the numbers still to release.
+// The released numbers leave the list in one move when the loop ends, also by a
+// failure part way, which leaves only the numbers still to release (taken out one by
+// one from the front, a release of n pages moved the list n times).
 void TQDBPageManager::ReleaseRemovedPages(TQDBSessionPageInfo& Session) {
   TQDBIntegerArray& removed = Session.RemovedPageNumbers;
-  while (removed.ItemCount() > 0) {
-    const std::int32_t pageNo = removed[0];
+  std::int32_t released = 0;
+  const plat::TScopeExit forgetReleased([&] { removed.DeleteFirst(released); });
+  while (released < removed.ItemCount()) {
+    const std::int32_t pageNo = removed[released];
     InternalRemovePage(pageNo);
-    removed.Delete(0);
+    ++released;
     if (TQDBPage* dirty = Session.DirtyPages.Find(pageNo)) {
       Session.DirtyPages.Delete(pageNo);
       delete dirty;
@@ -263,15 +267,20 @@ void TQDBPageManager::ReleaseRemovedPages(TQDBSessionPageInfo& Session) {
   }
 }
 
-// In ascending page number. Each page leaves the dirty list once it is written; a
-// copy another session read from the store before this commit is out of date then
-// and is dropped, so the shared pages never hold two pages of one number.
+// In ascending page number. The written pages leave the dirty list in one move when
+// the loop ends, also by a failed write (taken out one by one from the front, a commit
+// of n pages moved the list n times); a copy another session read from the store
+// before this commit is out of date then and is dropped, so the shared pages never
+// hold two pages of one number.
 void TQDBPageManager::WriteDirtyPages(TQDBSessionPageInfo& Session) {
-  while (Session.DirtyPages.Count() > 0) {
-    TQDBPage* page = Session.DirtyPages.Items(0);
+  TQDBSortedPageList& dirty = Session.DirtyPages;
+  std::int32_t written = 0;
+  const plat::TScopeExit forgetWritten([&] { dirty.DeleteFirst(written); });
+  while (written < dirty.Count()) {
+    TQDBPage* page = dirty.Items(written);
     InternalWritePage(*page);
     page->SetIsDirty(false);
-    Session.DirtyPages.Delete(page->PageNo());
+    ++written;
     DropSharedCopy(page->PageNo());
     if (FSharedPages.Count() < FCacheCapacity) {
       page->SetParentList(&FSharedPages);
@@ -286,17 +295,13 @@ void TQDBPageManager::CancelChanges(std::int32_t SessionID) {
   TQDBSessionPageInfo* session = FindSessionInfo(SessionID);
   if (session == nullptr) return;
   CheckDirtyPages(*session, kCancelErrors);
-  while (session->DirtyPages.Count() > 0) {
-    TQDBPage* page = session->DirtyPages.Items(0);
-    session->DirtyPages.Delete(page->PageNo());
-    delete page;
-  }
+  for (std::int32_t i = 0; i < session->DirtyPages.Count(); ++i) delete session->DirtyPages.Items(i);
+  session->DirtyPages.Clear();
   // The pages the session added go back to the store; those it released stay.
   TQDBIntegerArray& added = session->AddedPageNumbers;
-  while (added.ItemCount() > 0) {
-    InternalRemovePage(added[0]);
-    added.Delete(0);
-  }
+  std::int32_t released = 0;
+  const plat::TScopeExit forgetReleased([&] { added.DeleteFirst(released); });
+  for (; released < added.ItemCount(); ++released) InternalRemovePage(added[released]);
   session->RemovedPageNumbers.SetSize(0);
 }
 

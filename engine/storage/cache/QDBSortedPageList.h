@@ -35,6 +35,9 @@ public:
   // Removes the entry without freeing its page: 20165 on an empty list, 20166 for a
   // number the list does not hold.
   void Delete(std::int32_t PageNo);
+  // Removes the first Count entries (the lowest page numbers) in one move, without
+  // touching their pages, which may already be freed.
+  void DeleteFirst(std::int32_t Count) noexcept;
   // Forgets every entry; the pages are not freed and the allocation stays.
   void Clear() {
     ItemCount = 0;

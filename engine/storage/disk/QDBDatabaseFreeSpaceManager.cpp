@@ -175,7 +175,12 @@ std::int32_t TQDBDatabaseFreeSpaceManager::FindFreePage() {
   if (FLastUsedPageNo == -1) return -1;
   const std::int32_t lastEAM = LastEAMIndex();
   std::int32_t result = FindFreePageInEAM(lastEAM);
-  for (std::int32_t k = 0; result == -1 && k < lastEAM; ++k) result = FindFreePageInEAM(k);
+  if (!HoldsFileAlone() && LPageManager.FDBHeader.State != FFullEAMsState) FFullEAMsBelow = 0;
+  FFullEAMsState = LPageManager.FDBHeader.State;
+  for (std::int32_t k = FFullEAMsBelow; result == -1 && k < lastEAM; ++k) {
+    result = FindFreePageInEAM(k);
+    if (result == -1) FFullEAMsBelow = k + 1;
+  }
   if (result != -1) SetPageUsage(result, true);
   return result;
 }
@@ -306,6 +311,7 @@ void TQDBDatabaseFreeSpaceManager::UpdateExtentUsageInEAM(std::int32_t PageNo) {
       freeSeen = true;
   }
   const std::uint8_t value = freeSeen ? kExtentHasFreePage : usedSeen ? kExtentFull : kExtentNeverWritten;
+  if (value != kExtentFull) FFullEAMsBelow = std::min(FFullEAMsBelow, FLayout.EAMIndexOf(PageNo));
   std::uint8_t& byte = eam.PageData()[FLayout.EAMByteOf(extent)];
   const int shift = FLayout.EAMShiftOf(extent);
   const auto updated = std::uint8_t((byte & ~(3u << shift)) | unsigned(value) << shift);
@@ -360,6 +366,7 @@ void TQDBDatabaseFreeSpaceManager::TruncateFreeTail() {
 }
 
 void TQDBDatabaseFreeSpaceManager::ForgetMapPagesFrom(std::int32_t PageNo) {
+  FFullEAMsBelow = 0;
   std::erase_if(FMapPages, [&](const auto& page) { return page->PageNo() >= PageNo; });
 }
 

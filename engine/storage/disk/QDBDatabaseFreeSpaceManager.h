@@ -115,6 +115,12 @@ private:
   std::int32_t FTotalPageCount;
   bool FSuppressDBHeaderErrors = false;
   std::vector<std::unique_ptr<TQDBPage>> FMapPages;
+  // The EAM pages below this index had no extent with room when last searched. Lowered
+  // by every release here, and forgotten when another process may have released pages
+  // (the header's commit counter moved), it spares a growing file a pass over all its
+  // EAM pages for each page it adds.
+  std::int32_t FFullEAMsBelow = 0;
+  std::int32_t FFullEAMsState = 0;  // the header's commit counter the hint was made at
   // Pages whose release failed after their PFS bit was cleared on disk.
   std::vector<std::int32_t> FUnfinishedReleases;
 };
