@@ -36,6 +36,7 @@
 #include "app/bookstore/BookStyleSheet.h"
 #include "app/bookstore/BookStyles.h"
 #include "bench/support/RichTextRecipe.h"
+#include "bench/support/BenchSteps.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/components/table/QDBTable.h"
@@ -44,7 +45,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using qdb::bench::StepSeconds;
+
 
 constexpr int kNewBooks = 20;
 constexpr int kRecipes = 10000;
@@ -54,18 +56,8 @@ constexpr int kVariants = 24;  // distinct bodies; recipe parts cycle through th
 constexpr int kPictureEvery = 25;
 const char* const kParts[] = {"Descr", "Struct", "Cook", "Comment"};
 
-double Seconds(const std::function<void()>& Step) {
-  const auto start = Clock::now();
-  Step();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 std::string Folder() {
-  static const std::string folder = [] {
-    const auto path = std::filesystem::temp_directory_path() / ("qdb-book-storage-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path.string();
-  }();
+  static const std::string folder = qdb::bench::BenchFolder("qdb-book-storage-bench-");
   return folder;
 }
 
@@ -212,14 +204,14 @@ TSteps RunOurs(TDesk& Desk) {
   std::vector<double> creates;
   for (int i = 0; i < kNewBooks; ++i) {
     const std::string path = Folder() + "/new" + std::to_string(i) + ".lrx";
-    creates.push_back(Seconds([&] { larderix::CreateBookDatabase(path); }));
+    creates.push_back(StepSeconds([&] { larderix::CreateBookDatabase(path); }));
   }
   steps.NewBook = Median(creates);
 
   const std::string path = Folder() + "/book.lrx";
   larderix::CreateBookDatabase(path);
   TBook book(path);
-  steps.Insert = Seconds([&] {
+  steps.Insert = StepSeconds([&] {
     book.Database.StartTransaction();
     for (int id = 1; id <= kRecipes; ++id) {
       book.Recipes.Insert();
@@ -234,7 +226,7 @@ TSteps RunOurs(TDesk& Desk) {
     }
     book.Database.Commit(true);
   });
-  steps.Commits = Seconds([&] {
+  steps.Commits = StepSeconds([&] {
     for (int id : CommitIDs()) {
       book.Database.StartTransaction();
       book.Recipes.FindKey({id});
@@ -251,17 +243,17 @@ TSteps RunOurs(TDesk& Desk) {
       Desk.Load(*field, steps.LoadSum);
     }
   };
-  steps.ReadAll = Seconds([&] {
+  steps.ReadAll = StepSeconds([&] {
     for (book.Recipes.First(); !book.Recipes.Eof(); book.Recipes.Next()) loadRow();
   });
-  steps.ReadRandom = Seconds([&] {
+  steps.ReadRandom = StepSeconds([&] {
     for (int id : RandomIDs()) {
       if (!book.Recipes.FindKey({id})) throw std::runtime_error("recipe not found");
       loadRow();
     }
   });
   std::vector<char> buffer;
-  steps.Bytes = Seconds([&] {
+  steps.Bytes = StepSeconds([&] {
     for (book.Recipes.First(); !book.Recipes.Eof(); book.Recipes.Next())
       for (const char* part : kParts) {
         auto field = book.Recipes.CreateBlobStream(book.Recipes.FieldByName(part), plat::TBlobStreamMode::bmRead);
@@ -331,7 +323,7 @@ TSteps RunSQLite(TDesk& Desk) {
   std::vector<double> creates;
   for (int i = 0; i < kNewBooks; ++i) {
     const std::string path = Folder() + "/new" + std::to_string(i) + ".sqlite";
-    creates.push_back(Seconds([&] { CreateSQLiteBook(path); }));
+    creates.push_back(StepSeconds([&] { CreateSQLiteBook(path); }));
   }
   steps.NewBook = Median(creates);
 
@@ -343,7 +335,7 @@ TSteps RunSQLite(TDesk& Desk) {
     TStatement insert(db,
                       "INSERT INTO Recipes (ParentID, ItemType, Mark, Name, Level, SortCode, Descr, Struct, Cook, "
                       "Comment) VALUES (0, 1, ?, ?, 0, ?, ?, ?, ?, ?)");
-    steps.Insert = Seconds([&] {
+    steps.Insert = StepSeconds([&] {
       Exec(db, "BEGIN");
       for (int id = 1; id <= kRecipes; ++id) {
         const std::string name = "Recipe " + std::to_string(id);
@@ -359,7 +351,7 @@ TSteps RunSQLite(TDesk& Desk) {
   {
     TStatement update(db, "UPDATE Recipes SET Descr = ?, Struct = ?, Cook = ?, Comment = ? WHERE ID = ?");
     TStatement styles(db, "UPDATE Settings SET Styles = ?");
-    steps.Commits = Seconds([&] {
+    steps.Commits = StepSeconds([&] {
       for (int id : CommitIDs()) {
         Exec(db, "BEGIN");
         BindBodies(Desk, update.Handle, 1, id + 1, keep);
@@ -381,11 +373,11 @@ TSteps RunSQLite(TDesk& Desk) {
   };
   {
     TStatement all(db, "SELECT Descr, Struct, Cook, Comment FROM Recipes ORDER BY ID");
-    steps.ReadAll = Seconds([&] {
+    steps.ReadAll = StepSeconds([&] {
       while (sqlite3_step(all.Handle) == SQLITE_ROW) loadRow(all.Handle);
       sqlite3_reset(all.Handle);
     });
-    steps.Bytes = Seconds([&] {
+    steps.Bytes = StepSeconds([&] {
       while (sqlite3_step(all.Handle) == SQLITE_ROW)
         for (int part = 0; part < 4; ++part) {
           const auto size = static_cast<std::size_t>(sqlite3_column_bytes(all.Handle, part));
@@ -397,7 +389,7 @@ TSteps RunSQLite(TDesk& Desk) {
   }
   {
     TStatement byID(db, "SELECT Descr, Struct, Cook, Comment FROM Recipes WHERE ID = ?");
-    steps.ReadRandom = Seconds([&] {
+    steps.ReadRandom = StepSeconds([&] {
       for (int id : RandomIDs()) {
         sqlite3_bind_int(byID.Handle, 1, id);
         if (sqlite3_step(byID.Handle) != SQLITE_ROW) throw std::runtime_error("recipe not found");

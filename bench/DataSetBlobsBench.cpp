@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchSteps.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/components/startup/QDBEngineStartup.h"
@@ -34,7 +35,7 @@ namespace {
 
 using namespace qdb;
 using namespace qdb::test;
-using Clock = std::chrono::steady_clock;
+using qdb::bench::StepSeconds;
 
 constexpr int kRows = 1000;
 constexpr int kRowBytes = 64 * 1024;
@@ -61,12 +62,6 @@ struct TSteps {
   double Write = 0, Read = 0, BigWrite = 0, BigRead = 0;
   std::uint64_t Sum = 14695981039346656037ull;
 };
-
-double Seconds(const std::function<void()>& Step) {
-  const auto start = Clock::now();
-  Step();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::string Folder() {
   static const std::string folder = [] {
@@ -123,16 +118,16 @@ TSteps RunOurs(const std::string& Path) {
   std::vector<std::uint8_t> buffer(kBigBytes);
 
   TSteps steps;
-  steps.Write = Seconds([&] {
+  steps.Write = StepSeconds([&] {
     database.StartTransaction();
     for (int id = 1; id <= kRows; ++id) InsertOurs(ds, id, rows[static_cast<std::size_t>(id - 1)]);
     database.Commit(true);
   });
-  steps.Read = Seconds([&] {
+  steps.Read = StepSeconds([&] {
     for (ds.First(); !ds.Eof(); ds.Next()) ReadOurs(ds, buffer, steps.Sum);
   });
-  steps.BigWrite = Seconds([&] { InsertOurs(ds, kBigID, big); });
-  steps.BigRead = Seconds([&] {
+  steps.BigWrite = StepSeconds([&] { InsertOurs(ds, kBigID, big); });
+  steps.BigRead = StepSeconds([&] {
     ds.Last();
     ReadOurs(ds, buffer, steps.Sum);
   });
@@ -181,23 +176,23 @@ TSteps RunSQLite(const std::string& Path) {
   std::vector<std::uint8_t> buffer(kBigBytes);
 
   TSteps steps;
-  steps.Write = Seconds([&] {
+  steps.Write = StepSeconds([&] {
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     for (int id = 1; id <= kRows; ++id) InsertSQLite(db, insert, id, rows[static_cast<std::size_t>(id - 1)]);
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   });
-  steps.Read = Seconds([&] {
+  steps.Read = StepSeconds([&] {
     sqlite3_blob* blob = nullptr;
     for (int id = 1; id <= kRows; ++id) ReadSQLite(db, blob, id, buffer, steps.Sum);
     sqlite3_blob_close(blob);
   });
   // One commit, as our post outside a transaction makes one.
-  steps.BigWrite = Seconds([&] {
+  steps.BigWrite = StepSeconds([&] {
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     InsertSQLite(db, insert, kBigID, big);
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   });
-  steps.BigRead = Seconds([&] {
+  steps.BigRead = StepSeconds([&] {
     sqlite3_blob* blob = nullptr;
     ReadSQLite(db, blob, kBigID, buffer, steps.Sum);
     sqlite3_blob_close(blob);

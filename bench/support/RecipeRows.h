@@ -3,7 +3,7 @@
 // 1 to 1,000, a SortCode and a Name of 20 to 100 characters; a checksum over rows read
 // back, which must agree between the sides; and a folder of the run's own files.
 
-#include <unistd.h>
+#include "bench/support/BenchSteps.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -32,13 +32,6 @@ inline void AddToSum(std::uint64_t& Sum, std::int64_t ID, std::int64_t Parent, s
   Sum = ((Sum * 1000003 + static_cast<std::uint64_t>(ID)) * 31 + static_cast<std::uint64_t>(Parent)) * 17 +
         static_cast<std::uint64_t>(Sort);
   for (unsigned char byte : Name) Sum = Sum * 131 + byte;
-}
-
-// A folder named Prefix and the process id in the temporary folder, made on first use.
-inline std::string BenchFolder(const std::string& Prefix) {
-  const auto path = std::filesystem::temp_directory_path() / (Prefix + std::to_string(::getpid()));
-  std::filesystem::create_directories(path);
-  return path.string();
 }
 
 }  // namespace qdb::bench
