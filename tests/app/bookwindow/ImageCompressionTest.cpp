@@ -66,6 +66,24 @@ const std::vector<std::uint8_t> GifBytes = {
     0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00,
     0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
 
+// The headers of a 24-bit BMP of Width x Height, without its pixels.
+std::vector<std::uint8_t> HugeBmpHeader(std::uint32_t Width, std::uint32_t Height) {
+  std::vector<std::uint8_t> bmp(54, 0);
+  const auto put32 = [&](std::size_t At, std::uint32_t Value) {
+    for (int i = 0; i < 4; ++i) bmp[At + std::size_t(i)] = std::uint8_t(Value >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, 54 + Width * 3 * Height);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, Width);
+  put32(22, Height);
+  bmp[26] = 1;   // planes
+  bmp[28] = 24;  // bits per pixel
+  return bmp;
+}
+
 struct TPictureKind {
   const char* What;
   bool Converted;
@@ -81,6 +99,7 @@ const TPictureKind PictureKinds[] = {
     {"GIF", false},
     {"JPEG", false},
     {"damaged BMP", false},
+    {"BMP past the decoder's memory limit", false},
 };
 
 plat::TRVDocument EveryPictureKind(const QImage& Photo) {
@@ -115,6 +134,7 @@ plat::TRVDocument EveryPictureKind(const QImage& Photo) {
   std::vector<std::uint8_t> damaged = {'B', 'M'};
   damaged.resize(70, 0xEE);
   document.Add(PictureItem(Graphic(TGraphicFormat::gfBitmap, damaged, 10, 10)), -1);
+  document.Add(PictureItem(Graphic(TGraphicFormat::gfBitmap, HugeBmpHeader(30000, 30000), 30000, 30000)), -1);
   return document;
 }
 
@@ -249,7 +269,7 @@ TEST(ImageCompressionTest, BitmapsAtTheTopLevelBecomeJpegInAHiddenAndAShownEdito
     const plat::TRVDocument before = editor.Document();
     const TImageCompression result = CompressEditorImages(editor);
     EXPECT_EQ(result.Converted, 2);
-    EXPECT_EQ(result.Skipped, 1);
+    EXPECT_EQ(result.Skipped, 2);
     ExpectCompressedLikeThePart(before, editor.Document(), photo);
   }
 }
@@ -278,7 +298,7 @@ TEST_F(ImageCompressionBookTest, FieldsAreRewrittenAndAnUnreadableOneIsLeftAlone
   total += CompressFieldImages(Recipes(), "Comment", Hidden);
   Recipes().Post();
   EXPECT_EQ(total.Converted, 2);
-  EXPECT_EQ(total.Skipped, 1);
+  EXPECT_EQ(total.Skipped, 2);
 
   Book.reset();
   Book = std::make_unique<TOpenBook>(Path);
