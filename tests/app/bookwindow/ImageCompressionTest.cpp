@@ -66,21 +66,43 @@ const std::vector<std::uint8_t> GifBytes = {
     0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00,
     0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
 
-// The headers of a 24-bit BMP of Width x Height, without its pixels.
-std::vector<std::uint8_t> HugeBmpHeader(std::uint32_t Width, std::uint32_t Height) {
-  std::vector<std::uint8_t> bmp(54, 0);
+// The headers of an uncompressed BMP of Width x Height, without its pixels: 24 bits,
+// or 32 bits with an alpha mask in the version 4 header.
+std::vector<std::uint8_t> BmpHeaders(std::uint32_t Width, std::uint32_t Height, int Bits) {
+  const std::uint32_t info = Bits == 32 ? 108 : 40, pixels = 14 + info, size = Width * Height * std::uint32_t(Bits / 8);
+  std::vector<std::uint8_t> bmp(pixels, 0);
   const auto put32 = [&](std::size_t At, std::uint32_t Value) {
     for (int i = 0; i < 4; ++i) bmp[At + std::size_t(i)] = std::uint8_t(Value >> (8 * i));
   };
   bmp[0] = 'B';
   bmp[1] = 'M';
-  put32(2, 54 + Width * 3 * Height);
-  put32(10, 54);
-  put32(14, 40);
+  put32(2, pixels + size);
+  put32(10, pixels);
+  put32(14, info);
   put32(18, Width);
   put32(22, Height);
-  bmp[26] = 1;   // planes
-  bmp[28] = 24;  // bits per pixel
+  bmp[26] = 1;  // planes
+  bmp[28] = std::uint8_t(Bits);
+  if (Bits == 32) {
+    put32(30, 3);  // bit fields
+    put32(34, size);
+    put32(54, 0x00FF0000);
+    put32(58, 0x0000FF00);
+    put32(62, 0x000000FF);
+    put32(66, 0xFF000000);
+    put32(70, 0x73524742);  // sRGB
+  }
+  return bmp;
+}
+
+// A 32-bit BMP whose left half is opaque red and right half wholly transparent.
+std::vector<std::uint8_t> HalfTransparentBmp(std::uint32_t Width, std::uint32_t Height) {
+  std::vector<std::uint8_t> bmp = BmpHeaders(Width, Height, 32);
+  for (std::uint32_t y = 0; y < Height; ++y)
+    for (std::uint32_t x = 0; x < Width; ++x) {
+      const std::uint8_t opaque = x < Width / 2 ? 0xFF : 0;
+      bmp.insert(bmp.end(), {0, 0, opaque, opaque});
+    }
   return bmp;
 }
 
@@ -134,7 +156,7 @@ plat::TRVDocument EveryPictureKind(const QImage& Photo) {
   std::vector<std::uint8_t> damaged = {'B', 'M'};
   damaged.resize(70, 0xEE);
   document.Add(PictureItem(Graphic(TGraphicFormat::gfBitmap, damaged, 10, 10)), -1);
-  document.Add(PictureItem(Graphic(TGraphicFormat::gfBitmap, HugeBmpHeader(30000, 30000), 30000, 30000)), -1);
+  document.Add(PictureItem(Graphic(TGraphicFormat::gfBitmap, BmpHeaders(30000, 30000, 24), 30000, 30000)), -1);
   return document;
 }
 
@@ -272,6 +294,22 @@ TEST(ImageCompressionTest, BitmapsAtTheTopLevelBecomeJpegInAHiddenAndAShownEdito
     EXPECT_EQ(result.Skipped, 2);
     ExpectCompressedLikeThePart(before, editor.Document(), photo);
   }
+}
+
+TEST(ImageCompressionTest, TransparentPartsOfABitmapBecomeWhite) {
+  plat::TRVStyle sheet;
+  plat::TRichViewEdit editor(sheet);
+  const auto bmp = Graphic(TGraphicFormat::gfBitmap, HalfTransparentBmp(32, 16), 32, 16);
+  ASSERT_TRUE(bmp->Image().hasAlphaChannel());
+  editor.AddItem(PictureItem(bmp), 0);
+  editor.Format();
+  EXPECT_EQ(CompressEditorImages(editor).Converted, 1);
+  const TDecodedJpeg decoded = DecodeJpeg(editor.GetPictureInfo(0).Graphic->Bytes());
+  ASSERT_TRUE(decoded.Read);
+  const QColor opaque = decoded.Image.pixelColor(8, 8), transparent = decoded.Image.pixelColor(24, 8);
+  EXPECT_GE(opaque.red(), 230);
+  EXPECT_LE(std::max(opaque.green(), opaque.blue()), 30);
+  EXPECT_GE(std::min({transparent.red(), transparent.green(), transparent.blue()}), 245);
 }
 
 class ImageCompressionBookTest : public RecipeRowsTest {};
