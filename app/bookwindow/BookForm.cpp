@@ -134,6 +134,13 @@ void TBookForm::CreateComponents() {
   tmpRV->hide();
 
   PopupMenu1 = new QMenu(this);
+
+  DB.MaxConnections = 500;
+  DB.MultiUser = false;
+  DB.Exclusive = false;
+  DB.SetSessionName("Default");
+  TblRecipes.SetTableName("Recipes");
+  TblSettings.SetTableName("Settings");
 }
 
 QWidget* TBookForm::CreateEditPage() {
