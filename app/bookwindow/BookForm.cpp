@@ -51,10 +51,6 @@ plat::TRichViewEdit* NewEditor(plat::TRVStyle& Style, QWidget* Sheet, const char
 
 }  // namespace
 
-bool TAddressLess::operator()(const std::string& Left, const std::string& Right) const {
-  return QString::fromStdString(Left).compare(QString::fromStdString(Right), Qt::CaseInsensitive) < 0;
-}
-
 TBookForm::TBookForm(TBookFormHost& Host, QWidget* Parent)
     : QMdiSubWindow(Parent), FHost(Host), FAlias("DB" + std::to_string(NextWindowNumber())) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -206,6 +202,7 @@ void TBookForm::FormCreate() {
       FHost.rveStyleConversion(Sender, StyleNo, UserData, AppliedToText, NewStyleNo);
     };
   }
+  ConnectItemEvents();
   ShowCurrentItem();
 }
 

@@ -24,8 +24,10 @@
 #include <QMdiSubWindow>
 
 #include "app/bookwindow/NodeList.h"
+#include "app/bookwindow/PastedPictures.h"
 #include "app/bookwindow/TreeNode.h"
 #include "app/bookwindow/TreeRows.h"
+#include "app/settings/Config.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/table/QDBTable.h"
 #include "platform/richtext/Graphic.h"
@@ -48,11 +50,6 @@ class QWidget;
 namespace larderix {
 
 class TBookFormHost;
-
-// Case-insensitive order of picture addresses.
-struct TAddressLess {
-  bool operator()(const std::string& Left, const std::string& Right) const;
-};
 
 class TBookForm : public QMdiSubWindow {
   Q_OBJECT
@@ -83,13 +80,76 @@ public:
   const std::string& Alias() const { return FAlias; }
 
   // ---- Showing, editing and committing the selected item ----
-  // Loads the row on which "Recipes" stands into the editors and the view.
+  // Loads the row on which "Recipes" stands into the editors and the view; edits
+  // still pending are committed first.
   void ShowCurrentItem();
-  // Commits the pending edit of the selected item; false when the commit failed and
-  // the user chose to keep the edits (what asked for the commit does not happen).
+  // Commits the pending edit of the item in the editors; false when the commit failed
+  // and the user chose to keep the edits (what asked for the commit does not happen).
   bool PostCurrentItem();
+  // Asked before the tree's current item moves: commits pending edits; false refuses
+  // the move.
+  bool TreeViewChanging();
   // The tree's delayed selection change: locates and shows the selected item.
   void TreeViewChange();
+  // Shows the editing page of the selected item, its whole name selected.
+  void StartEditing();
+  // Whether a node is selected.
+  bool isCanEdit() const;
+  // Follows a link's target: a web address, or an item of this book.
+  void GotoLink(const std::u16string& Link);
+  // The ID of the item the editors hold; 0 for none.
+  std::int32_t ShownItemID() const { return FShownID; }
+  // The pictures of HTML pastes, fetched through the main window; their cache is
+  // DownloadedImages.
+  TPastedPictures PastedPictures = NewPastedPictures();
+
+private:
+  // One part of an item: its field, editor, editing sheet, caption and the element
+  // style of its heading in the view (none for the description).
+  struct TItemPart {
+    const char* Field;
+    plat::TRichViewEdit* Editor;
+    QWidget* Sheet;
+    const char* Caption;
+    TItemStyle TConfig::*Heading;
+  };
+  std::vector<TItemPart> ItemParts() const;
+  // The picture requests of this window's pastes, fetched through its host.
+  TPastedPictures NewPastedPictures();
+  void ConnectItemEvents();
+  // The editors, the name and the view emptied, nothing shown: the item's row is gone.
+  void ShowNoItem();
+  void ClearItem();
+  std::int32_t CurrentRowID();
+  // Loads one part into its editor; a part that cannot be read leaves it disabled.
+  void LoadPart(const TItemPart& Part);
+  // The view composed from the name and the editors.
+  void ComposeView();
+  void PageControlChange(int Index);
+  void NameEditChange();
+  void MarkChange();
+  void EditRecipeChange();
+  // The row and the style sheet in one transaction, both taken back on failure.
+  void WriteItemAndSheet();
+  void WriteShownItem();
+  // The shown item as its row holds it, its node's caption and rating too.
+  void ReloadShownItem();
+  void EditorPaste(plat::TCustomRichViewEdit& Editor, bool& DoDefault);
+  std::shared_ptr<const plat::TGraphic> HtmlImporterImageRequired2(plat::TRvHtmlImporter& Sender,
+                                                                  const std::u16string& Source, int Width, int Height);
+  void ViewerRVMouseMove(const std::u16string& Target);
+  void ViewerRVMouseUp(Qt::MouseButton Button, int X, int Y);
+  void EditorRVDblClick(plat::TCustomRichViewEdit& Editor);
+  void EditorActivate(plat::TCustomRichViewEdit& Editor);
+
+  std::int32_t FShownID = 0;
+  TBookItemTypes FShownType = biSection;
+  // The editors whose part could not be read: disabled, their fields left as stored.
+  std::vector<plat::TCustomRichView*> FUnreadable;
+  // The page shown before the last page change.
+  int FActivePage = 0;
+
+public:
   // ---- end of the item's block ----
 
   // Form components.
@@ -134,7 +194,6 @@ public:
   TNodeList NodeList;
   std::vector<std::uint8_t> SavedPos;
   std::vector<std::string> SearchWords;
-  std::map<std::string, std::shared_ptr<const plat::TGraphic>, TAddressLess> DownloadedImages;
   int ColumnClicked = 0;
 
 protected:

@@ -81,6 +81,9 @@ TEST_F(BookFormShell, SwitchingKeysCycleTheVisiblePages) {
   area.resize(800, 600);
   area.show();
   area.setActiveSubWindow(form);
+  // A selected node keeps the editing page among the visible ones.
+  form->TreeView->addTopLevelItem(new TTreeNode(TNodeData{}, QStringLiteral("Раздел")));
+  form->TreeView->setCurrentItem(form->TreeView->topLevelItem(0));
   form->PageControl->setTabVisible(form->PageControl->indexOf(form->TabEdit), true);
   form->PageControl->setTabVisible(form->PageControl->indexOf(form->TabSearch), true);
   form->TreeView->setFocus();
