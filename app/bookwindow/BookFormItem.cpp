@@ -57,8 +57,7 @@ std::vector<TBookForm::TItemPart> TBookForm::ItemParts() const {
 }
 
 void TBookForm::ConnectItemEvents() {
-  auto* selection = new TTreeSelectionModel(TreeView->model(), TreeView);
-  TreeView->setSelectionModel(selection);
+  TTreeSelectionModel* selection = InstallTreeSelectionModel(*TreeView);
   selection->OnChanging = [this] {
     bool allowed = false;
     CatchAtEdge(this, [&] { allowed = TreeViewChanging(); });

@@ -9,6 +9,8 @@
 
 #include <QItemSelectionModel>
 
+class QTreeWidget;
+
 namespace larderix {
 
 class TTreeSelectionModel : public QItemSelectionModel {
@@ -22,5 +24,10 @@ public:
   void select(const QItemSelection& Selection, QItemSelectionModel::SelectionFlags Command) override;
   using QItemSelectionModel::select;
 };
+
+// Gives Tree a TTreeSelectionModel. The tree's own item signals (currentItemChanged,
+// itemSelectionChanged) and its items' selected state keep following the selection:
+// a tree given another model no longer follows it by itself.
+TTreeSelectionModel* InstallTreeSelectionModel(QTreeWidget& Tree);
 
 }  // namespace larderix

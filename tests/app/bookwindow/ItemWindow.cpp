@@ -1,0 +1,111 @@
+#include "tests/app/bookwindow/ItemWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+
+#include "app/bookstore/BodyFields.h"
+#include "app/progress/EngineText.h"
+#include "platform/richtext/RichViewEdit.h"
+#include "tests/app/bookstore/OpenBook.h"
+
+namespace larderix::test {
+
+std::string TextOf(plat::TCustomRichView& View) {
+  QString text;
+  const plat::TRVDocument& document = View.Document();
+  for (std::size_t i = 0; i < document.Items.size(); ++i) {
+    if (i > 0 && document.Items[i].NewParagraph) text += QLatin1Char('\n');
+    text += QString::fromStdU16String(document.Items[i].Text);
+  }
+  return text.toStdString();
+}
+
+void ItemWindowTest::SetUp() {
+  BookWindowTest::SetUp();
+  TTestBookOptions options;
+  options.Recipes = 4;
+  options.Sections = 1;
+  options.SubSections = 0;
+  Book = MakeTestBook(Path, options);
+  QObject::connect(&FBoxTimer, &QTimer::timeout, [this] { WatchBoxes(); });
+  FBoxTimer.start(10);
+}
+
+void ItemWindowTest::TearDown() {
+  FBoxTimer.stop();
+  CloseWindow();
+  BookWindowTest::TearDown();
+}
+
+void ItemWindowTest::OpenWindow() {
+  Form = new TBookForm(Host);
+  Form->setAttribute(Qt::WA_DeleteOnClose, false);
+  Form->resize(900, 600);
+  Form->show();
+  Form->Open(Path);
+  Settle();
+}
+
+void ItemWindowTest::CloseWindow() {
+  if (Form == nullptr) return;
+  Form->close();
+  delete Form;
+  Form = nullptr;
+}
+
+void ItemWindowTest::Settle() {
+  QTest::qWaitFor([this] { return !Form->TreeChangeTimer->isActive(); }, 2000);
+  QApplication::processEvents();
+}
+
+QTreeWidgetItem* ItemWindowTest::Node(int Index) {
+  return Form->FindNodeByID(Book.Items[std::size_t(Index)].ID);
+}
+
+void ItemWindowTest::Select(int Index) {
+  Form->TreeView->setCurrentItem(Node(Index));
+  Settle();
+}
+
+std::map<std::int32_t, TStoredRow> ItemWindowTest::StoredRows() {
+  CloseWindow();
+  std::map<std::int32_t, TStoredRow> rows;
+  TOpenBook book(Path, "Stored");
+  book.Open();
+  plat::TRVStyle sheet;
+  plat::TRichViewEdit editor(sheet);
+  const auto text = [&](const char* Field) {
+    EXPECT_TRUE(LoadFieldToEditor(book.Recipes, Field, editor)) << Field;
+    return TextOf(editor);
+  };
+  for (book.Recipes.First(); !book.Recipes.Eof(); book.Recipes.Next()) {
+    TStoredRow& row = rows[book.Recipes.FieldByName("ID")->AsInteger()];
+    row.Name = EngineText(book.Recipes.FieldByName("Name")->AsString()).toStdString();
+    row.Mark = book.Recipes.FieldByName("Mark")->AsInteger();
+    row.Descr = text("Descr");
+    row.Struct = text("Struct");
+    row.Cook = text("Cook");
+    row.Comment = text("Comment");
+  }
+  return rows;
+}
+
+void ItemWindowTest::AnswerBoxes(const std::string& Button) { FAnswer = Button; }
+
+void ItemWindowTest::WatchBoxes() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr) return;
+  TSeenBox seen{box->windowTitle().toStdString(), box->text().toStdString(), box->icon(),
+                box->defaultButton() ? box->defaultButton()->text().toStdString() : std::string()};
+  Boxes.push_back(seen);
+  for (QAbstractButton* button : box->buttons())
+    if (button->text().toStdString() == FAnswer || box->buttons().size() == 1) {
+      button->click();
+      return;
+    }
+  ADD_FAILURE() << "no button " << FAnswer << " in " << seen.Text;
+  box->buttons().front()->click();
+}
+
+}  // namespace larderix::test

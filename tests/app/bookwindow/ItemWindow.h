@@ -1,0 +1,72 @@
+#pragma once
+// What the tests of a book window's item share: a small generated book opened in a
+// window that the test owns, the delayed tree change waited for, the rows read back
+// from the file after the window is gone, and message boxes answered as they come.
+
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/bookwindow/BookForm.h"
+#include "tests/app/bookwindow/BookWindowTest.h"
+#include "tests/support/testbook/MakeTestBook.h"
+
+namespace larderix::test {
+
+// One row of "Recipes" as the file holds it, its bodies as plain text.
+struct TStoredRow {
+  std::string Name;
+  int Mark = 0;
+  std::string Descr, Struct, Cook, Comment;
+  bool operator==(const TStoredRow&) const = default;
+};
+
+// A message box that came up, and how it was answered.
+struct TSeenBox {
+  std::string Caption;
+  std::string Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  std::string DefaultButton;
+};
+
+// The text of a document, whether shown or not: its paragraphs' text runs, one line
+// each.
+std::string TextOf(plat::TCustomRichView& View);
+
+class ItemWindowTest : public BookWindowTest {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Opens the book in a new window and waits until its first item is shown.
+  void OpenWindow();
+  void CloseWindow();
+  // Waits for the tree's delayed change.
+  void Settle();
+  // The node of the tree's item number Index in the book's order.
+  QTreeWidgetItem* Node(int Index);
+  void Select(int Index);
+  // The rows of the book file by ID, the window closed first.
+  std::map<std::int32_t, TStoredRow> StoredRows();
+  // Answers every message box from now on with the button of this text, recording it.
+  void AnswerBoxes(const std::string& Button);
+
+  std::string Path = Dir.File("книга.lrx");
+  TTestBook Book;
+  TBookForm* Form = nullptr;
+  std::vector<TSeenBox> Boxes;
+
+private:
+  void WatchBoxes();
+  std::string FAnswer = "OK";
+  QTimer FBoxTimer;
+};
+
+}  // namespace larderix::test
