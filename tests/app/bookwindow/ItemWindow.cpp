@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include <fstream>
+#include <iterator>
+
 #include "app/bookstore/BodyFields.h"
 #include "app/progress/EngineText.h"
 #include "platform/richtext/RichViewEdit.h"
@@ -19,6 +22,10 @@ std::string TextOf(plat::TCustomRichView& View) {
     text += QString::fromStdU16String(document.Items[i].Text);
   }
   return text.toStdString();
+}
+
+void TypeText(QWidget* Target, const QString& Text) {
+  for (const QChar c : Text) QTest::sendKeyEvent(QTest::Click, Target, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 void ItemWindowTest::SetUp() {
@@ -72,6 +79,11 @@ std::map<std::int32_t, TStoredRow> ItemWindowTest::StoredRows() {
   CloseWindow();
   std::map<std::int32_t, TStoredRow> rows;
   TOpenBook book(Path, "Stored");
+  StoredNeededRepair = false;
+  book.Database.OnNeedRepair = [this](qdb::TQDBDatabase&, bool& DoRepair) {
+    StoredNeededRepair = true;
+    DoRepair = true;
+  };
   book.Open();
   plat::TRVStyle sheet;
   plat::TRichViewEdit editor(sheet);
@@ -89,6 +101,15 @@ std::map<std::int32_t, TStoredRow> ItemWindowTest::StoredRows() {
     row.Comment = text("Comment");
   }
   return rows;
+}
+
+std::string ItemWindowTest::FileBytes() const {
+  std::ifstream file(Path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void ItemWindowTest::RestoreFile(const std::string& Bytes) const {
+  std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;
 }
 
 void ItemWindowTest::AnswerBoxes(const std::string& Button) { FAnswer = Button; }

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ struct TStoredRow {
   bool operator==(const TStoredRow&) const = default;
 };
 
+inline void PrintTo(const TStoredRow& Row, std::ostream* Out) {
+  *Out << "{" << Row.Name << ", " << Row.Mark << ", " << Row.Descr << " | " << Row.Struct << " | " << Row.Cook
+       << " | " << Row.Comment << "}";
+}
+
 // A message box that came up, and how it was answered.
 struct TSeenBox {
   std::string Caption;
@@ -39,6 +45,9 @@ struct TSeenBox {
 // The text of a document, whether shown or not: its paragraphs' text runs, one line
 // each.
 std::string TextOf(plat::TCustomRichView& View);
+
+// Types Text into Target key by key, as a keyboard of any layout would.
+void TypeText(QWidget* Target, const QString& Text);
 
 class ItemWindowTest : public BookWindowTest {
 protected:
@@ -53,8 +62,12 @@ protected:
   // The node of the tree's item number Index in the book's order.
   QTreeWidgetItem* Node(int Index);
   void Select(int Index);
-  // The rows of the book file by ID, the window closed first.
+  // The rows of the book file by ID, the window closed first; a file left by a
+  // failed commit is repaired (StoredNeededRepair tells).
   std::map<std::int32_t, TStoredRow> StoredRows();
+  // The book file's bytes, and the file put back to them.
+  std::string FileBytes() const;
+  void RestoreFile(const std::string& Bytes) const;
   // Answers every message box from now on with the button of this text, recording it.
   void AnswerBoxes(const std::string& Button);
 
@@ -62,6 +75,7 @@ protected:
   TTestBook Book;
   TBookForm* Form = nullptr;
   std::vector<TSeenBox> Boxes;
+  bool StoredNeededRepair = false;
 
 private:
   void WatchBoxes();
