@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include "tests/app/bookwindow/ItemWindow.h"
 #include "tests/support/FileFaults.h"
@@ -71,12 +72,14 @@ TEST_F(BookFormCommit, EveryWayOfLeavingStoresTheEditsInTheirOwnRow) {
       case TLeave::Close: break;
     }
     Settle();
-    if (c.Way != TLeave::Close) EXPECT_FALSE(Form->isModified);
+    if (c.Way != TLeave::Close) {
+      EXPECT_FALSE(Form->isModified);
+    }
     auto expected = original;
     expected[edited].Name = Book.Items[1].Name.toStdString() + " правка";
     expected[edited].Descr += " добавка";
     EXPECT_EQ(StoredRows(), expected);
-    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(Boxes.Seen.empty());
   }
 }
 
@@ -112,15 +115,14 @@ TEST_F(BookFormCommit, TheCaptionFollowsEachKeystrokeAndARatingRewritesTheItem) 
 TEST_F(BookFormCommit, AFailedCommitAsksAndKeepsTheEditsOnNo) {
   const std::string pristine = FileBytes();
   const std::int32_t edited = Book.Items[1].ID;
-  AnswerBoxes("Нет");
-  for (const auto call : {FileFaults::Call::PWrite, FileFaults::Call::FDataSync}) {
+    for (const auto call : {FileFaults::Call::PWrite, FileFaults::Call::FDataSync}) {
     for (int failing = 1;; ++failing) {
       SCOPED_TRACE(testing::Message() << "call " << int(call) << " at " << failing);
       RestoreFile(pristine);
       OpenWindow();
       Select(1);
       EditItem(*Form);
-      Boxes.clear();
+      Boxes.Seen.clear();
       bool faulted = false;
       {
         FileFaults faults;
@@ -136,31 +138,35 @@ TEST_F(BookFormCommit, AFailedCommitAsksAndKeepsTheEditsOnNo) {
         }
       }
       if (!faulted) {
-        EXPECT_TRUE(Boxes.empty());
+        EXPECT_TRUE(Boxes.Seen.empty());
         EXPECT_EQ(StoredRows().at(edited).Name, Book.Items[1].Name.toStdString() + " правка");
         break;
       }
-      ASSERT_EQ(Boxes.size(), 2u);
-      EXPECT_EQ(Boxes[0].Caption, "Ларедикс 0.7.4");
-      EXPECT_EQ(Boxes[0].Icon, QMessageBox::Warning);
-      EXPECT_EQ(Boxes[0].DefaultButton, "Нет");
-      EXPECT_EQ(Boxes[0].Text.rfind("Не удалось сохранить изменения в книге.\n", 0), 0u) << Boxes[0].Text;
+      ASSERT_EQ(Boxes.Seen.size(), 2u);
+      EXPECT_EQ(Boxes.Seen[0].Caption, "Ларедикс 0.7.4");
+      EXPECT_EQ(Boxes.Seen[0].Icon, QMessageBox::Warning);
+      EXPECT_EQ(Boxes.Seen[0].DefaultButton.toStdString(), "Нет");
+      EXPECT_EQ(Boxes.Seen[0].Text.rfind("Не удалось сохранить изменения в книге.\n", 0), 0u) << Boxes.Seen[0].Text;
       const std::string question = "\nОтказаться от этих изменений?";
-      EXPECT_EQ(Boxes[0].Text.substr(Boxes[0].Text.size() - question.size()), question);
+      EXPECT_EQ(Boxes.Seen[0].Text.substr(Boxes.Seen[0].Text.size() - question.size()), question);
       EXPECT_EQ(Form->TreeView->currentItem(), Node(1));
       EXPECT_EQ(Form->PageControl->currentWidget(), Form->TabEdit);
       EXPECT_TRUE(Form->isModified);
       EXPECT_EQ(Form->NameEdit->text(), Book.Items[1].Name + " правка  ");
-      Boxes.clear();
+      Boxes.Seen.clear();
       QTest::keyClick(Form->TreeView, Qt::Key_Down);
       Settle();
-      const bool stored = Boxes.empty();
-      if (stored) EXPECT_EQ(Form->TreeView->currentItem(), Node(2));
+      const bool stored = Boxes.Seen.empty();
+      if (stored) {
+        EXPECT_EQ(Form->TreeView->currentItem(), Node(2));
+      }
       CloseWindow();
       const bool inFile = StoredRows().at(edited).Name == Book.Items[1].Name.toStdString() + " правка";
       // A commit cut off once its pages were safe is completed by the repair of the
       // next open; any other failed commit leaves nothing.
-      if (stored || !StoredNeededRepair) EXPECT_EQ(inFile, stored);
+      if (stored || !StoredNeededRepair) {
+        EXPECT_EQ(inFile, stored);
+      }
     }
   }
 }
@@ -170,7 +176,7 @@ TEST_F(BookFormCommit, YesDropsTheEditsAndShowsTheStoredItem) {
   Select(1);
   const std::string storedDescr = TextOf(*Form->edDescr);
   EditItem(*Form);
-  AnswerBoxes("Да");
+  Boxes.Press("Да");
   {
     FileFaults faults;
     faults.FailFrom(FileFaults::Call::PWrite, ENOSPC, 1, 10000);
@@ -178,7 +184,7 @@ TEST_F(BookFormCommit, YesDropsTheEditsAndShowsTheStoredItem) {
     QTest::keyClick(Form->TreeView, Qt::Key_Down);
     Settle();
   }
-  ASSERT_EQ(Boxes.size(), 1u);
+  ASSERT_EQ(Boxes.Seen.size(), 1u);
   EXPECT_FALSE(Form->isModified);
   EXPECT_EQ(Form->TreeView->currentItem(), Node(2));
   EXPECT_EQ(Node(1)->text(0), Book.Items[1].Name);

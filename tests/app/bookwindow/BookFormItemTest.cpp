@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include "app/bookstore/BodyFields.h"
 #include "app/progress/EngineText.h"
@@ -103,11 +104,11 @@ TEST_F(BookFormItem, AnUnreadablePartIsShownAsSuchAndKeptAsStored) {
   }
   OpenWindow();
   Select(3);
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Caption, "Ларедикс 0.7.4");
-  EXPECT_EQ(Boxes[0].Icon, QMessageBox::Critical);
-  EXPECT_EQ(Boxes[0].Text.rfind("Не удалось прочитать часть \"Приготовление\": ", 0), 0u) << Boxes[0].Text;
-  EXPECT_GT(Boxes[0].Text.size(), std::string("Не удалось прочитать часть \"Приготовление\": ").size());
+  ASSERT_EQ(Boxes.Seen.size(), 1u);
+  EXPECT_EQ(Boxes.Seen[0].Caption, "Ларедикс 0.7.4");
+  EXPECT_EQ(Boxes.Seen[0].Icon, QMessageBox::Critical);
+  EXPECT_EQ(Boxes.Seen[0].Text.rfind("Не удалось прочитать часть \"Приготовление\": ", 0), 0u) << Boxes.Seen[0].Text;
+  EXPECT_GT(Boxes.Seen[0].Text.size(), std::string("Не удалось прочитать часть \"Приготовление\": ").size());
   EXPECT_FALSE(Form->edCook->isEnabled());
   EXPECT_TRUE(Form->edStruct->isEnabled());
   EXPECT_EQ(Text(*Form->Viewer).find("Приготовление"), std::string::npos);

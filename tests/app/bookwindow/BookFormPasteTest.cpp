@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QImage>
+#include <QMessageBox>
 #include <QMimeData>
 
 #include "tests/app/bookwindow/ItemWindow.h"
@@ -85,7 +86,7 @@ TEST_F(BookFormPaste, HtmlPicturesAreAskedForOnceWhileInputIsRefused) {
   QTest::mouseClick(Form->TreeView->viewport(), Qt::LeftButton, {}, Form->TreeView->visualItemRect(Node(3)).center());
   Settle();
   EXPECT_EQ(Form->TreeView->currentItem(), Node(3));
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(Boxes.Seen.empty());
 }
 
 TEST_F(BookFormPaste, ABitmapIsPastedAsAProgressiveJpeg) {
@@ -124,10 +125,10 @@ TEST_F(BookFormPaste, LinksFollowTheirScheme) {
   EXPECT_EQ(Form->ShownItemID(), Book.Items[4].ID);
   Form->GotoLink(u"recipe:999999");
   Form->GotoLink(u"recipe:abc");
-  ASSERT_EQ(Boxes.size(), 2u);
-  EXPECT_EQ(Boxes[0].Text, "Этот рецепт (раздел) не найден\nВозможно он был удален.");
-  EXPECT_EQ(Boxes[1].Text, "Ошибочная ссылка!");
-  for (const TSeenBox& box : Boxes) {
+  ASSERT_EQ(Boxes.Seen.size(), 2u);
+  EXPECT_EQ(Boxes.Seen[0].Text, "Этот рецепт (раздел) не найден\nВозможно он был удален.");
+  EXPECT_EQ(Boxes.Seen[1].Text, "Ошибочная ссылка!");
+  for (const TSeenModal& box : Boxes.Seen) {
     EXPECT_EQ(box.Caption, "Ларедикс 0.7.4");
     EXPECT_EQ(box.Icon, QMessageBox::Critical);
   }

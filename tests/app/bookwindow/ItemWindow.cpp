@@ -1,8 +1,6 @@
 #include "tests/app/bookwindow/ItemWindow.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QPushButton>
 
 #include <fstream>
 #include <iterator>
@@ -35,12 +33,9 @@ void ItemWindowTest::SetUp() {
   options.Sections = 1;
   options.SubSections = 0;
   Book = MakeTestBook(Path, options);
-  QObject::connect(&FBoxTimer, &QTimer::timeout, [this] { WatchBoxes(); });
-  FBoxTimer.start(10);
 }
 
 void ItemWindowTest::TearDown() {
-  FBoxTimer.stop();
   CloseWindow();
   BookWindowTest::TearDown();
 }
@@ -62,7 +57,7 @@ void ItemWindowTest::CloseWindow() {
 }
 
 void ItemWindowTest::Settle() {
-  QTest::qWaitFor([this] { return !Form->TreeChangeTimer->isActive(); }, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->TreeChangeTimer->isActive(); }, 2000));
   QApplication::processEvents();
 }
 
@@ -110,23 +105,6 @@ std::string ItemWindowTest::FileBytes() const {
 
 void ItemWindowTest::RestoreFile(const std::string& Bytes) const {
   std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;
-}
-
-void ItemWindowTest::AnswerBoxes(const std::string& Button) { FAnswer = Button; }
-
-void ItemWindowTest::WatchBoxes() {
-  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-  if (box == nullptr) return;
-  TSeenBox seen{box->windowTitle().toStdString(), box->text().toStdString(), box->icon(),
-                box->defaultButton() ? box->defaultButton()->text().toStdString() : std::string()};
-  Boxes.push_back(seen);
-  for (QAbstractButton* button : box->buttons())
-    if (button->text().toStdString() == FAnswer || box->buttons().size() == 1) {
-      button->click();
-      return;
-    }
-  ADD_FAILURE() << "no button " << FAnswer << " in " << seen.Text;
-  box->buttons().front()->click();
 }
 
 }  // namespace larderix::test

@@ -1,12 +1,11 @@
 #pragma once
 // What the tests of a book window's item share: a small generated book opened in a
 // window that the test owns, the delayed tree change waited for, the rows read back
-// from the file after the window is gone, and message boxes answered as they come.
+// from the file after the window is gone, and the boxes that come up recorded (those
+// the test did not script answered by their escape button: "Нет", or "OK").
 
-#include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <map>
@@ -17,6 +16,7 @@
 
 #include "app/bookwindow/BookForm.h"
 #include "tests/app/bookwindow/BookWindowTest.h"
+#include "tests/app/bookwindow/ModalScript.h"
 #include "tests/support/testbook/MakeTestBook.h"
 
 namespace larderix::test {
@@ -33,14 +33,6 @@ inline void PrintTo(const TStoredRow& Row, std::ostream* Out) {
   *Out << "{" << Row.Name << ", " << Row.Mark << ", " << Row.Descr << " | " << Row.Struct << " | " << Row.Cook
        << " | " << Row.Comment << "}";
 }
-
-// A message box that came up, and how it was answered.
-struct TSeenBox {
-  std::string Caption;
-  std::string Text;
-  QMessageBox::Icon Icon = QMessageBox::NoIcon;
-  std::string DefaultButton;
-};
 
 // The text of a document, whether shown or not: its paragraphs' text runs, one line
 // each.
@@ -68,19 +60,12 @@ protected:
   // The book file's bytes, and the file put back to them.
   std::string FileBytes() const;
   void RestoreFile(const std::string& Bytes) const;
-  // Answers every message box from now on with the button of this text, recording it.
-  void AnswerBoxes(const std::string& Button);
 
   std::string Path = Dir.File("книга.lrx");
   TTestBook Book;
   TBookForm* Form = nullptr;
-  std::vector<TSeenBox> Boxes;
+  TModalScript Boxes;
   bool StoredNeededRepair = false;
-
-private:
-  void WatchBoxes();
-  std::string FAnswer = "OK";
-  QTimer FBoxTimer;
 };
 
 }  // namespace larderix::test

@@ -21,6 +21,7 @@ TSeenModal Describe(QWidget& Window) {
     seen.Text = box->text().toStdString();
     seen.Icon = box->icon();
     for (QAbstractButton* button : box->buttons()) seen.Buttons << button->text();
+    if (box->defaultButton()) seen.DefaultButton = box->defaultButton()->text();
   } else if (qobject_cast<TQDBPassDialog*>(&Window)) {
     seen.Kind = "password";
   } else {

@@ -23,6 +23,7 @@ struct TSeenModal {
   std::string Text;  // a box's text, "\n" for its line breaks
   int Icon = 0;      // QMessageBox::Icon of a box
   QStringList Buttons;
+  QString DefaultButton;  // a box's default button, empty for none
 };
 
 class TModalScript : public QObject {
