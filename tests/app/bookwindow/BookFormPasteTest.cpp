@@ -107,6 +107,14 @@ TEST_F(BookFormPaste, ABitmapIsPastedAsAProgressiveJpeg) {
   bool progressive = false;
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) progressive |= bytes[i] == 0xFF && bytes[i + 1] == 0xC2;
   EXPECT_TRUE(progressive);
+  // A double click asks for the picture properties only on a picture.
+  QTest::keyClick(Form->edDescr, Qt::Key_Home, Qt::ControlModifier);
+  Form->edDescr->OnRVDblClick();
+  EXPECT_TRUE(Host.Calls("PictureProperties").empty());
+  QTest::keyClick(Form->edDescr, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(Form->edDescr, Qt::Key_Left, Qt::ShiftModifier);
+  Form->edDescr->OnRVDblClick();
+  EXPECT_EQ(Host.Calls("PictureProperties"), std::vector<std::string>{"PictureProperties: edDescr"});
   Select(2);
   Select(1);
   ASSERT_EQ(Pictures(*Form->edDescr).size(), 1u);
