@@ -129,9 +129,10 @@ private:
   void NameEditChange();
   void MarkChange();
   void EditRecipeChange();
-  // The row and the style sheet in one transaction, both taken back on failure.
-  void WriteItemAndSheet();
-  void WriteShownItem();
+  // The row and the style sheet in one transaction, both taken back on failure; false
+  // when the item's row is gone and only the sheet was written.
+  bool WriteItemAndSheet();
+  bool WriteShownItem();
   // The shown item as its row holds it, its node's caption and rating too.
   void ReloadShownItem();
   void EditorPaste(plat::TCustomRichViewEdit& Editor, bool& DoDefault);

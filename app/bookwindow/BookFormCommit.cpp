@@ -17,15 +17,19 @@ namespace larderix {
 bool TBookForm::PostCurrentItem() {
   if (!isModified) return true;
   std::string cause;
+  bool written = false;
   try {
-    WriteItemAndSheet();
+    written = WriteItemAndSheet();
   } catch (const std::exception& Error) {
     cause = Error.what();
   }
   if (cause.empty()) {
     isModified = false;
     // The view shows what the book now holds; the editors keep their undo and caret.
-    ComposeView();
+    if (written)
+      ComposeView();
+    else
+      ShowNoItem();
     return true;
   }
   if (!AskYesNo(this, ApplicationTitle,
@@ -37,12 +41,13 @@ bool TBookForm::PostCurrentItem() {
   return true;
 }
 
-void TBookForm::WriteItemAndSheet() {
+bool TBookForm::WriteItemAndSheet() {
   DB.StartTransaction();
   try {
-    WriteShownItem();
+    const bool written = WriteShownItem();
     SaveStyles(TblSettings, *tmpRV);
     DB.Commit(true);
+    return written;
   } catch (...) {
     for (qdb::TQDBTable* table : {&TblRecipes, &TblSettings})
       if (table->State() == plat::dsEdit || table->State() == plat::dsInsert) table->Cancel();
@@ -58,10 +63,10 @@ void TBookForm::WriteItemAndSheet() {
   }
 }
 
-void TBookForm::WriteShownItem() {
+bool TBookForm::WriteShownItem() {
   // The row of the item in the editors, found by its ID: the table may stand
   // elsewhere, and the row may be gone with its edits.
-  if (FShownID == 0 || !LocateItem(FShownID)) return;
+  if (FShownID == 0 || !LocateItem(FShownID)) return false;
   const QString name = NameEdit->text().trimmed();
   TTreeNode* node = FindNodeByID(FShownID);
   if (node) node->setText(0, name);
@@ -79,6 +84,7 @@ void TBookForm::WriteShownItem() {
   }
   TreeView->viewport()->update();
   TblRecipes.Post();
+  return true;
 }
 
 void TBookForm::ReloadShownItem() {

@@ -19,10 +19,12 @@ void TBookForm::GotoLink(const std::u16string& Link) {
       FHost.OpenWebLink(QString::fromStdU16String(Link).toStdString());
       return;
     case TLinkKind::lkRecipe:
-      if (TTreeNode* node = FindNodeByID(target.ID))
+      if (TTreeNode* node = FindNodeByID(target.ID)) {
         TreeView->setCurrentItem(node);
-      else
+        TreeView->scrollToItem(node);
+      } else {
         ShowErrorBox(this, "Этот рецепт (раздел) не найден\rВозможно он был удален.");
+      }
       return;
     case TLinkKind::lkBadRecipe:
       ShowErrorBox(this, "Ошибочная ссылка!");

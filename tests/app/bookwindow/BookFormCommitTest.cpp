@@ -28,7 +28,7 @@ void EditItem(TBookForm& Form) {
   TypeText(Form.edDescr, QStringLiteral(" добавка"));
 }
 
-enum class TLeave { Key, Mouse, Program, Link, ViewPage, SearchPage, Save, Close };
+enum class TLeave { Key, Mouse, Program, Link, ViewPage, SearchPage, Save, SaveAs, Close };
 
 TEST_F(BookFormCommit, EveryWayOfLeavingStoresTheEditsInTheirOwnRow) {
   const std::string pristine = FileBytes();
@@ -44,7 +44,8 @@ TEST_F(BookFormCommit, EveryWayOfLeavingStoresTheEditsInTheirOwnRow) {
   const TCase cases[] = {{"key", TLeave::Key},         {"mouse", TLeave::Mouse},
                          {"program", TLeave::Program}, {"link", TLeave::Link},
                          {"view page", TLeave::ViewPage}, {"search page", TLeave::SearchPage},
-                         {"save", TLeave::Save},       {"close", TLeave::Close}};
+                         {"save", TLeave::Save},       {"save as", TLeave::SaveAs},
+                         {"close", TLeave::Close}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     RestoreFile(pristine);
@@ -69,6 +70,10 @@ TEST_F(BookFormCommit, EveryWayOfLeavingStoresTheEditsInTheirOwnRow) {
         Form->PageControl->setCurrentWidget(Form->TabSearch);
         break;
       case TLeave::Save: Form->Save(); break;
+      case TLeave::SaveAs:
+        Host.SaveDialogAnswer = Dir.File("копия.lrx");
+        Form->SaveAs();
+        break;
       case TLeave::Close: break;
     }
     Settle();
@@ -78,7 +83,7 @@ TEST_F(BookFormCommit, EveryWayOfLeavingStoresTheEditsInTheirOwnRow) {
     auto expected = original;
     expected[edited].Name = Book.Items[1].Name.toStdString() + " правка";
     expected[edited].Descr += " добавка";
-    EXPECT_EQ(StoredRows(), expected);
+    EXPECT_EQ(StoredRows(c.Way == TLeave::SaveAs ? Dir.File("копия.lrx") : Path), expected);
     EXPECT_TRUE(Boxes.Seen.empty());
   }
 }

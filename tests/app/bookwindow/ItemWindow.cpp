@@ -70,10 +70,10 @@ void ItemWindowTest::Select(int Index) {
   Settle();
 }
 
-std::map<std::int32_t, TStoredRow> ItemWindowTest::StoredRows() {
+std::map<std::int32_t, TStoredRow> ItemWindowTest::StoredRows(const std::string& BookPath) {
   CloseWindow();
   std::map<std::int32_t, TStoredRow> rows;
-  TOpenBook book(Path, "Stored");
+  TOpenBook book(BookPath, "Stored");
   StoredNeededRepair = false;
   book.Database.OnNeedRepair = [this](qdb::TQDBDatabase&, bool& DoRepair) {
     StoredNeededRepair = true;

@@ -56,7 +56,8 @@ protected:
   void Select(int Index);
   // The rows of the book file by ID, the window closed first; a file left by a
   // failed commit is repaired (StoredNeededRepair tells).
-  std::map<std::int32_t, TStoredRow> StoredRows();
+  std::map<std::int32_t, TStoredRow> StoredRows() { return StoredRows(Path); }
+  std::map<std::int32_t, TStoredRow> StoredRows(const std::string& BookPath);
   // The book file's bytes, and the file put back to them.
   std::string FileBytes() const;
   void RestoreFile(const std::string& Bytes) const;
