@@ -35,7 +35,7 @@ private:
   bool FWas;
 };
 
-const char* const kRatedRecipeLabel = "Название рецепта";
+const char* const kRecipeLabel = "Название рецепта";
 const char* const kSectionLabel = "Название раздела";
 
 bool IsEditorEmpty(plat::TCustomRichView& Editor) {
@@ -118,7 +118,7 @@ void TBookForm::ShowCurrentItem() {
   }
   MarkCombo->setEnabled(recipe);
   MarkCombo->setCurrentIndex(recipe ? StoredMarkIndex(TblRecipes.FieldByName("Mark")->AsInteger(), MarkCombo->count()) : -1);
-  LabelName->setText(QString::fromUtf8(recipe ? kRatedRecipeLabel : kSectionLabel));
+  LabelName->setText(QString::fromUtf8(recipe ? kRecipeLabel : kSectionLabel));
   ComposeView();
 }
 
