@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/bookstore/BookSchema.h"
@@ -195,6 +196,10 @@ void TBookForm::SaveAs() {
   }
   if (newName.empty()) return;
   if (!PostCurrentItem()) return;
+  // A selection change still waiting for its delay would find the tables closed
+  // while the copy lets events through; it runs once the book is open again.
+  const bool changePending = TreeChangeTimer->isActive();
+  TreeChangeTimer->stop();
   DB.Close();
   bool copied = false;
   try {
@@ -209,7 +214,10 @@ void TBookForm::SaveAs() {
     ShowErrorBox(this, "Ошибка сохранения файла");
     OpenBookDatabase(FFileName);
   }
-  LocateSelectedItem();
+  if (changePending)
+    TreeViewChange();
+  else
+    LocateSelectedItem();
 }
 
 void TBookForm::LocateSelectedItem() {
