@@ -75,6 +75,11 @@ public:
   void Save();
   void SaveAs();
 
+  // Builds the tree from Rows, detached from the tree view, with the progress window,
+  // and attaches what was built also when reading stops on an error (shown in the
+  // error box).
+  void LoadTree(TTreeRowSource& Rows);
+
   TBookFormHost& Host() const { return FHost; }
   // The window's database alias: "DB" and a number unique in the process.
   const std::string& Alias() const { return FAlias; }
@@ -206,9 +211,6 @@ private:
   QWidget* CreateEditPage();
   void FormCreate();
   void OpenBookDatabase(const std::string& DatabaseFileName);
-  // Builds the tree from the book's rows, detached from the tree view, and attaches
-  // what was built also when reading stops on an error.
-  void LoadTree();
   void LoadStyleSheet();
   TTreeNode* AddTreeNode(std::int32_t ID, std::int32_t ParentID, TBookItemTypes ItemType, std::uint16_t Mark,
                          const QString& Name);

@@ -20,15 +20,26 @@ struct TTreeRow {
   QString Name;
 };
 
-class TTreeRows {
+// Where the rows come from: the book's query, or another store of the same rows.
+class TTreeRowSource {
+public:
+  virtual ~TTreeRowSource() = default;
+  virtual int Count() = 0;
+  virtual bool Eof() = 0;
+  // The current row; raises when it cannot be read.
+  virtual TTreeRow Row() = 0;
+  virtual void Next() = 0;
+};
+
+class TTreeRows : public TTreeRowSource {
 public:
   // Opens the rows of "Recipes" in the database of Alias, on the first row.
   explicit TTreeRows(const std::string& Alias);
 
-  int Count() const { return int(FRows.size()); }
-  bool Eof() const { return FIndex >= FRows.size(); }
-  const TTreeRow& Row() const { return FRows[FIndex]; }
-  void Next() { ++FIndex; }
+  int Count() override { return int(FRows.size()); }
+  bool Eof() override { return FIndex >= FRows.size(); }
+  TTreeRow Row() override { return FRows[FIndex]; }
+  void Next() override { ++FIndex; }
 
 private:
   std::vector<TTreeRow> FRows;
