@@ -176,6 +176,29 @@ TEST_F(BookFormCommit, AFailedCommitAsksAndKeepsTheEditsOnNo) {
   }
 }
 
+// A book opened read-only refuses the commit: the question names the cause.
+TEST_F(BookFormCommit, AReadOnlyBookAsksWithTheCause) {
+  const std::string before = FileBytes();
+  {
+    qdb::test::RefuseWritingOpen refuse(Path, EROFS);
+    OpenWindow();
+  }
+  ASSERT_EQ(Boxes.Seen.size(), 1u);  // the read-only box of the open
+  Select(1);
+  EditItem(*Form);
+  Form->TreeView->setFocus();
+  QTest::keyClick(Form->TreeView, Qt::Key_Down);
+  Settle();
+  ASSERT_EQ(Boxes.Seen.size(), 2u);
+  EXPECT_EQ(Boxes.Seen[1].Text.rfind("Не удалось сохранить изменения в книге.\n", 0), 0u) << Boxes.Seen[1].Text;
+  EXPECT_GT(Boxes.Seen[1].Text.size(), std::string("Не удалось сохранить изменения в книге.\n\nОтказаться от этих изменений?").size());
+  EXPECT_EQ(Form->TreeView->currentItem(), Node(1));
+  EXPECT_TRUE(Form->isModified);
+  Boxes.Press("Да");
+  CloseWindow();
+  EXPECT_EQ(FileBytes(), before);
+}
+
 TEST_F(BookFormCommit, YesDropsTheEditsAndShowsTheStoredItem) {
   OpenWindow();
   Select(1);
