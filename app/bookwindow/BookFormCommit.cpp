@@ -3,6 +3,8 @@
 // styles its sheet lacks. A failed commit takes both back and asks whether to drop
 // the edits: kept, they wait for the next commit; dropped, the item shows its row.
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -14,6 +16,7 @@
 #include "app/progress/EngineText.h"
 
 namespace larderix {
+
 bool TBookForm::PostCurrentItem() {
   if (!isModified) return true;
   std::string cause;
