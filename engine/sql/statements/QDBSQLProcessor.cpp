@@ -42,6 +42,12 @@ TQDBSQLProcessor::TQDBSQLProcessor(TQDBDataSet& Query) : FQuery(Query) {}
 
 TQDBSQLProcessor::~TQDBSQLProcessor() = default;
 
+TQDBVariant& TQDBSQLProcessor::AddParam(const std::u16string& Name) {
+  TQDBSQLParam& param = FSQLParams.AddCreated();
+  param.Name = Name;
+  return param;
+}
+
 void TQDBSQLProcessor::ClearCommands() { FStatement.reset(); }
 
 TQDBCursor* TQDBSQLProcessor::OpenQuery() {
@@ -108,6 +114,20 @@ std::unique_ptr<TQDBSQLCommand> TQDBSQLProcessor::CreateStatement(TQDBLexer& Lex
     default:
       RaiseWithText(30153, "SQL token expected, but '%s' found at line %d, column %d", token);
   }
+}
+
+namespace {
+
+std::unique_ptr<TQDBQueryProcessor> MakeLocalSQLProcessor(TQDBDataSet& Query) {
+  return std::make_unique<TQDBLocalSQLProcessor>(Query);
+}
+
+}  // namespace
+
+void RegisterSQLProcessorFactory() { RegisterQueryProcessorFactory(&MakeLocalSQLProcessor); }
+
+void UnregisterSQLProcessorFactory() {
+  if (QueryProcessorFactory() == &MakeLocalSQLProcessor) RegisterQueryProcessorFactory(nullptr);
 }
 
 }  // namespace qdb
