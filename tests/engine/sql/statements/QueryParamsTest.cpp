@@ -65,6 +65,29 @@ TEST_F(QueryParamsTest, WithoutParamCheckTheParametersStayAsTheyWere) {
   EXPECT_EQ(query.Text(), "INSERT INTO t VALUES (:b, :c)\r\n");
 }
 
+// Counts the property-change notices that end every change of the text.
+class CountingQuery : public TQDBQuery {
+public:
+  void DataEvent(plat::TDataEvent Event, const plat::TField* Field, int Distance) override {
+    if (Event == plat::dePropertyChange) ++TextChanges;
+    TQDBQuery::DataEvent(Event, Field, Distance);
+  }
+  int TextChanges = 0;
+};
+
+TEST_F(QueryParamsTest, EachAssignmentOfTheTextIsOneChange) {
+  CountingQuery query;
+  plat::TStringList lines;
+  lines.SetText("INSERT INTO t\nVALUES\n(:a)");
+  query.SetSQL(lines);
+  EXPECT_EQ(query.TextChanges, 1);
+  query.SetSQL(lines);
+  EXPECT_EQ(query.TextChanges, 1) << "the same text again";
+  query.SQL().SetText("INSERT INTO t\nVALUES (:b)");
+  EXPECT_EQ(query.TextChanges, 2);
+  EXPECT_EQ(Names(query), std::vector<std::string>{"b"});
+}
+
 std::string Hex(const TQDBVariant& Value) {
   std::string text;
   const auto* bytes = static_cast<const std::uint8_t*>(Value.pData());
