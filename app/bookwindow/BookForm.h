@@ -26,6 +26,7 @@
 #include "app/bookwindow/NodeList.h"
 #include "app/bookwindow/TreeNode.h"
 #include "app/bookwindow/TreeRows.h"
+#include "engine/components/query/QDBQuery.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/table/QDBTable.h"
 #include "platform/richtext/Graphic.h"
@@ -126,6 +127,7 @@ public:
   qdb::TQDBDatabase DB;
   qdb::TQDBTable TblRecipes;
   qdb::TQDBTable TblSettings;
+  qdb::TQDBQuery DBQuery;
   // The tree's change delay: restarted by every move of the selection.
   QTimer* TreeChangeTimer;
 
