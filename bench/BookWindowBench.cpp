@@ -29,7 +29,10 @@
 #include "app/bookstore/BookStreamOptions.h"
 #include "app/bookwindow/BookForm.h"
 #include "app/bookwindow/BookFormHost.h"
+#include "engine/components/query/QDBQuery.h"
 #include "engine/components/startup/QDBEngineStartup.h"
+#include "engine/sql/expressions/QDBSQLExpressionService.h"
+#include "engine/sql/statements/QDBSQLProcessor.h"
 #include "platform/richtext/ByteArrayStream.h"
 #include "tests/support/testbook/MakeTestBook.h"
 
@@ -79,6 +82,8 @@ const TBenchBook& Book() {
   static const TBenchBook book = [] {
     Application();
     qdb::InitializeEngine();
+    qdb::RegisterSQLExpressionService();
+    qdb::RegisterSQLProcessorFactory();
     const auto folder = std::filesystem::temp_directory_path() / "larderix-book-window-bench-1";
     std::filesystem::create_directories(folder);
     TBenchBook made{(folder / "book.lrx").string(), (folder / "book.sqlite").string(), {}};
@@ -175,6 +180,7 @@ plat::TRichViewEdit* Editors(TBookForm& Form, int Body) {
 }
 
 void BM_OpenOurs(benchmark::State& state) {
+  Book();
   QuietHost host;
   for (auto _ : state) {
     auto form = std::make_unique<TBookForm>(host);
@@ -188,6 +194,7 @@ void BM_OpenOurs(benchmark::State& state) {
 }
 
 void BM_OpenSQLite(benchmark::State& state) {
+  Book();
   QuietHost host;
   TSQLite lite;
   for (auto _ : state) {
@@ -211,18 +218,25 @@ void BM_OpenSQLite(benchmark::State& state) {
 }
 
 void BM_TreeReadsOurs(benchmark::State& state) {
+  Book();
   QuietHost host;
   TBookForm form(host);
   form.Open(Book().Path);
   for (auto _ : state) {
     const auto start = Clock::now();
-    larderix::TTreeRows rows(form.Alias());
+    qdb::TQDBQuery query;
+    query.SetDatabaseName(form.Alias());
+    query.SQL().SetText(larderix::TTreeRows::kTreeQuery);
+    query.SetRequestLive(true);
+    query.Open();
+    larderix::TTreeRows rows(query);
     for (; !rows.Eof(); rows.Next()) benchmark::DoNotOptimize(rows.Row());
     gOurs.TreeReads = Since(start);
   }
 }
 
 void BM_TreeReadsSQLite(benchmark::State& state) {
+  Book();
   TSQLite lite;
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -234,6 +248,7 @@ void BM_TreeReadsSQLite(benchmark::State& state) {
 
 // Each move locates the row and loads the four bodies into the editors.
 void BM_MovesOurs(benchmark::State& state) {
+  Book();
   QuietHost host;
   TBookForm form(host);
   form.Open(Book().Path);
@@ -248,6 +263,7 @@ void BM_MovesOurs(benchmark::State& state) {
 }
 
 void BM_MovesSQLite(benchmark::State& state) {
+  Book();
   QuietHost host;
   TBookForm form(host);
   TSQLite lite;
@@ -273,6 +289,7 @@ void BM_MovesSQLite(benchmark::State& state) {
 }
 
 void BM_MoveReadsOurs(benchmark::State& state) {
+  Book();
   QuietHost host;
   TBookForm form(host);
   form.Open(Book().Path);
@@ -294,6 +311,7 @@ void BM_MoveReadsOurs(benchmark::State& state) {
 }
 
 void BM_MoveReadsSQLite(benchmark::State& state) {
+  Book();
   TSQLite lite;
   sqlite3_stmt* bodies = lite.Prepare("SELECT Descr, Struct, Cook, Comment FROM Recipes WHERE ID = ?");
   std::int64_t bytes = 0;

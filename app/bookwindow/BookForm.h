@@ -28,6 +28,7 @@
 #include "app/bookwindow/TreeNode.h"
 #include "app/bookwindow/TreeRows.h"
 #include "app/settings/Config.h"
+#include "engine/components/query/QDBQuery.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/table/QDBTable.h"
 #include "platform/richtext/Graphic.h"
@@ -187,6 +188,7 @@ public:
   qdb::TQDBDatabase DB;
   qdb::TQDBTable TblRecipes;
   qdb::TQDBTable TblSettings;
+  qdb::TQDBQuery DBQuery;
   // The tree's change delay: restarted by every move of the selection.
   QTimer* TreeChangeTimer;
 

@@ -89,7 +89,12 @@ void TBookForm::OpenDBAndLoadData(const std::string& FileName) {
   const std::uint64_t started = plat::Clock().TickCount();
   OpenBookDatabase(FileName);
   SetFileName(FileName);
-  TTreeRows rows(FAlias);
+  DBQuery.SetDatabaseName(FAlias);
+  DBQuery.SQL().SetText(TTreeRows::kTreeQuery);
+  DBQuery.SetRequestLive(true);
+  DBQuery.Open();
+  DBQuery.First();
+  TTreeRows rows(DBQuery);
   LoadTree(rows);
   LoadStyleSheet();
   if (TreeView->topLevelItemCount() > 0) TreeView->setCurrentItem(TreeView->topLevelItem(0));

@@ -1,14 +1,16 @@
 #pragma once
-// TTreeRows: the rows that build a book's tree, in Level, SortCode order, with only
-// the five small columns; read one at a time while the tree is built.
+// The rows that build a book's tree, in Level, SortCode order, with only the five
+// small columns; read one at a time while the tree is built.
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include <QString>
 
 #include "app/bookstore/BookItemTypes.h"
+
+namespace qdb {
+class TQDBQuery;
+}
 
 namespace larderix {
 
@@ -31,19 +33,21 @@ public:
   virtual void Next() = 0;
 };
 
+// The rows of the book's tree query, from the row it stands on.
 class TTreeRows : public TTreeRowSource {
 public:
-  // Opens the rows of "Recipes" in the database of Alias, on the first row.
-  explicit TTreeRows(const std::string& Alias);
+  // The query's text, run live so that the rows it gives are the table's own.
+  static constexpr const char* kTreeQuery = "select ID, ParentID, ItemType, Mark, Name from Recipes order by Level,SortCode";
 
-  int Count() override { return int(FRows.size()); }
-  bool Eof() override { return FIndex >= FRows.size(); }
-  TTreeRow Row() override { return FRows[FIndex]; }
-  void Next() override { ++FIndex; }
+  explicit TTreeRows(qdb::TQDBQuery& Query) : FQuery(Query) {}
+
+  int Count() override;
+  bool Eof() override;
+  TTreeRow Row() override;
+  void Next() override;
 
 private:
-  std::vector<TTreeRow> FRows;
-  std::size_t FIndex = 0;
+  qdb::TQDBQuery& FQuery;
 };
 
 }  // namespace larderix

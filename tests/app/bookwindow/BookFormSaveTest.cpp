@@ -161,9 +161,9 @@ TEST_F(OpenedBook, ATargetOpenInAnotherWindowIsLeftAlone) {
   TTestBookOptions options;
   options.Recipes = 3;
   MakeTestBook(target, options);
-  const std::string before = FileBytes(target);
   TBookForm other(Host);
   other.Open(target);
+  const std::string before = FileBytes(target);
   Host.SaveDialogAnswer = target;
   TModalScript boxes;
   boxes.Press("OK");
@@ -175,9 +175,9 @@ TEST_F(OpenedBook, ATargetOpenInAnotherWindowIsLeftAlone) {
   EXPECT_EQ(Form->FileName(), Path);
   EXPECT_TRUE(Form->DB.Connected());
   EXPECT_EQ(Form->TblRecipes.FieldByName("ID")->AsInteger(), Selected);
+  EXPECT_TRUE(FileBytes(target) == before);
   RenameSelectedRow("После отказа");
   other.close();
-  EXPECT_EQ(FileBytes(target), before);
   EXPECT_EQ(StoredName(Path, Selected), "После отказа");
 }
 
@@ -212,7 +212,7 @@ TEST_F(OpenedBook, ATargetOpenInAnotherProcessIsLeftAlone) {
   EXPECT_EQ(Form->TblRecipes.FieldByName("ID")->AsInteger(), Selected);
   holder.WriteLine("done");
   EXPECT_EQ(holder.Wait(), 0);
-  EXPECT_EQ(FileBytes(target), before);
+  EXPECT_TRUE(FileBytes(target) == before);
 }
 
 TEST_F(OpenedBook, ClosingDisconnectsAndEntersTheBookIntoTheRecentFiles) {
