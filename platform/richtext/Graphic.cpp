@@ -82,17 +82,23 @@ QByteArray AsByteArray(const std::vector<std::uint8_t>& Bytes) {
 TGraphic::TGraphic(TGraphicFormat Format, std::vector<std::uint8_t> Bytes, int Width, int Height)
     : FFormat(Format), FBytes(std::move(Bytes)), FWidth(Width), FHeight(Height) {}
 
-TGraphic TGraphic::LoadFromFile(const std::string& FileName) {
+std::optional<TGraphicFormat> TGraphic::FormatOfFileName(const std::string& FileName) {
   std::string extension = FileName.substr(std::min(FileName.rfind('.'), FileName.size()));
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const auto* known = std::find_if(std::begin(FileExtensions), std::end(FileExtensions),
                                    [&](const TFormatName& f) { return extension.size() > 1 && extension.substr(1) == f.Extension; });
+  if (known == std::end(FileExtensions)) return std::nullopt;
+  return known->Format;
+}
+
+TGraphic TGraphic::LoadFromFile(const std::string& FileName) {
+  const std::optional<TGraphicFormat> format = FormatOfFileName(FileName);
   std::ifstream file(FileName, std::ios::binary);
-  if (known == std::end(FileExtensions) || !file) throw LoadError(FileName);
+  if (!format || !file) throw LoadError(FileName);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (file.bad()) throw LoadError(FileName);
-  return LoadFromBytes(known->Format, std::move(bytes), FileName);
+  return LoadFromBytes(*format, std::move(bytes), FileName);
 }
 
 TGraphic TGraphic::LoadFromBytes(TGraphicFormat Format, std::vector<std::uint8_t> Bytes,
@@ -154,6 +160,17 @@ TGraphic TGraphic::MakeJpeg(int Quality, bool Progressive) const {
     QPainter painter(&canvas);
     Draw(painter, QRectF(0, 0, FWidth, FHeight));
   }
+  return EncodeJpeg(canvas, Quality, Progressive);
+}
+
+TGraphic TGraphic::EncodeJpeg(const QImage& Image, int Quality, bool Progressive) {
+  if (Image.isNull()) throw EInvalidGraphic("Пустую картинку нельзя сохранить в JPEG");
+  QImage canvas(Image.size(), QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  {
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, Image);
+  }
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
@@ -162,7 +179,8 @@ TGraphic TGraphic::MakeJpeg(int Quality, bool Progressive) const {
   writer.setProgressiveScanWrite(Progressive);
   if (!writer.write(canvas))
     throw EInvalidGraphic(plat::Format("Не удалось сделать JPEG: %s", {writer.errorString().toStdString()}));
-  return TGraphic(TGraphicFormat::gfJPEG, std::vector<std::uint8_t>(jpeg.begin(), jpeg.end()), FWidth, FHeight);
+  return TGraphic(TGraphicFormat::gfJPEG, std::vector<std::uint8_t>(jpeg.begin(), jpeg.end()), canvas.width(),
+                  canvas.height());
 }
 
 bool TGraphic::operator==(const TGraphic& Other) const {

@@ -37,6 +37,11 @@ public:
   // The same for bytes in memory; Source names them in the error.
   static TGraphic LoadFromBytes(TGraphicFormat Format, std::vector<std::uint8_t> Bytes,
                                 const std::string& Source);
+  // The format that a file name's extension names, in any letter case; none for
+  // another extension.
+  static std::optional<TGraphicFormat> FormatOfFileName(const std::string& FileName);
+  // A JPEG of Image laid on white (JPEG keeps no transparency).
+  static TGraphic EncodeJpeg(const QImage& Image, int Quality, bool Progressive);
 
   TGraphicFormat Format() const { return FFormat; }
   const std::vector<std::uint8_t>& Bytes() const { return FBytes; }

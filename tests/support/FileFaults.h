@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <deque>
+#include <string>
+#include <utility>
 
 #include "platform/os/FileSystemCalls.h"
 
@@ -102,6 +104,24 @@ private:
   }
 
   off_t FOffset;
+};
+
+// Opens of one file for writing fail with Error, as on a read-only file system or a
+// file without write permission (the tests run as root); opens for reading go through.
+class RefuseWritingOpen : public FileFaults {
+public:
+  RefuseWritingOpen(std::string Path, int Error) : FPath(std::move(Path)), FError(Error) {}
+  int Open(const char* Path, int Flags, mode_t Mode) override {
+    if (FPath == Path && (Flags & O_ACCMODE) != O_RDONLY) {
+      errno = FError;
+      return -1;
+    }
+    return FileFaults::Open(Path, Flags, Mode);
+  }
+
+private:
+  std::string FPath;
+  int FError;
 };
 
 }  // namespace qdb::test

@@ -1,0 +1,80 @@
+#include "app/bookwindow/PastedPictures.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QUrl>
+
+namespace larderix {
+namespace {
+
+constexpr int kPlaceholderSize = 23;
+constexpr int kPastedJpegQuality = 85;
+
+bool IsWebAddress(const QString& Address) {
+  return Address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+         Address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+std::vector<std::uint8_t> Bytes(const QByteArray& Data) { return std::vector<std::uint8_t>(Data.begin(), Data.end()); }
+
+}  // namespace
+
+std::shared_ptr<const plat::TGraphic> TDownloadedImages::Find(const std::u16string& Address) const {
+  const auto found = FPictures.find(QString::fromStdU16String(Address).toCaseFolded());
+  return found == FPictures.end() ? nullptr : found->second;
+}
+
+void TDownloadedImages::Add(const std::u16string& Address, std::shared_ptr<const plat::TGraphic> Picture) {
+  FPictures.emplace(QString::fromStdU16String(Address).toCaseFolded(), std::move(Picture));
+}
+
+std::shared_ptr<const plat::TGraphic> TPastedPictures::Request(const std::u16string& BasePath,
+                                                               const std::u16string& Source, int Width, int Height) {
+  const std::u16string address = Source.find(u':') != std::u16string::npos ? Source : BasePath + Source;
+  if (auto cached = DownloadedImages.Find(address)) return cached;
+  FStatus("Скачивается " + QString::fromStdU16String(address).toStdString());
+  std::shared_ptr<const plat::TGraphic> picture;
+  try {
+    picture = std::make_shared<const plat::TGraphic>(Load(address));
+  } catch (const std::exception&) {
+    // Whatever went wrong, the paste goes on with a placeholder in its place.
+    picture = std::make_shared<const plat::TGraphic>(PlaceholderPicture(Width, Height));
+  }
+  DownloadedImages.Add(address, picture);
+  FStatus("");
+  return picture;
+}
+
+plat::TGraphic TPastedPictures::Load(const std::u16string& Address) {
+  const QString address = QString::fromStdU16String(Address);
+  if (!IsWebAddress(address)) return plat::TGraphic::LoadFromFile(address.toStdString());
+  // The extension of the path tells the kind; a query after it does not count.
+  const std::string path = QUrl(address).path().toStdString();
+  const std::optional<plat::TGraphicFormat> format = plat::TGraphic::FormatOfFileName(path);
+  if (!format) throw plat::EInvalidGraphic("Неизвестный вид картинки: " + address.toStdString());
+  return plat::TGraphic::LoadFromBytes(*format, Bytes(FGet(address.toStdString())), address.toStdString());
+}
+
+plat::TGraphic PlaceholderPicture(int Width, int Height) {
+  const int width = Width > 0 ? Width : kPlaceholderSize;
+  const int height = Height > 0 ? Height : kPlaceholderSize;
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setPen(Qt::red);
+    painter.drawRect(0, 0, width - 1, height - 1);
+    painter.drawText(QRect(2, 2, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QStringLiteral("?!"));
+  }
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "BMP");
+  return plat::TGraphic(plat::TGraphicFormat::gfBitmap, Bytes(bmp), width, height);
+}
+
+plat::TGraphic PastedBitmapPicture(const QImage& Bitmap) {
+  return plat::TGraphic::EncodeJpeg(Bitmap, kPastedJpegQuality, true);
+}
+
+}  // namespace larderix

@@ -1,0 +1,225 @@
+// Committing an item: every way of leaving an edited item stores its edits in its own
+// row and nothing in another; captions follow the name; a commit that the file system
+// fails asks before dropping the edits, keeps them on "Нет" and reloads on "Да".
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "tests/app/bookwindow/ItemWindow.h"
+#include "tests/support/FileFaults.h"
+
+namespace larderix::test {
+namespace {
+
+using BookFormCommit = ItemWindowTest;
+using qdb::test::FileFaults;
+
+// Edits the shown item's name (with blanks round the addition) and description.
+void EditItem(TBookForm& Form) {
+  Form.PageControl->setCurrentWidget(Form.TabEdit);
+  Form.NameEdit->setFocus();
+  QTest::keyClick(Form.NameEdit, Qt::Key_End);
+  TypeText(Form.NameEdit, QStringLiteral(" правка  "));
+  Form.PageControl1->setCurrentWidget(Form.SheetDescr);
+  Form.edDescr->setFocus();
+  QTest::keyClick(Form.edDescr, Qt::Key_End, Qt::ControlModifier);
+  TypeText(Form.edDescr, QStringLiteral(" добавка"));
+}
+
+enum class TLeave { Key, Mouse, Program, Link, ViewPage, SearchPage, Save, SaveAs, Close };
+
+TEST_F(BookFormCommit, EveryWayOfLeavingStoresTheEditsInTheirOwnRow) {
+  const std::string pristine = FileBytes();
+  const auto original = [this] {
+    OpenWindow();
+    return StoredRows();
+  }();
+  const std::int32_t edited = Book.Items[1].ID;
+  struct TCase {
+    const char* Name;
+    TLeave Way;
+  };
+  const TCase cases[] = {{"key", TLeave::Key},         {"mouse", TLeave::Mouse},
+                         {"program", TLeave::Program}, {"link", TLeave::Link},
+                         {"view page", TLeave::ViewPage}, {"search page", TLeave::SearchPage},
+                         {"save", TLeave::Save},       {"save as", TLeave::SaveAs},
+                         {"close", TLeave::Close}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RestoreFile(pristine);
+    OpenWindow();
+    Select(1);
+    EditItem(*Form);
+    EXPECT_EQ(Node(1)->text(0), Book.Items[1].Name + " правка");
+    switch (c.Way) {
+      case TLeave::Key:
+        Form->TreeView->setFocus();
+        QTest::keyClick(Form->TreeView, Qt::Key_Down);
+        break;
+      case TLeave::Mouse:
+        QTest::mouseClick(Form->TreeView->viewport(), Qt::LeftButton, {},
+                          Form->TreeView->visualItemRect(Node(3)).center());
+        break;
+      case TLeave::Program: Form->TreeView->setCurrentItem(Node(3)); break;
+      case TLeave::Link: Form->GotoLink(QString("recipe:%1").arg(Book.Items[3].ID).toStdU16String()); break;
+      case TLeave::ViewPage: Form->PageControl->setCurrentWidget(Form->TabView); break;
+      case TLeave::SearchPage:
+        Form->PageControl->setTabVisible(Form->PageControl->indexOf(Form->TabSearch), true);
+        Form->PageControl->setCurrentWidget(Form->TabSearch);
+        break;
+      case TLeave::Save: Form->Save(); break;
+      case TLeave::SaveAs:
+        Host.SaveDialogAnswer = Dir.File("копия.lrx");
+        Form->SaveAs();
+        break;
+      case TLeave::Close: break;
+    }
+    Settle();
+    if (c.Way != TLeave::Close) {
+      EXPECT_FALSE(Form->isModified);
+    }
+    auto expected = original;
+    expected[edited].Name = Book.Items[1].Name.toStdString() + " правка";
+    expected[edited].Descr += " добавка";
+    EXPECT_EQ(StoredRows(c.Way == TLeave::SaveAs ? Dir.File("копия.lrx") : Path), expected);
+    EXPECT_TRUE(Boxes.Seen.empty());
+  }
+}
+
+TEST_F(BookFormCommit, TheCaptionFollowsEachKeystrokeAndARatingRewritesTheItem) {
+  OpenWindow();
+  Select(2);
+  Form->PageControl->setCurrentWidget(Form->TabEdit);
+  Form->NameEdit->setFocus();
+  Form->NameEdit->selectAll();
+  QString typed;
+  for (const QChar c : QStringLiteral(" Щи ")) {
+    TypeText(Form->NameEdit, QString(c));
+    typed += c;
+    EXPECT_EQ(Node(2)->text(0), typed.trimmed());
+  }
+  Form->MarkCombo->setCurrentIndex(4);
+  EXPECT_EQ(NodeDataOf(Node(2))->Mark, 4);
+  // Moves from the view page have nothing to store.
+  Form->PageControl->setCurrentWidget(Form->TabView);
+  const std::string before = FileBytes();
+  Select(3);
+  Select(1);
+  EXPECT_EQ(FileBytes(), before);
+  const auto stored = StoredRows();
+  EXPECT_EQ(stored.at(Book.Items[2].ID).Name, "Щи");
+  EXPECT_EQ(stored.at(Book.Items[2].ID).Mark, 4);
+}
+
+// Each write and each sync of a commit fails in turn: the question names the cause,
+// "Нет" keeps the item, its edits, the page and the selection, and the first leave
+// once the fault is gone stores them, unless the failed commit left the book unable
+// to take another.
+TEST_F(BookFormCommit, AFailedCommitAsksAndKeepsTheEditsOnNo) {
+  const std::string pristine = FileBytes();
+  const std::int32_t edited = Book.Items[1].ID;
+    for (const auto call : {FileFaults::Call::PWrite, FileFaults::Call::FDataSync}) {
+    for (int failing = 1;; ++failing) {
+      SCOPED_TRACE(testing::Message() << "call " << int(call) << " at " << failing);
+      RestoreFile(pristine);
+      OpenWindow();
+      Select(1);
+      EditItem(*Form);
+      Boxes.Seen.clear();
+      bool faulted = false;
+      {
+        FileFaults faults;
+        faults.FailFrom(call, failing % 2 ? ENOSPC : EIO, failing, failing + 10000);
+        Form->TreeView->setFocus();
+        QTest::keyClick(Form->TreeView, Qt::Key_Down);
+        Settle();
+        faulted = faults.Calls(call) >= failing;
+        if (faulted) {
+          // Closing fails the same way, and the window stays.
+          EXPECT_FALSE(Form->close());
+          EXPECT_TRUE(Form->isVisible());
+        }
+      }
+      if (!faulted) {
+        EXPECT_TRUE(Boxes.Seen.empty());
+        EXPECT_EQ(StoredRows().at(edited).Name, Book.Items[1].Name.toStdString() + " правка");
+        break;
+      }
+      ASSERT_EQ(Boxes.Seen.size(), 2u);
+      EXPECT_EQ(Boxes.Seen[0].Caption, "Ларедикс 0.7.4");
+      EXPECT_EQ(Boxes.Seen[0].Icon, QMessageBox::Warning);
+      EXPECT_EQ(Boxes.Seen[0].DefaultButton.toStdString(), "Нет");
+      EXPECT_EQ(Boxes.Seen[0].Text.rfind("Не удалось сохранить изменения в книге.\n", 0), 0u) << Boxes.Seen[0].Text;
+      const std::string question = "\nОтказаться от этих изменений?";
+      EXPECT_EQ(Boxes.Seen[0].Text.substr(Boxes.Seen[0].Text.size() - question.size()), question);
+      EXPECT_EQ(Form->TreeView->currentItem(), Node(1));
+      EXPECT_EQ(Form->PageControl->currentWidget(), Form->TabEdit);
+      EXPECT_TRUE(Form->isModified);
+      EXPECT_EQ(Form->NameEdit->text(), Book.Items[1].Name + " правка  ");
+      Boxes.Seen.clear();
+      QTest::keyClick(Form->TreeView, Qt::Key_Down);
+      Settle();
+      const bool stored = Boxes.Seen.empty();
+      if (stored) {
+        EXPECT_EQ(Form->TreeView->currentItem(), Node(2));
+      }
+      CloseWindow();
+      const bool inFile = StoredRows().at(edited).Name == Book.Items[1].Name.toStdString() + " правка";
+      // A commit cut off once its pages were safe is completed by the repair of the
+      // next open; any other failed commit leaves nothing.
+      if (stored || !StoredNeededRepair) {
+        EXPECT_EQ(inFile, stored);
+      }
+    }
+  }
+}
+
+// A book opened read-only refuses the commit: the question names the cause.
+TEST_F(BookFormCommit, AReadOnlyBookAsksWithTheCause) {
+  const std::string before = FileBytes();
+  {
+    qdb::test::RefuseWritingOpen refuse(Path, EROFS);
+    OpenWindow();
+  }
+  ASSERT_EQ(Boxes.Seen.size(), 1u);  // the read-only box of the open
+  Select(1);
+  EditItem(*Form);
+  Form->TreeView->setFocus();
+  QTest::keyClick(Form->TreeView, Qt::Key_Down);
+  Settle();
+  ASSERT_EQ(Boxes.Seen.size(), 2u);
+  EXPECT_EQ(Boxes.Seen[1].Text.rfind("Не удалось сохранить изменения в книге.\n", 0), 0u) << Boxes.Seen[1].Text;
+  EXPECT_GT(Boxes.Seen[1].Text.size(), std::string("Не удалось сохранить изменения в книге.\n\nОтказаться от этих изменений?").size());
+  EXPECT_EQ(Form->TreeView->currentItem(), Node(1));
+  EXPECT_TRUE(Form->isModified);
+  Boxes.Press("Да");
+  CloseWindow();
+  EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(BookFormCommit, YesDropsTheEditsAndShowsTheStoredItem) {
+  OpenWindow();
+  Select(1);
+  const std::string storedDescr = TextOf(*Form->edDescr);
+  EditItem(*Form);
+  Boxes.Press("Да");
+  {
+    FileFaults faults;
+    faults.FailFrom(FileFaults::Call::PWrite, ENOSPC, 1, 10000);
+    Form->TreeView->setFocus();
+    QTest::keyClick(Form->TreeView, Qt::Key_Down);
+    Settle();
+  }
+  ASSERT_EQ(Boxes.Seen.size(), 1u);
+  EXPECT_FALSE(Form->isModified);
+  EXPECT_EQ(Form->TreeView->currentItem(), Node(2));
+  EXPECT_EQ(Node(1)->text(0), Book.Items[1].Name);
+  Select(1);
+  EXPECT_EQ(Form->NameEdit->text(), Book.Items[1].Name);
+  EXPECT_EQ(TextOf(*Form->edDescr), storedDescr);
+}
+
+}  // namespace
+}  // namespace larderix::test
