@@ -14,6 +14,7 @@
 #include "engine/components/table/QDBTable.h"
 #include "engine/components/userinterface/QDBUserInterface.h"
 #include "engine/components/userinterface/QDBWaitForm.h"
+#include "engine/components/wholedatabase/QDBTableCopyPlan.h"
 #include "engine/foundation/formats/QDBGUIDName.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "platform/os/FileOperations.h"
@@ -127,28 +128,29 @@ public:
     plat::TStringList names;
     // An unreadable table list must fail the copy, never give an empty database.
     FSource.FHandle->GetTablesList(names);
+    const TQDBTableCopyPlan plan =
+        FIgnoreErrors ? TQDBTableCopyPlan::ForRepair(names, [this](const std::string& Name) { return RowsForRepair(Name); })
+                      : TQDBTableCopyPlan::EveryTable(names);
+    for (const std::string& line : plan.LogLines()) FLog += line + "\r\n";
     bool proceed = true;
-    const int count = names.Count();
+    const int count = int(plan.Steps().size());
     for (int i = 0; i < count && proceed; ++i) {
-      const std::string& name = names[i];
-      TQDBTable table;
+      const TQDBTableCopyPlan::TStep& step = plan.Steps()[std::size_t(i)];
       try {
-        table.SetSessionName(FSource.SessionName());
-        table.SetDatabaseName(FSource.DatabaseName());
-        table.SetTableName(name);
-        if (FIgnoreErrors) table.RepairTable();
-        table.Open();
-        table.Close();
+        TQDBTable table;
+        OpenSourceTable(table, step.Source);
         table.OnCopyProgress = [&](plat::TComponent&, int PercentDone, bool& Continue) {
           FSource.DoProgress(Events, PercentDone, Continue);
         };
         table.BeforeCopy = [](TQDBDataSet&) {};
         table.AfterCopy = [](TQDBDataSet&) {};
-        table.CopyTable(name, FLog, proceed, FNewFileName, Password, FIgnoreErrors, false, true, i * 100 / count,
-                        (i + 1) * 100 / count);
+        table.CopyTable(step.Target, FLog, proceed, FNewFileName, Password, FIgnoreErrors, false, true,
+                        i * 100 / count, (i + 1) * 100 / count);
       } catch (const plat::Exception& E) {
-        const std::string problem = plat::Format("Problem occured while copying table '%s': '%s'", {name, E.Message()});
-        if (!FIgnoreErrors) throw EQDBException(20199, "Problem occured while copying table '%s': '%s'", {name, E.Message()});
+        const std::string problem =
+            plat::Format("Problem occured while copying table '%s': '%s'", {step.Target, E.Message()});
+        if (!FIgnoreErrors)
+          throw EQDBException(20199, "Problem occured while copying table '%s': '%s'", {step.Target, E.Message()});
         FLog += problem + "\r\n";
       }
     }
@@ -181,6 +183,33 @@ public:
   void Keep() { FDone = true; }
 
 private:
+  // A table of the source, checked by an open and closed again; under IgnoreErrors
+  // first opened for repair, which rebuilds what it can.
+  void OpenSourceTable(TQDBTable& Table, const std::string& Name) {
+    Table.SetSessionName(FSource.SessionName());
+    Table.SetDatabaseName(FSource.DatabaseName());
+    Table.SetTableName(Name);
+    if (FIgnoreErrors) {
+      const std::string damage = Table.RepairTable();
+      if (!damage.empty()) FLog += plat::Format("Damaged table '%s' is rebuilt: '%s'", {Name, damage}) + "\r\n";
+    }
+    Table.Open();
+    Table.Close();
+  }
+
+  std::int64_t RowsForRepair(const std::string& Name) {
+    try {
+      TQDBTable table;
+      OpenSourceTable(table, Name);
+      table.Open();
+      const std::int64_t rows = table.RecordCount();
+      table.Close();
+      return rows;
+    } catch (const plat::Exception&) {
+      return -1;
+    }
+  }
+
   void RememberNewFile() {
     struct stat made {};
     if (plat::FileSystemCalls().Stat(FNewFileName.c_str(), &made) != 0) return;

@@ -1,15 +1,15 @@
 // RestructureTable on a database file that fails: every write, sync, truncation and
 // rename of a clean run fails once with ENOSPC and once with EIO, and a child process
-// is killed before each of those calls. Reopened (read for repair where the file asks
-// for it), the table holds its old rows in the old layout or every row in the new
-// one, never neither; after a failure the error names its cause and no side table is
-// left.
+// is killed before each of those calls. Reopened (repaired where the file asks for
+// it), the table holds its old rows in the old layout or every row in the new one,
+// never neither; after a failure the error names its cause and no side table is left.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -110,12 +110,11 @@ protected:
 
   void RestoreOriginal() { std::ofstream(Path, std::ios::binary | std::ios::trunc) << Original; }
 
-  enum class Outcome { Old, New, NewAside, Neither };
+  enum class Outcome { Old, New, Neither };
 
-  // The rows of Table read from Session (for repair when the file asks for it) in key
-  // order, and whether its columns are the new layout's.
+  // The rows of Table in key order, and whether its columns are the new layout's.
   static std::vector<Row> RowsOf(TQDBLocalSession& Session, const std::string& Table, bool& IsNew) {
-    CursorTable table(Session, Table, Session.RepairNeeded);
+    CursorTable table(Session, Table, false);
     IsNew = table.Cursor().FFieldDefs.Count() == 4 && table.Cursor().FFieldDefs.GetFieldDef(1).Name() == "Title";
     table.UseIndex("idxID");
     table.First();
@@ -130,13 +129,34 @@ protected:
     return Rows == expected;
   }
 
-  // Reopens the file: Recipes whole in the old or the new layout; or, in a file that
-  // asks for repair after a kill inside the replacing commit, the new table whole under
-  // its side name, which the repair puts in Recipes' place. Side tables are listed in
-  // SideTables.
-  Outcome ReadOutcome(std::vector<std::string>& SideTables) {
+  // Whether the file asks for repair; when it does, it is repaired in place (a kill
+  // inside the replacing commit leaves the new table whole under its side name).
+  bool RepairIfAsked() {
+    bool asked = false;
+    {
+      auto session = FileConnection(Path);
+      session->SetConnected(true);
+      asked = session->RepairNeeded;
+    }
+    if (asked) {
+      auto database = std::make_unique<TQDBDatabase>();
+      database->SetDatabaseName("Repair");
+      database->SetDatabaseFileName(Path);
+      database->SilentMode = true;
+      database->RepairDatabase();
+      for (const std::string& name : Dir.Entries())
+        if (Dir.File(name) != Path) std::filesystem::remove(Dir.File(name));
+    }
+    return asked;
+  }
+
+  // Reopens the file, repaired when it asks for it: Recipes whole in the old or the
+  // new layout. The other tables are listed in SideTables.
+  Outcome ReadOutcome(std::vector<std::string>& SideTables, bool& Repaired) {
+    Repaired = RepairIfAsked();
     auto session = FileConnection(Path);
     session->SetConnected(true);
+    if (session->RepairNeeded) return Outcome::Neither;
     plat::TStringList tables;
     session->GetTablesList(tables);
     SideTables.clear();
@@ -144,11 +164,12 @@ protected:
       if (tables[i] != "Recipes") SideTables.push_back(tables[i]);
     bool isNew = false;
     const std::vector<Row> rows = RowsOf(*session, "Recipes", isNew);
-    if (Whole(rows, isNew)) return isNew ? Outcome::New : Outcome::Old;
-    if (!session->RepairNeeded || SideTables.size() != 1 || SideTables[0].rfind("NEW_Recipes_", 0) != 0)
-      return Outcome::Neither;
-    const std::vector<Row> aside = RowsOf(*session, SideTables[0], isNew);
-    return isNew && Whole(aside, isNew) ? Outcome::NewAside : Outcome::Neither;
+    if (!Whole(rows, isNew)) return Outcome::Neither;
+    return isNew ? Outcome::New : Outcome::Old;
+  }
+  Outcome ReadOutcome(std::vector<std::string>& SideTables) {
+    bool repaired = false;
+    return ReadOutcome(SideTables, repaired);
   }
 
   std::string Original;
@@ -217,7 +238,8 @@ TEST_F(TableRestructureFaultTest, AProcessKilledAtAnyCallLeavesTheOldTableOrTheN
     std::shuffle(pauses.begin(), pauses.end(), random);
     pauses.resize(std::size_t(wanted));
   }
-  int outcomes[4] = {};
+  int outcomes[3] = {};
+  int repairs = 0;
   for (int pauseAt : pauses) {
     SCOPED_TRACE("killed before call " + std::to_string(pauseAt) + " of " + std::to_string(total));
     RestoreOriginal();
@@ -226,12 +248,19 @@ TEST_F(TableRestructureFaultTest, AProcessKilledAtAnyCallLeavesTheOldTableOrTheN
     child.Kill(SIGKILL);
     EXPECT_EQ(child.Wait(), 128 + SIGKILL);
     std::vector<std::string> sideTables;
-    const Outcome outcome = ReadOutcome(sideTables);
+    bool repaired = false;
+    const Outcome outcome = ReadOutcome(sideTables, repaired);
     EXPECT_NE(outcome, Outcome::Neither);
+    // A repair leaves no side table; a clean file may keep the one a kill during the
+    // copy left (it holds no row anybody sees).
+    if (repaired) {
+      EXPECT_TRUE(sideTables.empty()) << sideTables.front();
+    }
     ++outcomes[int(outcome)];
+    repairs += repaired ? 1 : 0;
   }
   std::cout << "kills: " << outcomes[int(Outcome::Old)] << " old, " << outcomes[int(Outcome::New)] << " new, "
-            << outcomes[int(Outcome::NewAside)] << " new under the side name" << std::endl;
+            << repairs << " repaired" << std::endl;
 }
 
 }  // namespace
