@@ -170,6 +170,9 @@ public:
   // Outside a transaction a batch holds back a database file table's writes until
   // EndBatchUpdate writes them or CancelBatchUpdate drops them. Both end the batch also
   // inside a transaction, which then keeps the pages for its commit or rollback.
+  // PendingBytes: the bytes of the pages the connection holds back in the table's
+  // file (0 for a table kept in memory).
+  std::int64_t PendingBytes() const;
   void BeginBatchUpdate() override;
   void EndBatchUpdate() override;
   void CancelBatchUpdate() override;

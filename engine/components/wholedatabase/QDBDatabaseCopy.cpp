@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessioncomponents/QDBFlagRestore.h"
@@ -17,6 +18,7 @@
 #include "engine/components/wholedatabase/QDBTableCopyPlan.h"
 #include "engine/foundation/formats/QDBGUIDName.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/file/QDBUnplacedFile.h"
 #include "platform/os/FileOperations.h"
 #include "platform/os/FileSystemCalls.h"
 #include "platform/os/ReplaceFile.h"
@@ -129,7 +131,7 @@ public:
     // An unreadable table list must fail the copy, never give an empty database.
     FSource.FHandle->GetTablesList(names);
     const TQDBTableCopyPlan plan =
-        FIgnoreErrors ? TQDBTableCopyPlan::ForRepair(names, [this](const std::string& Name) { return RowsForRepair(Name); })
+        FIgnoreErrors ? TQDBTableCopyPlan::ForRepair(names, [this](const std::string& Name) { return ReadForRepair(Name); })
                       : TQDBTableCopyPlan::EveryTable(names);
     for (const std::string& line : plan.LogLines()) FLog += line + "\r\n";
     bool proceed = true;
@@ -184,30 +186,31 @@ public:
 
 private:
   // A table of the source, checked by an open and closed again; under IgnoreErrors
-  // first opened for repair, which rebuilds what it can.
-  void OpenSourceTable(TQDBTable& Table, const std::string& Name) {
+  // first opened for repair, which rebuilds what it can: whether it found damage.
+  bool OpenSourceTable(TQDBTable& Table, const std::string& Name) {
     Table.SetSessionName(FSource.SessionName());
     Table.SetDatabaseName(FSource.DatabaseName());
     Table.SetTableName(Name);
-    if (FIgnoreErrors) {
-      const std::string damage = Table.RepairTable();
-      if (!damage.empty()) FLog += plat::Format("Damaged table '%s' is rebuilt: '%s'", {Name, damage}) + "\r\n";
-    }
+    std::string damage;
+    if (FIgnoreErrors) damage = Table.RepairTable();
+    if (!damage.empty()) FLog += plat::Format("Damaged table '%s' is rebuilt: '%s'", {Name, damage}) + "\r\n";
     Table.Open();
     Table.Close();
+    return !damage.empty();
   }
 
-  std::int64_t RowsForRepair(const std::string& Name) {
+  TQDBTableCopyPlan::TTableState ReadForRepair(const std::string& Name) {
+    TQDBTableCopyPlan::TTableState state;
     try {
       TQDBTable table;
-      OpenSourceTable(table, Name);
+      state.Damaged = OpenSourceTable(table, Name);
       table.Open();
-      const std::int64_t rows = table.RecordCount();
+      state.Rows = table.RecordCount();
       table.Close();
-      return rows;
     } catch (const plat::Exception&) {
-      return -1;
+      state.Damaged = true;
     }
+    return state;
   }
 
   void RememberNewFile() {
@@ -246,6 +249,10 @@ bool TQDBDatabase::CopyDatabase(const std::string& NewDatabaseFileName, const st
   DoBefore(Events);
   bool result = false;
   try {
+    // A new file that is to replace another is synced once, whole, as it takes its
+    // place; its tables are filled in batches.
+    std::optional<TQDBUnplacedFile> unplaced;
+    if (!ReplaceTarget.empty()) unplaced.emplace(NewDatabaseFileName);
     TDatabaseCopy copy(*this, NewDatabaseFileName, Log, IgnoreErrors);
     CheckNotOwnFile(NewDatabaseFileName);
     copy.CheckFreeSpace(1);

@@ -34,7 +34,7 @@ TQDBTableCopyPlan TQDBTableCopyPlan::EveryTable(const plat::TStrings& Names) {
   return plan;
 }
 
-TQDBTableCopyPlan TQDBTableCopyPlan::ForRepair(const plat::TStrings& Names, const TRowCounter& RowsOf) {
+TQDBTableCopyPlan TQDBTableCopyPlan::ForRepair(const plat::TStrings& Names, const TTableReader& ReadTable) {
   std::vector<TTableGroup> groups;
   struct TSide {
     std::string Name, Prefix, Stem;
@@ -61,11 +61,11 @@ TQDBTableCopyPlan TQDBTableCopyPlan::ForRepair(const plat::TStrings& Names, cons
     }
   }
   TQDBTableCopyPlan plan;
-  for (const TTableGroup& group : groups) plan.Settle(group, RowsOf);
+  for (const TTableGroup& group : groups) plan.Settle(group, ReadTable);
   return plan;
 }
 
-void TQDBTableCopyPlan::Settle(const TTableGroup& Group, const TRowCounter& RowsOf) {
+void TQDBTableCopyPlan::Settle(const TTableGroup& Group, const TTableReader& ReadTable) {
   if (Group.Sides.empty()) {
     FSteps.push_back({Group.Name, Group.Name});
     return;
@@ -74,18 +74,20 @@ void TQDBTableCopyPlan::Settle(const TTableGroup& Group, const TRowCounter& Rows
   std::size_t best = 0;
   std::int64_t sideRows = -1;
   for (std::size_t i = 0; i < Group.Sides.size(); ++i) {
-    const std::int64_t rows = RowsOf(Group.Sides[i]);
+    const std::int64_t rows = ReadTable(Group.Sides[i]).Rows;
     if (rows > sideRows) {
       sideRows = rows;
       best = i;
     }
   }
-  const std::int64_t ownRows = Group.Listed ? RowsOf(Group.Name) : -1;
-  // A replacement is put in place only once the new table is complete, so a table
-  // with more rows than every new side table is the one that still stands; an old
+  const TTableState own = Group.Listed ? ReadTable(Group.Name) : TTableState{};
+  // A replacement is put in place only once the new table is complete, and only the
+  // commit that puts it there damages the table: an undamaged table with every row a
+  // new side table has, or a table with more, is the one that still stands. An old
   // side table only stands in for a table that is gone.
   const bool newSide = best < Group.NewSides;
-  const bool keepOwn = Group.Listed && (sideRows < 0 || ownRows > sideRows || (!newSide && ownRows >= 0));
+  const bool ownStands = own.Rows > sideRows || (own.Rows == sideRows && !own.Damaged);
+  const bool keepOwn = own.Rows >= 0 && (sideRows < 0 || ownStands || !newSide);
   if (keepOwn) {
     FSteps.push_back({Group.Name, Group.Name});
   } else {

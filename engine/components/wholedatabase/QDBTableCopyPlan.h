@@ -4,10 +4,11 @@
 // interrupted replacement of a table left behind: the new table stands complete under
 // a "NEW_" side name (an "OLD_" one on the way in steps) while the table itself may be
 // missing, or left damaged by the cut-off commit that was putting the new one in its
-// place. A "NEW_" table comes back under the table's name unless the table reads with
-// more rows than it (the new table was still being filled: the table is sound); an
-// "OLD_" one only when the table is gone or unreadable. The tables not taken are left
-// out, each with a line for the log.
+// place. A "NEW_" table comes back under the table's name unless the table reads
+// whole: undamaged with as many rows as it or more (the new table was still being
+// filled, perhaps by a commit cut off in the middle), or with more rows although the
+// repair had to rebuild it. An "OLD_" one only stands in for a table that is gone or
+// unreadable. The tables not taken are left out, each with a line for the log.
 
 #include <cstdint>
 #include <functional>
@@ -26,13 +27,18 @@ public:
     std::string Source;
     std::string Target;
   };
-  // A table's row count as a repair reads it, or -1 when it cannot be read.
-  using TRowCounter = std::function<std::int64_t(const std::string& TableName)>;
+  // A table as a repair opens it: its row count, -1 when it cannot be read, and whether
+  // the repair found it damaged.
+  struct TTableState {
+    std::int64_t Rows = -1;
+    bool Damaged = false;
+  };
+  using TTableReader = std::function<TTableState(const std::string& TableName)>;
 
   // Every table under its own name, in list order.
   static TQDBTableCopyPlan EveryTable(const plat::TStrings& Names);
   // The tables a repair copies, in list order, with the side tables settled.
-  static TQDBTableCopyPlan ForRepair(const plat::TStrings& Names, const TRowCounter& RowsOf);
+  static TQDBTableCopyPlan ForRepair(const plat::TStrings& Names, const TTableReader& ReadTable);
 
   const std::vector<TStep>& Steps() const { return FSteps; }
   // One line per table taken from a side table or left out.
@@ -40,7 +46,7 @@ public:
 
 private:
   struct TTableGroup;
-  void Settle(const TTableGroup& Group, const TRowCounter& RowsOf);
+  void Settle(const TTableGroup& Group, const TTableReader& ReadTable);
 
   std::vector<TStep> FSteps;
   std::vector<std::string> FLogLines;

@@ -243,7 +243,14 @@ TQDBSessionPageInfo* TQDBPageManager::CheckApplyChanges(std::int32_t SessionID) 
 
 void TQDBPageManager::WriteSessionChanges(TQDBSessionPageInfo& Session) {
   ReleaseRemovedPages(Session);
+  // The pages new to this change go first: a page in use that comes to point at one of
+  // them (a chain or a tree growing) then never points at a page not yet written, when
+  // the commit is cut off part way.
+  std::vector<std::int32_t> added;
+  for (std::int32_t i = 0; i < Session.AddedPageNumbers.ItemCount(); ++i) added.push_back(Session.AddedPageNumbers[i]);
   Session.AddedPageNumbers.SetSize(0);
+  for (const std::int32_t pageNo : added)
+    if (TQDBPage* page = Session.DirtyPages.Find(pageNo)) WriteDirtyPage(Session, *page);
   WriteDirtyPages(Session);
 }
 
@@ -267,18 +274,19 @@ void TQDBPageManager::ReleaseRemovedPages(TQDBSessionPageInfo& Session) {
 // copy another session read from the store before this commit is out of date then
 // and is dropped, so the shared pages never hold two pages of one number.
 void TQDBPageManager::WriteDirtyPages(TQDBSessionPageInfo& Session) {
-  while (Session.DirtyPages.Count() > 0) {
-    TQDBPage* page = Session.DirtyPages.Items(0);
-    InternalWritePage(*page);
-    page->SetIsDirty(false);
-    Session.DirtyPages.Delete(page->PageNo());
-    DropSharedCopy(page->PageNo());
-    if (FSharedPages.Count() < FCacheCapacity) {
-      page->SetParentList(&FSharedPages);
-      FSharedPages.Insert(page);
-    } else {
-      delete page;
-    }
+  while (Session.DirtyPages.Count() > 0) WriteDirtyPage(Session, *Session.DirtyPages.Items(0));
+}
+
+void TQDBPageManager::WriteDirtyPage(TQDBSessionPageInfo& Session, TQDBPage& Page) {
+  InternalWritePage(Page);
+  Page.SetIsDirty(false);
+  Session.DirtyPages.Delete(Page.PageNo());
+  DropSharedCopy(Page.PageNo());
+  if (FSharedPages.Count() < FCacheCapacity) {
+    Page.SetParentList(&FSharedPages);
+    FSharedPages.Insert(&Page);
+  } else {
+    delete &Page;
   }
 }
 

@@ -126,6 +126,8 @@ private:
   void TrimSharedPages();
   void ReleaseRemovedPages(TQDBSessionPageInfo& Session);
   void WriteDirtyPages(TQDBSessionPageInfo& Session);
+  // Writes the page, which leaves the session's dirty list for the shared cache.
+  void WriteDirtyPage(TQDBSessionPageInfo& Session, TQDBPage& Page);
 
   std::int32_t FCacheCapacity;
   TQDBSortedPageList FSharedPages;

@@ -235,6 +235,8 @@ TEST_F(RepairDatabaseTest, TablesLeftBesideATableByAnUnfinishedReplacementAreSet
          return side;
        },
        restored},
+      {"a new table whose last batch was cut off beside the sound table",
+       [&](TQDBTable& Recipes) { return copyAside(Recipes, "NEW_"); }, dropped},
       {"a new table still being filled beside the sound table",
        [&](TQDBTable& Recipes) {
          const std::string side = copyAside(Recipes, "NEW_");

@@ -182,7 +182,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Books, WholeDatabaseFaultTest, ::testing::Values(false, true),
                          [](const auto& Info) { return Info.param ? "Encrypted" : "Plain"; });
 
-TEST_P(WholeDatabaseFaultTest, TheCleanRunNeverRemovesTheBookAndSyncsTheNewFileBeforeItsRename) {
+TEST_P(WholeDatabaseFaultTest, TheCleanRunNeverRemovesTheBookAndSyncsTheNewFileOnceBeforeItsRename) {
   for (const Operation& op : Operations()) {
     SCOPED_TRACE(op.Name);
     RestoreOriginal();
@@ -197,7 +197,10 @@ TEST_P(WholeDatabaseFaultTest, TheCleanRunNeverRemovesTheBookAndSyncsTheNewFileB
     };
     const auto renamed = at("rename " + written + " " + result);
     ASSERT_LT(std::size_t(renamed), log.Entries.size());
+    // The new file's commits skip their syncs: it is synced once, whole, before it takes
+    // its place.
     EXPECT_LT(at("sync " + written), renamed);
+    EXPECT_EQ(std::count(log.Entries.begin(), log.Entries.end(), "sync " + written), 1);
     EXPECT_EQ(std::find(log.Entries.begin() + renamed, log.Entries.end(), "sync " + Dir.Path()) == log.Entries.end(),
               false);
     for (const std::string& entry : log.Entries) {

@@ -1,6 +1,6 @@
-// RestructureTable on a database file that fails: every write, sync, truncation and
-// rename of a clean run fails once with ENOSPC and once with EIO, and a child process
-// is killed before each of those calls. Reopened (repaired where the file asks for
+// RestructureTable on a database file of 512-byte pages, plain and encrypted, that
+// fails: every write, sync, truncation and rename of a clean run fails once with
+// ENOSPC and once with EIO, and a child process is killed before each of those calls. Reopened (repaired where the file asks for
 // it), the table holds its old rows in the old layout or every row in the new one,
 // never neither; after a failure the error names its cause and no side table is left.
 #include <gtest/gtest.h>
@@ -41,10 +41,14 @@ std::string Photo(int Id) { return std::string(std::size_t(300 * Id), char('a' +
 Row OldRow(int Id) { return {std::int64_t{Id}, "Dish " + std::to_string(Id), Photo(Id)}; }
 Row NewRow(int Id) { return {std::int64_t{Id}, "Dish " + std::to_string(Id), Photo(Id), std::monostate()}; }
 
-std::unique_ptr<TQDBDatabase> OpenBook(const std::string& Path) {
+// The password of the encrypted variant.
+constexpr const char* kPassword = "secret";
+
+std::unique_ptr<TQDBDatabase> OpenBook(const std::string& Path, const std::string& Password) {
   auto database = std::make_unique<TQDBDatabase>();
   database->SetDatabaseName("Book");
   database->SetDatabaseFileName(Path);
+  database->Password = Password;
   database->SilentMode = true;
   database->Open();
   return database;
@@ -66,15 +70,15 @@ void ChangeLayout(TQDBTable& Table) {
   Table.Close();
 }
 
-// Restructures Recipes of the file (args: path, PauseAt); without a pause it prints the
-// number of calls it made.
+// Restructures Recipes of the file (args: path, password, PauseAt); without a pause it
+// prints the number of calls it made.
 QDB_CHILD_SCENARIO(RestructureRecipes) {
   InitializeEngine();
   {
-    auto database = OpenBook(args.at(0));
+    auto database = OpenBook(args.at(0), args.at(1));
     auto table = RecipesTable();
     ChangeLayout(*table);
-    CallPauser pauser(std::stoi(args.at(1)));
+    CallPauser pauser(std::stoi(args.at(2)));
     if (!table->RestructureTable()) return 2;
     std::cout << "calls " << pauser.Steps() << std::endl;
   }
@@ -82,12 +86,18 @@ QDB_CHILD_SCENARIO(RestructureRecipes) {
   return 0;
 }
 
-class TableRestructureFaultTest : public DatabaseFileTest {
+// A file of 512-byte pages, plain or encrypted.
+class TableRestructureFaultTest : public DatabaseFileTest, public ::testing::WithParamInterface<bool> {
 protected:
   void SetUp() override {
     DatabaseFileTest::SetUp();
-    CreateFile(Path);
-    auto database = OpenBook(Path);
+    if (GetParam()) Password = kPassword;
+    {
+      auto session = Connection();
+      session->SetPageSize(512);
+      session->CreateDatabase();
+    }
+    auto database = OpenBook(Path, Password);
     auto table = RecipesTable();
     table->AdvFieldDefs().Add("ID", aftAutoInc, 0, false);
     table->AdvFieldDefs().Add("Name", aftString, 40, false);
@@ -134,7 +144,7 @@ protected:
   bool RepairIfAsked() {
     bool asked = false;
     {
-      auto session = FileConnection(Path);
+      auto session = Connection();
       session->SetConnected(true);
       asked = session->RepairNeeded;
     }
@@ -142,6 +152,7 @@ protected:
       auto database = std::make_unique<TQDBDatabase>();
       database->SetDatabaseName("Repair");
       database->SetDatabaseFileName(Path);
+      database->Password = Password;
       database->SilentMode = true;
       database->RepairDatabase();
       for (const std::string& name : Dir.Entries())
@@ -154,7 +165,7 @@ protected:
   // new layout. The other tables are listed in SideTables.
   Outcome ReadOutcome(std::vector<std::string>& SideTables, bool& Repaired) {
     Repaired = RepairIfAsked();
-    auto session = FileConnection(Path);
+    auto session = Connection();
     session->SetConnected(true);
     if (session->RepairNeeded) return Outcome::Neither;
     plat::TStringList tables;
@@ -172,13 +183,21 @@ protected:
     return ReadOutcome(SideTables, repaired);
   }
 
+  std::unique_ptr<TQDBLocalSession> Connection() const {
+    return FileConnection(Path, Password.empty() ? FileSettings{} : Encrypted(Password));
+  }
+
+  std::string Password;
   std::string Original;
 };
 
-TEST_F(TableRestructureFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOldTableOrGivesTheNewOne) {
+INSTANTIATE_TEST_SUITE_P(SmallPages, TableRestructureFaultTest, ::testing::Values(false, true),
+                         [](const auto& Info) { return Info.param ? "Encrypted" : "Plain"; });
+
+TEST_P(TableRestructureFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOldTableOrGivesTheNewOne) {
   int counts[FileFaults::kCallKinds] = {};
   {
-    auto database = OpenBook(Path);
+    auto database = OpenBook(Path, Password);
     auto table = RecipesTable();
     ChangeLayout(*table);
     FileFaults clean;
@@ -198,7 +217,7 @@ TEST_F(TableRestructureFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOldTableO
         RestoreOriginal();
         std::string message;
         {
-          auto database = OpenBook(Path);
+          auto database = OpenBook(Path, Password);
           auto table = RecipesTable();
           ChangeLayout(*table);
           FileFaults faults;
@@ -222,8 +241,8 @@ TEST_F(TableRestructureFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOldTableO
   }
 }
 
-TEST_F(TableRestructureFaultTest, AProcessKilledAtAnyCallLeavesTheOldTableOrTheNewOne) {
-  ChildProcess full = ChildProcess::Start("RestructureRecipes", {Path, "0"});
+TEST_P(TableRestructureFaultTest, AProcessKilledAtAnyCallLeavesTheOldTableOrTheNewOne) {
+  ChildProcess full = ChildProcess::Start("RestructureRecipes", {Path, Password, "0"});
   const std::string calls = full.ReadLine();
   ASSERT_EQ(calls.rfind("calls ", 0), 0u) << calls;
   ASSERT_EQ(full.Wait(), 0);
@@ -243,7 +262,7 @@ TEST_F(TableRestructureFaultTest, AProcessKilledAtAnyCallLeavesTheOldTableOrTheN
   for (int pauseAt : pauses) {
     SCOPED_TRACE("killed before call " + std::to_string(pauseAt) + " of " + std::to_string(total));
     RestoreOriginal();
-    ChildProcess child = ChildProcess::Start("RestructureRecipes", {Path, std::to_string(pauseAt)});
+    ChildProcess child = ChildProcess::Start("RestructureRecipes", {Path, Password, std::to_string(pauseAt)});
     ASSERT_EQ(child.ReadLine(), "paused");
     child.Kill(SIGKILL);
     EXPECT_EQ(child.Wait(), 128 + SIGKILL);
