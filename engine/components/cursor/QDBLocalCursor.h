@@ -67,6 +67,11 @@ public:
   // A unique name, within the catalogue's limit, for a table that stands beside the
   // table Name while it is replaced: Prefix, Name shortened as needed, and a GUID.
   static std::string SideTableName(const std::string& Prefix, const std::string& Name);
+  // Whether SideName is a name SideTableName gave for Prefix, and, when it is, the
+  // table name it stands beside (shortened as SideTableName shortened it) in Stem.
+  static bool IsSideTableName(const std::string& SideName, const std::string& Prefix, std::string& Stem);
+  // Whether Stem, as IsSideTableName gives it, names the table Name.
+  static bool IsSideTableStemOf(const std::string& Stem, const std::string& Prefix, const std::string& Name);
   void InternalInitFieldDefs() override;
   // Opens the table: 10028 "Table not found, table name = %s" for a table that does not
   // exist (in design mode the table is made from the definitions instead). Nothing
@@ -165,6 +170,9 @@ public:
   // Outside a transaction a batch holds back a database file table's writes until
   // EndBatchUpdate writes them or CancelBatchUpdate drops them. Both end the batch also
   // inside a transaction, which then keeps the pages for its commit or rollback.
+  // PendingBytes: the bytes of the pages the connection holds back in the table's
+  // file (0 for a table kept in memory).
+  std::int64_t PendingBytes() const;
   void BeginBatchUpdate() override;
   void EndBatchUpdate() override;
   void CancelBatchUpdate() override;

@@ -4,6 +4,7 @@
 // but the batch still ends, so that later changes are written as usual after the
 // commit.
 #include "engine/components/cursor/QDBLocalCursor.h"
+#include "engine/storage/cache/QDBPageManager.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
 
@@ -16,6 +17,13 @@ void TQDBLocalCursor::BeginBatchUpdate() {
 void TQDBLocalCursor::EndBatchUpdate() { FinishBatchUpdate(true); }
 
 void TQDBLocalCursor::CancelBatchUpdate() { FinishBatchUpdate(false); }
+
+std::int64_t TQDBLocalCursor::PendingBytes() const {
+  TQDBDiskTableData* disk = DiskTable();
+  if (disk == nullptr || disk->PageManager() == nullptr) return 0;
+  const TQDBSessionPageInfo* session = disk->PageManager()->FindSession(SessionID());
+  return session == nullptr ? 0 : std::int64_t(session->DirtyPages.Count()) * disk->PageManager()->PageSize();
+}
 
 void TQDBLocalCursor::FinishBatchUpdate(bool Apply) {
   if (!FBatchUpdate) return;

@@ -19,6 +19,21 @@ namespace {
 constexpr std::size_t kMaxTableNameLength = 255;
 constexpr std::size_t kGuidTextLength = 38;
 
+// How much of a table's name a side name made with Prefix keeps.
+std::size_t SideNameRoom(const std::string& Prefix) { return kMaxTableNameLength - kGuidTextLength - Prefix.size() - 1; }
+
+// Whether Text is a GUID as MakeGUIDName writes it: {8-4-4-4-12} hexadecimal digits.
+bool IsGUIDText(const std::string& Text) {
+  static constexpr char kShape[] = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+  if (Text.size() != kGuidTextLength) return false;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    if (kShape[i] == 'X' ? !hex : c != kShape[i]) return false;
+  }
+  return true;
+}
+
 // Gives the cursor's table the name Name again after a later step failed; a failure
 // here leaves the table under its side name, and the first error is the one reported.
 void UndoRename(TQDBLocalCursor& Cursor, const std::string& Name) {
@@ -107,8 +122,22 @@ void TQDBLocalCursor::ReplaceTable(TQDBDatabaseData& Database, TQDBLocalCursor& 
 }
 
 std::string TQDBLocalCursor::SideTableName(const std::string& Prefix, const std::string& Name) {
-  const std::size_t room = kMaxTableNameLength - kGuidTextLength - Prefix.size() - 1;
-  return MakeGUIDName(Prefix + Name.substr(0, room) + "_");
+  return MakeGUIDName(Prefix + Name.substr(0, SideNameRoom(Prefix)) + "_");
+}
+
+bool TQDBLocalCursor::IsSideTableName(const std::string& SideName, const std::string& Prefix, std::string& Stem) {
+  const std::size_t fixed = Prefix.size() + 1 + kGuidTextLength;
+  if (SideName.size() <= fixed || !SameAsciiName(SideName.substr(0, Prefix.size()), Prefix)) return false;
+  const std::size_t guidAt = SideName.size() - kGuidTextLength;
+  if (SideName[guidAt - 1] != '_' || !IsGUIDText(SideName.substr(guidAt))) return false;
+  Stem = SideName.substr(Prefix.size(), guidAt - 1 - Prefix.size());
+  return Stem.size() <= SideNameRoom(Prefix);
+}
+
+bool TQDBLocalCursor::IsSideTableStemOf(const std::string& Stem, const std::string& Prefix, const std::string& Name) {
+  if (Stem.size() == SideNameRoom(Prefix) && Name.size() > Stem.size())
+    return SameAsciiName(Name.substr(0, Stem.size()), Stem);
+  return SameAsciiName(Name, Stem);
 }
 
 void TQDBLocalCursor::RenameField(const std::string& FieldName, const std::string& NewFieldName) {

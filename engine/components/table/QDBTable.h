@@ -101,8 +101,9 @@ public:
   // 10313 "Nil pointer occured" on a closed table.
   std::int64_t LastAutoincValue(int FieldIndex);
   std::int64_t LastAutoincValue(const std::string& FieldName);
-  // Opens the table's storage once in repair mode (the database's repair calls it).
-  void RepairTable();
+  // Opens the table's storage once in repair mode (the database's repair calls it);
+  // returns the damage it found and rebuilt, empty for a sound table.
+  std::string RepairTable();
 
   // Key editing: the lookup or a range buffer becomes the key-editing state's record;
   // the Set forms clear it first. Post keeps the edited key, Cancel restores it.

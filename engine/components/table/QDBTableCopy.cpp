@@ -4,11 +4,13 @@
 
 #include "engine/components/cursor/QDBLocalCursor.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/table/QDBBatchedRecordCopy.h"
 #include "engine/components/table/QDBCopyDataSetRecords.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/foundation/formats/QDBGUIDName.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/types/QDBFieldTypes.h"
+#include "engine/storage/file/QDBUnplacedFile.h"
 #include "platform/os/FileOperations.h"
 #include "platform/rtl/Format.h"
 #include "platform/text/CaseMapping.h"
@@ -61,11 +63,16 @@ public:
     if (!CreateNewTable()) return false;
     FNewTable->Open();
     try {
-      CopyDataSetRecords(FTable, FTable, *FNewTable, FLog, FContinue, FIgnoreErrors, false,
-                         [this](plat::TComponent& Sender, int PercentDone, bool& Continue) {
-                           FTable.InternalOnCopyProgress(Sender, PercentDone, Continue);
-                         },
-                         MinProgress, MaxProgress);
+      const TQDBProgressEvent progress = [this](plat::TComponent& Sender, int PercentDone, bool& Continue) {
+        FTable.InternalOnCopyProgress(Sender, PercentDone, Continue);
+      };
+      // Into a file nobody sees until it is complete, records go in batches.
+      if (FDestDatabase && TQDBUnplacedFile::IsUnplaced(FDestFileName))
+        CopyRecordsInBatches(FTable, FTable, *FNewTable, FLog, FContinue, FIgnoreErrors, false, progress, MinProgress,
+                             MaxProgress);
+      else
+        CopyDataSetRecords(FTable, FTable, *FNewTable, FLog, FContinue, FIgnoreErrors, false, progress, MinProgress,
+                           MaxProgress);
       FTable.CarryAutoincCounters(*FNewTable);
     } catch (...) {
       CloseNewTable();

@@ -3,14 +3,12 @@
 // side name while the table stays open exclusively, then takes the table's place in
 // one change of the catalogue; a stop or an error drops it and leaves the table as it
 // was.
-#include <algorithm>
-#include <cstdint>
 #include <memory>
 
 #include "engine/components/cursor/QDBLocalCursor.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessions/QDBLocalSession.h"
-#include "engine/components/table/QDBCopyDataSetRecords.h"
+#include "engine/components/table/QDBBatchedRecordCopy.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/components/table/QDBTableDBFlagScope.h"
 #include "platform/rtl/Format.h"
@@ -18,9 +16,6 @@
 namespace qdb {
 
 namespace {
-
-// About what a batch of the new table's records holds before it is written.
-constexpr std::int64_t kBatchBytes = std::int64_t{4} << 20;
 
 void DropQuietly(TQDBTable& Table) noexcept {
   try {
@@ -112,32 +107,16 @@ bool TQDBTable::CopyIntoLayout(TQDBTable& Layout, std::string& Log) {
   InternalBeforeRestructure(*this);
   const bool filtered = Filtered();
   SetFiltered(false);
-  // Nobody else sees the new table until it takes this one's place: its records go in
-  // batches of a few megabytes, written at a progress report, rather than one commit
-  // per record; a failure drops the table with whatever was written.
-  TQDBCursor& target = *Layout.Handle();
-  const std::int64_t reportBytes = std::max<std::int64_t>(target.FRecordSize, 1) * kMaxRecordsBetweenReports;
-  const std::int64_t reportsPerBatch = std::max<std::int64_t>(kBatchBytes / reportBytes, 1);
-  std::int64_t reports = 0;
-  target.BeginBatchUpdate();
+  // Nobody else sees the new table until it takes this one's place: a failure drops
+  // the table with whatever was written.
   bool copied = false;
   try {
-    copied = CopyDataSetRecords(*this, *this, Layout, Log, proceed, false, true,
-                                [&](plat::TComponent& Sender, int PercentDone, bool& Continue) {
-                                  if (++reports % reportsPerBatch == 0) {
-                                    target.EndBatchUpdate();
-                                    target.BeginBatchUpdate();
-                                  }
-                                  InternalOnRestructureProgress(Sender, PercentDone, Continue);
-                                },
-                                0, 99);
-    target.EndBatchUpdate();
+    copied = CopyRecordsInBatches(*this, *this, Layout, Log, proceed, false, true,
+                                  [this](plat::TComponent& Sender, int PercentDone, bool& Continue) {
+                                    InternalOnRestructureProgress(Sender, PercentDone, Continue);
+                                  },
+                                  0, 99);
   } catch (...) {
-    try {
-      target.CancelBatchUpdate();
-    } catch (...) {
-      // The copy's error is the one passing on.
-    }
     SetFiltered(filtered);
     InternalAfterRestructure(*this);
     throw;

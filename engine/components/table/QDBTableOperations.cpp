@@ -141,16 +141,18 @@ void TQDBTable::RenameField(const std::string& FieldName, const std::string& New
   FExclusive = exclusive;
 }
 
-void TQDBTable::RepairTable() {
+std::string TQDBTable::RepairTable() {
   TDBFlagScope flag(*this, 11);
   FIsRepairing = true;
+  std::string damage;
   try {
-    CreateLocalCursor();
+    damage = CreateLocalCursor()->FRepairedDamage;
   } catch (...) {
     FIsRepairing = false;
     throw;
   }
   FIsRepairing = false;
+  return damage;
 }
 
 // --- Indexes -----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessioncomponents/QDBFlagRestore.h"
@@ -14,8 +15,10 @@
 #include "engine/components/table/QDBTable.h"
 #include "engine/components/userinterface/QDBUserInterface.h"
 #include "engine/components/userinterface/QDBWaitForm.h"
+#include "engine/components/wholedatabase/QDBTableCopyPlan.h"
 #include "engine/foundation/formats/QDBGUIDName.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/file/QDBUnplacedFile.h"
 #include "platform/os/FileOperations.h"
 #include "platform/os/FileSystemCalls.h"
 #include "platform/os/ReplaceFile.h"
@@ -127,28 +130,29 @@ public:
     plat::TStringList names;
     // An unreadable table list must fail the copy, never give an empty database.
     FSource.FHandle->GetTablesList(names);
+    const TQDBTableCopyPlan plan =
+        FIgnoreErrors ? TQDBTableCopyPlan::ForRepair(names, [this](const std::string& Name) { return ReadForRepair(Name); })
+                      : TQDBTableCopyPlan::EveryTable(names);
+    for (const std::string& line : plan.LogLines()) FLog += line + "\r\n";
     bool proceed = true;
-    const int count = names.Count();
+    const int count = int(plan.Steps().size());
     for (int i = 0; i < count && proceed; ++i) {
-      const std::string& name = names[i];
-      TQDBTable table;
+      const TQDBTableCopyPlan::TStep& step = plan.Steps()[std::size_t(i)];
       try {
-        table.SetSessionName(FSource.SessionName());
-        table.SetDatabaseName(FSource.DatabaseName());
-        table.SetTableName(name);
-        if (FIgnoreErrors) table.RepairTable();
-        table.Open();
-        table.Close();
+        TQDBTable table;
+        OpenSourceTable(table, step.Source);
         table.OnCopyProgress = [&](plat::TComponent&, int PercentDone, bool& Continue) {
           FSource.DoProgress(Events, PercentDone, Continue);
         };
         table.BeforeCopy = [](TQDBDataSet&) {};
         table.AfterCopy = [](TQDBDataSet&) {};
-        table.CopyTable(name, FLog, proceed, FNewFileName, Password, FIgnoreErrors, false, true, i * 100 / count,
-                        (i + 1) * 100 / count);
+        table.CopyTable(step.Target, FLog, proceed, FNewFileName, Password, FIgnoreErrors, false, true,
+                        i * 100 / count, (i + 1) * 100 / count);
       } catch (const plat::Exception& E) {
-        const std::string problem = plat::Format("Problem occured while copying table '%s': '%s'", {name, E.Message()});
-        if (!FIgnoreErrors) throw EQDBException(20199, "Problem occured while copying table '%s': '%s'", {name, E.Message()});
+        const std::string problem =
+            plat::Format("Problem occured while copying table '%s': '%s'", {step.Target, E.Message()});
+        if (!FIgnoreErrors)
+          throw EQDBException(20199, "Problem occured while copying table '%s': '%s'", {step.Target, E.Message()});
         FLog += problem + "\r\n";
       }
     }
@@ -181,6 +185,34 @@ public:
   void Keep() { FDone = true; }
 
 private:
+  // A table of the source, checked by an open and closed again; under IgnoreErrors
+  // first opened for repair, which rebuilds what it can: whether it found damage.
+  bool OpenSourceTable(TQDBTable& Table, const std::string& Name) {
+    Table.SetSessionName(FSource.SessionName());
+    Table.SetDatabaseName(FSource.DatabaseName());
+    Table.SetTableName(Name);
+    std::string damage;
+    if (FIgnoreErrors) damage = Table.RepairTable();
+    if (!damage.empty()) FLog += plat::Format("Damaged table '%s' is rebuilt: '%s'", {Name, damage}) + "\r\n";
+    Table.Open();
+    Table.Close();
+    return !damage.empty();
+  }
+
+  TQDBTableCopyPlan::TTableState ReadForRepair(const std::string& Name) {
+    TQDBTableCopyPlan::TTableState state;
+    try {
+      TQDBTable table;
+      state.Damaged = OpenSourceTable(table, Name);
+      table.Open();
+      state.Rows = table.RecordCount();
+      table.Close();
+    } catch (const plat::Exception&) {
+      state.Damaged = true;
+    }
+    return state;
+  }
+
   void RememberNewFile() {
     struct stat made {};
     if (plat::FileSystemCalls().Stat(FNewFileName.c_str(), &made) != 0) return;
@@ -217,6 +249,10 @@ bool TQDBDatabase::CopyDatabase(const std::string& NewDatabaseFileName, const st
   DoBefore(Events);
   bool result = false;
   try {
+    // A new file that is to replace another is synced once, whole, as it takes its
+    // place; its tables are filled in batches.
+    std::optional<TQDBUnplacedFile> unplaced;
+    if (!ReplaceTarget.empty()) unplaced.emplace(NewDatabaseFileName);
     TDatabaseCopy copy(*this, NewDatabaseFileName, Log, IgnoreErrors);
     CheckNotOwnFile(NewDatabaseFileName);
     copy.CheckFreeSpace(1);

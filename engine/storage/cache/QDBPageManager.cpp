@@ -1,6 +1,7 @@
 #include "engine/storage/cache/QDBPageManager.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
@@ -244,8 +245,24 @@ TQDBSessionPageInfo* TQDBPageManager::CheckApplyChanges(std::int32_t SessionID) 
 
 void TQDBPageManager::WriteSessionChanges(TQDBSessionPageInfo& Session) {
   ReleaseRemovedPages(Session);
+  const std::vector<TQDBPage*> order = PagesInWriteOrder(Session);
   Session.AddedPageNumbers.SetSize(0);
-  WriteDirtyPages(Session);
+  WriteDirtyPages(Session, order);
+}
+
+// The pages new to this change go first: a page in use that comes to point at one of
+// them (a chain or a tree growing) then never points at a page not yet written, when
+// the commit is cut off part way. The others follow in ascending page number.
+std::vector<TQDBPage*> TQDBPageManager::PagesInWriteOrder(const TQDBSessionPageInfo& Session) const {
+  std::vector<TQDBPage*> order;
+  order.reserve(static_cast<std::size_t>(Session.DirtyPages.Count()));
+  std::unordered_set<const TQDBPage*> added;
+  for (std::int32_t i = 0; i < Session.AddedPageNumbers.ItemCount(); ++i)
+    if (TQDBPage* page = Session.DirtyPages.Find(Session.AddedPageNumbers[i]); page && added.insert(page).second)
+      order.push_back(page);
+  for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i)
+    if (!added.contains(Session.DirtyPages.Items(i))) order.push_back(Session.DirtyPages.Items(i));
+  return order;
 }
 
 // The released numbers leave the list in one move when the loop ends, also by a
@@ -267,20 +284,31 @@ void TQDBPageManager::ReleaseRemovedPages(TQDBSessionPageInfo& Session) {
   }
 }
 
-// In ascending page number. The written pages leave the dirty list in one move when
-// the loop ends, also by a failed write (taken out one by one from the front, a commit
-// of n pages moved the list n times); a copy another session read from the store
-// before this commit is out of date then and is dropped, so the shared pages never
-// hold two pages of one number.
-void TQDBPageManager::WriteDirtyPages(TQDBSessionPageInfo& Session) {
-  TQDBSortedPageList& dirty = Session.DirtyPages;
-  std::int32_t written = 0;
-  const plat::TScopeExit forgetWritten([&] { dirty.DeleteFirst(written); });
-  while (written < dirty.Count()) {
-    TQDBPage* page = dirty.Items(written);
-    InternalWritePage(*page);
-    page->SetIsDirty(false);
-    ++written;
+// The written pages leave the dirty list in one pass when the writing ends, also by a
+// failed write, which leaves only the pages still to write (taken out one by one, a
+// commit of n pages moved the list n times). A copy another session read from the
+// store before this commit is out of date then and is dropped, so the shared pages
+// never hold two pages of one number.
+void TQDBPageManager::WriteDirtyPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order) {
+  std::size_t written = 0;
+  try {
+    for (; written < Order.size(); ++written) {
+      InternalWritePage(*Order[written]);
+      Order[written]->SetIsDirty(false);
+    }
+  } catch (...) {
+    MoveWrittenPagesToSharedPages(Session, Order, written);
+    throw;
+  }
+  MoveWrittenPagesToSharedPages(Session, Order, written);
+}
+
+void TQDBPageManager::MoveWrittenPagesToSharedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order,
+                                                    std::size_t Written) {
+  const std::unordered_set<const TQDBPage*> written(Order.begin(), Order.begin() + std::ptrdiff_t(Written));
+  Session.DirtyPages.DeleteIf([&](const TQDBPage* Page) { return written.contains(Page); });
+  for (std::size_t i = 0; i < Written; ++i) {
+    TQDBPage* page = Order[i];
     DropSharedCopy(page->PageNo());
     if (FSharedPages.Count() < FCacheCapacity) {
       page->SetParentList(&FSharedPages);

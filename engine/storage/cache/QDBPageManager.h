@@ -125,7 +125,12 @@ private:
   void CheckSharedCopyUnused(std::int32_t PageNo) const;
   void TrimSharedPages();
   void ReleaseRemovedPages(TQDBSessionPageInfo& Session);
-  void WriteDirtyPages(TQDBSessionPageInfo& Session);
+  std::vector<TQDBPage*> PagesInWriteOrder(const TQDBSessionPageInfo& Session) const;
+  // Writes the pages in that order; the written ones leave the session's dirty list for
+  // the shared cache.
+  void WriteDirtyPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order);
+  void MoveWrittenPagesToSharedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order,
+                                     std::size_t Written);
 
   std::int32_t FCacheCapacity;
   TQDBSortedPageList FSharedPages;

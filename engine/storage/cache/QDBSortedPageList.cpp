@@ -60,14 +60,6 @@ void TQDBSortedPageList::Delete(std::int32_t PageNo) {
     Resize(ItemCount - 1);
 }
 
-void TQDBSortedPageList::DeleteFirst(std::int32_t Count) noexcept {
-  if (Count <= 0) return;
-  for (std::int32_t i = 0; i < Count; ++i) ByStamp.erase(ValueItems[i].LRUCount);
-  std::move(KeyItems.begin() + Count, KeyItems.begin() + ItemCount, KeyItems.begin());
-  std::move(ValueItems.begin() + Count, ValueItems.begin() + ItemCount, ValueItems.begin());
-  ItemCount -= Count;  // the allocation stays, so that this cannot fail
-}
-
 void TQDBSortedPageList::UpdateLRU(const TQDBPage* Page) {
   bool found = false;
   const std::int32_t index = Position(Page->PageNo(), found);

@@ -35,9 +35,20 @@ public:
   // Removes the entry without freeing its page: 20165 on an empty list, 20166 for a
   // number the list does not hold.
   void Delete(std::int32_t PageNo);
-  // Removes the first Count entries (the lowest page numbers) in one move, without
-  // touching their pages, which may already be freed.
-  void DeleteFirst(std::int32_t Count) noexcept;
+  // Removes, in one pass, the entries whose page Remove answers true for.
+  template <class Predicate>
+  void DeleteIf(Predicate Remove) {
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < ItemCount; ++i) {
+      if (Remove(static_cast<const TQDBPage*>(ValueItems[i].Page))) {
+        ByStamp.erase(ValueItems[i].LRUCount);
+        continue;
+      }
+      KeyItems[kept] = KeyItems[i];
+      ValueItems[kept++] = ValueItems[i];
+    }
+    ItemCount = kept;  // the allocation stays, as an emptied list keeps it
+  }
   // Forgets every entry; the pages are not freed and the allocation stays.
   void Clear() {
     ItemCount = 0;

@@ -364,8 +364,9 @@ void TQDBDiskTableData::LoadMostUpdatedWithRepair(TQDBCursor& Cursor) {
     LoadMostUpdated(sessionID);
     DiskRecordManager().ValidateRecordPageIndex(sessionID);
     return;
-  } catch (const EQDBException&) {
+  } catch (const EQDBException& E) {
     // Rebuilt below.
+    Cursor.FRepairedDamage = E.Message();
   }
   if (GetDiskRecordBufferSize() >= FPageManager->PageDataSize())
     throw EQDBException(10512, "Cannot repair page index for large table. Table name: \"%s\"", {FTableName});

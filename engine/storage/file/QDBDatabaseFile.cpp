@@ -7,6 +7,7 @@
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryBlock.h"
 #include "engine/storage/file/QDBDBHeader.h"
+#include "engine/storage/file/QDBUnplacedFile.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystemCalls.h"
 #include "platform/os/FolderSync.h"
@@ -289,6 +290,7 @@ void TQDBDatabaseFile::RaiseTransferError(const char* Template, std::int32_t Err
 
 void TQDBDatabaseFile::FlushFileBuffers() {
   CheckOpened("FlushFileBuffers");
+  if (TQDBUnplacedFile::IsUnplaced(FFileName)) return;
   const plat::TSysResult result = FHandle.Flush();
   if (!result.Ok())
     throw EQDBException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
@@ -297,6 +299,7 @@ void TQDBDatabaseFile::FlushFileBuffers() {
 
 void TQDBDatabaseFile::FlushFolder() {
   CheckOpened("FlushFolder");
+  if (TQDBUnplacedFile::IsUnplaced(FFileName)) return;
   const plat::TSysResult result = plat::SyncFolderOf(FFileName);
   if (!result.Ok())
     throw EQDBException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",

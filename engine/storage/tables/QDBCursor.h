@@ -192,6 +192,8 @@ public:
   bool FBatchUpdate = false;
   bool FDisableTempFiles = false;
   bool FIsRepairing = false;
+  // What an open for repair found damaged and rebuilt; empty when the table was sound.
+  std::string FRepairedDamage;
   std::int32_t FErrorCode = 0;
   std::string FErrorMessage;
   bool FIsDesignMode = false;

@@ -4,10 +4,12 @@
 // fails once with ENOSPC and once with EIO, and a child process is killed before each
 // of those calls (a seeded sample where there are many). Reopened, the database is the
 // original or the complete result, every row, under the old or the new password; a
-// failure names its cause and leaves no file it made. The clean run's calls never
-// remove or cut the database's own path, and the new file is synced before its rename,
-// the folder after. QDB_WHOLE_FAULTS=0 and QDB_WHOLE_KILLS=0 run every call, other
-// values that many, seeded.
+// failure names its cause and leaves no file it made. So it is, repaired where it asks,
+// after a power cut after any of those calls (what was written after a file's or the
+// folder's last sync lost). The clean run's calls never remove or cut the database's
+// own path, and the new file is synced once, before its rename, the folder after.
+// QDB_WHOLE_FAULTS=0, QDB_WHOLE_KILLS=0 and QDB_WHOLE_POWER_CUTS=0 run every call,
+// other values that many, seeded.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -32,6 +34,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CallPauser.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/PowerCutRecorder.h"
 
 namespace qdb::test {
 namespace {
@@ -154,6 +157,22 @@ protected:
     return "";
   }
 
+  // The content of a file under either password, repaired first where it asks for it,
+  // or "" when it cannot be read.
+  std::string RepairedContent(const std::string& File, const std::vector<std::string>& Passwords) const {
+    const std::string content = ReadableContent(File, Passwords);
+    if (content == Content) return content;
+    for (const std::string& password : Passwords) {
+      try {
+        BookComponent(File, password, "Repair")->RepairDatabase();
+        return BookContent(File, password);
+      } catch (const plat::Exception&) {
+        // the other password, or beyond repair
+      }
+    }
+    return content;
+  }
+
   // The book and the result: the original, or the complete result; nothing else left.
   void ExpectOriginalOrResult(const Operation& Op, bool& Completed) {
     const std::string result = Dir.File(Op.ResultFile);
@@ -182,7 +201,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Books, WholeDatabaseFaultTest, ::testing::Values(false, true),
                          [](const auto& Info) { return Info.param ? "Encrypted" : "Plain"; });
 
-TEST_P(WholeDatabaseFaultTest, TheCleanRunNeverRemovesTheBookAndSyncsTheNewFileBeforeItsRename) {
+TEST_P(WholeDatabaseFaultTest, TheCleanRunNeverRemovesTheBookAndSyncsTheNewFileOnceBeforeItsRename) {
   for (const Operation& op : Operations()) {
     SCOPED_TRACE(op.Name);
     RestoreOriginal();
@@ -197,7 +216,10 @@ TEST_P(WholeDatabaseFaultTest, TheCleanRunNeverRemovesTheBookAndSyncsTheNewFileB
     };
     const auto renamed = at("rename " + written + " " + result);
     ASSERT_LT(std::size_t(renamed), log.Entries.size());
+    // The new file's commits skip their syncs: it is synced once, whole, before it takes
+    // its place.
     EXPECT_LT(at("sync " + written), renamed);
+    EXPECT_EQ(std::count(log.Entries.begin(), log.Entries.end(), "sync " + written), 1);
     EXPECT_EQ(std::find(log.Entries.begin() + renamed, log.Entries.end(), "sync " + Dir.Path()) == log.Entries.end(),
               false);
     for (const std::string& entry : log.Entries) {
@@ -252,6 +274,36 @@ TEST_P(WholeDatabaseFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOriginalOrGi
             EXPECT_TRUE(namesCause || newFileNeedsRepair) << message;
           }
         }
+    }
+  }
+}
+
+TEST_P(WholeDatabaseFaultTest, APowerCutAfterAnyCallLeavesTheOriginalOrTheResult) {
+  for (const Operation& op : Operations()) {
+    SCOPED_TRACE(op.Name);
+    RestoreOriginal();
+    std::vector<std::pair<std::size_t, std::map<std::string, std::string>>> cuts;
+    {
+      auto database = BookComponent(Path, OldPassword);
+      PowerCutRecorder recorder(Dir.Path());
+      op.Run(*database, Dir.Path());
+      ASSERT_GT(recorder.Calls(), 10u);
+      std::vector<std::size_t> calls;
+      for (std::size_t call = 0; call <= recorder.Calls(); ++call) calls.push_back(call);
+      for (std::size_t call : Sample(calls, "QDB_WHOLE_POWER_CUTS", 40))
+        cuts.emplace_back(call, recorder.FilesAfterCut(call));
+    }
+    const std::vector<std::string> passwords = {OldPassword, PasswordAfter(op)};
+    for (const auto& [call, files] : cuts) {
+      SCOPED_TRACE("power cut after call " + std::to_string(call));
+      for (const std::string& name : Dir.Entries()) std::filesystem::remove(Dir.File(name));
+      for (const auto& [name, bytes] : files) WriteFileBytes(Dir.File(name), bytes);
+      ASSERT_TRUE(files.count("Book.lrx"));
+      EXPECT_EQ(RepairedContent(Path, passwords), Content);
+      const std::string result = Dir.File(op.ResultFile);
+      if (result != Path && files.count(op.ResultFile)) {
+        EXPECT_EQ(RepairedContent(result, passwords), Content);
+      }
     }
   }
 }

@@ -110,13 +110,6 @@ protected:
     return rows;
   }
 
-  bool FileAsksForRepair() {
-    TQDBLocalSession session;
-    session.DatabaseName = "Check";
-    session.DatabaseFileName = Path;
-    session.SetConnected(true);
-    return session.RepairNeeded;
-  }
 
   std::unique_ptr<TQDBTable> Replacement() {
     auto table = NewTable("Recipes");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/components/table/QDBTable.h"
 #include "tests/engine/components/DatabaseFileFixture.h"
 
@@ -37,6 +38,15 @@ protected:
     table->SetDatabaseName(FAlias);
     table->SetTableName(TableName);
     return table;
+  }
+
+  // Whether the file at Path asks for repair when it is opened.
+  bool FileAsksForRepair() const {
+    TQDBLocalSession session;
+    session.DatabaseName = "Check";
+    session.DatabaseFileName = Path;
+    session.SetConnected(true);
+    return session.RepairNeeded;
   }
 
   std::string FAlias = "MEMORY";

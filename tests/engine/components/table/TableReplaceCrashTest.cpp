@@ -1,14 +1,18 @@
-// A process killed at each write while it replaces a table of a database file. In
-// every file that does not ask for repair the name holds the old table with its rows
-// and indexes or the new one: the replacement is one commit, so no cut leaves the old
-// table under another name.
+// A process killed at each write while it replaces a table of a database file. The
+// name holds the old table with its rows and indexes or the new one: the replacement
+// is one commit, so no cut leaves the old table under another name (a cut before it
+// may leave the new one beside it). A file cut inside
+// that commit asks for repair, and the repair gives back the old table or the new one
+// under the name, with no side table left.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "engine/components/sessions/QDBLocalSession.h"
+#include "platform/rtl/StringList.h"
 #include "tests/engine/components/table/RecipeTable.h"
 #include "tests/engine/components/table/TableFixture.h"
 #include "tests/support/WriteReporter.h"
@@ -41,21 +45,30 @@ QDB_CHILD_SCENARIO(ReplaceRecipes) {
 
 class TableReplaceCrashTest : public TableTest {
 protected:
-  // What the file holds under the name after the child died: "old" or "new".
+  // What the file holds under the name after the child died, repaired when it asks
+  // for it: "old" or "new".
   std::string Outcome(bool& RepairNeeded) {
-    TQDBLocalSession session;
-    session.DatabaseName = "Check";
-    session.DatabaseFileName = Path;
-    session.SetConnected(true);
-    RepairNeeded = session.RepairNeeded;
-    if (RepairNeeded) return "repair";
-    const bool named = session.TableExists("Recipes");
-    session.SetConnected(false);
-    if (!named) return "lost";
+    RepairNeeded = FileAsksForRepair();
+    if (RepairNeeded) {
+      TQDBDatabase repairing;
+      repairing.SetDatabaseName("Repair");
+      repairing.SetDatabaseFileName(Path);
+      repairing.SilentMode = true;
+      repairing.RepairDatabase();
+      if (FileAsksForRepair()) return "still asks for repair";
+    }
     TQDBDatabase database;
     database.SetDatabaseName("Check");
     database.SetDatabaseFileName(Path);
     database.Open();
+    plat::TStringList names;
+    database.GetTablesList(names);
+    // A kill before the replacing commit may leave the new table beside the old one in
+    // a clean file; a repair leaves only the name.
+    const bool sideTableLeft = names.Count() == 2 && names.IndexOf("Recipes") >= 0 &&
+                               names[1 - names.IndexOf("Recipes")].rfind("NEW_Recipes_", 0) == 0;
+    if (!(names.Count() == 1 && names[0] == "Recipes") && (RepairNeeded || !sideTableLeft))
+      return "tables: " + names.Text();
     TQDBTable table;
     table.SetDatabaseName("Check");
     table.SetTableName("Recipes");
@@ -81,19 +94,19 @@ TEST_F(TableReplaceCrashTest, AKilledReplacementLosesNoRow) {
   const std::string fresh = FileBytes(Path);
   const ChildRun full = RunReportingChild("ReplaceRecipes", Path, -1, 1);
   ASSERT_EQ(full.CommitEnds.size(), 1u);
-  int clean = 0;
+  int repaired = 0;
   for (std::size_t pauseAt = 1; pauseAt <= full.Writes.size(); ++pauseAt) {
     SCOPED_TRACE("killed before write " + std::to_string(pauseAt));
+    for (const std::string& name : Dir.Entries()) std::filesystem::remove(Dir.File(name));
     WriteFileBytes(Path, fresh);
     const ChildRun run = RunReportingChild("ReplaceRecipes", Path, int(pauseAt), 1);
     ASSERT_TRUE(run.Paused);
     bool repairNeeded = false;
     const std::string outcome = Outcome(repairNeeded);
-    if (repairNeeded) continue;
-    ++clean;
+    repaired += repairNeeded ? 1 : 0;
     EXPECT_TRUE(outcome == "old" || outcome == "new") << outcome;
   }
-  EXPECT_GT(clean, 0);
+  EXPECT_GT(repaired, 0);
 }
 
 }  // namespace

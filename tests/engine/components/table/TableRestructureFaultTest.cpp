@@ -1,15 +1,15 @@
-// RestructureTable on a database file that fails: every write, sync, truncation and
-// rename of a clean run fails once with ENOSPC and once with EIO, and a child process
-// is killed before each of those calls. Reopened (read for repair where the file asks
-// for it), the table holds its old rows in the old layout or every row in the new
-// one, never neither; after a failure the error names its cause and no side table is
-// left.
+// RestructureTable on a database file of 512-byte pages, plain and encrypted, that
+// fails: every write, sync, truncation and rename of a clean run fails once with
+// ENOSPC and once with EIO, and a child process is killed before each of those calls. Reopened (repaired where the file asks for
+// it), the table holds its old rows in the old layout or every row in the new one,
+// never neither; after a failure the error names its cause and no side table is left.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -41,10 +41,14 @@ std::string Photo(int Id) { return std::string(std::size_t(300 * Id), char('a' +
 Row OldRow(int Id) { return {std::int64_t{Id}, "Dish " + std::to_string(Id), Photo(Id)}; }
 Row NewRow(int Id) { return {std::int64_t{Id}, "Dish " + std::to_string(Id), Photo(Id), std::monostate()}; }
 
-std::unique_ptr<TQDBDatabase> OpenBook(const std::string& Path) {
+// The password of the encrypted variant.
+constexpr const char* kPassword = "secret";
+
+std::unique_ptr<TQDBDatabase> OpenBook(const std::string& Path, const std::string& Password) {
   auto database = std::make_unique<TQDBDatabase>();
   database->SetDatabaseName("Book");
   database->SetDatabaseFileName(Path);
+  database->Password = Password;
   database->SilentMode = true;
   database->Open();
   return database;
@@ -66,15 +70,15 @@ void ChangeLayout(TQDBTable& Table) {
   Table.Close();
 }
 
-// Restructures Recipes of the file (args: path, PauseAt); without a pause it prints the
-// number of calls it made.
+// Restructures Recipes of the file (args: path, password, PauseAt); without a pause it
+// prints the number of calls it made.
 QDB_CHILD_SCENARIO(RestructureRecipes) {
   InitializeEngine();
   {
-    auto database = OpenBook(args.at(0));
+    auto database = OpenBook(args.at(0), args.at(1));
     auto table = RecipesTable();
     ChangeLayout(*table);
-    CallPauser pauser(std::stoi(args.at(1)));
+    CallPauser pauser(std::stoi(args.at(2)));
     if (!table->RestructureTable()) return 2;
     std::cout << "calls " << pauser.Steps() << std::endl;
   }
@@ -82,12 +86,18 @@ QDB_CHILD_SCENARIO(RestructureRecipes) {
   return 0;
 }
 
-class TableRestructureFaultTest : public DatabaseFileTest {
+// A file of 512-byte pages, plain or encrypted.
+class TableRestructureFaultTest : public DatabaseFileTest, public ::testing::WithParamInterface<bool> {
 protected:
   void SetUp() override {
     DatabaseFileTest::SetUp();
-    CreateFile(Path);
-    auto database = OpenBook(Path);
+    if (GetParam()) Password = kPassword;
+    {
+      auto session = Connection();
+      session->SetPageSize(512);
+      session->CreateDatabase();
+    }
+    auto database = OpenBook(Path, Password);
     auto table = RecipesTable();
     table->AdvFieldDefs().Add("ID", aftAutoInc, 0, false);
     table->AdvFieldDefs().Add("Name", aftString, 40, false);
@@ -110,12 +120,11 @@ protected:
 
   void RestoreOriginal() { std::ofstream(Path, std::ios::binary | std::ios::trunc) << Original; }
 
-  enum class Outcome { Old, New, NewAside, Neither };
+  enum class Outcome { Old, New, Neither };
 
-  // The rows of Table read from Session (for repair when the file asks for it) in key
-  // order, and whether its columns are the new layout's.
+  // The rows of Table in key order, and whether its columns are the new layout's.
   static std::vector<Row> RowsOf(TQDBLocalSession& Session, const std::string& Table, bool& IsNew) {
-    CursorTable table(Session, Table, Session.RepairNeeded);
+    CursorTable table(Session, Table, false);
     IsNew = table.Cursor().FFieldDefs.Count() == 4 && table.Cursor().FFieldDefs.GetFieldDef(1).Name() == "Title";
     table.UseIndex("idxID");
     table.First();
@@ -130,13 +139,35 @@ protected:
     return Rows == expected;
   }
 
-  // Reopens the file: Recipes whole in the old or the new layout; or, in a file that
-  // asks for repair after a kill inside the replacing commit, the new table whole under
-  // its side name, which the repair puts in Recipes' place. Side tables are listed in
-  // SideTables.
-  Outcome ReadOutcome(std::vector<std::string>& SideTables) {
-    auto session = FileConnection(Path);
+  // Whether the file asks for repair; when it does, it is repaired in place (a kill
+  // inside the replacing commit leaves the new table whole under its side name).
+  bool RepairIfAsked() {
+    bool asked = false;
+    {
+      auto session = Connection();
+      session->SetConnected(true);
+      asked = session->RepairNeeded;
+    }
+    if (asked) {
+      auto database = std::make_unique<TQDBDatabase>();
+      database->SetDatabaseName("Repair");
+      database->SetDatabaseFileName(Path);
+      database->Password = Password;
+      database->SilentMode = true;
+      database->RepairDatabase();
+      for (const std::string& name : Dir.Entries())
+        if (Dir.File(name) != Path) std::filesystem::remove(Dir.File(name));
+    }
+    return asked;
+  }
+
+  // Reopens the file, repaired when it asks for it: Recipes whole in the old or the
+  // new layout. The other tables are listed in SideTables.
+  Outcome ReadOutcome(std::vector<std::string>& SideTables, bool& Repaired) {
+    Repaired = RepairIfAsked();
+    auto session = Connection();
     session->SetConnected(true);
+    if (session->RepairNeeded) return Outcome::Neither;
     plat::TStringList tables;
     session->GetTablesList(tables);
     SideTables.clear();
@@ -144,20 +175,29 @@ protected:
       if (tables[i] != "Recipes") SideTables.push_back(tables[i]);
     bool isNew = false;
     const std::vector<Row> rows = RowsOf(*session, "Recipes", isNew);
-    if (Whole(rows, isNew)) return isNew ? Outcome::New : Outcome::Old;
-    if (!session->RepairNeeded || SideTables.size() != 1 || SideTables[0].rfind("NEW_Recipes_", 0) != 0)
-      return Outcome::Neither;
-    const std::vector<Row> aside = RowsOf(*session, SideTables[0], isNew);
-    return isNew && Whole(aside, isNew) ? Outcome::NewAside : Outcome::Neither;
+    if (!Whole(rows, isNew)) return Outcome::Neither;
+    return isNew ? Outcome::New : Outcome::Old;
+  }
+  Outcome ReadOutcome(std::vector<std::string>& SideTables) {
+    bool repaired = false;
+    return ReadOutcome(SideTables, repaired);
   }
 
+  std::unique_ptr<TQDBLocalSession> Connection() const {
+    return FileConnection(Path, Password.empty() ? FileSettings{} : Encrypted(Password));
+  }
+
+  std::string Password;
   std::string Original;
 };
 
-TEST_F(TableRestructureFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOldTableOrGivesTheNewOne) {
+INSTANTIATE_TEST_SUITE_P(SmallPages, TableRestructureFaultTest, ::testing::Values(false, true),
+                         [](const auto& Info) { return Info.param ? "Encrypted" : "Plain"; });
+
+TEST_P(TableRestructureFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOldTableOrGivesTheNewOne) {
   int counts[FileFaults::kCallKinds] = {};
   {
-    auto database = OpenBook(Path);
+    auto database = OpenBook(Path, Password);
     auto table = RecipesTable();
     ChangeLayout(*table);
     FileFaults clean;
@@ -177,7 +217,7 @@ TEST_F(TableRestructureFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOldTableO
         RestoreOriginal();
         std::string message;
         {
-          auto database = OpenBook(Path);
+          auto database = OpenBook(Path, Password);
           auto table = RecipesTable();
           ChangeLayout(*table);
           FileFaults faults;
@@ -201,8 +241,8 @@ TEST_F(TableRestructureFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOldTableO
   }
 }
 
-TEST_F(TableRestructureFaultTest, AProcessKilledAtAnyCallLeavesTheOldTableOrTheNewOne) {
-  ChildProcess full = ChildProcess::Start("RestructureRecipes", {Path, "0"});
+TEST_P(TableRestructureFaultTest, AProcessKilledAtAnyCallLeavesTheOldTableOrTheNewOne) {
+  ChildProcess full = ChildProcess::Start("RestructureRecipes", {Path, Password, "0"});
   const std::string calls = full.ReadLine();
   ASSERT_EQ(calls.rfind("calls ", 0), 0u) << calls;
   ASSERT_EQ(full.Wait(), 0);
@@ -217,21 +257,29 @@ TEST_F(TableRestructureFaultTest, AProcessKilledAtAnyCallLeavesTheOldTableOrTheN
     std::shuffle(pauses.begin(), pauses.end(), random);
     pauses.resize(std::size_t(wanted));
   }
-  int outcomes[4] = {};
+  int outcomes[3] = {};
+  int repairs = 0;
   for (int pauseAt : pauses) {
     SCOPED_TRACE("killed before call " + std::to_string(pauseAt) + " of " + std::to_string(total));
     RestoreOriginal();
-    ChildProcess child = ChildProcess::Start("RestructureRecipes", {Path, std::to_string(pauseAt)});
+    ChildProcess child = ChildProcess::Start("RestructureRecipes", {Path, Password, std::to_string(pauseAt)});
     ASSERT_EQ(child.ReadLine(), "paused");
     child.Kill(SIGKILL);
     EXPECT_EQ(child.Wait(), 128 + SIGKILL);
     std::vector<std::string> sideTables;
-    const Outcome outcome = ReadOutcome(sideTables);
+    bool repaired = false;
+    const Outcome outcome = ReadOutcome(sideTables, repaired);
     EXPECT_NE(outcome, Outcome::Neither);
+    // A repair leaves no side table; a clean file may keep the one a kill during the
+    // copy left (it holds no row anybody sees).
+    if (repaired) {
+      EXPECT_TRUE(sideTables.empty()) << sideTables.front();
+    }
     ++outcomes[int(outcome)];
+    repairs += repaired ? 1 : 0;
   }
   std::cout << "kills: " << outcomes[int(Outcome::Old)] << " old, " << outcomes[int(Outcome::New)] << " new, "
-            << outcomes[int(Outcome::NewAside)] << " new under the side name" << std::endl;
+            << repairs << " repaired" << std::endl;
 }
 
 }  // namespace
