@@ -93,6 +93,9 @@ TEST_P(SelectQueries, ReturnTheRowsOfEveryClause) {
 TEST_P(SelectQueries, MalformedOrInapplicableQueriesFailWithTheirMessage) {
   const std::vector<ErrorCase> cases = {
       {"SELECT a FROM t HAVING a > 1", "'Having' condition is not applicable - Native error: 20244"},
+      {"SELECT a FROM t WHERE nosuch = 1", "Search condition is not applicable - Native error: 30144"},
+      {"SELECT t.a FROM t JOIN u ON t.a = u.a AND nosuch.x = 1",
+       "ON condition for JOIN is not applicable - Native error: 20270"},
       {"SELECT a INTO x FROM t UNION SELECT a FROM u",
        "UNION subselect cannot contain INTO caluse. Use SELECT * INTO table FROM (select ... union select ...) "
        "instead - Native error: 20272"},
@@ -124,6 +127,14 @@ TEST_P(SelectQueries, MalformedOrInapplicableQueriesFailWithTheirMessage) {
     for (bool live : {false, true})
       EXPECT_EQ(MessageOf<EQDBException>([&] { Open(c.Text, live); }), c.Message) << c.Text;
   }
+}
+
+TEST_P(SelectQueries, ResultTablesCarryLargeObjectColumns) {
+  if (GetParam() == "Book") GTEST_SKIP() << "a database file's BLOB values are not read in place yet";
+  Run("CREATE TABLE m (a INTEGER, memo MEMO); INSERT INTO m VALUES (1, 'long text'), (2, null)");
+  EXPECT_EQ(ReadRows(*Open("SELECT a, memo FROM m ORDER BY a DESC").View),
+            (std::vector<std::string>{"2|null", "1|long text"}));
+  Run("DROP TABLE m");
 }
 
 TEST_P(SelectQueries, AFailingQueryLeavesNoTemporaryTable) {
