@@ -218,7 +218,7 @@ TEST_P(DefinitionTest, AFailedAlterKeepsTheOldTable) {
 }
 
 TEST_P(DefinitionTest, MalformedDefinitionsFailWithTheirMessage) {
-  const std::vector<ErrorCase> cases = {
+  const std::vector<MessageCase> cases = {
       {"CREATE TABLE", "Blank SQL command - Native error: 30249"},
       {"CREATE TABLE t", "Token '(' expected, but '' found at line 1, column 14 - Native error: 30226"},
       {"CREATE TABLE t (a VARCHAR)", "'(' symbol expected, but ')' found at line 1, column 26 - Native error: 30233"},
@@ -283,14 +283,7 @@ TEST_P(DefinitionTest, MalformedDefinitionsFailWithTheirMessage) {
   };
   Run("CREATE TABLE t (a INTEGER)");
   InsertA("t", 1);
-  if (FDatabase) FDatabase->FlushBuffers();
-  const std::string before = FDatabase ? FileBytes(Path) : "";
-  for (const ErrorCase& c : cases) {
-    EXPECT_EQ(MessageOf<EQDBException>([&] { Run(c.Text); }), c.Message) << c.Text;
-    if (FDatabase) {
-      EXPECT_TRUE(FileBytes(Path) == before) << c.Text;
-    }
-  }
+  ExpectFailuresLeaveTheFile(cases);
   EXPECT_EQ(Describe("t"), "a:" + Type(aftInteger) + ":0 ");
   EXPECT_EQ(RowCount("t"), 1);
 }
