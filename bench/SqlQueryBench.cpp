@@ -4,6 +4,9 @@
 //  - insert: one prepared INSERT with seven parameters set per row, run for every row
 //    inside one transaction; ours through TQDBQuery, and through the bare processor
 //    to show what the query adds;
+//  - key lookups: 2,000 random "select ... where ID = :ID" through one prepared query,
+//    the parameter set, the query opened, its row read and the query closed, against
+//    SQLite binding, stepping and resetting its prepared statement;
 //  - book query: the book window's tree query (ORDER BY Level, SortCode, no index on
 //    them) opened live and walked through its field objects, against SQLite stepping
 //    the same SELECT;
@@ -20,8 +23,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/support/RecipeRows.h"
 #include "bench/support/RecipeTables.h"
@@ -43,10 +48,12 @@ using qdb::bench::MsSince;
 using qdb::bench::OpenNewDatabaseFile;
 
 constexpr int kRows = 10000;
+constexpr int kLookups = 2000;
 constexpr const char* kBookColumns =
     "(ID INTEGER, ParentID INTEGER, ItemType SMALLINT, Mark SMALLINT, Name VARCHAR(255), Level BYTE, "
     "SortCode INTEGER, PRIMARY KEY (ID))";
 constexpr const char* kBookQuery = "select ID, ParentID, ItemType, Mark, Name from %s order by Level,SortCode";
+constexpr const char* kLookup = "select ID, ParentID, ItemType, Mark, Name from %s where ID = :ID";
 constexpr const char* kInsert =
     "INSERT INTO %s VALUES (:ID, :ParentID, :ItemType, :Mark, :Name, :Level, :SortCode)";
 
@@ -149,6 +156,25 @@ public:
     return step;
   }
 
+  TStep Lookups(const std::string& Table, const std::vector<int>& IDs) {
+    TQDBQuery query;
+    query.SetDatabaseName("Bench");
+    query.SQL().SetText(WithTable(kLookup, Table));
+    query.Prepare();
+    plat::TParam& id = query.ParamByName("ID");
+    id.SetDataType(plat::ftInteger);
+    TStep step;
+    const auto start = Clock::now();
+    for (const int key : IDs) {
+      id.SetValue(plat::TVariant::FromInteger(key));
+      query.Open();
+      AddRow(query, step.Check);
+      query.Close();
+    }
+    step.Ms = MsSince(start);
+    return step;
+  }
+
   TStep BookQuery(const std::string& Table) {
     TQDBQuery query;
     query.SetDatabaseName("Bench");
@@ -157,11 +183,7 @@ public:
     TStep step;
     const auto start = Clock::now();
     query.Open();
-    const plat::TField* fields[] = {query.FieldByName("ID"), query.FieldByName("ParentID"),
-                                    query.FieldByName("ItemType"), query.FieldByName("Mark"), query.FieldByName("Name")};
-    for (; !query.Eof(); query.Next())
-      bench::AddToSum(step.Check, fields[0]->AsInteger(), fields[1]->AsInteger(),
-                      fields[2]->AsInteger() * 10 + fields[3]->AsInteger(), fields[4]->AsString());
+    for (; !query.Eof(); query.Next()) AddRow(query, step.Check);
     step.Ms = MsSince(start);
     return step;
   }
@@ -181,6 +203,13 @@ public:
   }
 
 private:
+  // The row through the query's field objects, as the book window reads them.
+  static void AddRow(TQDBQuery& Query, std::uint64_t& Sum) {
+    const plat::TFields& fields = Query.Fields();
+    bench::AddToSum(Sum, fields[0]->AsInteger(), fields[1]->AsInteger(),
+                    fields[2]->AsInteger() * 10 + fields[3]->AsInteger(), fields[4]->AsString());
+  }
+
   TQDBDatabase FDatabase;
 };
 
@@ -222,16 +251,25 @@ public:
     return step;
   }
 
+  TStep Lookups(const std::vector<int>& IDs) {
+    sqlite3_stmt* select = Prepare("select ID, ParentID, ItemType, Mark, Name from Items where ID = ?");
+    TStep step;
+    const auto start = Clock::now();
+    for (const int key : IDs) {
+      sqlite3_bind_int(select, 1, key);
+      while (sqlite3_step(select) == SQLITE_ROW) AddRow(select, step.Check);
+      sqlite3_reset(select);
+    }
+    step.Ms = MsSince(start);
+    sqlite3_finalize(select);
+    return step;
+  }
+
   TStep BookQuery() {
     sqlite3_stmt* select = Prepare(WithTable(kBookQuery, "Items").c_str());
     TStep step;
     const auto start = Clock::now();
-    while (sqlite3_step(select) == SQLITE_ROW) {
-      const std::string name(reinterpret_cast<const char*>(sqlite3_column_text(select, 4)),
-                             static_cast<std::size_t>(sqlite3_column_bytes(select, 4)));
-      bench::AddToSum(step.Check, sqlite3_column_int64(select, 0), sqlite3_column_int64(select, 1),
-                      sqlite3_column_int64(select, 2) * 10 + sqlite3_column_int64(select, 3), name);
-    }
+    while (sqlite3_step(select) == SQLITE_ROW) AddRow(select, step.Check);
     step.Ms = MsSince(start);
     sqlite3_finalize(select);
     return step;
@@ -259,6 +297,13 @@ public:
   }
 
 private:
+  static void AddRow(sqlite3_stmt* Select, std::uint64_t& Sum) {
+    const std::string name(reinterpret_cast<const char*>(sqlite3_column_text(Select, 4)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(Select, 4)));
+    bench::AddToSum(Sum, sqlite3_column_int64(Select, 0), sqlite3_column_int64(Select, 1),
+                    sqlite3_column_int64(Select, 2) * 10 + sqlite3_column_int64(Select, 3), name);
+  }
+
   void Exec(const std::string& SQL) { CheckSQLite(sqlite3_exec(FDb, SQL.c_str(), nullptr, nullptr, nullptr), FDb); }
   sqlite3_stmt* Prepare(const char* SQL) {
     sqlite3_stmt* statement = nullptr;
@@ -293,6 +338,12 @@ void BM_SqlQuery(benchmark::State& state) {
       Report(state, "insert (query)", query, sqliteInsert);
       Report(state, "insert (processor)", bare, sqliteInsert);
       std::printf("the query adds %.1f ms to the bare processor's %.1f ms\n", query.Ms - bare.Ms, bare.Ms);
+      std::vector<int> ids(kLookups);
+      std::mt19937 random(1);
+      for (int& id : ids) id = static_cast<int>(random() % kRows) + 1;
+      ours.Lookups("Items", ids);
+      sqlite.Lookups(ids);
+      Report(state, "key lookups", ours.Lookups("Items", ids), sqlite.Lookups(ids));
       ours.BookQuery("Items");
       sqlite.BookQuery();
       Report(state, "book query", ours.BookQuery("Items"), sqlite.BookQuery());
