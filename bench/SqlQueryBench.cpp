@@ -4,9 +4,16 @@
 //  - insert: one prepared INSERT with seven parameters set per row, run for every row
 //    inside one transaction; ours through TQDBQuery, and through the bare processor
 //    to show what the query adds;
+//  - key lookups: 2,000 random "select ... where ID = :ID" through one prepared query,
+//    the parameter set, the query opened, its row read and the query closed, against
+//    SQLite binding, stepping and resetting its prepared statement;
+//  - book query: the book window's tree query (ORDER BY Level, SortCode, no index on
+//    them) opened live and walked through its field objects, against SQLite stepping
+//    the same SELECT;
 //  - ExportToSQL: the table written as INSERT lines into a string, against SQLite
 //    producing the same lines with quote() in one SELECT.
-// Prints milliseconds per step, our time over SQLite's, and what must agree.
+// Prints milliseconds per step, our time over SQLite's, and what must agree: the rows
+// inserted, a checksum of the rows read, the script's length.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -15,8 +22,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/support/RecipeRows.h"
 #include "bench/support/RecipeTables.h"
@@ -38,15 +48,18 @@ using qdb::bench::MsSince;
 using qdb::bench::OpenNewDatabaseFile;
 
 constexpr int kRows = 10000;
+constexpr int kLookups = 2000;
 constexpr const char* kBookColumns =
     "(ID INTEGER, ParentID INTEGER, ItemType SMALLINT, Mark SMALLINT, Name VARCHAR(255), Level BYTE, "
     "SortCode INTEGER, PRIMARY KEY (ID))";
+constexpr const char* kBookQuery = "select ID, ParentID, ItemType, Mark, Name from %s order by Level,SortCode";
+constexpr const char* kLookup = "select ID, ParentID, ItemType, Mark, Name from %s where ID = :ID";
 constexpr const char* kInsert =
     "INSERT INTO %s VALUES (:ID, :ParentID, :ItemType, :Mark, :Name, :Level, :SortCode)";
 
 struct TStep {
   double Ms = 0;
-  std::uint64_t Size = 0;
+  std::uint64_t Check = 0;
 };
 
 struct TBookRow {
@@ -106,7 +119,7 @@ public:
         }
       }
       query.ExecSQL();
-      step.Size += static_cast<std::uint64_t>(query.RowsAffected());
+      step.Check += static_cast<std::uint64_t>(query.RowsAffected());
     }
     FDatabase.Commit(true);
     step.Ms = MsSince(start);
@@ -135,11 +148,43 @@ public:
           processor.SQLParams().Items(i).SetAsInteger(values[i]);
       }
       processor.ExecuteQuery();
-      step.Size += static_cast<std::uint64_t>(processor.RowsAffected());
+      step.Check += static_cast<std::uint64_t>(processor.RowsAffected());
     }
     FDatabase.Commit(true);
     step.Ms = MsSince(start);
     holder.SetDBFlag(TQDBQuery::kExecSQLDBFlag, false);
+    return step;
+  }
+
+  TStep Lookups(const std::string& Table, const std::vector<int>& IDs) {
+    TQDBQuery query;
+    query.SetDatabaseName("Bench");
+    query.SQL().SetText(WithTable(kLookup, Table));
+    query.Prepare();
+    plat::TParam& id = query.ParamByName("ID");
+    id.SetDataType(plat::ftInteger);
+    TStep step;
+    const auto start = Clock::now();
+    for (const int key : IDs) {
+      id.SetValue(plat::TVariant::FromInteger(key));
+      query.Open();
+      AddRow(query, step.Check);
+      query.Close();
+    }
+    step.Ms = MsSince(start);
+    return step;
+  }
+
+  TStep BookQuery(const std::string& Table) {
+    TQDBQuery query;
+    query.SetDatabaseName("Bench");
+    query.SetRequestLive(true);
+    query.SQL().SetText(WithTable(kBookQuery, Table));
+    TStep step;
+    const auto start = Clock::now();
+    query.Open();
+    for (; !query.Eof(); query.Next()) AddRow(query, step.Check);
+    step.Ms = MsSince(start);
     return step;
   }
 
@@ -153,11 +198,18 @@ public:
     const auto start = Clock::now();
     const std::u16string script = table.ExportToSQL();
     step.Ms = MsSince(start);
-    step.Size = script.size();
+    step.Check = std::hash<std::string>()(plat::WideToAnsi(script));
     return step;
   }
 
 private:
+  // The row through the query's field objects, as the book window reads them.
+  static void AddRow(TQDBQuery& Query, std::uint64_t& Sum) {
+    const plat::TFields& fields = Query.Fields();
+    bench::AddToSum(Sum, fields[0]->AsInteger(), fields[1]->AsInteger(),
+                    fields[2]->AsInteger() * 10 + fields[3]->AsInteger(), fields[4]->AsString());
+  }
+
   TQDBDatabase FDatabase;
 };
 
@@ -191,11 +243,35 @@ public:
       }
       CheckSQLite(sqlite3_step(insert), FDb);
       sqlite3_reset(insert);
-      step.Size += static_cast<std::uint64_t>(sqlite3_changes(FDb));
+      step.Check += static_cast<std::uint64_t>(sqlite3_changes(FDb));
     }
     Exec("COMMIT");
     step.Ms = MsSince(start);
     sqlite3_finalize(insert);
+    return step;
+  }
+
+  TStep Lookups(const std::vector<int>& IDs) {
+    sqlite3_stmt* select = Prepare("select ID, ParentID, ItemType, Mark, Name from Items where ID = ?");
+    TStep step;
+    const auto start = Clock::now();
+    for (const int key : IDs) {
+      sqlite3_bind_int(select, 1, key);
+      while (sqlite3_step(select) == SQLITE_ROW) AddRow(select, step.Check);
+      sqlite3_reset(select);
+    }
+    step.Ms = MsSince(start);
+    sqlite3_finalize(select);
+    return step;
+  }
+
+  TStep BookQuery() {
+    sqlite3_stmt* select = Prepare(WithTable(kBookQuery, "Items").c_str());
+    TStep step;
+    const auto start = Clock::now();
+    while (sqlite3_step(select) == SQLITE_ROW) AddRow(select, step.Check);
+    step.Ms = MsSince(start);
+    sqlite3_finalize(select);
     return step;
   }
 
@@ -212,13 +288,22 @@ public:
                     static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
       script += "\r\n";
     }
+    // The table's script ends with a line break of its own.
+    script += "\r\n";
     step.Ms = MsSince(start);
-    step.Size = script.size();
+    step.Check = std::hash<std::string>()(script);
     sqlite3_finalize(select);
     return step;
   }
 
 private:
+  static void AddRow(sqlite3_stmt* Select, std::uint64_t& Sum) {
+    const std::string name(reinterpret_cast<const char*>(sqlite3_column_text(Select, 4)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(Select, 4)));
+    bench::AddToSum(Sum, sqlite3_column_int64(Select, 0), sqlite3_column_int64(Select, 1),
+                    sqlite3_column_int64(Select, 2) * 10 + sqlite3_column_int64(Select, 3), name);
+  }
+
   void Exec(const std::string& SQL) { CheckSQLite(sqlite3_exec(FDb, SQL.c_str(), nullptr, nullptr, nullptr), FDb); }
   sqlite3_stmt* Prepare(const char* SQL) {
     sqlite3_stmt* statement = nullptr;
@@ -234,8 +319,9 @@ private:
 void Report(benchmark::State& state, const char* Step, const TStep& Ours, const TStep& SQLite) {
   const double ratio = Ours.Ms / SQLite.Ms;
   state.counters[std::string(Step) + "_ratio"] = ratio;
-  std::printf("%-22s ours %9.1f ms, SQLite %9.1f ms, ratio %.2f; sizes %llu %llu\n", Step, Ours.Ms, SQLite.Ms, ratio,
-              static_cast<unsigned long long>(Ours.Size), static_cast<unsigned long long>(SQLite.Size));
+  std::printf("%-22s ours %9.1f ms, SQLite %9.1f ms, ratio %.2f; %llx %llx%s\n", Step, Ours.Ms, SQLite.Ms, ratio,
+              static_cast<unsigned long long>(Ours.Check), static_cast<unsigned long long>(SQLite.Check),
+              Ours.Check == SQLite.Check ? "" : " DIFFER");
 }
 
 void BM_SqlQuery(benchmark::State& state) {
@@ -252,6 +338,15 @@ void BM_SqlQuery(benchmark::State& state) {
       Report(state, "insert (query)", query, sqliteInsert);
       Report(state, "insert (processor)", bare, sqliteInsert);
       std::printf("the query adds %.1f ms to the bare processor's %.1f ms\n", query.Ms - bare.Ms, bare.Ms);
+      std::vector<int> ids(kLookups);
+      std::mt19937 random(1);
+      for (int& id : ids) id = static_cast<int>(random() % kRows) + 1;
+      ours.Lookups("Items", ids);
+      sqlite.Lookups(ids);
+      Report(state, "key lookups", ours.Lookups("Items", ids), sqlite.Lookups(ids));
+      ours.BookQuery("Items");
+      sqlite.BookQuery();
+      Report(state, "book query", ours.BookQuery("Items"), sqlite.BookQuery());
       ours.Export("Items");
       Report(state, "ExportToSQL", ours.Export("Items"), sqlite.Export());
     }

@@ -7,12 +7,20 @@
 #include <vector>
 
 #include "engine/components/query/QDBQuery.h"
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "platform/rtl/StringList.h"
 #include "tests/engine/components/table/TableFixture.h"
 
 namespace qdb::test {
 
 class QueryTest : public TableTest {
 protected:
+  // MEMORY outlives a test and the whole program shares it: a test on it starts without
+  // the tables earlier tests left there.
+  void UseAlias(const std::string& Alias) {
+    TableTest::UseAlias(Alias);
+    if (Alias == "MEMORY") DropEveryMemoryTable();
+  }
   void TearDown() override {
     FQueries.clear();
     TableTest::TearDown();
@@ -46,6 +54,22 @@ protected:
   }
 
 private:
+  void DropEveryMemoryTable() {
+    TQDBQuery holder;
+    holder.SetDatabaseName("MEMORY");
+    holder.SetDBFlag(TQDBQuery::kExecSQLDBFlag, true);
+    plat::TStringList tables;
+    holder.Database()->GetTablesList(tables);
+    holder.SetDBFlag(TQDBQuery::kExecSQLDBFlag, false);
+    for (int i = 0; i < tables.Count(); ++i) {
+      try {
+        NewTable(tables[i])->DeleteTable();
+      } catch (const plat::Exception&) {
+        // A table another test keeps open for the program's life stays.
+      }
+    }
+  }
+
   std::vector<std::unique_ptr<TQDBQuery>> FQueries;
 };
 

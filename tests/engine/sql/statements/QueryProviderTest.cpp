@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/memory/QDBException.h"
 #include "platform/data/Params.h"
 #include "tests/engine/sql/statements/QueryFixture.h"
 
@@ -25,9 +26,11 @@ TEST_F(QueryProviderTest, ExecuteStatementRunsTheTextAndLeavesNothingBehind) {
   auto table = NewTable("t");
   plat::TParams params;
   params.Add("x", plat::ftInteger).SetValue(plat::TVariant::FromInteger(8));
-  EXPECT_EQ(table->PSExecuteStatement("INSERT INTO t VALUES (:x), (:x + 1)", params), 2);
+  EXPECT_EQ(table->PSExecuteStatement("INSERT INTO t VALUES (:x), (:x + 1), (:x + 2)", params), 3);
+  EXPECT_EQ(table->PSExecuteStatement("UPDATE t SET a = a * 2 WHERE a > :x", params), 2);
+  EXPECT_THROW(table->PSExecuteStatement("UPDATE nosuch SET a = 1", params), EQDBException);
   EXPECT_EQ(FDatabase->DataSetCount(), 0);
-  EXPECT_EQ(ValuesOfT(), (std::vector<int>{8, 9}));
+  EXPECT_EQ(ValuesOfT(), (std::vector<int>{8, 18, 20}));
 }
 
 TEST_F(QueryProviderTest, ParametersAndCommandTextComeFromTheProvider) {

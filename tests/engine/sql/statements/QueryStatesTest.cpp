@@ -65,6 +65,16 @@ TEST_P(QueryStatesTest, PrepareRunAndUnprepareKeepTheirCounts) {
   EXPECT_EQ(ValuesOfT(), (std::vector<int>{1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6}));
 }
 
+TEST_P(QueryStatesTest, AnUnpreparedUpdateKeepsItsCount) {
+  Exec("INSERT INTO t VALUES (1), (2), (3), (4), (5)");
+  TQDBQuery& query = NewQuery("UPDATE t SET a = a + 10 WHERE a <= 3");
+  query.ExecSQL();
+  EXPECT_FALSE(query.Prepared());
+  EXPECT_EQ(query.DBFlags(), 0);
+  EXPECT_EQ(query.RowsAffected(), 3);
+  EXPECT_EQ(ValuesOfT(), (std::vector<int>{4, 5, 11, 12, 13}));
+}
+
 TEST_P(QueryStatesTest, AQueryWithoutTextFailsAndHoldsNothing) {
   TQDBQuery& query = NewQuery("");
   EXPECT_QDB_ERROR(query.Prepare(), 30142, "No SQL statement available - Native error: 30142");

@@ -30,7 +30,7 @@ protected:
         "INSERT INTO t VALUES (3, 'x'), (1, 'y'), (2, null), (4, 'y')");
   }
   void TearDown() override {
-    for (const std::string& table : Tables()) Run("DROP TABLE " + table);
+    DropEveryTable();
     SelectOnEveryDatabase::TearDown();
   }
   std::vector<std::string> Tables() {
