@@ -1,9 +1,13 @@
 #pragma once
-// The application's error box: the program's title as caption, a "\r" in the text
-// shown as a line break. Slots that catch an error show its text here, so that no
+// The application's message boxes: the program's title or the caller's caption, a
+// "\r" in the text shown as a line break, the buttons' texts ("OK", "Да", "Нет") set
+// here. Slots that catch an error show its text in the error box, so that no
 // exception crosses Qt's event loop.
 
+#include <functional>
 #include <string>
+
+#include <QMessageBox>
 
 class QWidget;
 
@@ -11,6 +15,16 @@ namespace larderix {
 
 extern const char* const ApplicationTitle;
 
+// A box with an OK button.
+void ShowMessageBox(QWidget* Parent, const std::string& Caption, const std::string& Text, QMessageBox::Icon Icon);
+// A question answered "Да" (true) or "Нет"; DefaultYes chooses the default button.
+bool AskYesNo(QWidget* Parent, const std::string& Caption, const std::string& Text, QMessageBox::Icon Icon,
+              bool DefaultYes);
+
+// The error box: error icon, OK, the application title.
 void ShowErrorBox(QWidget* Parent, const std::string& Text);
+
+// Runs Handler; an exception it raises is shown in the error box and goes no further.
+void CatchAtEdge(QWidget* Parent, const std::function<void()>& Handler);
 
 }  // namespace larderix

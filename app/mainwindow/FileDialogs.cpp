@@ -17,6 +17,7 @@ std::optional<std::string> RunFileDialog(QWidget* Parent, const TFileDialogReque
   const QStringList filters = QtNameFilters(Request.Filter);
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(NameFilterAt(filters, Request.FilterIndex));
+  if (!Request.InitialDir.empty()) dialog.setDirectory(QString::fromStdString(Request.InitialDir));
   if (!Request.FileName.empty()) dialog.selectFile(QString::fromStdString(Request.FileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return AbsoluteFilePath(dialog.selectedFiles().first().toStdString());

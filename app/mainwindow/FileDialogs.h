@@ -12,12 +12,17 @@ class QWidget;
 
 namespace larderix {
 
+// The title of every save dialog of the program.
+inline constexpr const char* kSaveDialogTitle = "Сохранить как...";
+
 struct TFileDialogRequest {
   QString Title;
   QString Filter;
   int FilterIndex = 1;
   // The file name first shown, empty for none.
   std::string FileName;
+  // The folder first shown, empty for the dialog's own choice.
+  std::string InitialDir;
 };
 
 // The absolute path of an existing file the user chose; none when cancelled.

@@ -13,12 +13,17 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 
+#include "app/bookwindow/BookForm.h"
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/ErrorBox.h"
+#include "app/dialogs/LinkForm.h"
+#include "app/dialogs/PicturePropForm.h"
 #include "app/dialogs/MyCustomizeForm.h"
 #include "app/mainwindow/MainActions.h"
+#include "app/progress/InputGuard.h"
 #include "app/settings/Config.h"
 #include "app/settings/SettingsStore.h"
 #include "platform/richtext/RVActions.h"
@@ -50,6 +55,8 @@ TLarderixMainForm::TLarderixMainForm(QWidget* Parent) : QMainWindow(Parent) {
   StatusBarLabel->setMinimumHeight(22);
   statusBar()->addWidget(StatusBarLabel, 1);
 
+  PicturePropForm = new TPicturePropForm(this);
+  LinkForm = new TLinkForm(this);
   MakeMainActions(*this);
   RVActions = new plat::TRVActionKit(this);
   addActions(findChildren<QAction*>(Qt::FindDirectChildrenOnly));
@@ -59,6 +66,7 @@ TLarderixMainForm::TLarderixMainForm(QWidget* Parent) : QMainWindow(Parent) {
   MakeMenus();
   MakePopupMenus();
   ConnectActions();
+  ConnectEditorCommands();
 
   SpTBXCustomizer1 = new plat::TSpTBXCustomizer(*this);
   SpTBXCustomizer1->OnGetCustomizeForm = [](plat::TSpTBXCustomizer& Customizer) {
@@ -76,13 +84,18 @@ TLarderixMainForm::TLarderixMainForm(QWidget* Parent) : QMainWindow(Parent) {
   };
 
   FormCreate();
+  GuardWaits(IdHTTP);
   connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
   connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateActions(); });
   qApp->installEventFilter(this);
   UpdateActions();
 }
 
-TLarderixMainForm::~TLarderixMainForm() { qApp->removeEventFilter(this); }
+TLarderixMainForm::~TLarderixMainForm() {
+  qApp->removeEventFilter(this);
+  // Book windows tell the main window when they go: they go while it is whole.
+  qDeleteAll(MdiArea->findChildren<TBookForm*>());
+}
 
 QAction* TLarderixMainForm::Action(const QString& Name) const {
   if (auto* own = findChild<QAction*>(Name, Qt::FindDirectChildrenOnly)) return own;
@@ -99,29 +112,39 @@ void TLarderixMainForm::ShowHint(const QString& Hint) { StatusBarLabel->setText(
 
 void TLarderixMainForm::UpdateActions() {
   TActionState state;
-  state.BookWindow = MdiArea->activeSubWindow() != nullptr;
+  if (TBookForm* form = ActiveBookForm()) {
+    state.BookWindow = true;
+    if (QTreeWidgetItem* node = form->TreeView->currentItem()) {
+      state.SelectedNode = true;
+      QTreeWidgetItem* parent = node->parent() ? node->parent() : form->TreeView->invisibleRootItem();
+      const int index = parent->indexOfChild(node);
+      state.PreviousSibling = index > 0;
+      state.NextSibling = index + 1 < parent->childCount();
+    }
+  }
+  state.EditorFocused = Editor() != nullptr;
   ApplyActionRules(*this, state);
   RVActions->UpdateActions();
   cbFontName->setEnabled(state.EditorFocused);
   cbFontSize->setEnabled(state.EditorFocused);
 }
 
-void TLarderixMainForm::RunSafely(const std::function<void()>& Command) {
-  try {
-    Command();
-  } catch (const std::exception& error) {
-    ShowErrorBox(this, error.what());
-  }
-}
-
 void TLarderixMainForm::ConnectActions() {
   auto on = [this](const char* Name, std::function<void()> Command) {
     connect(Action(QString::fromLatin1(Name)), &QAction::triggered, this,
-            [this, Command = std::move(Command)] { RunSafely(Command); });
+            [this, Command = std::move(Command)] { CatchAtEdge(this, Command); });
   };
   on("actFileNew", [this] { actFileNewClick(); });
   on("actFileOpen", [this] { actFileOpenClick(); });
   on("actSetup", [this] { actSetupClick(); });
+  on("actFileSave", [this] {
+    if (TBookForm* form = ActiveBookForm()) form->Save();
+  });
+  on("actFileSaveAs", [this] {
+    if (TBookForm* form = ActiveBookForm()) form->SaveAs();
+  });
+  on("actExpand", [this] { ExpandTree(true); });
+  on("actCollapse", [this] { ExpandTree(false); });
   on("actFileExit", [this] { close(); });
   on("actPrintSetup", [this] { actPrintSetupClick(); });
   on("actAbout", [this] { actAboutClick(); });
@@ -133,6 +156,17 @@ void TLarderixMainForm::ConnectActions() {
   fix->setChecked(true);
   connect(fix, &QAction::toggled, this, [this](bool Checked) { actFixToolbarsExecute(Checked); });
   actFixToolbarsExecute(true);
+}
+
+void TLarderixMainForm::ExpandTree(bool Expand) {
+  TBookForm* form = ActiveBookForm();
+  if (!form) return;
+  form->TreeView->setUpdatesEnabled(false);
+  if (Expand)
+    form->TreeView->expandAll();
+  else
+    form->TreeView->collapseAll();
+  form->TreeView->setUpdatesEnabled(true);
 }
 
 void TLarderixMainForm::actFixToolbarsExecute(bool Checked) {
@@ -169,14 +203,7 @@ void TLarderixMainForm::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
   if (FShownOnce) return;
   FShownOnce = true;
-  RunSafely([this] { SpTBXCustomizer1Load(); });
-}
-
-bool TLarderixMainForm::actCloseAllClick() {
-  QList<QMdiSubWindow*> windows = MdiArea->subWindowList(QMdiArea::StackingOrder);
-  for (auto window = windows.rbegin(); window != windows.rend(); ++window)
-    if (!(*window)->close()) return false;
-  return true;
+  CatchAtEdge(this, [this] { SpTBXCustomizer1Load(); });
 }
 
 void TLarderixMainForm::closeEvent(QCloseEvent* Event) {
@@ -191,13 +218,13 @@ void TLarderixMainForm::closeEvent(QCloseEvent* Event) {
 void TLarderixMainForm::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
-  RunSafely([this] { Config->RecentFiles = MRUList.DelimitedText(); });
-  RunSafely([] { Config->Save(); });
-  RunSafely([this] {
+  CatchAtEdge(this, [this] { Config->RecentFiles = MRUList.DelimitedText(); });
+  CatchAtEdge(this, [] { Config->Save(); });
+  CatchAtEdge(this, [this] {
     std::unique_ptr<QSettings> store = OpenSettingsStore();
     store->setValue(QString::fromLatin1(kPlacementKey), saveGeometry());
   });
-  RunSafely([this] { SpTBXCustomizer1Save(); });
+  CatchAtEdge(this, [this] { SpTBXCustomizer1Save(); });
   Config.reset();
 }
 
@@ -215,6 +242,7 @@ bool TLarderixMainForm::eventFilter(QObject* Watched, QEvent* Event) {
   // the enabled action of the key run.
   if (Event->type() == QEvent::ActionAdded && (Watched == TBToolbar1 || Watched == TBToolbar2))
     QTimer::singleShot(0, this, [this] { AttachOpenButtonMenu(); });
+  if (FontBoxKeyDown(Watched, Event)) return true;
   if (Event->type() == QEvent::ShortcutOverride) {
     auto* widget = qobject_cast<QWidget*>(Watched);
     if (widget && widget->window() == this) {

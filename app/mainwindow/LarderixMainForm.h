@@ -13,10 +13,12 @@
 #include <QPointer>
 #include <QPrinter>
 
+#include "app/bookwindow/BookFormHost.h"
 #include "app/mainwindow/RecentFiles.h"
 #include "platform/net/HttpClient.h"
 
 class QComboBox;
+class QEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -24,6 +26,11 @@ class QMenu;
 class QToolButton;
 
 namespace plat {
+class TCustomRichView;
+class TCustomRichViewEdit;
+class TRichView;
+class TRVFindDialog;
+class TRVStyle;
 class TRVActionKit;
 class TRVFontNameCombo;
 class TSpTBXCustomizer;
@@ -32,7 +39,11 @@ class TSpTBXToolbar;
 
 namespace larderix {
 
-class TLarderixMainForm : public QMainWindow {
+class TBookForm;
+class TLinkForm;
+class TPicturePropForm;
+
+class TLarderixMainForm : public QMainWindow, public TBookFormHost {
   Q_OBJECT
 
 public:
@@ -62,9 +73,51 @@ public:
   void actSetupClick();
 
   // The book windows, front first.
-  QList<QMdiSubWindow*> FrameOrder() const;
-  // A closing book window's file goes to the top of the recent list.
-  void AddRecentFile(const std::string& FileName);
+  QList<TBookForm*> FrameOrder() const;
+  // The book window the commands go to: the area's current one, or null.
+  TBookForm* ActiveBookForm() const;
+
+  // The active book window's focused recipe editor (one on a shown page), or null.
+  plat::TCustomRichViewEdit* Editor() const;
+  // The active book window's composed view while its page is shown, or null.
+  plat::TRichView* Viewer() const;
+  // The style sheet of Editor, or null.
+  plat::TRVStyle* rvs() const;
+
+  // The commands on rich text (MainFormEditor.cpp).
+  void actFontNameChange();
+  void actFontSizeChange();
+  void actInsertPictureClick();
+  void actImageConvertJpegClick();
+  void actImageSaveToFileClick();
+  void actImageRestoreSizeClick();
+  void actImagePropertiesExecute();
+  void actLinkInsertClick();
+  void actCopyLinkClick();
+  void actDeleteLinkClick();
+  void actEditorInsertCelsiusExecute();
+  void actCopyClick();
+  void rvActionSelectAll1Execute();
+  void rvActionFind1Execute();
+  void rvActionFindNext1Execute();
+  void FindDialogFind();
+  void EditPopupMenuPopup();
+
+  // What the book windows ask of the main window.
+  void SetStatusText(const std::string& Text) override;
+  std::string ExecuteSaveDialog(const std::string& Filter, const std::string& FileName,
+                                const std::string& InitialDir) override;
+  void AddRecentFile(const std::string& FileName) override;
+  QByteArray HttpGet(const std::string& Url) override;
+  void OpenWebLink(const std::string& Url) override;
+  void EditStyleChanged(plat::TCustomRichViewEdit& Editor) override;
+  void rveStyleConversion(plat::TCustomRichViewEdit& Sender, int StyleNo, int UserData, bool AppliedToText,
+                          int& NewStyleNo) override;
+  QMenu* TreePopupMenu() override { return TreeMenu; }
+  QMenu* ViewPopupMenu() override { return ViewMenu; }
+  bool EditPictureProperties(plat::TCustomRichViewEdit& Editor) override;
+  void OpenOldFormat(TBookForm& Form, const std::string& FileName) override;
+  void ImportOrvenaCookBook(TBookForm& Form, const std::string& FileName) override;
 
   QMdiArea* MdiArea;
   QLabel* StatusBarLabel;
@@ -73,10 +126,17 @@ public:
   plat::TSpTBXToolbar* TBToolbar2 = nullptr;
   plat::TRVFontNameCombo* cbFontName;
   QComboBox* cbFontSize;
-  QMenu* TreePopupMenu;
+  QMenu* TreeMenu;
   QMenu* EditPopupMenu;
-  QMenu* ViewPopupMenu;
+  QMenu* ViewMenu;
   QMenu* ToolbarPopupMenu;
+  // The editor menu's items that its rules show or hide on their own.
+  QAction* EditMenuPictureSeparator;
+  QAction* EditMenuPropertiesSeparator;
+  QAction* EditMenuObjectProperties;
+  QAction* EditMenuTableProperties;
+  QAction* EditMenuLinkInsert;
+  QAction* EditMenuLinkSubmenu;
   QMenu* MRUMenu;
   QMenu* WindowMenu;
   QMenu* SkinMenu;
@@ -84,6 +144,10 @@ public:
   QMenu* OpenButtonMenu;
   plat::TRVActionKit* RVActions;
   plat::TSpTBXCustomizer* SpTBXCustomizer1;
+  // The dialogs that live as long as the window.
+  TPicturePropForm* PicturePropForm;
+  TLinkForm* LinkForm;
+  plat::TRVFindDialog* FindDialog;
   QPrinter Printer;
   plat::THttpClient IdHTTP;
 
@@ -127,16 +191,29 @@ private:
   void actAboutClick();
   void CustomizeActionBars1Click();
 
-  void RunSafely(const std::function<void()>& Command);
-
-  // MainFormBooks.cpp: what the frame asks of its book windows.
   // A new book window, maximised when it is the only one, opening FileName (an
-  // existing book, or one just made when NewBook). False when the book did not open.
+  // existing book, or one just made when NewBook). False when the book did not open:
+  // the error was shown and the window closed.
   bool OpenBookWindow(const std::string& FileName, bool NewBook);
-  std::string BookWindowFileName(QMdiSubWindow& Window) const;
-  // Every book window takes the changed settings.
-  void ConfigChanged();
+  // The editors' menu and the updates of the enabling rules for a new book window.
+  void ConnectBookWindow(TBookForm& Form);
+  // The tree of the active book window expanded or collapsed whole.
+  void ExpandTree(bool Expand);
 
+  // MainFormEditor.cpp
+  void ConnectEditorCommands();
+  void MarkItemModified();
+  // Enter in a font box, or an entry picked from its list: the change applies.
+  void FontBoxDone(QComboBox& Box);
+  bool FontBoxKeyDown(QObject* Watched, QEvent* Event);
+  void rvActionCopy1Update(QAction& Action);
+  void rvActionSelectAll1Update(QAction& Action);
+
+  // Set while the window itself fills the font boxes.
+  bool FUpdating = false;
+  // The values a style conversion applies.
+  std::u16string FontName;
+  int FontSize = 0;
   TRecentFiles MRUList;
   bool FShownOnce = false;
   bool FDestroyed = false;

@@ -27,8 +27,8 @@ struct TActionRow {
 const TActionRow ActionRows[] = {
     {"actFileNew", "Новый", QKeySequence(Qt::CTRL | Qt::Key_N), R::Always, true},
     {"actFileOpen", "Открыть...", QKeySequence(Qt::CTRL | Qt::Key_O), R::Always, true},
-    {"actFileSave", "Сохранить", QKeySequence(Qt::CTRL | Qt::Key_S), R::BookWindow, false},
-    {"actFileSaveAs", "Сохранить как...", {}, R::BookWindow, false},
+    {"actFileSave", "Сохранить", QKeySequence(Qt::CTRL | Qt::Key_S), R::BookWindow, true},
+    {"actFileSaveAs", "Сохранить как...", {}, R::BookWindow, true},
     {"actPrintSetup", "Параметры печати...", {}, R::Always, true},
     {"actPrintPreview", "Предварительный просмотр", {}, R::BookWindow, false, "Просмотр"},
     {"actPrint", "Печать...", QKeySequence(Qt::CTRL | Qt::Key_P), R::BookWindow, false},
@@ -67,7 +67,7 @@ const TActionRow ActionRows[] = {
     {"actImageSaveToFile", "Сохранить изображение в файл...", {}, R::EditorMenu, true},
     {"actImageRestoreSize", "Восстановить исходный размер", {}, R::EditorMenu, true},
     {"actImageProperties", "Свойства картинки...", {}, R::EditorMenu, true},
-    {"actLinkOpen", "Открыть", {}, R::EditorMenu, true},
+    {"actLinkOpen", "Открыть", {}, R::EditorMenu, false},
     {"actLinkCopy", "Копировать ссылку в буфер", {}, R::EditorMenu, true},
     {"actLinkDelete", "Удалить ссылку", {}, R::EditorMenu, true},
 };

@@ -3,9 +3,13 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include "app/bookstore/BookDatabase.h"
+#include "app/bookwindow/BookForm.h"
 #include "app/dialogs/ErrorBox.h"
 #include "app/dialogs/SetupForm.h"
 #include "app/mainwindow/FileDialogs.h"
@@ -19,7 +23,6 @@ namespace {
 const char* const OpenDialogFilter =
     "Все известные форматы|*.lrx;*.xtq|Ларедикс (*.lrx)|*.lrx|Orvena CookBook (*.xtq)|*.xtq|Все файлы (*.*)|*.*";
 const char* const NewBookFilter = "Ларедикс (*.lrx)|*.lrx|Все файлы|*.*";
-const char* const SaveDialogTitle = "Сохранить как...";
 
 void ShowNotFound(QWidget* Parent, const std::string& FileName) {
   ShowErrorBox(Parent, "Файл '" + FileName + "' не найден.");
@@ -35,11 +38,14 @@ std::string WithBookExtension(const std::string& FileName) {
 
 }  // namespace
 
-QList<QMdiSubWindow*> TLarderixMainForm::FrameOrder() const {
-  QList<QMdiSubWindow*> windows = MdiArea->subWindowList(QMdiArea::StackingOrder);
-  std::reverse(windows.begin(), windows.end());
+QList<TBookForm*> TLarderixMainForm::FrameOrder() const {
+  QList<TBookForm*> windows;
+  for (QMdiSubWindow* window : MdiArea->subWindowList(QMdiArea::StackingOrder))
+    if (auto* form = qobject_cast<TBookForm*>(window)) windows.prepend(form);
   return windows;
 }
+
+TBookForm* TLarderixMainForm::ActiveBookForm() const { return qobject_cast<TBookForm*>(MdiArea->currentSubWindow()); }
 
 void TLarderixMainForm::ActivateFromOutside() {
   if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -49,10 +55,9 @@ void TLarderixMainForm::ActivateFromOutside() {
 }
 
 bool TLarderixMainForm::IsFileOpen(const std::string& FileName) {
-  for (QMdiSubWindow* window : FrameOrder()) {
-    if (BookWindowFileName(*window) != FileName) continue;
-    QMessageBox::warning(this, QStringLiteral("Информация"),
-                         QString::fromStdString("Файл " + FileName + " уже открыт!"));
+  for (TBookForm* window : FrameOrder()) {
+    if (window->FileName() != FileName) continue;
+    ShowMessageBox(this, "Информация", "Файл " + FileName + " уже открыт!", QMessageBox::Warning);
     if (window->isMinimized()) window->showNormal();
     MdiArea->setActiveSubWindow(window);
     return true;
@@ -73,7 +78,7 @@ void TLarderixMainForm::LoadFile(const std::string& aFileName) {
 
 void TLarderixMainForm::actFileNewClick() {
   const std::optional<std::string> chosen = ChooseFileToSave(
-      this, {QString::fromUtf8(SaveDialogTitle), QString::fromUtf8(NewBookFilter), 1, "Новая книга"});
+      this, {QString::fromUtf8(kSaveDialogTitle), QString::fromUtf8(NewBookFilter), 1, "Новая книга", {}});
   if (!chosen) return;
   const std::string fileName = WithBookExtension(*chosen);
   // A book open here stays as it is: its window has the file, and its edits go there.
@@ -84,7 +89,7 @@ void TLarderixMainForm::actFileNewClick() {
 
 void TLarderixMainForm::actFileOpenClick() {
   const std::optional<std::string> chosen =
-      ChooseFileToOpen(this, {QString(), QString::fromUtf8(OpenDialogFilter), 1, {}});
+      ChooseFileToOpen(this, {QString(), QString::fromUtf8(OpenDialogFilter), 1, {}, {}});
   if (chosen && !IsFileOpen(*chosen)) LoadFile(*chosen);
 }
 
@@ -97,10 +102,51 @@ void TLarderixMainForm::MRUListClick(const std::string& FileName) {
 
 void TLarderixMainForm::actSetupClick() {
   TSetupForm dialog(*Config, this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  ConfigChanged();
+  dialog.exec();
 }
 
-void TLarderixMainForm::AddRecentFile(const std::string& FileName) { MRUList.Add(FileName); }
+bool TLarderixMainForm::OpenBookWindow(const std::string& FileName, bool NewBook) {
+  auto* form = new TBookForm(*this);
+  MdiArea->addSubWindow(form);
+  ConnectBookWindow(*form);
+  if (FrameOrder().size() == 1)
+    form->showMaximized();
+  else
+    form->show();
+  try {
+    if (NewBook)
+      form->OpenDBAndLoadData(FileName);
+    else
+      form->Open(FileName);
+    return true;
+  } catch (const std::exception& error) {
+    ShowErrorBox(this, error.what());
+    // A window whose book did not open would only offer commands that fail.
+    form->close();
+    return false;
+  }
+}
+
+void TLarderixMainForm::ConnectBookWindow(TBookForm& Form) {
+  for (plat::TRichViewEdit* editor : {Form.edDescr, Form.edStruct, Form.edCook, Form.edComment}) {
+    editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint& Where) {
+      EditPopupMenu->popup(editor->viewport()->mapToGlobal(Where));
+    });
+  }
+  // The enabling rules look at the selected node and at the shown page.
+  connect(Form.TreeView, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+  connect(Form.PageControl, &QTabWidget::currentChanged, this, [this] { UpdateActions(); });
+}
+
+bool TLarderixMainForm::actCloseAllClick() {
+  for (TBookForm* form : FrameOrder()) {
+    const std::string fileName = form->FileName();
+    if (!form->close()) return false;
+    // The window itself goes later, after the list may have been stored.
+    if (!fileName.empty()) AddRecentFile(fileName);
+  }
+  return true;
+}
 
 }  // namespace larderix

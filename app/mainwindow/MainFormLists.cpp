@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
+#include "app/dialogs/ErrorBox.h"
 #include "app/mainwindow/LarderixMainForm.h"
 
 namespace larderix {
@@ -35,7 +36,7 @@ void TLarderixMainForm::FillRecentMenu(QMenu& Menu) {
   for (const std::string& path : MRUList.Items()) {
     QAction* item = AddListItem(Menu, QString::fromStdString(path));
     item->setObjectName(QStringLiteral("MRU%1").arg(number++));
-    connect(item, &QAction::triggered, this, [this, path] { RunSafely([this, &path] { MRUListClick(path); }); });
+    connect(item, &QAction::triggered, this, [this, path] { CatchAtEdge(this, [this, &path] { MRUListClick(path); }); });
   }
 }
 

@@ -79,6 +79,19 @@ QMenu* SubMenu(QMenu& Parent, const char* Title) {
   return menu;
 }
 
+// An item of Menu that shows and runs Source, so that Menu can hide it alone.
+QAction* MirrorAction(QAction& Source, QMenu& Menu) {
+  QAction* mirror = Menu.addAction(Source.text());
+  auto follow = [mirror, &Source] {
+    mirror->setText(Source.text());
+    mirror->setEnabled(Source.isEnabled());
+  };
+  follow();
+  QObject::connect(&Source, &QAction::changed, mirror, follow);
+  QObject::connect(mirror, &QAction::triggered, &Source, &QAction::trigger);
+  return mirror;
+}
+
 void FillExportMenu(TLarderixMainForm& Form, QMenu& Parent) {
   TMenuFiller(Form, *SubMenu(Parent, "Сохранить как")).Own("actExportHtml").Own("actExportRtf").Own("actExportTxt");
 }
@@ -226,14 +239,14 @@ void TLarderixMainForm::MakeMenus() {
 }
 
 void TLarderixMainForm::MakePopupMenus() {
-  TreePopupMenu = new QMenu(this);
-  TreePopupMenu->setObjectName(QStringLiteral("TreePopupMenu"));
-  TMenuFiller(*this, *TreePopupMenu)
+  TreeMenu = new QMenu(this);
+  TreeMenu->setObjectName(QStringLiteral("TreePopupMenu"));
+  TMenuFiller(*this, *TreeMenu)
       .Own("actNewSection").Own("actNewSubSection").Own("actNewRecipe").Separator()
       .Own("actRecipeEdit").Own("actRecipeDelete").Separator()
       .Own("actRecipeMoveUp").Own("actRecipeMoveDown").Separator()
       .Own("actSort").Own("actExpand").Own("actCollapse").Separator();
-  FillExportMenu(*this, *TreePopupMenu);
+  FillExportMenu(*this, *TreeMenu);
 
   EditPopupMenu = new QMenu(this);
   EditPopupMenu->setObjectName(QStringLiteral("EditPopupMenu"));
@@ -241,18 +254,25 @@ void TLarderixMainForm::MakePopupMenus() {
       .Kit(Id::Undo).Separator()
       .Kit(Id::Cut).Kit(Id::Copy).Kit(Id::Paste).Separator()
       .Kit(Id::SelectAll).Separator()
-      .Kit(Id::Font).Kit(Id::Paragraph).Kit(Id::List).Separator()
-      .Own("actImageConvertJpeg").Own("actImageSaveToFile").Own("actImageRestoreSize").Separator()
-      .Own("actLinkInsert");
-  QMenu* link = SubMenu(*EditPopupMenu, "Гиперссылка");
-  TMenuFiller(*this, *link).Own("actLinkInsert").Own("actLinkOpen").Own("actLinkCopy").Own("actLinkDelete");
+      .Kit(Id::Font).Kit(Id::Paragraph).Kit(Id::List);
+  EditMenuPictureSeparator = EditPopupMenu->addSeparator();
   TMenuFiller(*this, *EditPopupMenu)
-      .Separator().Own("actImageProperties").Kit(Id::ObjectProperties).Kit(Id::TableProperties);
+      .Own("actImageConvertJpeg").Own("actImageSaveToFile").Own("actImageRestoreSize").Separator();
+  // Items the menu's rules hide stand in for actions that other menus show.
+  EditMenuLinkInsert = MirrorAction(*Action(QStringLiteral("actLinkInsert")), *EditPopupMenu);
+  QMenu* link = SubMenu(*EditPopupMenu, "Гиперссылка");
+  EditMenuLinkSubmenu = link->menuAction();
+  TMenuFiller(*this, *link).Own("actLinkInsert").Own("actLinkOpen").Own("actLinkCopy").Own("actLinkDelete");
+  EditMenuPropertiesSeparator = EditPopupMenu->addSeparator();
+  TMenuFiller(*this, *EditPopupMenu).Own("actImageProperties");
+  EditMenuObjectProperties = RVActions->Action(Id::ObjectProperties);
+  EditPopupMenu->addAction(EditMenuObjectProperties);
+  EditMenuTableProperties = MirrorAction(*RVActions->Action(Id::TableProperties), *EditPopupMenu);
 
-  ViewPopupMenu = new QMenu(this);
-  ViewPopupMenu->setObjectName(QStringLiteral("ViewPopupMenu"));
-  TMenuFiller(*this, *ViewPopupMenu).Kit(Id::Copy).Kit(Id::SelectAll).Separator();
-  FillExportMenu(*this, *ViewPopupMenu);
+  ViewMenu = new QMenu(this);
+  ViewMenu->setObjectName(QStringLiteral("ViewPopupMenu"));
+  TMenuFiller(*this, *ViewMenu).Kit(Id::Copy).Kit(Id::SelectAll).Separator();
+  FillExportMenu(*this, *ViewMenu);
 
   ToolbarPopupMenu = new QMenu(this);
   ToolbarPopupMenu->setObjectName(QStringLiteral("ToolbarPopupMenu"));

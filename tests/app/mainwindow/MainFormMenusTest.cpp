@@ -140,11 +140,11 @@ TEST(MainFormMenusTest, ToolbarsShowTheirButtonsInOrder) {
 TEST(MainFormMenusTest, PopupMenusListTheirItemsInOrder) {
   MainFormFixture fixture;
   TLarderixMainForm& form = fixture.Form();
-  EXPECT_EQ(MenuListing(*form.TreePopupMenu),
+  EXPECT_EQ(MenuListing(*form.TreeMenu),
             "Новый раздел\nНовый подраздел\nНовый рецепт\tCtrl+Shift+N\n-\nРедактировать\tF4\nУдалить\tCtrl+Del\n-\n"
             "Переместить вверх\tCtrl+Shift+Up\nПереместить вниз\tCtrl+Shift+Down\n-\nСортировка\n"
             "Раскрыть все разделы\nЗакрыть все разделы\n-\nСохранить как\n  HTML\n  RTF\n  Только текст (TXT)\n");
-  EXPECT_EQ(MenuListing(*form.ViewPopupMenu),
+  EXPECT_EQ(MenuListing(*form.ViewMenu),
             "Копировать\tCtrl+C\nВыделить всё\tCtrl+A\n-\nСохранить как\n  HTML\n  RTF\n  Только текст (TXT)\n");
   EXPECT_EQ(MenuListing(*form.ToolbarPopupMenu),
             "Стандартная\nРедактирование\n-\nЗакрепить панели инструментов\nНастроить...\n");

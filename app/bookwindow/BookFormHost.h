@@ -1,0 +1,60 @@
+#pragma once
+// TBookFormHost: what a book window asks of the main window that holds it. The book
+// window knows the main window only through this interface, so that it can be built,
+// shown and tested without one.
+
+#include <string>
+
+#include <QByteArray>
+
+class QMenu;
+
+namespace plat {
+class TCustomRichViewEdit;
+}
+
+namespace larderix {
+
+class TBookForm;
+
+class TBookFormHost {
+public:
+  virtual ~TBookFormHost() = default;
+
+  // The main window's status line.
+  virtual void SetStatusText(const std::string& Text) = 0;
+  // The save dialog with Filter ("text|patterns|..."), FileName suggested and
+  // InitialDir as its folder (empty: the dialog's own); the chosen path, or empty
+  // when cancelled.
+  virtual std::string ExecuteSaveDialog(const std::string& Filter, const std::string& FileName,
+                                        const std::string& InitialDir) = 0;
+  // Enters a closed book into the recent-files list.
+  virtual void AddRecentFile(const std::string& FileName) = 0;
+  // The body of an HTTP or HTTPS GET through the main window's client; raises on any
+  // failure (plat::EHttpError).
+  virtual QByteArray HttpGet(const std::string& Url) = 0;
+  // Opens a web address with the desktop's browser.
+  virtual void OpenWebLink(const std::string& Url) = 0;
+
+  // The editors' current text or paragraph style changed, or an editor got the focus.
+  virtual void EditStyleChanged(plat::TCustomRichViewEdit& Editor) = 0;
+  // The style conversion an editor asks for while a font command of the main window
+  // applies to it.
+  virtual void rveStyleConversion(plat::TCustomRichViewEdit& Sender, int StyleNo, int UserData,
+                                  bool AppliedToText, int& NewStyleNo) = 0;
+
+  // The main window's popup menus of the tree and of the composed view; may be null.
+  virtual QMenu* TreePopupMenu() = 0;
+  virtual QMenu* ViewPopupMenu() = 0;
+
+  // The picture properties dialog over the picture at Editor's caret: true when the
+  // dialog read the picture, was confirmed and wrote its values back.
+  virtual bool EditPictureProperties(plat::TCustomRichViewEdit& Editor) = 0;
+
+  // A file of the old format ("ZORBEKA"), to be converted into a new book through Form.
+  virtual void OpenOldFormat(TBookForm& Form, const std::string& FileName) = 0;
+  // An Orvena CookBook file (".xtq").
+  virtual void ImportOrvenaCookBook(TBookForm& Form, const std::string& FileName) = 0;
+};
+
+}  // namespace larderix
