@@ -85,8 +85,13 @@ TLarderixMainForm::TLarderixMainForm(QWidget* Parent) : QMainWindow(Parent) {
 
   FormCreate();
   GuardWaits(IdHTTP);
-  connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
-  connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateActions(); });
+  // The rules run once the event that changed what they look at is over: a window
+  // being destroyed moves the focus while its controls go.
+  FActionUpdate.setSingleShot(true);
+  FActionUpdate.setInterval(0);
+  connect(&FActionUpdate, &QTimer::timeout, this, [this] { UpdateActions(); });
+  connect(qApp, &QApplication::focusChanged, &FActionUpdate, qOverload<>(&QTimer::start));
+  connect(MdiArea, &QMdiArea::subWindowActivated, &FActionUpdate, qOverload<>(&QTimer::start));
   qApp->installEventFilter(this);
   UpdateActions();
 }

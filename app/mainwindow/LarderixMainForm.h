@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPrinter>
+#include <QTimer>
 
 #include "app/bookwindow/BookFormHost.h"
 #include "app/mainwindow/RecentFiles.h"
@@ -215,6 +216,7 @@ private:
   std::u16string FontName;
   int FontSize = 0;
   TRecentFiles MRUList;
+  QTimer FActionUpdate;
   bool FShownOnce = false;
   bool FDestroyed = false;
   QList<QAction*> FWindowListItems;

@@ -1,6 +1,8 @@
 // Opening, making and closing books, the recent list's commands and the settings
 // dialog.
 
+#include <filesystem>
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -41,11 +43,15 @@ std::string WithBookExtension(const std::string& FileName) {
 QList<TBookForm*> TLarderixMainForm::FrameOrder() const {
   QList<TBookForm*> windows;
   for (QMdiSubWindow* window : MdiArea->subWindowList(QMdiArea::StackingOrder))
-    if (auto* form = qobject_cast<TBookForm*>(window)) windows.prepend(form);
+    // A closed window stays in the list until it is deleted.
+    if (auto* form = qobject_cast<TBookForm*>(window); form && !form->isHidden()) windows.prepend(form);
   return windows;
 }
 
-TBookForm* TLarderixMainForm::ActiveBookForm() const { return qobject_cast<TBookForm*>(MdiArea->currentSubWindow()); }
+TBookForm* TLarderixMainForm::ActiveBookForm() const {
+  auto* form = qobject_cast<TBookForm*>(MdiArea->currentSubWindow());
+  return form && !form->isHidden() ? form : nullptr;
+}
 
 void TLarderixMainForm::ActivateFromOutside() {
   if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -69,7 +75,8 @@ void TLarderixMainForm::LoadFile(const std::string& aFileName) {
   const std::string fileName = AbsoluteFilePath(aFileName);
   if (IsFileOpen(fileName)) return;
   if (!IsExistingFile(fileName)) {
-    ShowNotFound(this, fileName);
+    // A folder is no book, but nothing is missing either.
+    if (!std::filesystem::is_directory(fileName)) ShowNotFound(this, fileName);
     return;
   }
   if (OpenBookWindow(fileName, false)) MRUList.Remove(fileName);
@@ -106,10 +113,11 @@ void TLarderixMainForm::actSetupClick() {
 }
 
 bool TLarderixMainForm::OpenBookWindow(const std::string& FileName, bool NewBook) {
+  const bool onlyWindow = FrameOrder().isEmpty();
   auto* form = new TBookForm(*this);
   MdiArea->addSubWindow(form);
   ConnectBookWindow(*form);
-  if (FrameOrder().size() == 1)
+  if (onlyWindow)
     form->showMaximized();
   else
     form->show();
@@ -135,8 +143,8 @@ void TLarderixMainForm::ConnectBookWindow(TBookForm& Form) {
     });
   }
   // The enabling rules look at the selected node and at the shown page.
-  connect(Form.TreeView, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
-  connect(Form.PageControl, &QTabWidget::currentChanged, this, [this] { UpdateActions(); });
+  connect(Form.TreeView, &QTreeWidget::currentItemChanged, &FActionUpdate, qOverload<>(&QTimer::start));
+  connect(Form.PageControl, &QTabWidget::currentChanged, &FActionUpdate, qOverload<>(&QTimer::start));
 }
 
 bool TLarderixMainForm::actCloseAllClick() {

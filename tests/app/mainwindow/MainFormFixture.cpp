@@ -4,11 +4,42 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QAbstractButton>
 #include <QWidgetAction>
 
+#include "app/bookwindow/BookForm.h"
 #include "app/settings/Config.h"
+#include "engine/components/startup/QDBEngineStartup.h"
+#include "engine/sql/expressions/QDBSQLExpressionService.h"
 
 namespace larderix::test {
+
+BoxRecorder::BoxRecorder(QMessageBox::StandardButton Answer) : Answer(Answer) {
+  QObject::connect(&FTimer, &QTimer::timeout, [this] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    Boxes.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|" +
+                    std::to_string(int(box->icon())));
+    QAbstractButton* button = box->button(this->Answer);
+    if (button)
+      button->click();
+    else
+      box->reject();
+  });
+  FTimer.start(5);
+}
+
+BoxRecorder::~BoxRecorder() { FTimer.stop(); }
+
+EngineRunning::EngineRunning() {
+  qdb::InitializeEngine();
+  qdb::RegisterSQLExpressionService();
+}
+
+EngineRunning::~EngineRunning() {
+  qdb::UnregisterSQLExpressionService();
+  qdb::FinalizeEngine();
+}
 
 MainFormFixture::MainFormFixture() {
   // A settings file beside the program keeps these settings apart from other tests'.
@@ -18,11 +49,13 @@ MainFormFixture::MainFormFixture() {
 
 MainFormFixture::~MainFormFixture() {
   FForm.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   Config.reset();
 }
 
 void MainFormFixture::Restart() {
   FForm.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   Config = std::make_unique<TConfig>(ProgramPath());
   Config->Load();
   FForm = std::make_unique<TLarderixMainForm>();
@@ -31,7 +64,19 @@ void MainFormFixture::Restart() {
   QTest::qWait(0);
 }
 
-bool MainFormFixture::Close() { return FForm->close(); }
+bool MainFormFixture::Close() {
+  const bool closed = FForm->close();
+  // Closed book windows go with the next turn of the event loop.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return closed;
+}
+
+std::vector<std::string> MainFormFixture::WindowTitles() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  std::vector<std::string> titles;
+  for (TBookForm* form : FForm->FrameOrder()) titles.push_back(form->windowTitle().toStdString());
+  return titles;
+}
 
 QAction& MainFormFixture::Act(const char* Name) {
   QAction* action = FForm->Action(QString::fromLatin1(Name));

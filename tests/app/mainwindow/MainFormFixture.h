@@ -5,6 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <QMessageBox>
+#include <QTimer>
 
 #include <QMenu>
 #include <QToolBar>
@@ -14,6 +18,26 @@
 #include "tests/support/TempDir.h"
 
 namespace larderix::test {
+
+// Answers every message box that opens while it lives, noting what it showed:
+// "caption|text|icon" (icon as QMessageBox::Icon's number). Answer picks the button.
+class BoxRecorder {
+public:
+  explicit BoxRecorder(QMessageBox::StandardButton Answer = QMessageBox::Ok);
+  ~BoxRecorder();
+  std::vector<std::string> Boxes;
+  QMessageBox::StandardButton Answer;
+
+private:
+  QTimer FTimer;
+};
+
+// The engine started (with the SQL layer's expressions) for as long as it lives.
+class EngineRunning {
+public:
+  EngineRunning();
+  ~EngineRunning();
+};
 
 class MainFormFixture {
 public:
@@ -30,8 +54,12 @@ public:
   void Restart();
   // Closes the window as the user would; false when it stayed open.
   bool Close();
+  // The titles of the book windows, front first.
+  std::vector<std::string> WindowTitles();
+  std::vector<std::string> RecentFiles() { return FForm->RecentFiles().Items(); }
 
 private:
+  EngineRunning FEngine;
   qdb::test::TempDir FFolder;
   std::unique_ptr<TLarderixMainForm> FForm;
 };
