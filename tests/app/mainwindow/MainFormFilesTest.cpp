@@ -120,8 +120,9 @@ TEST_F(MainFormFilesTest, PathsWithMarksSurviveTheRecentListAndARestart) {
   ASSERT_TRUE(Fixture.Close());
   Fixture.Restart();
   EXPECT_EQ(Fixture.RecentFiles(), (Strings{book}));
+  file = Fixture.Form().MainMenu->actions().front()->menu();
   emit file->aboutToShow();
-  Fixture.Form().MRUListClick(Fixture.RecentFiles().front());
+  file->actions().back()->trigger();
   EXPECT_EQ(Fixture.WindowTitles(), (Strings{"a&b c,\"d\".lrx"}));
   EXPECT_TRUE(Boxes.Boxes.empty());
 }
