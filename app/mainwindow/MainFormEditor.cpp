@@ -332,8 +332,10 @@ void TLarderixMainForm::actDeleteLinkClick() {
   if (!editor || !CurrentStyleIsLink(*editor)) return;
   int startItem, startOffs, endItem, endOffs;
   editor->GetSelectionBounds(startItem, startOffs, endItem, endOffs, false);
-  editor->SelectCurrentItem();
+  // The tag goes first: with the item selected, the item at the selection's start
+  // would be the text before it.
   editor->SetCurrentTag(u"");
+  editor->SelectCurrentItem();
   editor->ApplyStyleConversion(kConvertRemoveLink);
   editor->SetSelectionBounds(startItem, startOffs, endItem, endOffs);
   MarkItemModified();
