@@ -36,20 +36,11 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class MainFormEditorTest : public testing::Test {
 protected:
   MainFormEditorTest() {
     const std::string path = Fixture.Folder().File("book.lrx");
-    TTestBookOptions options;
-    options.Recipes = 3;
-    options.Sections = 1;
-    options.SubSections = 0;
-    MakeTestBook(path, options);
+    MakeSmallBook(path);
     Fixture.Form().LoadFile(path);
     Form = Fixture.Form().FrameOrder().front();
     Editor = Form->edDescr;
@@ -228,7 +219,7 @@ TEST_F(MainFormEditorTest, APictureIsSavedUnderItsNameOrAPictureName) {
   ChooseInDialog(target);
   Fixture.Act("actImageSaveToFile").trigger();
   EXPECT_EQ(Offered, "saved.gif / CompuServe GIF Image (*.gif) (*.gif)");
-  EXPECT_EQ(ReadBytes(target), ReadBytes(gif));
+  EXPECT_EQ(FileBytes(target), FileBytes(gif));
   // Without a name: "Picture" and the format's extension, "." for the others.
   plat::TRVPictureInfo info = Editor->GetCurrentPictureInfo();
   info.Name.clear();
@@ -245,7 +236,7 @@ TEST_F(MainFormEditorTest, APictureIsSavedUnderItsNameOrAPictureName) {
   ChooseInDialog(png);
   Fixture.Act("actImageSaveToFile").trigger();
   EXPECT_EQ(Offered, "Picture. / Все файлы (*)");
-  EXPECT_EQ(ReadBytes(png), ReadBytes(Fixture.Folder().File("unnamed.png")));
+  EXPECT_EQ(FileBytes(png), FileBytes(Fixture.Folder().File("unnamed.png")));
 }
 
 TEST_F(MainFormEditorTest, RestoreSizeGivesThePictureItsOwnSize) {

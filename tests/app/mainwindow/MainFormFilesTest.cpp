@@ -29,22 +29,13 @@ class MainFormFilesTest : public testing::Test {
 protected:
   std::string Book(const std::string& Name) {
     const std::string path = Fixture.Folder().File(Name);
-    TTestBookOptions options;
-    options.Recipes = 3;
-    options.Sections = 1;
-    options.SubSections = 0;
-    MakeTestBook(path, options);
+    MakeSmallBook(path);
     return path;
   }
 
   MainFormFixture Fixture;
   BoxRecorder Boxes;
 };
-
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST_F(MainFormFilesTest, ABookOpenTwiceStaysInOneWindowThatComesForward) {
   const std::string first = Book("first.lrx");
@@ -142,12 +133,12 @@ TEST_F(MainFormFilesTest, ARelativePathBecomesAbsolute) {
 TEST_F(MainFormFilesTest, ADamagedBookIsReportedAndLeftAsItWas) {
   const std::string damaged = Fixture.Folder().File("damaged.lrx");
   std::ofstream(damaged, std::ios::binary) << std::string(4096, '\x5a');
-  const std::string bytes = ReadBytes(damaged);
+  const std::string bytes = FileBytes(damaged);
   Fixture.Form().LoadFile(damaged);
   EXPECT_EQ(Boxes.Boxes, (Strings{"Ларедикс 0.7.4|Неизвестный формат файла|" + kNotFoundIcon}));
   EXPECT_TRUE(Fixture.WindowTitles().empty());
   EXPECT_TRUE(Fixture.RecentFiles().empty());
-  EXPECT_EQ(ReadBytes(damaged), bytes);
+  EXPECT_EQ(FileBytes(damaged), bytes);
 }
 
 }  // namespace

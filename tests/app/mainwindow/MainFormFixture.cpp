@@ -11,6 +11,7 @@
 #include "app/settings/Config.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/sql/expressions/QDBSQLExpressionService.h"
+#include "tests/support/testbook/MakeTestBook.h"
 
 namespace larderix::test {
 
@@ -82,6 +83,14 @@ QAction& MainFormFixture::Act(const char* Name) {
   QAction* action = FForm->Action(QString::fromLatin1(Name));
   if (!action) throw std::runtime_error(std::string("no action ") + Name);
   return *action;
+}
+
+void MakeSmallBook(const std::string& Path) {
+  TTestBookOptions options;
+  options.Recipes = 3;
+  options.Sections = 1;
+  options.SubSections = 0;
+  MakeTestBook(Path, options);
 }
 
 std::string MenuListing(const QWidget& Menu, bool ButtonCaptions, int Depth) {

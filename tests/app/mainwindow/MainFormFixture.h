@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "app/mainwindow/LarderixMainForm.h"
+#include "tests/app/bookstore/OldBookReading.h"
 #include "tests/support/TempDir.h"
 
 namespace larderix::test {
@@ -63,6 +64,9 @@ private:
   qdb::test::TempDir FFolder;
   std::unique_ptr<TLarderixMainForm> FForm;
 };
+
+// A book of three recipes in one section, written at Path (the engine must run).
+void MakeSmallBook(const std::string& Path);
 
 // One line per item: its caption (a menu's own, a button's on a toolbar) and a tab
 // with the shortcut when it has one; "-" for a separator; a submenu's items indented

@@ -27,20 +27,11 @@ using qdb::test::FileFaults;
 
 const std::string kErrorIcon = std::to_string(int(QMessageBox::Critical));
 
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class MainFormNewBookTest : public testing::Test {
 protected:
   std::string Book(const std::string& Name) {
     const std::string path = Fixture.Folder().File(Name);
-    TTestBookOptions options;
-    options.Recipes = 2;
-    options.Sections = 1;
-    options.SubSections = 0;
-    MakeTestBook(path, options);
+    MakeSmallBook(path);
     return path;
   }
 
@@ -75,7 +66,7 @@ TEST_F(MainFormNewBookTest, ANewBookGetsItsExtensionAndOpensMaximised) {
 TEST_F(MainFormNewBookTest, ABookOpenInAWindowIsNotReplaced) {
   const std::string book = Book("open.lrx");
   Fixture.Form().LoadFile(book);
-  const std::string bytes = ReadBytes(book);
+  const std::string bytes = FileBytes(book);
   Boxes.Answer = QMessageBox::Yes;
   NewBook(book);
   // The overwrite question, then the box that the book is open.
@@ -83,21 +74,21 @@ TEST_F(MainFormNewBookTest, ABookOpenInAWindowIsNotReplaced) {
   EXPECT_EQ(Boxes.Boxes.back(), "Информация|Файл " + book + " уже открыт!|" +
                                     std::to_string(int(QMessageBox::Warning)));
   EXPECT_EQ(Fixture.WindowTitles(), (Strings{"open.lrx"}));
-  EXPECT_EQ(ReadBytes(book), bytes);
+  EXPECT_EQ(FileBytes(book), bytes);
 }
 
 TEST_F(MainFormNewBookTest, ABookHeldByAnotherProcessIsNotReplaced) {
   const std::string book = Book("held.lrx");
   qdb::test::ChildProcess child = qdb::test::ChildProcess::Start("KeepBookOpen", {book});
   ASSERT_EQ(child.ReadLine(), "open");
-  const std::string bytes = ReadBytes(book);
+  const std::string bytes = FileBytes(book);
   Boxes.Answer = QMessageBox::Yes;
   NewBook(book);
   ASSERT_FALSE(Boxes.Boxes.empty());
   EXPECT_NE(Boxes.Boxes.back().find(book), std::string::npos) << Boxes.Boxes.back();
   EXPECT_EQ(Boxes.Boxes.back().rfind("Ларедикс 0.7.4|", 0), 0u) << Boxes.Boxes.back();
   EXPECT_TRUE(Fixture.WindowTitles().empty());
-  EXPECT_EQ(ReadBytes(book), bytes);
+  EXPECT_EQ(FileBytes(book), bytes);
   child.WriteLine("go");
   EXPECT_EQ(child.ReadLine(), "committed 4");
   EXPECT_EQ(child.Wait(), 0);
@@ -105,7 +96,7 @@ TEST_F(MainFormNewBookTest, ABookHeldByAnotherProcessIsNotReplaced) {
 
 TEST_F(MainFormNewBookTest, AFullDiskLeavesTheOldBookAsItWas) {
   const std::string book = Book("full.lrx");
-  const std::string bytes = ReadBytes(book);
+  const std::string bytes = FileBytes(book);
   Boxes.Answer = QMessageBox::Yes;
   {
     FileFaults faults;
@@ -115,7 +106,7 @@ TEST_F(MainFormNewBookTest, AFullDiskLeavesTheOldBookAsItWas) {
   ASSERT_FALSE(Boxes.Boxes.empty());
   EXPECT_EQ(Boxes.Boxes.back().rfind("Ларедикс 0.7.4|", 0), 0u) << Boxes.Boxes.back();
   EXPECT_TRUE(Fixture.WindowTitles().empty());
-  EXPECT_EQ(ReadBytes(book), bytes);
+  EXPECT_EQ(FileBytes(book), bytes);
 }
 
 TEST_F(MainFormNewBookTest, ClosingStoresTheBooksTheSettingsAndTheLayout) {

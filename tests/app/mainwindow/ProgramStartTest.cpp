@@ -28,11 +28,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Env(const char* Name) { return getenv(Name) ? getenv(Name) : ""; }
 
 std::string SettingsFile() { return Env("XDG_CONFIG_HOME") + "/Larderix/larderix.ini"; }
@@ -42,11 +37,7 @@ protected:
   std::string Book(const std::string& Name) {
     const std::string path = Folder.File(Name);
     EngineRunning engine;
-    TTestBookOptions options;
-    options.Recipes = 3;
-    options.Sections = 1;
-    options.SubSections = 0;
-    MakeTestBook(path, options);
+    MakeSmallBook(path);
     return path;
   }
 
@@ -95,7 +86,7 @@ TEST_F(ProgramStartTest, AFreshStartShowsTheEmptyFrameAndWritesTheDefaults) {
   EXPECT_EQ(form->windowTitle().toStdString(), "Ларедикс 0.7.4");
   EXPECT_EQ(form->MainMenu->actions().size(), 10);
   EXPECT_TRUE(form->MdiArea->subWindowList().isEmpty());
-  const std::string settings = ReadBytes(SettingsFile());
+  const std::string settings = FileBytes(SettingsFile());
   EXPECT_NE(settings.find("Files=0"), std::string::npos) << settings;
   EXPECT_NE(settings.find("LoadLast=1"), std::string::npos) << settings;
   EXPECT_NE(settings.find("BgColor=13955322"), std::string::npos) << settings;
@@ -156,7 +147,7 @@ TEST_F(ProgramStartTest, TheRealProgramStartsAndSaysWhenItIsReady) {
   const std::optional<int> ready = child.WaitReady();
   ASSERT_TRUE(ready.has_value()) << child.ErrorOutput();
   EXPECT_GT(*ready, 0);
-  const std::string settings = ReadBytes(home.File("config/Larderix/larderix.ini"));
+  const std::string settings = FileBytes(home.File("config/Larderix/larderix.ini"));
   EXPECT_NE(settings.find("LoadLast=1"), std::string::npos) << settings;
   EXPECT_TRUE(std::filesystem::is_regular_file(home.File("data/applications/larderix.desktop")));
   EXPECT_TRUE(std::filesystem::is_regular_file(home.File("data/mime/packages/larderix.xml")));
@@ -174,12 +165,12 @@ TEST_F(ProgramStartTest, ALaterStartHandsItsBookToTheRunningInstance) {
   TLarderixMainForm* form = Start({});
   ASSERT_NE(form, nullptr);
   form->showMinimized();
-  const std::string settings = ReadBytes(SettingsFile());
+  const std::string settings = FileBytes(SettingsFile());
   LarderixChild child({book});
   EXPECT_EQ(child.WaitExit(), 0) << child.ErrorOutput();
   EXPECT_EQ(WindowFiles(), (Strings{book}));
   EXPECT_FALSE(form->isMinimized());
-  EXPECT_EQ(ReadBytes(SettingsFile()), settings);
+  EXPECT_EQ(FileBytes(SettingsFile()), settings);
 
   // A relative path names the book of the folder it was started in.
   const std::string relative = Book("relative.lrx");
