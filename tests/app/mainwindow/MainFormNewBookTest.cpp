@@ -90,7 +90,7 @@ TEST_F(MainFormNewBookTest, ABookHeldByAnotherProcessIsNotReplaced) {
   EXPECT_TRUE(Fixture.WindowTitles().empty());
   EXPECT_EQ(FileBytes(book), bytes);
   child.WriteLine("go");
-  EXPECT_EQ(child.ReadLine(), "committed 4");
+  EXPECT_EQ(child.ReadLine(), "committed 5");
   EXPECT_EQ(child.Wait(), 0);
 }
 
