@@ -26,6 +26,7 @@
 #include "app/bookwindow/NodeList.h"
 #include "app/bookwindow/TreeNode.h"
 #include "app/bookwindow/TreeRows.h"
+#include "engine/components/query/QDBQuery.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/table/QDBTable.h"
 #include "platform/richtext/Graphic.h"
@@ -78,6 +79,11 @@ public:
   void Save();
   void SaveAs();
 
+  // Builds the tree from Rows, detached from the tree view, with the progress window,
+  // and attaches what was built also when reading stops on an error (shown in the
+  // error box).
+  void LoadTree(TTreeRowSource& Rows);
+
   TBookFormHost& Host() const { return FHost; }
   // The window's database alias: "DB" and a number unique in the process.
   const std::string& Alias() const { return FAlias; }
@@ -121,6 +127,7 @@ public:
   qdb::TQDBDatabase DB;
   qdb::TQDBTable TblRecipes;
   qdb::TQDBTable TblSettings;
+  qdb::TQDBQuery DBQuery;
   // The tree's change delay: restarted by every move of the selection.
   QTimer* TreeChangeTimer;
 
@@ -146,9 +153,6 @@ private:
   QWidget* CreateEditPage();
   void FormCreate();
   void OpenBookDatabase(const std::string& DatabaseFileName);
-  // Builds the tree from the book's rows, detached from the tree view, and attaches
-  // what was built also when reading stops on an error.
-  void LoadTree();
   void LoadStyleSheet();
   TTreeNode* AddTreeNode(std::int32_t ID, std::int32_t ParentID, TBookItemTypes ItemType, std::uint16_t Mark,
                          const QString& Name);

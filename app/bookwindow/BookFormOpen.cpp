@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/bookstore/BookSchema.h"
@@ -88,23 +89,28 @@ void TBookForm::OpenDBAndLoadData(const std::string& FileName) {
   const std::uint64_t started = plat::Clock().TickCount();
   OpenBookDatabase(FileName);
   SetFileName(FileName);
-  LoadTree();
+  DBQuery.SetDatabaseName(FAlias);
+  DBQuery.SQL().SetText(TTreeRows::kTreeQuery);
+  DBQuery.SetRequestLive(true);
+  DBQuery.Open();
+  DBQuery.First();
+  TTreeRows rows(DBQuery);
+  LoadTree(rows);
   LoadStyleSheet();
   if (TreeView->topLevelItemCount() > 0) TreeView->setCurrentItem(TreeView->topLevelItem(0));
   const std::uint64_t elapsed = plat::Clock().TickCount() - started;
   FHost.SetStatusText(plat::Format("Файл загружен за %d.%.3d секунд", {int(elapsed / 1000), int(elapsed % 1000)}));
 }
 
-void TBookForm::LoadTree() {
-  TTreeRows rows(FAlias);
+void TBookForm::LoadTree(TTreeRowSource& Rows) {
   TVisual visual(this);
   visual.Start("Загрузка",
                "Открывается \"" + QFileInfo(QString::fromStdString(FFileName)).fileName().toStdString() + "\"", 0,
-               rows.Count());
+               Rows.Count());
   FLoading = true;
   try {
-    for (; !rows.Eof(); rows.Next()) {
-      const TTreeRow& row = rows.Row();
+    for (; !Rows.Eof(); Rows.Next()) {
+      const TTreeRow row = Rows.Row();
       AddTreeNode(row.ID, row.ParentID, row.ItemType, row.Mark, row.Name);
       visual.NextVisual();
     }
@@ -195,6 +201,10 @@ void TBookForm::SaveAs() {
   }
   if (newName.empty()) return;
   if (!PostCurrentItem()) return;
+  // A selection change still waiting for its delay would find the tables closed
+  // while the copy lets events through; it runs once the book is open again.
+  const bool changePending = TreeChangeTimer->isActive();
+  TreeChangeTimer->stop();
   DB.Close();
   bool copied = false;
   try {
@@ -209,7 +219,10 @@ void TBookForm::SaveAs() {
     ShowErrorBox(this, "Ошибка сохранения файла");
     OpenBookDatabase(FFileName);
   }
-  LocateSelectedItem();
+  if (changePending)
+    TreeViewChange();
+  else
+    LocateSelectedItem();
 }
 
 void TBookForm::LocateSelectedItem() {

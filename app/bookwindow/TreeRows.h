@@ -1,14 +1,16 @@
 #pragma once
-// TTreeRows: the rows that build a book's tree, in Level, SortCode order, with only
-// the five small columns; read one at a time while the tree is built.
+// The rows that build a book's tree, in Level, SortCode order, with only the five
+// small columns; read one at a time while the tree is built.
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include <QString>
 
 #include "app/bookstore/BookItemTypes.h"
+
+namespace qdb {
+class TQDBQuery;
+}
 
 namespace larderix {
 
@@ -20,19 +22,32 @@ struct TTreeRow {
   QString Name;
 };
 
-class TTreeRows {
+// Where the rows come from: the book's query, or another store of the same rows.
+class TTreeRowSource {
 public:
-  // Opens the rows of "Recipes" in the database of Alias, on the first row.
-  explicit TTreeRows(const std::string& Alias);
+  virtual ~TTreeRowSource() = default;
+  virtual int Count() = 0;
+  virtual bool Eof() = 0;
+  // The current row; raises when it cannot be read.
+  virtual TTreeRow Row() = 0;
+  virtual void Next() = 0;
+};
 
-  int Count() const { return int(FRows.size()); }
-  bool Eof() const { return FIndex >= FRows.size(); }
-  const TTreeRow& Row() const { return FRows[FIndex]; }
-  void Next() { ++FIndex; }
+// The rows of the book's tree query, from the row it stands on.
+class TTreeRows : public TTreeRowSource {
+public:
+  // The query's text, run live so that the rows it gives are the table's own.
+  static constexpr const char* kTreeQuery = "select ID, ParentID, ItemType, Mark, Name from Recipes order by Level,SortCode";
+
+  explicit TTreeRows(qdb::TQDBQuery& Query) : FQuery(Query) {}
+
+  int Count() override;
+  bool Eof() override;
+  TTreeRow Row() override;
+  void Next() override;
 
 private:
-  std::vector<TTreeRow> FRows;
-  std::size_t FIndex = 0;
+  qdb::TQDBQuery& FQuery;
 };
 
 }  // namespace larderix

@@ -14,6 +14,7 @@
 #include "app/startup/ReadyLine.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/sql/expressions/QDBSQLExpressionService.h"
+#include "engine/sql/statements/QDBSQLProcessor.h"
 
 namespace larderix {
 
@@ -27,6 +28,7 @@ TLarderixProgram::~TLarderixProgram() {
   FMainForm.reset();
   FEngineUserInterface.reset();
   if (FEngineStarted) {
+    qdb::UnregisterSQLProcessorFactory();
     qdb::UnregisterSQLExpressionService();
     qdb::FinalizeEngine();
   }
@@ -57,6 +59,7 @@ bool TLarderixProgram::Start(TReadyLine& Ready) {
   LoadQtTranslation();
   qdb::InitializeEngine();
   qdb::RegisterSQLExpressionService();
+  qdb::RegisterSQLProcessorFactory();
   FEngineStarted = true;
   FMainForm = std::make_unique<TLarderixMainForm>();
   FEngineUserInterface = SetEngineUserInterface(FMainForm.get());

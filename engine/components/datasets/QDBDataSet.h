@@ -31,6 +31,7 @@
 #include "engine/storage/catalog/QDBIndexDefs.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Params.h"
 
 namespace qdb {
 
@@ -177,6 +178,9 @@ public:
   virtual void PSReset();
   // False without a handler; else whether the handler reported uaApplied.
   virtual bool PSUpdateRecord(plat::TUpdateKind UpdateKind, plat::TDataSet& Delta);
+  // Runs ASQL with a copy of AParams through a query of its own on this dataset's
+  // database, session and InMemory, and frees it; the rows the text changed.
+  virtual std::int32_t PSExecuteStatement(const std::string& ASQL, const plat::TParams& AParams);
 
   // For the table component.
   std::uint8_t* ClearKeyBuffer(std::uint8_t* Buffer);

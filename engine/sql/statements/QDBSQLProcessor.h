@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/components/query/QDBQueryProcessor.h"
 #include "engine/sql/lexer/QDBSQLParams.h"
 
 namespace qdb {
@@ -20,39 +21,43 @@ class TQDBDataSet;
 class TQDBLexer;
 class TQDBSQLCommand;
 
-class TQDBSQLProcessor {
+class TQDBSQLProcessor : public TQDBQueryProcessor {
 public:
   // Query owns the processor and outlives it.
   explicit TQDBSQLProcessor(TQDBDataSet& Query);
-  virtual ~TQDBSQLProcessor();
+  ~TQDBSQLProcessor() override;
   TQDBSQLProcessor(const TQDBSQLProcessor&) = delete;
   TQDBSQLProcessor& operator=(const TQDBSQLProcessor&) = delete;
 
   // Stores the text; nothing is parsed.
-  void PrepareStatement(std::u16string_view SQLText) { FSqlText = SQLText; }
+  void PrepareStatement(std::u16string_view SQLText) override { FSqlText = SQLText; }
   // Runs the whole text: the result cursor of the statement run last, on its first
   // row, or nullptr when that statement yields none. The cursor lives until the next
   // run or the processor's end. 30145 "Blank SQL command" for a text without commands.
-  TQDBCursor* OpenQuery();
-  void ExecuteQuery() { OpenQuery(); }
+  TQDBCursor* OpenQuery() override;
+  void ExecuteQuery() override { OpenQuery(); }
   void ClearCommands();
   // Moves Lexer to its next command and makes its statement; false when there is none.
   bool ParseNextCommand(TQDBLexer& Lexer);
 
   // The result of the last cursor statement may not be edited.
-  bool ReadOnly() const { return FReadOnly; }
+  bool ReadOnly() const override { return FReadOnly; }
   bool RequestLive() const { return FRequestLive; }
-  void SetRequestLive(bool Value) { FRequestLive = Value; }
+  void SetRequestLive(bool Value) override { FRequestLive = Value; }
   // Kept for the caller: statements read the query's own InMemory.
   bool InMemory() const { return FInMemory; }
-  void SetInMemory(bool Value) { FInMemory = Value; }
+  void SetInMemory(bool Value) override { FInMemory = Value; }
   // The sum over the statements of the last run that completed.
-  std::int64_t RowsAffected() const { return FRowsAffected; }
+  std::int64_t RowsAffected() const override { return FRowsAffected; }
   TQDBSQLParams& SQLParams() { return FSQLParams; }
+  void ClearParams() override { FSQLParams.Clear(); }
+  TQDBVariant& AddParam(const std::u16string& Name) override;
 
 private:
   // The statement object of the lexer's current command, parsed.
   std::unique_ptr<TQDBSQLCommand> CreateStatement(TQDBLexer& Lexer);
+  // A query expression, which must use every token of its command (20260).
+  std::unique_ptr<TQDBSQLCommand> CreateQuery(TQDBLexer& Lexer);
 
   TQDBDataSet& FQuery;
   bool FReadOnly = false;
@@ -71,5 +76,10 @@ class TQDBLocalSQLProcessor : public TQDBSQLProcessor {
 public:
   using TQDBSQLProcessor::TQDBSQLProcessor;
 };
+
+// The query component makes its processors through the factory these register (once
+// the engine has started) and take away.
+void RegisterSQLProcessorFactory();
+void UnregisterSQLProcessorFactory();
 
 }  // namespace qdb

@@ -2,6 +2,10 @@
 // rows whose parent comes later or is missing at the top level, IDs past 16 bits, the
 // nodes' images, the load time in the status line and the top item selected.
 
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -11,9 +15,12 @@
 #include "app/bookwindow/BookForm.h"
 #include "app/bookwindow/BookImages.h"
 #include "app/progress/EngineText.h"
+#include "app/progress/InputGuard.h"
 #include "platform/os/Clock.h"
 #include "tests/app/bookstore/OpenBook.h"
 #include "tests/app/bookwindow/BookWindowTest.h"
+#include "tests/app/bookwindow/ModalScript.h"
+#include "tests/support/ManualClock.h"
 
 namespace larderix::test {
 namespace {
@@ -160,6 +167,93 @@ TEST_F(BookTree, TheTopItemIsSelectedAndItsRowLocated) {
   QTest::qWait(3 * TBookForm::kChangeDelayMS);
   EXPECT_EQ(form.TblRecipes.FieldByName("ID")->AsInteger(), 41);
   EXPECT_TRUE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.TabEdit)));
+}
+
+// Rows of a list that fail to be read from row FailAt on.
+class FailingRows : public TTreeRowSource {
+public:
+  FailingRows(std::vector<TTreeRow> Rows, std::size_t FailAt) : FRows(std::move(Rows)), FFailAt(FailAt) {}
+  int Count() override { return int(FRows.size()); }
+  bool Eof() override { return FIndex >= FRows.size(); }
+  TTreeRow Row() override {
+    if (FIndex >= FFailAt) throw plat::Exception("Record page is damaged - Native error: 10123");
+    return FRows[FIndex];
+  }
+  void Next() override { ++FIndex; }
+
+private:
+  std::vector<TTreeRow> FRows;
+  std::size_t FFailAt;
+  std::size_t FIndex = 0;
+};
+
+TEST_F(BookTree, AnErrorWhileReadingTheRowsKeepsTheNodesMadeSoFar) {
+  TBookForm form(Host);
+  FailingRows rows({{1, 0, biSection, 0, "Раздел"}, {2, 1, biRecipe, 1, "Первый"}, {3, 1, biRecipe, 2, "Второй"},
+                    {4, 0, biRecipe, 3, "Третий"}},
+                   3);
+  TModalScript boxes;
+  boxes.Press("OK");
+  form.LoadTree(rows);
+  ASSERT_EQ(boxes.Seen.size(), 1u);
+  EXPECT_EQ(boxes.Seen[0].Caption, "Ларедикс 0.7.4");
+  EXPECT_EQ(boxes.Seen[0].Text, "Record page is damaged - Native error: 10123");
+  EXPECT_EQ(boxes.Seen[0].Icon, QMessageBox::Critical);
+  EXPECT_EQ(TreeLines(*form.TreeView),
+            (std::vector<std::string>{"Раздел #1 0", "  Первый #2 3", "  Второй #3 4"}));
+  EXPECT_FALSE(TInputGuard::Active());
+}
+
+// Rows that run Poke while the third row is read, the load's events passing by.
+class PokingRows : public TTreeRowSource {
+public:
+  PokingRows(std::vector<TTreeRow> Rows, std::function<void()> Poke) : FRows(std::move(Rows)), FPoke(std::move(Poke)) {}
+  int Count() override { return int(FRows.size()); }
+  bool Eof() override { return FIndex >= FRows.size(); }
+  TTreeRow Row() override {
+    if (FIndex == 2) FPoke();
+    return FRows[FIndex];
+  }
+  void Next() override { ++FIndex; }
+
+private:
+  std::vector<TTreeRow> FRows;
+  std::function<void()> FPoke;
+  std::size_t FIndex = 0;
+};
+
+TEST_F(BookTree, InputDuringALoadIsRefusedAndWorksAfterwards) {
+  qdb::test::ManualClock clock;
+  QMdiArea area;
+  auto* form = new TBookForm(Host);
+  area.addSubWindow(form);
+  area.resize(700, 500);
+  area.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+  const std::vector<TTreeRow> rows = {{1, 0, biRecipe, 0, "Один"}, {2, 0, biRecipe, 0, "Два"},
+                                      {3, 0, biRecipe, 0, "Три"}, {4, 0, biRecipe, 0, "Четыре"}};
+  auto clickSecond = [form] {
+    QTreeWidgetItem* second = form->TreeView->topLevelItem(1);
+    QTest::mouseClick(form->TreeView->viewport(), Qt::LeftButton, {},
+                      form->TreeView->visualItemRect(second).center());
+  };
+  bool closeAccepted = true;
+  PokingRows poking(rows, [&] {
+    form->TreeView->addTopLevelItems({new QTreeWidgetItem({QStringLiteral("a")}),
+                                      new QTreeWidgetItem({QStringLiteral("b")})});
+    clickSecond();
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QCoreApplication::sendEvent(area.windowHandle(), &close);
+    closeAccepted = close.isAccepted();
+    clock.Now += 1000;
+  });
+  form->LoadTree(poking);
+  EXPECT_FALSE(closeAccepted);
+  EXPECT_TRUE(area.isVisible());
+  EXPECT_EQ(form->TreeView->currentItem(), nullptr);
+  clickSecond();
+  EXPECT_EQ(form->TreeView->currentItem(), form->TreeView->topLevelItem(1));
 }
 
 TEST_F(BookTree, AnEmptyBookHasNoSelection) {

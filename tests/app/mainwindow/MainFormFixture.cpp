@@ -10,7 +10,6 @@
 #include "app/bookwindow/BookForm.h"
 #include "app/settings/Config.h"
 #include "engine/components/startup/QDBEngineStartup.h"
-#include "engine/sql/expressions/QDBSQLExpressionService.h"
 #include "tests/support/testbook/MakeTestBook.h"
 
 namespace larderix::test {
@@ -32,15 +31,9 @@ BoxRecorder::BoxRecorder(QMessageBox::StandardButton Answer) : Answer(Answer) {
 
 BoxRecorder::~BoxRecorder() { FTimer.stop(); }
 
-EngineRunning::EngineRunning() {
-  qdb::InitializeEngine();
-  qdb::RegisterSQLExpressionService();
-}
+EngineRunning::EngineRunning() { qdb::InitializeEngine(); }
 
-EngineRunning::~EngineRunning() {
-  qdb::UnregisterSQLExpressionService();
-  qdb::FinalizeEngine();
-}
+EngineRunning::~EngineRunning() { qdb::FinalizeEngine(); }
 
 MainFormFixture::MainFormFixture() {
   // A settings file beside the program keeps these settings apart from other tests'.

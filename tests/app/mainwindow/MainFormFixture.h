@@ -33,7 +33,8 @@ private:
   QTimer FTimer;
 };
 
-// The engine started (with the SQL layer's expressions) for as long as it lives.
+// The engine started for as long as it lives (the SQL layer is registered for the
+// whole test program).
 class EngineRunning {
 public:
   EngineRunning();

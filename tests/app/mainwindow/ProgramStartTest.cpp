@@ -18,6 +18,8 @@
 #include "app/settings/Config.h"
 #include "app/startup/LarderixProgram.h"
 #include "app/startup/ReadyLine.h"
+#include "engine/sql/expressions/QDBSQLExpressionService.h"
+#include "engine/sql/statements/QDBSQLProcessor.h"
 #include "tests/app/mainwindow/LarderixChild.h"
 #include "tests/app/mainwindow/MainFormFixture.h"
 #include "tests/support/TempDir.h"
@@ -58,7 +60,11 @@ protected:
   void Stop() {
     if (Program && Program->MainForm()) Program->MainForm()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!Program) return;
     Program.reset();
+    // The program took the SQL layer away as it ended; the test program keeps it.
+    qdb::RegisterSQLExpressionService();
+    qdb::RegisterSQLProcessorFactory();
   }
 
   std::vector<std::string> WindowFiles() {

@@ -140,6 +140,8 @@ TTestBook MakeTestBook(const std::string& FileName, const TTestBookOptions& Opti
   plat::TRichViewEdit hidden(sheet);
   hidden.RVFOptions = HiddenEditorRVFOptions;
   writer.Finish(hidden);
+  book.TextStyles = sheet.TextStyles.Count();
+  book.ParaStyles = sheet.ParaStyles.Count();
   if (twin) {
     auto styles = writer.Settings.CreateBlobStream(writer.Settings.FieldByName("Styles"), plat::TBlobStreamMode::bmRead);
     QByteArray bytes(styles->Size(), 0);

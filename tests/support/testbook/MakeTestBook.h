@@ -65,6 +65,9 @@ struct TTestBook {
   std::map<QString, std::vector<std::int32_t>> PlantedIn;
   int Pictures = 0;
   int Tables = 0;
+  // The size of the stored style sheet.
+  int TextStyles = 0;
+  int ParaStyles = 0;
 };
 
 // Writes the book at FileName (replacing a book there). Needs the engine started and

@@ -1,0 +1,360 @@
+// A book window over a generated book of 50,000 recipes (four bodies of 0.5 to 2 KB in
+// several styles, links, a picture in one recipe in ten): the book opened to a filled
+// tree and loaded style sheet, then 1,000 moves between seeded random recipes, each
+// locating the recipe's row and loading its four bodies into the window's editors.
+// Beside it the same tree and editor code fed by SQLite from an equivalent file (the
+// five columns ordered by Level, SortCode; the four bodies of one row by ID), and the
+// reads alone on each side. The last entry prints both sides, the file sizes and the
+// ratios (ours divided by SQLite's).
+//
+// The book is generated once into the temporary folder and kept for later runs.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QTreeWidget>
+
+#include "app/bookstore/BodyFields.h"
+#include "app/bookstore/BookStreamOptions.h"
+#include "app/bookwindow/BookForm.h"
+#include "app/bookwindow/BookFormHost.h"
+#include "engine/components/query/QDBQuery.h"
+#include "engine/components/startup/QDBEngineStartup.h"
+#include "engine/sql/expressions/QDBSQLExpressionService.h"
+#include "engine/sql/statements/QDBSQLProcessor.h"
+#include "platform/richtext/ByteArrayStream.h"
+#include "tests/support/testbook/MakeTestBook.h"
+
+namespace {
+
+using larderix::TBookForm;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRecipes = 50000;
+constexpr int kMoves = 1000;
+const char* const kBodies[4] = {"Descr", "Struct", "Cook", "Comment"};
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "book_window_bench";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static QApplication application(argc, argv);
+  return application;
+}
+
+class QuietHost : public larderix::TBookFormHost {
+public:
+  void SetStatusText(const std::string&) override {}
+  std::string ExecuteSaveDialog(const std::string&, const std::string&, const std::string&) override { return {}; }
+  void AddRecentFile(const std::string&) override {}
+  QByteArray HttpGet(const std::string&) override { return {}; }
+  void OpenWebLink(const std::string&) override {}
+  void EditStyleChanged(plat::TCustomRichViewEdit&) override {}
+  void rveStyleConversion(plat::TCustomRichViewEdit&, int StyleNo, int, bool, int& NewStyleNo) override {
+    NewStyleNo = StyleNo;
+  }
+  QMenu* TreePopupMenu() override { return nullptr; }
+  QMenu* ViewPopupMenu() override { return nullptr; }
+  bool EditPictureProperties(plat::TCustomRichViewEdit&) override { return false; }
+  void OpenOldFormat(TBookForm&, const std::string&) override {}
+  void ImportOrvenaCookBook(TBookForm&, const std::string&) override {}
+};
+
+struct TBenchBook {
+  std::string Path;
+  std::string SQLitePath;
+  std::vector<std::int32_t> Moves;  // recipe IDs
+};
+
+const TBenchBook& Book() {
+  static const TBenchBook book = [] {
+    Application();
+    qdb::InitializeEngine();
+    qdb::RegisterSQLExpressionService();
+    qdb::RegisterSQLProcessorFactory();
+    const auto folder = std::filesystem::temp_directory_path() / "larderix-book-window-bench-1";
+    std::filesystem::create_directories(folder);
+    TBenchBook made{(folder / "book.lrx").string(), (folder / "book.sqlite").string(), {}};
+    larderix::test::TTestBookOptions options;
+    options.Recipes = kRecipes;
+    options.Sections = 20;
+    options.SubSections = 10;
+    options.MinBodyBytes = 500;
+    options.MaxBodyBytes = 2000;
+    options.TextStyles = 6;
+    options.ParaStyles = 3;
+    options.Links = true;
+    options.PictureEvery = 10;
+    options.SQLiteFile = made.SQLitePath;
+    const auto done = folder / "complete";
+    std::vector<std::int32_t> recipes;
+    if (!std::filesystem::exists(done)) {
+      const auto start = Clock::now();
+      const larderix::test::TTestBook book = larderix::test::MakeTestBook(made.Path, options);
+      std::printf("generated the book in %.1f s\n",
+                  std::chrono::duration<double>(Clock::now() - start).count());
+      std::FILE* stamp = std::fopen(done.c_str(), "w");
+      if (stamp) std::fclose(stamp);
+    }
+    // Recipes follow the sections' rows: 20 sections and 200 sub-sections first.
+    const std::int32_t firstRecipe = 20 + 200 + 1;
+    std::mt19937 random(7);
+    for (int i = 0; i < kMoves; ++i) made.Moves.push_back(firstRecipe + std::int32_t(random() % kRecipes));
+    return made;
+  }();
+  return book;
+}
+
+// The times of one side, in milliseconds per run.
+struct TSide {
+  double Open = 0, TreeReads = 0, Moves = 0, MoveReads = 0;
+};
+TSide gOurs, gSQLite;
+
+double Since(Clock::time_point Start) { return std::chrono::duration<double, std::milli>(Clock::now() - Start).count(); }
+
+class TSQLite {
+public:
+  TSQLite() {
+    if (sqlite3_open_v2(Book().SQLitePath.c_str(), &Database, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+      throw std::runtime_error("SQLite cannot open the book");
+  }
+  ~TSQLite() { sqlite3_close(Database); }
+  sqlite3_stmt* Prepare(const char* Sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(Database, Sql, -1, &statement, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(Database));
+    return statement;
+  }
+  sqlite3* Database = nullptr;
+};
+
+// The tree's rows as SQLite reads them.
+class TSQLiteTreeRows : public larderix::TTreeRowSource {
+public:
+  explicit TSQLiteTreeRows(TSQLite& Lite) : FLite(Lite) {
+    sqlite3_stmt* count = Lite.Prepare("SELECT COUNT(*) FROM Recipes");
+    sqlite3_step(count);
+    FCount = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    FRows = Lite.Prepare("SELECT ID, ParentID, ItemType, Mark, Name FROM Recipes ORDER BY Level, SortCode");
+    Next();
+  }
+  ~TSQLiteTreeRows() override { sqlite3_finalize(FRows); }
+  int Count() override { return FCount; }
+  bool Eof() override { return FState != SQLITE_ROW; }
+  larderix::TTreeRow Row() override {
+    larderix::TTreeRow row;
+    row.ID = sqlite3_column_int(FRows, 0);
+    row.ParentID = sqlite3_column_int(FRows, 1);
+    row.ItemType = larderix::TBookItemTypes(sqlite3_column_int(FRows, 2));
+    row.Mark = std::uint16_t(sqlite3_column_int(FRows, 3));
+    row.Name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(FRows, 4)),
+                                 sqlite3_column_bytes(FRows, 4));
+    return row;
+  }
+  void Next() override { FState = sqlite3_step(FRows); }
+
+private:
+  TSQLite& FLite;
+  sqlite3_stmt* FRows;
+  int FCount = 0;
+  int FState = SQLITE_DONE;
+};
+
+plat::TRichViewEdit* Editors(TBookForm& Form, int Body) {
+  plat::TRichViewEdit* editors[4] = {Form.edDescr, Form.edStruct, Form.edCook, Form.edComment};
+  return editors[Body];
+}
+
+void BM_OpenOurs(benchmark::State& state) {
+  Book();
+  QuietHost host;
+  for (auto _ : state) {
+    auto form = std::make_unique<TBookForm>(host);
+    const auto start = Clock::now();
+    form->Open(Book().Path);
+    gOurs.Open = Since(start);
+    state.PauseTiming();
+    form.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_OpenSQLite(benchmark::State& state) {
+  Book();
+  QuietHost host;
+  TSQLite lite;
+  for (auto _ : state) {
+    auto form = std::make_unique<TBookForm>(host);
+    const auto start = Clock::now();
+    TSQLiteTreeRows rows(lite);
+    form->LoadTree(rows);
+    sqlite3_stmt* styles = lite.Prepare("SELECT Styles FROM Settings");
+    sqlite3_step(styles);
+    plat::TByteArrayStream sheet(QByteArray(static_cast<const char*>(sqlite3_column_blob(styles, 0)),
+                                            sqlite3_column_bytes(styles, 0)));
+    sqlite3_finalize(styles);
+    form->tmpRV->RVFOptions = larderix::StyleSheetRVFOptions;
+    form->tmpRV->LoadRVFFromStream(sheet);
+    form->tmpRV->RVFOptions = larderix::HiddenEditorRVFOptions;
+    gSQLite.Open = Since(start);
+    state.PauseTiming();
+    form.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_TreeReadsOurs(benchmark::State& state) {
+  Book();
+  QuietHost host;
+  TBookForm form(host);
+  form.Open(Book().Path);
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    qdb::TQDBQuery query;
+    query.SetDatabaseName(form.Alias());
+    query.SQL().SetText(larderix::TTreeRows::kTreeQuery);
+    query.SetRequestLive(true);
+    query.Open();
+    larderix::TTreeRows rows(query);
+    for (; !rows.Eof(); rows.Next()) benchmark::DoNotOptimize(rows.Row());
+    gOurs.TreeReads = Since(start);
+  }
+}
+
+void BM_TreeReadsSQLite(benchmark::State& state) {
+  Book();
+  TSQLite lite;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    TSQLiteTreeRows rows(lite);
+    for (; !rows.Eof(); rows.Next()) benchmark::DoNotOptimize(rows.Row());
+    gSQLite.TreeReads = Since(start);
+  }
+}
+
+// Each move locates the row and loads the four bodies into the editors.
+void BM_MovesOurs(benchmark::State& state) {
+  Book();
+  QuietHost host;
+  TBookForm form(host);
+  form.Open(Book().Path);
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (std::int32_t id : Book().Moves) {
+      if (!form.LocateItem(id)) throw std::runtime_error("a recipe is missing");
+      for (int body = 0; body < 4; ++body) larderix::LoadFieldToEditor(form.TblRecipes, kBodies[body], *Editors(form, body));
+    }
+    gOurs.Moves = Since(start);
+  }
+}
+
+void BM_MovesSQLite(benchmark::State& state) {
+  Book();
+  QuietHost host;
+  TBookForm form(host);
+  TSQLite lite;
+  sqlite3_stmt* bodies = lite.Prepare("SELECT Descr, Struct, Cook, Comment FROM Recipes WHERE ID = ?");
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (std::int32_t id : Book().Moves) {
+      sqlite3_reset(bodies);
+      sqlite3_bind_int(bodies, 1, id);
+      if (sqlite3_step(bodies) != SQLITE_ROW) throw std::runtime_error("a recipe is missing");
+      for (int body = 0; body < 4; ++body) {
+        plat::TByteArrayStream stream(QByteArray(static_cast<const char*>(sqlite3_column_blob(bodies, body)),
+                                                 sqlite3_column_bytes(bodies, body)));
+        plat::TRichViewEdit& editor = *Editors(form, body);
+        editor.Clear();
+        editor.LoadRVFFromStream(stream);
+        editor.Format();
+      }
+    }
+    gSQLite.Moves = Since(start);
+  }
+  sqlite3_finalize(bodies);
+}
+
+void BM_MoveReadsOurs(benchmark::State& state) {
+  Book();
+  QuietHost host;
+  TBookForm form(host);
+  form.Open(Book().Path);
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (std::int32_t id : Book().Moves) {
+      form.LocateItem(id);
+      for (const char* body : kBodies) {
+        auto stream = form.TblRecipes.CreateBlobStream(form.TblRecipes.FieldByName(body), plat::TBlobStreamMode::bmRead);
+        QByteArray content(stream->Size(), 0);
+        stream->ReadBuffer(content.data(), std::int32_t(content.size()));
+        bytes += content.size();
+      }
+    }
+    gOurs.MoveReads = Since(start);
+  }
+  benchmark::DoNotOptimize(bytes);
+}
+
+void BM_MoveReadsSQLite(benchmark::State& state) {
+  Book();
+  TSQLite lite;
+  sqlite3_stmt* bodies = lite.Prepare("SELECT Descr, Struct, Cook, Comment FROM Recipes WHERE ID = ?");
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (std::int32_t id : Book().Moves) {
+      sqlite3_reset(bodies);
+      sqlite3_bind_int(bodies, 1, id);
+      sqlite3_step(bodies);
+      for (int body = 0; body < 4; ++body) {
+        QByteArray content(static_cast<const char*>(sqlite3_column_blob(bodies, body)), sqlite3_column_bytes(bodies, body));
+        bytes += content.size();
+      }
+    }
+    gSQLite.MoveReads = Since(start);
+  }
+  sqlite3_finalize(bodies);
+  benchmark::DoNotOptimize(bytes);
+}
+
+void BM_BookWindowRatio(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(gOurs);
+  const auto size = [](const std::string& Path) { return double(std::filesystem::file_size(Path)) / 1048576.0; };
+  std::printf("files: ours %.1f MB, sqlite %.1f MB\n", size(Book().Path), size(Book().SQLitePath));
+  const std::pair<const char*, double TSide::*> steps[] = {{"open to a filled tree", &TSide::Open},
+                                                           {"tree rows read", &TSide::TreeReads},
+                                                           {"1000 moves", &TSide::Moves},
+                                                           {"1000 moves, reads alone", &TSide::MoveReads}};
+  for (const auto& [name, field] : steps) {
+    const double ratio = gSQLite.*field > 0 ? gOurs.*field / (gSQLite.*field) : 0;
+    std::printf("%s: ours %.1f ms, sqlite %.1f ms, ratio %.2f\n", name, gOurs.*field, gSQLite.*field, ratio);
+    state.counters[name] = ratio;
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TreeReadsOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TreeReadsSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MovesOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MovesSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MoveReadsOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MoveReadsSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BookWindowRatio)->Iterations(1);
