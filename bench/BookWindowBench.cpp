@@ -174,6 +174,17 @@ private:
   int FState = SQLITE_DONE;
 };
 
+// Steps Bodies (the four bodies of a row by ID) onto the row of ID.
+void StepToRow(sqlite3_stmt* Bodies, std::int32_t ID) {
+  sqlite3_reset(Bodies);
+  sqlite3_bind_int(Bodies, 1, ID);
+  if (sqlite3_step(Bodies) != SQLITE_ROW) throw std::runtime_error("a recipe is missing");
+}
+
+QByteArray Body(sqlite3_stmt* Bodies, int Column) {
+  return QByteArray(static_cast<const char*>(sqlite3_column_blob(Bodies, Column)), sqlite3_column_bytes(Bodies, Column));
+}
+
 plat::TRichViewEdit* Editors(TBookForm& Form, int Body) {
   plat::TRichViewEdit* editors[4] = {Form.edDescr, Form.edStruct, Form.edCook, Form.edComment};
   return editors[Body];
@@ -271,12 +282,9 @@ void BM_MovesSQLite(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     for (std::int32_t id : Book().Moves) {
-      sqlite3_reset(bodies);
-      sqlite3_bind_int(bodies, 1, id);
-      if (sqlite3_step(bodies) != SQLITE_ROW) throw std::runtime_error("a recipe is missing");
+      StepToRow(bodies, id);
       for (int body = 0; body < 4; ++body) {
-        plat::TByteArrayStream stream(QByteArray(static_cast<const char*>(sqlite3_column_blob(bodies, body)),
-                                                 sqlite3_column_bytes(bodies, body)));
+        plat::TByteArrayStream stream(Body(bodies, body));
         plat::TRichViewEdit& editor = *Editors(form, body);
         editor.Clear();
         editor.LoadRVFFromStream(stream);
@@ -318,13 +326,8 @@ void BM_MoveReadsSQLite(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     for (std::int32_t id : Book().Moves) {
-      sqlite3_reset(bodies);
-      sqlite3_bind_int(bodies, 1, id);
-      sqlite3_step(bodies);
-      for (int body = 0; body < 4; ++body) {
-        QByteArray content(static_cast<const char*>(sqlite3_column_blob(bodies, body)), sqlite3_column_bytes(bodies, body));
-        bytes += content.size();
-      }
+      StepToRow(bodies, id);
+      for (int body = 0; body < 4; ++body) bytes += Body(bodies, body).size();
     }
     gSQLite.MoveReads = Since(start);
   }

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 
 #include <QMessageBox>
 #include <QTreeWidget>
@@ -181,26 +180,14 @@ TEST_F(OpenedBook, ATargetOpenInAnotherWindowIsLeftAlone) {
   EXPECT_EQ(StoredName(Path, Selected), "После отказа");
 }
 
-QDB_CHILD_SCENARIO(HoldTargetOpen) {
-  qdb::InitializeEngine();
-  {
-    TOpenBook book(args.at(0));
-    book.Open();
-    std::cout << "open" << std::endl;
-    std::string line;
-    std::getline(std::cin, line);
-  }
-  qdb::FinalizeEngine();
-  return 0;
-}
-
+// The scenario "HoldBookOpen" of the opening tests holds the target open.
 TEST_F(OpenedBook, ATargetOpenInAnotherProcessIsLeftAlone) {
   const std::string target = Dir.File("other.lrx");
   TTestBookOptions options;
   options.Recipes = 3;
   MakeTestBook(target, options);
   const std::string before = FileBytes(target);
-  ChildProcess holder = ChildProcess::Start("HoldTargetOpen", {target});
+  ChildProcess holder = ChildProcess::Start("HoldBookOpen", {target, "single"});
   ASSERT_EQ(holder.ReadLine(), "open");
   Host.SaveDialogAnswer = target;
   TModalScript boxes;
