@@ -121,6 +121,8 @@ void TLarderixMainForm::MakeToolbars() {
 
   TBToolbar2 = new plat::TSpTBXToolbar(QStringLiteral("Редактирование"), this);
   TBToolbar2->setObjectName(QStringLiteral("TBToolbar2"));
+  // Each toolbar on a row of its own: side by side neither would fit the window.
+  addToolBarBreak();
   addToolBar(TBToolbar2);
   cbFontName = new plat::TRVFontNameCombo(TBToolbar2);
   cbFontName->setObjectName(QStringLiteral("cbFontName"));
