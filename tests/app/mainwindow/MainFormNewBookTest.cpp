@@ -12,6 +12,7 @@
 
 #include "app/bookwindow/BookForm.h"
 #include "app/settings/Config.h"
+#include "platform/toolbar/SkinManager.h"
 #include "platform/toolbar/SpTBXToolbar.h"
 #include "tests/app/dialogs/WhenModal.h"
 #include "tests/app/mainwindow/MainFormFixture.h"
@@ -116,13 +117,18 @@ TEST_F(MainFormNewBookTest, ClosingStoresTheBooksTheSettingsAndTheLayout) {
   Fixture.Form().LoadFile(second);
   Fixture.Act("actFixToolbars").setChecked(false);
   Fixture.Form().TBToolbar2->hide();
+  Fixture.Form().resize(700, 480);
+  ASSERT_TRUE(plat::SkinManager().SetSkin(QStringLiteral("Fusion")));
   ASSERT_TRUE(Fixture.Close());
+  ASSERT_TRUE(plat::SkinManager().SetSkin(QStringLiteral("Windows")));
   // Closed front first, each put on top of the list.
   Fixture.Restart();
   EXPECT_EQ(Fixture.RecentFiles(), (Strings{first, second}));
   EXPECT_FALSE(Fixture.Act("actFixToolbars").isChecked());
   EXPECT_TRUE(Fixture.Form().TBToolbar1->isMovable());
   EXPECT_FALSE(Fixture.Form().TBToolbar2->isVisible());
+  EXPECT_EQ(Fixture.Form().size(), QSize(700, 480));
+  EXPECT_EQ(plat::SkinManager().CurrentSkin().toStdString(), "Fusion");
   EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
