@@ -4,9 +4,13 @@
 # qdb_library(<target> DEPS <targets...>): one static library from the .cpp files of
 # the current folder and its subfolders (a header-only folder gives an interface
 # library); the project root is the include root ("engine/foundation/values/X.h").
+# EXCLUDE names subfolders whose sources belong to a program instead.
 function(qdb_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+  endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
     set(scope PUBLIC)

@@ -220,6 +220,8 @@ void TBookForm::closeEvent(QCloseEvent* Event) {
       closes = false;
       return;
     }
+    // A selection change still waiting would look for its row in the closed book.
+    TreeChangeTimer->stop();
     if (DB.Connected()) DB.Close();
   });
   if (!closes) {
