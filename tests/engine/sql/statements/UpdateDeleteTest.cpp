@@ -260,6 +260,16 @@ TEST_P(UpdateDeleteOnFile, AFailedWriteOfTheBatchLeavesTheRowsAsTheyWere) {
   }
 }
 
+TEST_P(UpdateDeleteOnFile, AFileNameBeforeTheTableChangesTheTableOfThatFile) {
+  const std::string other = Dir.File("Other.lrx");
+  CreateFile(other);
+  const std::string table = "'" + other + "'.x";
+  Run("CREATE TABLE " + table + " (a INTEGER); INSERT INTO " + table + " VALUES (1), (2), (3)");
+  EXPECT_EQ(Run("UPDATE " + table + " SET a = a + 10 WHERE a > 1")->RowsAffected(), 2);
+  EXPECT_EQ(Run("DELETE FROM " + table + " WHERE a = 12")->RowsAffected(), 1);
+  EXPECT_EQ(ColumnInFile(other, "x", "a"), (std::vector<std::string>{"1", "13"}));
+}
+
 class UpdateDeleteOnTemp : public StatementTest {
 protected:
   void SetUp() override {
