@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/bookwindow/BookForm.h"
@@ -44,6 +45,11 @@ protected:
     Fixture.Form().LoadFile(path);
     Form = Fixture.Form().FrameOrder().front();
     Editor = Form->edDescr;
+    // The top item is shown (its editors enabled) once the tree's delayed change ran.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->TreeChangeTimer->isActive(); }, 2000));
+    // The commands act on an empty description.
+    Editor->Clear();
+    Editor->Format();
   }
 
   // The editing page shown and the description editor focused.
