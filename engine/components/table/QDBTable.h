@@ -78,6 +78,10 @@ public:
   // Table '%s' already exists" otherwise, also when another connection made one after
   // the caller looked.
   void CreateTableUnlessExists();
+  // This closed table takes the name TargetName of its database; a table of that name
+  // is dropped in the same step (one commit in a database file), and stays as it was
+  // when the step fails.
+  void TakePlaceOf(const std::string& TargetName);
   void DeleteTable();
   void EmptyTable();
   void RenameTable(const std::string& NewTableName);

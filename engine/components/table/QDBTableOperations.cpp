@@ -45,6 +45,18 @@ void TQDBTable::CreateTable() {
   }
 }
 
+void TQDBTable::TakePlaceOf(const std::string& TargetName) {
+  CheckInactive();
+  CheckTableName();
+  TDBFlagScope flag(*this, 3);
+  TQDBLocalSession& connection = *Database()->Handle();
+  if (!connection.TableExists(TargetName)) return RenameTable(TargetName);
+  std::unique_ptr<TQDBLocalCursor> target = CreateOperationCursor(TargetName);
+  std::unique_ptr<TQDBLocalCursor> replacement = CreateOperationCursor(FTableName);
+  TQDBLocalCursor::ReplaceTable(*connection.DatabaseData(), *target, *replacement);
+  FTableName = TargetName;
+}
+
 void TQDBTable::DropUnusedReplacement(const std::string& NewName) {
   // A failed replacement whose commit still reached the catalogue has nothing left to
   // drop; its error stands, for the file may not hold all of that commit.

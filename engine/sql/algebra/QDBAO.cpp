@@ -117,6 +117,9 @@ std::vector<std::int32_t> TQDBAO::StoredColumns() const {
   for (std::int32_t i = 0; i < FieldCount(); ++i) {
     if (!FFieldLinks[i].IsHidden && !FResultFieldsOrder.IsValueExists(i)) stored.push_back(i);
   }
+  // A table needs a field: rows of which no column is shown (a join below COUNT(*))
+  // keep their first column.
+  if (stored.empty() && FieldCount() > 0) stored.push_back(0);
   return stored;
 }
 

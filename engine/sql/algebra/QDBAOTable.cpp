@@ -41,7 +41,8 @@ TQDBAOTable::TQDBAOTable(const std::string& TableName, const std::string& TableA
 void TQDBAOTable::SetResultFields(std::vector<TQDBSelectListItem>& SelectList, bool Distinct) {
   const std::string tableName = AsciiUpperCase(TableName());
   const std::string alias = AsciiUpperCase(TableAlias());
-  bool allFields = false;
+  // A lone "*" comes as an empty list.
+  bool allFields = SelectList.empty();
   for (const TQDBSelectListItem& item : SelectList) {
     const std::string qualifier = AsciiUpperCase(item.TableName);
     if (!qualifier.empty() && qualifier != tableName && qualifier != alias)

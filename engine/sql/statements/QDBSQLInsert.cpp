@@ -6,6 +6,7 @@
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/QDBLexer.h"
 #include "engine/sql/statements/CopyVariantToField.h"
+#include "engine/sql/statements/QDBSQLSelect.h"
 #include "engine/sql/statements/QDBSQLTableObjects.h"
 
 namespace qdb {
@@ -23,8 +24,14 @@ TQDBSQLInsert::TQDBSQLInsert(TQDBLexer& Lexer, TQDBDataSet& Query) : TQDBSQLComm
 
 TQDBSQLInsert::~TQDBSQLInsert() = default;
 
-void TQDBSQLInsert::RaiseSelectNotAvailable() const {
-  RaiseWithTokenText(30058, "Statements of this kind are not available yet: '%s' found at line %d, column %d");
+void TQDBSQLInsert::ParseSelect(bool Parenthesized) {
+  FInternalSelecter = TQDBSQLCommand::Create<TQDBSQLSelect>(LLex, LQuery);
+  if (Parenthesized) {
+    if (!GetCurrentToken() || Token.TokenType != tktRightParenthesis)
+      RaiseAtToken(20256, "Missing symbol ')' at line %d, column %d");
+    GetNextToken();
+  }
+  if (GetCurrentToken()) RaiseWithTokenText(20260, "End of SQL command expected, but '%s' found at line %d, column %d");
 }
 
 void TQDBSQLInsert::Parse() {
@@ -37,7 +44,8 @@ void TQDBSQLInsert::Parse() {
     LLex.LookNextToken(next);
     if (IsReservedWord(next, rwSELECT)) {
       GetNextToken();
-      RaiseSelectNotAvailable();
+      ParseSelect(true);
+      return;
     }
     ParseColumnList();
   }
@@ -49,10 +57,10 @@ void TQDBSQLInsert::Parse() {
     CheckRowLengths(-1);
     return;
   }
-  if (IsReservedWord(Token, rwSELECT)) RaiseSelectNotAvailable();
+  if (IsReservedWord(Token, rwSELECT)) return ParseSelect(false);
   if (Token.TokenType == tktLeftParenthesis) {
     GetNextToken();
-    if (IsReservedWord(Token, rwSELECT)) RaiseSelectNotAvailable();
+    if (IsReservedWord(Token, rwSELECT)) return ParseSelect(true);
   }
   RaiseAtToken(30213, kUnexpectedEnd);
 }
@@ -121,11 +129,16 @@ void TQDBSQLInsert::CheckRowLengths(int FieldCount) const {
   }
 }
 
-void TQDBSQLInsert::ExecSQL(TQDBDataSet& Query, bool, bool, bool&, TQDBAO*, TQDBCursor*) {
+void TQDBSQLInsert::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool, bool& ReadOnly, TQDBAO*, TQDBCursor*) {
   RowsAffected = 0;
   TQDBSQLTableObjects objects = CreateTableObjects(Query, FDatabaseFileName, FTableName, FPassword, IntoMemory);
   TQDBTable& table = *objects.Table;
   table.Open();
+  if (FInternalSelecter) {
+    InsertSelected(Query, IsRoot, ReadOnly, table);
+    table.Close();
+    return;
+  }
   CheckRowLengths(table.Fields().Count());
   for (const TValuesRow& row : FFieldValues) {
     InsertRow(table, row);

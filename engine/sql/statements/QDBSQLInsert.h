@@ -1,8 +1,10 @@
 #pragma once
 // INSERT INTO [MEMORY] [file .] table [PASSWORD 'password'] [(columns)] VALUES (row)
-// [, (row) ...]. Rows are posted one by one with no batch: a failing row leaves the
-// rows before it. The SELECT forms are recognised and refused until query execution
-// exists.
+// [, (row) ...], or with a SELECT (in parentheses or not) in place of VALUES. VALUES
+// rows are posted one by one with no batch: a failing row leaves the rows before it.
+// The selected rows are first copied into a temporary table, then appended; outside a
+// transaction under the table's write lock in one batch, so that a failing row leaves
+// nothing of the statement.
 
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 namespace qdb {
 
 class TQDBExpression;
+class TQDBSQLSelect;
 class TQDBTable;
 
 class TQDBSQLInsert : public TQDBSQLCommand {
@@ -37,18 +40,24 @@ private:
   void ParseTarget();
   void ParseColumnList();
   void ParseInsertValues();
-  // The SELECT forms: refused until query execution exists.
-  [[noreturn]] void RaiseSelectNotAvailable() const;
+  // The SELECT from the current SELECT token; a ")" must close it when Parenthesized.
+  void ParseSelect(bool Parenthesized);
   // Every row against the column list, or without one against FieldCount, before any
   // row is inserted: 20259 names the first row that differs.
   void CheckRowLengths(int FieldCount) const;
   void InsertRow(TQDBTable& Table, const TValuesRow& Row);
+  // The SELECT form (QDBSQLInsertSelect.cpp): the query's rows into a temporary table,
+  // then appended to Table.
+  void InsertSelected(TQDBDataSet& Query, bool IsRoot, bool& ReadOnly, TQDBTable& Table);
+  void AppendRows(TQDBTable& Source, TQDBTable& Table);
+  void InsertSelectedRows(TQDBTable& Source, TQDBTable& Table);
 
   std::string FTableName;
   std::string FDatabaseFileName;
   std::string FPassword;
   std::vector<std::string> FFieldNames;
   std::vector<TValuesRow> FFieldValues;
+  std::unique_ptr<TQDBSQLSelect> FInternalSelecter;
 };
 
 }  // namespace qdb

@@ -3,11 +3,13 @@
 #include <initializer_list>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/sql/algebra/AggregateNodeFactory.h"
 #include "engine/sql/lexer/QDBLexer.h"
 #include "engine/sql/statements/QDBDDLAlterTable.h"
 #include "engine/sql/statements/QDBDDLIndexStatements.h"
 #include "engine/sql/statements/QDBDDLTableStatements.h"
 #include "engine/sql/statements/QDBSQLInsert.h"
+#include "engine/sql/statements/QDBSQLUnion.h"
 #include "engine/sql/statements/QDBSQLTransactionStatements.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "platform/text/CodePage.h"
@@ -36,11 +38,19 @@ void ExpectObjectKeyword(TQDBLexer& Lexer, TToken& Token, std::int32_t EndCode, 
   RaiseWithText(WrongCode, "Object type keyword expected, but '%s' found at line %d, column %d", Token);
 }
 
+// The parser builds aggregate calls while a processor lives: outside SELECT (a
+// dataset's filter, say) it refuses them.
+int LiveProcessors = 0;
+
 }  // namespace
 
-TQDBSQLProcessor::TQDBSQLProcessor(TQDBDataSet& Query) : FQuery(Query) {}
+TQDBSQLProcessor::TQDBSQLProcessor(TQDBDataSet& Query) : FQuery(Query) {
+  if (LiveProcessors++ == 0) RegisterAggregateNodeFactory();
+}
 
-TQDBSQLProcessor::~TQDBSQLProcessor() = default;
+TQDBSQLProcessor::~TQDBSQLProcessor() {
+  if (--LiveProcessors == 0) UnregisterAggregateNodeFactory();
+}
 
 void TQDBSQLProcessor::ClearCommands() { FStatement.reset(); }
 
@@ -66,11 +76,19 @@ bool TQDBSQLProcessor::ParseNextCommand(TQDBLexer& Lexer) {
   return true;
 }
 
+std::unique_ptr<TQDBSQLCommand> TQDBSQLProcessor::CreateQuery(TQDBLexer& Lexer) {
+  std::unique_ptr<TQDBSQLUnion> query = TQDBSQLCommand::Create<TQDBSQLUnion>(Lexer, FQuery);
+  TToken left;
+  if (Lexer.GetCurrentToken(left))
+    RaiseWithText(20260, "End of SQL command expected, but '%s' found at line %d, column %d", left);
+  return query;
+}
+
 std::unique_ptr<TQDBSQLCommand> TQDBSQLProcessor::CreateStatement(TQDBLexer& Lexer) {
   TToken token;
   if (!Lexer.GetCurrentToken(token)) throw EQDBException(30146, "Blank SQL command");
   const TToken first = token;
-  if (token.TokenType == tktLeftParenthesis) RaiseNotAvailable(first);
+  if (token.TokenType == tktLeftParenthesis) return CreateQuery(Lexer);
   if (token.TokenType != tktReservedWord)
     RaiseWithText(30154, "SQL token expected, but '%s' found at line %d, column %d", token);
   switch (token.ReservedWord) {
@@ -85,6 +103,7 @@ std::unique_ptr<TQDBSQLCommand> TQDBSQLProcessor::CreateStatement(TQDBLexer& Lex
     case rwINSERT:
       return TQDBSQLCommand::Create<TQDBSQLInsert>(Lexer, FQuery);
     case rwSELECT:
+      return CreateQuery(Lexer);
     case rwUPDATE:
     case rwDELETE:
       RaiseNotAvailable(first);

@@ -53,6 +53,8 @@ public:
 private:
   // The statement object of the lexer's current command, parsed.
   std::unique_ptr<TQDBSQLCommand> CreateStatement(TQDBLexer& Lexer);
+  // A query expression, which must use every token of its command (20260).
+  std::unique_ptr<TQDBSQLCommand> CreateQuery(TQDBLexer& Lexer);
 
   TQDBDataSet& FQuery;
   bool FReadOnly = false;

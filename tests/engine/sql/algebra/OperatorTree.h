@@ -20,6 +20,7 @@
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/QDBLexer.h"
 #include "engine/sql/nodes/QDBSelectListItem.h"
+#include "tests/engine/sql/ResultTables.h"
 #include "tests/engine/sql/lexer/Utf8Text.h"
 #include "tests/engine/sql/nodes/MemoryEngine.h"
 #include "tests/support/TempDir.h"
@@ -135,29 +136,6 @@ protected:
     Root.Execute(true, nullptr, nullptr);
     EXPECT_TRUE(Root.UnlockTables());
     return ReadRows(*Root.ResultDataset());
-  }
-  static std::vector<std::string> ReadRows(TQDBTable& Table) {
-    std::vector<std::string> rows;
-    for (Table.First(); !Table.Eof(); Table.Next()) {
-      std::string row;
-      for (int i = 0; i < Table.Fields().Count(); ++i) {
-        const plat::TField* field = Table.Fields()[i];
-        row += (i ? "|" : "") + (field->IsNull() ? std::string("null") : field->AsString());
-      }
-      rows.push_back(row);
-    }
-    return rows;
-  }
-  // The names of the tables in TEMP.
-  std::vector<std::string> TempTables() {
-    auto temp = std::make_unique<TQDBLocalSession>();
-    temp->DatabaseName = "TEMP";
-    temp->SetConnected(true);
-    plat::TStringList names;
-    temp->GetTablesList(names);
-    std::vector<std::string> tables;
-    for (int i = 0; i < names.Count(); ++i) tables.push_back(names[i]);
-    return tables;
   }
 
   MemoryEngine FEngine;

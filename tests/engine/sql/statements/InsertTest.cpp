@@ -91,10 +91,15 @@ TEST_P(InsertTest, MalformedInsertsChangeNothing) {
                                      "error: 20260"},
       {"INSERT INTO t VALUES 1", "'(' symbol expected, but '1' found at line 1, column 22 - Native error: 30214"},
       {"INSERT INTO t WHERE", "Unexpected end of SQL command found at line 1, column 15 - Native error: 30213"},
-      {"INSERT INTO t SELECT * FROM t",
-       "Statements of this kind are not available yet: 'SELECT' found at line 1, column 15 - Native error: 30058"},
-      {"INSERT INTO t (SELECT a FROM t)",
-       "Statements of this kind are not available yet: 'SELECT' found at line 1, column 16 - Native error: 30058"},
+      {"INSERT INTO t (SELECT a FROM t x y)", "Missing symbol ')' at line 1, column 34 - Native error: 20256"},
+      {"INSERT INTO t SELECT a FROM t x y",
+       "End of SQL command expected, but 'y' found at line 1, column 33 - Native error: 20260"},
+      {"INSERT INTO t SELECT a, b, a FROM t",
+       "Number of field names does not equal the number of field values: 2 <> 3. Found at line 1, column 15 - "
+       "Native error: 20259"},
+      {"INSERT INTO t (a) SELECT a, b FROM t",
+       "Number of field names does not equal the number of field values: 1 <> 2. Found at line 1, column 19 - "
+       "Native error: 20259"},
   };
   Run("INSERT INTO t VALUES (1, 'a')");
   for (const ErrorCase& c : cases) {

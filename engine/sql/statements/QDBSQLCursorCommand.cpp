@@ -1,0 +1,154 @@
+#include "engine/sql/statements/QDBSQLCursorCommand.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/components/datasets/QDBDataSet.h"
+#include "engine/components/table/QDBTable.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/sql/lexer/QDBLexer.h"
+#include "engine/sql/operators/QDBAO.h"
+#include "engine/sql/statements/SelectIntoTarget.h"
+#include "engine/storage/tables/QDBCursor.h"
+#include "platform/os/Clock.h"
+
+namespace qdb {
+
+namespace {
+
+constexpr int kLockAttempts = 900;
+constexpr std::uint32_t kLockPauseMs = 100;
+
+bool IsDigits(const std::string& Text) {
+  if (Text.empty()) return false;
+  for (char c : Text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The name of visible column Number (from 1). A table that shows every field has no
+// select list: its columns are its fields.
+std::string ColumnNameByNumber(TQDBAO& AO, long long Number) {
+  if (AO.HasSetResultFields() || Number < 1 || Number > AO.FieldCount())
+    return AO.GetFieldNameByVisibleNumber(static_cast<std::int32_t>(std::min<long long>(Number, INT32_MAX) - 1));
+  return AO.GetFieldName(static_cast<std::int32_t>(Number - 1), false);
+}
+
+}  // namespace
+
+TQDBSQLCursorCommand::~TQDBSQLCursorCommand() = default;
+
+void TQDBSQLCursorCommand::FreeRootAO() { FRootAO.reset(); }
+
+TQDBCursor* TQDBSQLCursorCommand::GetResultCursor() {
+  TQDBTable* result = FRootAO ? FRootAO->ResultDataset() : nullptr;
+  return result ? result->Handle() : nullptr;
+}
+
+TQDBDataSet* TQDBSQLCursorCommand::GetResultDataset() { return FRootAO ? FRootAO->ResultDataset() : nullptr; }
+
+void TQDBSQLCursorCommand::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool RequestLive, bool& ReadOnly,
+                                   TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor) {
+  RowsAffected = 0;
+  FRootAO.reset();
+  // Declared before the work: on a failure the tree closes its tables first, then the
+  // target drops its side table.
+  std::unique_ptr<TSelectIntoTarget> target;
+  try {
+    FRootAO = BuildAOTree(Query, RequestLive, ParentQueryAO, ParentCursor, false);
+    TQDBAO& root = *FRootAO;
+    if (!IntoTable.empty()) {
+      target = std::make_unique<TSelectIntoTarget>(Query, IntoTable, IntoDatabase, IntoMemory);
+      if (!root.IsAOTable()) target->HandToRoot(root, IntoImmediate);
+    }
+    if (!LockTables()) throw EQDBException(20225, "Table is locked");
+    try {
+      root.Execute(IsRoot, ParentQueryAO, ParentCursor);
+    } catch (...) {
+      // The execution's error is the one reported, whatever the release gives.
+      root.UnlockTables();
+      throw;
+    }
+    UnlockTables();
+    if (IsRoot) {
+      ReadOnly = !RequestLive || (!root.IsAOTable() && IntoTable.empty());
+      if (TQDBCursor* cursor = GetResultCursor()) cursor->FReadOnly = ReadOnly;
+    }
+    if (target) target->Complete(root);
+  } catch (...) {
+    FRootAO.reset();
+    throw;
+  }
+}
+
+bool TQDBSQLCursorCommand::LockTables() {
+  TQDBAO& root = *FRootAO;
+  if (!root.OpenTables()) return false;
+  for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
+    if (root.LockTables()) return true;
+    if (!root.UnlockTables()) throw EQDBException(20226, "Cannot unlock table");
+    if (attempt < kLockAttempts) plat::Clock().Sleep(kLockPauseMs);
+  }
+  return false;
+}
+
+void TQDBSQLCursorCommand::UnlockTables() {
+  if (!FRootAO->UnlockTables()) throw EQDBException(20227, "Cannot unlock table");
+}
+
+void TQDBSQLCursorCommand::ParseOrderBy() {
+  if (!GetCurrentToken() || !IsReservedWord(Token, rwORDER)) return;
+  GetNextToken();
+  if (!IsReservedWord(Token, rwBY)) RaiseExpected(30188, "BY");
+  GetNextToken();
+  for (;;) {
+    ParseSortSpecification();
+    if (!GetCurrentToken() || Token.TokenType != tktComma) return;
+    GetNextToken();
+    if (!TTokenTypes{tktString, tktQuotedString, tktBracketedString, tktInt, tktReservedWord}.Contains(
+            Token.TokenType))
+      RaiseWithTokenText(30189, "Unexpected token '%s' found at line %d, column %d");
+  }
+}
+
+void TQDBSQLCursorCommand::ParseSortSpecification() {
+  if (!TTokenTypes{tktString, tktQuotedString, tktBracketedString, tktInt, tktReservedWord, tktParameter}.Contains(
+          Token.TokenType))
+    RaiseWithTokenText(30187, "Field name expected, but '%s' found at line %d, column %d");
+  TQDBSortSpecification& item = OrderBy.emplace_back();
+  item.ColumnName = NameText();
+  if (GetNextToken() && Token.TokenType == tktDot) {
+    item.TableName = item.ColumnName;
+    GetNextToken();
+    if (!TTokenTypes{tktString, tktQuotedString, tktBracketedString, tktReservedWord, tktParameter}.Contains(
+            Token.TokenType))
+      RaiseWithTokenText(30186, "Unexpected token '%s' found at line %d, column %d");
+    item.ColumnName = NameText();
+    GetNextToken();
+  }
+  if (IsReservedWord(Token, rwASC)) {
+    GetNextToken();
+  } else if (IsReservedWord(Token, rwDESC)) {
+    item.Descending = true;
+    GetNextToken();
+  }
+}
+
+void TQDBSQLCursorCommand::ApplyOrderBy(TQDBAO& AO) {
+  if (OrderBy.empty()) return;
+  std::string fields;
+  std::string descending;
+  for (const TQDBSortSpecification& item : OrderBy) {
+    std::string name = item.ColumnName;
+    if (item.TableName.empty() && IsDigits(name)) name = ColumnNameByNumber(AO, std::stoll(name));
+    TQDBIntegerArray matches(0, 16, 1024);
+    AO.FieldExists(name, item.TableName, !AO.IsGroupingOperator(), &matches, false, false);
+    if (matches.ItemCount() == 0) throw EQDBException(30195, "Column '%s' from ORDER BY clause not found", {name});
+    const std::string resultName = AO.GetFieldName(matches[0], true);
+    fields += (fields.empty() ? "" : ";") + resultName;
+    if (item.Descending) descending += (descending.empty() ? "" : ";") + resultName;
+  }
+  AO.SetIndex(fields, descending, "");
+}
+
+}  // namespace qdb

@@ -1,0 +1,79 @@
+#pragma once
+// TQDBSQLCursorCommand: the base of the statements that yield a cursor (a query and the
+// query expressions inside other statements). ExecSQL builds the operator tree, locks
+// its tables, executes it, decides whether the result may be edited, and writes the
+// rows into the SELECT INTO target. It also parses and applies ORDER BY, which a query
+// specification and a query expression share.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sql/statements/QDBSQLCommand.h"
+
+namespace qdb {
+
+// One ORDER BY item: a column by name (qualified or not) or by its number.
+struct TQDBSortSpecification {
+  std::string TableName;
+  std::string ColumnName;
+  bool Descending = false;
+};
+
+class TQDBSQLCursorCommand : public TQDBSQLCommand {
+public:
+  ~TQDBSQLCursorCommand() override;
+
+  void ExecSQL(TQDBDataSet& Query, bool IsRoot, bool RequestLive, bool& ReadOnly, TQDBAO* ParentQueryAO,
+               TQDBCursor* ParentCursor) override;
+  // The root operator's result table and its cursor; nullptr before a run.
+  TQDBCursor* GetResultCursor() override;
+  TQDBDataSet* GetResultDataset() override;
+
+  // The operator tree of the statement for Query. Without AllowNotAppliedConditions a
+  // condition part that no operator takes raises; with it the part is left for the
+  // caller (AllConditionsApplied then says false).
+  virtual std::unique_ptr<TQDBAO> BuildAOTree(TQDBDataSet& Query, bool RequestLive, TQDBAO* ParentQueryAO,
+                                              TQDBCursor* ParentCursor, bool AllowNotAppliedConditions) = 0;
+  virtual bool AllConditionsApplied() = 0;
+
+  // Opens the tree's tables and takes their shared locks: up to 900 attempts 100 ms
+  // apart, what one attempt took released before the next; false when they failed.
+  bool LockTables();
+  // 20227 when a lock could not be released.
+  void UnlockTables();
+
+  TQDBAO* RootAO() const { return FRootAO.get(); }
+
+  // SELECT INTO: the target table, its database file (empty: the query's database),
+  // and IMMEDIATE (the root writes the target directly). IntoMemory is the base's.
+  std::string IntoTable;
+  std::string IntoDatabase;
+  bool IntoImmediate = false;
+  std::vector<TQDBSortSpecification> OrderBy;
+
+protected:
+  using TQDBSQLCommand::TQDBSQLCommand;
+
+  // ORDER BY item [, item ...]: nothing when the current token is not ORDER.
+  void ParseOrderBy();
+  // Turns the ORDER BY items into AO's result index: a name or a column number
+  // (counting the visible columns from 1) that no column has raises 30195.
+  void ApplyOrderBy(TQDBAO& AO);
+
+  // The tree goes before the statement's FROM items, whose database components its
+  // tables use: the subclasses that own those call this first in their destructors.
+  void FreeRootAO();
+
+  // The query dataset of the build in progress.
+  TQDBDataSet* ResultDataset = nullptr;
+
+private:
+  void ParseSortSpecification();
+  // Copies the root's result into the INTO target through the table component.
+  void CopyResultIntoTarget(TQDBDataSet& Query);
+
+  std::unique_ptr<TQDBAO> FRootAO;
+};
+
+}  // namespace qdb

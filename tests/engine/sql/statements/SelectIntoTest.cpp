@@ -1,0 +1,130 @@
+// SELECT INTO: the target filled whole or left as it was, on the copy road and on the
+// direct one, in the query's database, in MEMORY and in another database file, and
+// refused onto one of the query's own tables.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/memory/QDBException.h"
+#include "tests/engine/sql/statements/SelectFixture.h"
+#include "tests/support/ErrorMessage.h"
+
+namespace qdb::test {
+namespace {
+
+struct IntoCase {
+  std::string Text;
+  bool RequestLive;
+  std::string Target;
+  std::vector<std::string> Rows;
+};
+
+class SelectInto : public SelectOnEveryDatabase {
+protected:
+  void SetUp() override {
+    SelectOnEveryDatabase::SetUp();
+    Run("CREATE TABLE t (a INTEGER, b VARCHAR(10), UNIQUE INDEX ua (a));"
+        "INSERT INTO t VALUES (3, 'x'), (1, 'y'), (2, null), (4, 'y')");
+  }
+  void TearDown() override {
+    for (const std::string& table : Tables()) Run("DROP TABLE " + table);
+    SelectOnEveryDatabase::TearDown();
+  }
+  std::vector<std::string> Tables() {
+    plat::TStringList names;
+    Query->Database()->GetTablesList(names);
+    std::vector<std::string> tables;
+    for (int i = 0; i < names.Count(); ++i) tables.push_back(names[i]);
+    std::sort(tables.begin(), tables.end());
+    return tables;
+  }
+  std::vector<std::string> StoredRows(const std::string& Table, const std::string& Database = "") {
+    auto table = NewTable(Table);
+    if (!Database.empty()) table->SetDatabaseName(Database);
+    table->Open();
+    std::vector<std::string> rows = ReadRows(*table);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, SelectInto, ::testing::Values("MEMORY", "Book"));
+
+TEST_P(SelectInto, FillsTheTargetOnEveryRoad) {
+  const std::vector<IntoCase> cases = {
+      {"SELECT a, b INTO t2 FROM t WHERE a > 2", false, "t2", {"3|x", "4|y"}},
+      {"SELECT a, b INTO t2 FROM t WHERE a > 2", true, "t2", {"3|x", "4|y"}},
+      {"SELECT * INTO t2 FROM t WHERE a < 2", true, "t2", {"1|y"}},
+      {"SELECT b, COUNT(*) AS n INTO t3 FROM t GROUP BY b", false, "t3", {"null|1", "x|1", "y|2"}},
+      {"SELECT b, MAX(a) AS m INTO MEMORY IMMEDIATE g FROM t GROUP BY b", false, "g", {"null|2", "x|3", "y|4"}},
+  };
+  for (const IntoCase& c : cases) {
+    Open(c.Text, c.RequestLive);
+    EXPECT_EQ(StoredRows(c.Target, c.Text.find("MEMORY") != std::string::npos ? "MEMORY" : ""), c.Rows) << c.Text;
+  }
+  const std::vector<std::string> tables = Tables();
+  for (const std::string& table : tables) EXPECT_EQ(table.rfind("NEW_", 0), std::string::npos) << table;
+  auto memory = NewTable("g");
+  memory->SetDatabaseName("MEMORY");
+  memory->DeleteTable();
+}
+
+TEST_P(SelectInto, ReplacesAnExistingTargetOnlyOnceEveryRowIsIn) {
+  Run("CREATE TABLE t2 (z VARCHAR(5)); INSERT INTO t2 VALUES ('old')");
+  Open("SELECT a INTO t2 FROM t WHERE a >= 3");
+  EXPECT_EQ(StoredRows("t2"), (std::vector<std::string>{"3", "4"}));
+
+  // A row that fails (a division by zero at a = 2) fails the statement on either road
+  // and leaves the target as it was, with no side table.
+  const std::vector<std::string> before = Tables();
+  EXPECT_THROW(Open("SELECT a, 10 / (a - 2) AS q INTO t2 FROM t"), plat::Exception);
+  EXPECT_EQ(StoredRows("t2"), (std::vector<std::string>{"3", "4"}));
+  EXPECT_EQ(Tables(), before);
+  Open("SELECT a INTO MEMORY g FROM t WHERE a = 1");
+  EXPECT_THROW(Open("SELECT a, 10 / (a - 2) AS q INTO MEMORY IMMEDIATE g FROM t"), plat::Exception);
+  EXPECT_EQ(StoredRows("g", "MEMORY"), (std::vector<std::string>{"1"}));
+  auto memory = NewTable("g");
+  memory->SetDatabaseName("MEMORY");
+  memory->DeleteTable();
+  EXPECT_EQ(Tables(), before);
+}
+
+TEST_P(SelectInto, IsRefusedOntoATableTheQueryReads) {
+  const std::string database = GetParam();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"SELECT a INTO t FROM t", "Cannot copy table '" + database + ".t' into it self - Native error: 30447"},
+      {"SELECT * INTO T FROM u, t WHERE u.a = t.a",
+       "Cannot copy table '" + database + ".T' into it self - Native error: 30447"},
+      {"SELECT a INTO t FROM (SELECT a FROM t) s",
+       "Cannot copy table '" + database + ".t' into it self - Native error: 30447"},
+  };
+  Run("CREATE TABLE u (a INTEGER)");
+  for (const auto& [text, message] : cases) {
+    for (bool live : {false, true})
+      EXPECT_EQ(MessageOf<EQDBException>([&] { Open(text, live); }), message) << text;
+  }
+  EXPECT_EQ(StoredRows("t"), (std::vector<std::string>{"1|y", "2|null", "3|x", "4|y"}));
+}
+
+TEST_P(SelectInto, ATargetNamedWithAFileLiesInThatFile) {
+  // A query on MEMORY finds every table there, whatever file it names.
+  if (GetParam() == "MEMORY") {
+    EXPECT_EQ(MessageOf<EQDBException>([&] { Open("SELECT a INTO 'x.lrx'.t FROM t"); }),
+              "Cannot copy table 'x.lrx.t' into it self - Native error: 30447");
+    return;
+  }
+  const std::string other = Dir.File("Other.lrx");
+  CreateFile(other);
+  for (bool live : {false, true}) {
+    Open("SELECT a INTO '" + other + "'.t FROM t WHERE a = 1", live);
+    // The query's own t stays as it was.
+    EXPECT_EQ(StoredRows("t"), (std::vector<std::string>{"1|y", "2|null", "3|x", "4|y"}));
+    EXPECT_EQ(Rows("SELECT a FROM '" + other + "'.t"), (std::vector<std::string>{"1"}));
+  }
+}
+
+}  // namespace
+}  // namespace qdb::test

@@ -1,0 +1,137 @@
+// Queries over several tables and with every clause, through the processor: joins,
+// subqueries in FROM, grouping, DISTINCT, TOP, set operations and ORDER BY, and the
+// errors of malformed or inapplicable queries.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/memory/QDBException.h"
+#include "tests/engine/sql/statements/SelectFixture.h"
+#include "tests/support/ErrorMessage.h"
+
+namespace qdb::test {
+namespace {
+
+struct QueryCase {
+  std::string Text;
+  std::vector<std::string> Rows;
+};
+
+struct ErrorCase {
+  std::string Text;
+  std::string Message;
+};
+
+class SelectQueries : public SelectOnEveryDatabase {
+protected:
+  void SetUp() override {
+    SelectOnEveryDatabase::SetUp();
+    Run("CREATE TABLE t (a INTEGER, b VARCHAR(10), c INTEGER);"
+        "INSERT INTO t VALUES (3, 'x', 30), (1, 'y', 20), (2, null, 10), (4, 'y', 40);"
+        "CREATE TABLE u (a INTEGER, d VARCHAR(10));"
+        "INSERT INTO u VALUES (1, 'one'), (2, 'two'), (5, 'five')");
+  }
+  void TearDown() override {
+    Run("DROP TABLE t; DROP TABLE u");
+    SelectOnEveryDatabase::TearDown();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, SelectQueries, ::testing::Values("MEMORY", "Book"));
+
+TEST_P(SelectQueries, ReturnTheRowsOfEveryClause) {
+  const std::vector<QueryCase> cases = {
+      // Joins: a comma list keyed by WHERE, the join kinds, USING, a FROM subquery.
+      {"SELECT t.a, u.d FROM t, u WHERE t.a = u.a ORDER BY 1", {"1|one", "2|two"}},
+      {"SELECT t.a, u.d FROM t, u WHERE t.a = u.a AND u.d <> 'one'", {"2|two"}},
+      {"SELECT COUNT(*) FROM t, u", {"12"}},
+      {"SELECT t.a, u.d FROM t JOIN u ON t.a = u.a ORDER BY t.a", {"1|one", "2|two"}},
+      {"SELECT t.a, u.d FROM t LEFT JOIN u ON t.a = u.a ORDER BY t.a", {"1|one", "2|two", "3|null", "4|null"}},
+      {"SELECT t.a, u.d FROM t LEFT OUTER JOIN u ON t.a = u.a AND u.d = 'two' ORDER BY t.a",
+       {"1|null", "2|two", "3|null", "4|null"}},
+      {"SELECT u.a, t.c FROM t RIGHT OUTER JOIN u ON t.a = u.a ORDER BY u.a", {"1|20", "2|10", "5|null"}},
+      {"SELECT t.a FROM t INNER JOIN u USING (a) ORDER BY 1", {"1", "2"}},
+      {"SELECT x.a FROM t x CROSS JOIN u y WHERE y.a = 5 ORDER BY 1", {"1", "2", "3", "4"}},
+      {"SELECT s.a FROM (SELECT a FROM t WHERE a > 2) s ORDER BY 1", {"3", "4"}},
+      // Computed items, repeated columns and unselected ORDER BY columns.
+      {"SELECT a + c AS s FROM t WHERE a < 3 ORDER BY s", {"12", "21"}},
+      {"SELECT a, a FROM t WHERE a = 1", {"1|1"}},
+      {"SELECT b FROM t ORDER BY c DESC", {"y", "x", "y", "null"}},
+      {"SELECT a FROM t WHERE a IN (1, 2) ORDER BY a DESC", {"2", "1"}},
+      // Grouping, aggregates and HAVING.
+      {"SELECT b, COUNT(*), SUM(c) FROM t GROUP BY b ORDER BY b", {"null|1|10", "x|1|30", "y|2|60"}},
+      {"SELECT b, COUNT(*) FROM t GROUP BY b HAVING COUNT(*) > 1", {"y|2"}},
+      {"SELECT MAX(a), MIN(c) FROM t", {"4|10"}},
+      {"SELECT COUNT(*) FROM t HAVING COUNT(*) > 3", {"4"}},
+      {"SELECT DISTINCT b FROM t WHERE b IS NOT NULL ORDER BY b", {"x", "y"}},
+      // TOP.
+      {"SELECT TOP 2 a FROM t ORDER BY a DESC", {"4", "3"}},
+      {"SELECT TOP 2, 2 a FROM t ORDER BY a", {"2", "3"}},
+      // Set operations; INTERSECT binds tighter; the last ORDER BY orders the whole.
+      {"SELECT a FROM t UNION SELECT a FROM u ORDER BY 1", {"1", "2", "3", "4", "5"}},
+      {"SELECT a FROM t UNION ALL SELECT a FROM u ORDER BY 1", {"1", "1", "2", "2", "3", "4", "5"}},
+      {"SELECT a FROM t INTERSECT SELECT a FROM u ORDER BY 1", {"1", "2"}},
+      {"SELECT a FROM t EXCEPT SELECT a FROM u ORDER BY 1", {"3", "4"}},
+      {"SELECT a FROM t MINUS SELECT a FROM u ORDER BY a DESC", {"4", "3"}},
+      {"SELECT a FROM u EXCEPT SELECT a FROM t INTERSECT SELECT a FROM t WHERE a > 1 ORDER BY 1", {"1", "5"}},
+      {"(SELECT a FROM u EXCEPT SELECT a FROM t) UNION SELECT a FROM t WHERE a = 4 ORDER BY 1", {"4", "5"}},
+  };
+  for (const QueryCase& c : cases) {
+    for (bool live : {false, true}) {
+      try {
+        TResult result = Open(c.Text, live);
+        EXPECT_EQ(ReadRows(*result.View), c.Rows) << c.Text << (live ? " live" : "");
+      } catch (const plat::Exception& e) {
+        ADD_FAILURE() << c.Text << (live ? " live: " : ": ") << e.Message();
+      }
+    }
+  }
+}
+
+TEST_P(SelectQueries, MalformedOrInapplicableQueriesFailWithTheirMessage) {
+  const std::vector<ErrorCase> cases = {
+      {"SELECT a FROM t HAVING a > 1", "'Having' condition is not applicable - Native error: 20244"},
+      {"SELECT a INTO x FROM t UNION SELECT a FROM u",
+       "UNION subselect cannot contain INTO caluse. Use SELECT * INTO table FROM (select ... union select ...) "
+       "instead - Native error: 20272"},
+      {"SELECT a FROM t CROSS x", "Unexpected token 'x' found at line 1, column 23 - Native error: 30168"},
+      {"SELECT a FROM t LEFT u", "Unexpected token 'u' found at line 1, column 22 - Native error: 30171"},
+      {"SELECT a FROM t LEFT OUTER u", "Unexpected token 'u' found at line 1, column 28 - Native error: 30174"},
+      {"SELECT a FROM t LEFT WHERE a = 1",
+       "Token 'JOIN' expected, but 'WHERE' found at line 1, column 22 - Native error: 30175"},
+      {"SELECT a FROM t JOIN ,", "Table name expected, but ',' found at line 1, column 22 - Native error: 30176"},
+      {"SELECT t.a FROM t JOIN u USING a", "Token '(' expected, but 'a' found at line 1, column 32 - Native error: 30167"},
+      {"SELECT a FROM t UNION CORRESPONDING BY a SELECT a FROM u",
+       "Token '(' expected, but 'a' found at line 1, column 40 - Native error: 30193"},
+      {"SELECT a FROM t UNION x", "Token 'SELECT' expected, but 'x' found at line 1, column 23 - Native error: 30194"},
+      {"SELECT a FROM t GROUP a", "Token 'BY' expected, but 'a' found at line 1, column 23 - Native error: 30185"},
+      {"SELECT a FROM t GROUP BY a + 1",
+       "Field name expected, but expression 'a...' found at line 1, column 26 - Native error: 10409"},
+      {"SELECT a FROM t ORDER BY a, ,", "Unexpected token ',' found at line 1, column 29 - Native error: 30189"},
+      {"SELECT a FROM t ORDER BY t.,", "Unexpected token ',' found at line 1, column 28 - Native error: 30186"},
+      {"SELECT a FROM t x PASSWORD 1",
+       "Quoted password expected (for PASSWORD \"passwordData\"), but '1' found at line 1, column 28 - Native "
+       "error: 30178"},
+      {"SELECT a FROM ()", "Field name expected, but ')' found at line 1, column 16 - Native error: 30179"},
+      {"SELECT a INTO , FROM t", "Table name expected, but ',' found at line 1, column 15 - Native error: 30165"},
+      {"SELECT a INTO x., FROM t", "Table name expected, but ',' found at line 1, column 17 - Native error: 30166"},
+      {"SELECT a FROM t WHERE a = 1 ORDER BY nosuch",
+       "Column 'nosuch' from ORDER BY clause not found - Native error: 30195"},
+  };
+  for (const ErrorCase& c : cases) {
+    for (bool live : {false, true})
+      EXPECT_EQ(MessageOf<EQDBException>([&] { Open(c.Text, live); }), c.Message) << c.Text;
+  }
+}
+
+TEST_P(SelectQueries, AFailingQueryLeavesNoTemporaryTable) {
+  const std::vector<std::string> before = TempTables();
+  EXPECT_THROW(Open("SELECT b, COUNT(*) FROM t GROUP BY b ORDER BY nosuch"), EQDBException);
+  EXPECT_THROW(Open("SELECT a FROM t UNION SELECT a FROM nosuch"), EQDBException);
+  EXPECT_EQ(TempTables(), before);
+}
+
+}  // namespace
+}  // namespace qdb::test
