@@ -228,7 +228,8 @@ TParsedNode TQDBExpression::ParseCharacterStringLiteral() {
     value.TryToReduceWideStringToAnsiString();
   } else if (Token.TokenType == tktParameter && Token.ParamValue != nullptr && !Token.ParamValue->IsNull() &&
              (Token.ParamValue->IsStringDataType() || Token.ParamValue->IsWideStringDataType() ||
-              Token.ParamValue->IsBlobDataType())) {
+              Token.ParamValue->IsBlobDataType() || Token.ParamValue->DataType() == bftBytes ||
+              Token.ParamValue->DataType() == bftVarBytes)) {
     value.Assign(*Token.ParamValue, true);
   } else {
     return {};

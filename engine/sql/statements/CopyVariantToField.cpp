@@ -1,10 +1,13 @@
 #include "engine/sql/statements/CopyVariantToField.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/values/QDBVariant.h"
 #include "platform/data/BlobField.h"
+#include "platform/data/BytesField.h"
 
 namespace qdb {
 
@@ -28,6 +31,17 @@ void CopyIntoBlobField(const TQDBVariant& Value, plat::TBlobField& Field) {
   }
 }
 
+// Byte values keep every byte, zeros included; text goes as its bytes.
+void CopyIntoBytesField(const TQDBVariant& Value, plat::TBytesField& Field) {
+  if (IsByteValue(Value)) {
+    const auto* data = static_cast<const std::uint8_t*>(Value.pData());
+    Field.SetAsBytes(std::vector<std::uint8_t>(data, data + Value.DataSize()));
+  } else {
+    const std::string text = Value.AsAnsiString();
+    Field.SetAsBytes(std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+}
+
 }  // namespace
 
 void CopyVariantToField(const TQDBVariant* Value, plat::TField& Field) {
@@ -38,6 +52,10 @@ void CopyVariantToField(const TQDBVariant* Value, plat::TField& Field) {
   }
   if (auto* blob = dynamic_cast<plat::TBlobField*>(&Field)) {
     CopyIntoBlobField(*Value, *blob);
+    return;
+  }
+  if (auto* bytes = dynamic_cast<plat::TBytesField*>(&Field)) {
+    CopyIntoBytesField(*Value, *bytes);
     return;
   }
   switch (Field.DataType()) {

@@ -1,6 +1,7 @@
 #include "engine/sql/statements/QDBDDLAlterTable.h"
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/components/definitions/QDBAdvFieldDefs.h"
 #include "platform/rtl/Exception.h"
 
 namespace qdb {
@@ -80,18 +81,48 @@ void TQDBDDLAlterTable::ParseRename() {
 
 void TQDBDDLAlterTable::ExecSQL(TQDBDataSet&, bool, bool, bool&, TQDBAO*, TQDBCursor*) {
   RowsAffected = 0;
-  if (FAlterType == atAdd || FAlterType == atDrop || FAlterType == atModify)
-    throw EQDBException(30058, "Adding, dropping and changing columns is not available yet");
   try {
     TQDBSQLTableObjects objects = CreateTableComponent(false);
-    if (FAlterType == atRenameTable) {
-      objects.Table->RenameTable(FNewTableName);
-    } else {
-      for (const auto& [oldName, newName] : FRenamedColumns) objects.Table->RenameField(oldName, newName);
+    TQDBTable& table = *objects.Table;
+    switch (FAlterType) {
+      case atRenameTable:
+        table.RenameTable(FNewTableName);
+        return;
+      case atRenameColumn:
+        for (const auto& [oldName, newName] : FRenamedColumns) table.RenameField(oldName, newName);
+        return;
+      default:
+        Restructure(table);
     }
   } catch (const plat::Exception& e) {
     throw EQDBException(30265, "Error altering table: '%s'", {e.Message()});
   }
+}
+
+void TQDBDDLAlterTable::Restructure(TQDBTable& Table) {
+  // Opening reads the table's current columns and indexes into the restructure lists.
+  Table.Open();
+  Table.Close();
+  TQDBAdvFieldDefs& fields = Table.RestructureFieldDefs();
+  if (FAlterType == atDrop) {
+    for (const std::string& name : FDropColumnNames) fields.DeleteFieldDef(name);
+  } else {
+    for (const TSQLFieldDef& field : FSQLFieldDefs) {
+      TQDBAdvFieldDef* existing = fields.Find(field.FieldName);
+      if (FAlterType == atModify) {
+        if (existing == nullptr) throw EQDBException(30259, "Field '%s' not found", {field.FieldName});
+        CopySQLFieldDef(field, *existing);
+      } else if (existing != nullptr) {
+        if (!field.CreateIfNotExists)
+          throw EQDBException(30351, "Field by name '%s' already exists", {field.FieldName});
+      } else {
+        CopySQLFieldDef(field, fields.AddFieldDef());
+      }
+    }
+    ApplyIndexClauses(Table);
+  }
+  std::string log;
+  if (!Table.RestructureTable(log)) throw EQDBException(30347, "Restructure table error: '%s'", {log});
 }
 
 void TQDBDDLRenameTable::Parse() {

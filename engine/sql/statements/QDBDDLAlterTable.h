@@ -2,8 +2,8 @@
 // ALTER TABLE table ADD (definitions) | MODIFY (definitions) | DROP [COLUMN] names |
 // DROP (names) | RENAME [COLUMN] old TO new | RENAME TO name, and RENAME [TABLE] table
 // TO name. Tokens left after the action are refused. Adding, dropping and changing
-// columns need the table restructure, which is not built yet: they raise a clear
-// error; the renames run.
+// columns rebuild the table through its restructure, which leaves the old table as it
+// was when it fails.
 
 #include <string>
 #include <utility>
@@ -40,6 +40,8 @@ private:
   void ParseAlterAction();
   void ParseDropColumns();
   void ParseRename();
+  // ADD, DROP and MODIFY: the new layout from the table's own, then the restructure.
+  void Restructure(TQDBTable& Table);
 
   std::vector<std::string> FDropColumnNames;
   std::vector<std::pair<std::string, std::string>> FRenamedColumns;

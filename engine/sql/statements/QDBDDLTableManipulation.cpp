@@ -237,6 +237,10 @@ bool TQDBDDLTableManipulation::ParseDefaultValue(TSQLFieldDef& Field) {
   if (hadDefault) throw EQDBException(30299, "default value for column '%s' declared twice", {Field.FieldName});
   if (value.IsNull())
     Field.DefaultValue.Clear();
+  else if (value.IsNumericDataType())
+    // Kept as the number: its text would carry the process's decimal separator, which
+    // the cast to the column's type does not read back.
+    Field.DefaultValue.Assign(value, true);
   else
     Field.DefaultValue.SetAsWideString(value.AsWideString());
   GetCurrentToken();

@@ -7,9 +7,11 @@
 #include "engine/sql/statements/QDBDDLAlterTable.h"
 #include "engine/sql/statements/QDBDDLIndexStatements.h"
 #include "engine/sql/statements/QDBDDLTableStatements.h"
+#include "engine/sql/statements/QDBSQLDelete.h"
 #include "engine/sql/statements/QDBSQLInsert.h"
 #include "engine/sql/statements/QDBSQLUnion.h"
 #include "engine/sql/statements/QDBSQLTransactionStatements.h"
+#include "engine/sql/statements/QDBSQLUpdate.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "platform/text/CodePage.h"
 
@@ -19,11 +21,6 @@ namespace {
 
 [[noreturn]] void RaiseWithText(std::int32_t Code, std::string_view Template, const TToken& Token) {
   throw EQDBException(Code, Template, {plat::WideToAnsi(Token.Text), Token.LineNum, Token.ColumnNum});
-}
-
-// Statement kinds that are recognised but not built yet.
-[[noreturn]] void RaiseNotAvailable(const TToken& Token) {
-  RaiseWithText(30058, "Statements of this kind are not available yet: '%s' found at line %d, column %d", Token);
 }
 
 // Moves to the keyword after CREATE, DROP or ALTER and checks it is one of Words.
@@ -96,8 +93,9 @@ std::unique_ptr<TQDBSQLCommand> TQDBSQLProcessor::CreateStatement(TQDBLexer& Lex
     case rwSELECT:
       return CreateQuery(Lexer);
     case rwUPDATE:
+      return TQDBSQLCommand::Create<TQDBSQLUpdate>(Lexer, FQuery);
     case rwDELETE:
-      RaiseNotAvailable(first);
+      return TQDBSQLCommand::Create<TQDBSQLDelete>(Lexer, FQuery);
     case rwCREATE:
       ExpectObjectKeyword(Lexer, token, 30148, 30147, {rwTABLE, rwUNIQUE, rwINDEX});
       if (IsReservedWord(token, rwTABLE)) return TQDBSQLCommand::Create<TQDBDDLCreateTable>(Lexer, FQuery);

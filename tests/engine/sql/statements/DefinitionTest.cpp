@@ -30,12 +30,15 @@ protected:
   void SetUp() override {
     StatementTest::SetUp();
     UseQueryAlias(GetParam());
+    DropTables();
   }
-  // MEMORY outlives the test: its tables go with it.
+  // MEMORY outlives the test and is shared by the whole program: its tables are
+  // dropped before each case, whatever an earlier one left, and after it.
   void TearDown() override {
-    Run("DROP TABLE t; DROP TABLE u");
+    DropTables();
     StatementTest::TearDown();
   }
+  void DropTables() { Run("DROP TABLE t; DROP TABLE u"); }
 
   // "name:type:size[:NN]" per column, then "name(fields|desc|nocase|options)" per index.
   std::string Describe(const std::string& TableName) {
@@ -109,6 +112,16 @@ TEST_P(DefinitionTest, DefaultsAndBoundsReachTheRows) {
   EXPECT_EQ(table->FieldByName("n")->AsInteger(), 42);
 }
 
+TEST_P(DefinitionTest, NumericDefaultsReadTheSameUnderADecimalComma) {
+  Run("CREATE TABLE t (a INTEGER, f FLOAT DEFAULT 1.5, g FLOAT DEFAULT -2.25, n LARGEINT DEFAULT 7)");
+  InsertA("t", 1);
+  auto table = NewTable("t");
+  table->Open();
+  EXPECT_EQ(table->FieldByName("f")->AsFloat(), 1.5);
+  EXPECT_EQ(table->FieldByName("g")->AsFloat(), -2.25);
+  EXPECT_EQ(table->FieldByName("n")->AsLargeInt(), 7);
+}
+
 TEST_P(DefinitionTest, DropTruncateAndIndexStatementsChangeTheTable) {
   Run("CREATE TABLE t (a INTEGER, b VARCHAR(10))");
   InsertA("t", 1);
@@ -147,14 +160,65 @@ TEST_P(DefinitionTest, AlterAndRenameRenameColumnsAndTables) {
   EXPECT_EQ(Describe("u"), "a:" + Type(aftInteger) + ":0 ");
   Run("RENAME TABLE u TO v; RENAME v TO t");
   EXPECT_EQ(RowCount("t"), 1);
-  EXPECT_EQ(MessageOf<EQDBException>([&] { Run("ALTER TABLE t ADD (c INTEGER)"); }),
-            "Adding, dropping and changing columns is not available yet - Native error: 30058");
   EXPECT_EQ(MessageOf<EQDBException>([&] { Run("ALTER TABLE t RENAME z TO y"); }).substr(0, 22),
             "Error altering table: ");
 }
 
-TEST_P(DefinitionTest, MalformedDefinitionsFailWithTheirMessage) {
+TEST_P(DefinitionTest, AlterAddsDropsAndChangesColumnsKeepingTheRows) {
+  Run("CREATE TABLE t (a INTEGER, b VARCHAR(5))");
+  InsertA("t", 7);
+  const std::vector<DefinitionCase> cases = {
+      {"ALTER TABLE t ADD (c INTEGER DEFAULT 3, d VARCHAR(4), INDEX (c))",
+       "a:" + Type(aftInteger) + ":0 b:" + Type(aftString) + ":5 c:" + Type(aftInteger) + ":0 d:" +
+           Type(aftString) + ":4 i$c(c|||0) "},
+      {"ALTER TABLE t ADD (IF NOT EXISTS c VARCHAR(9))",
+       "a:" + Type(aftInteger) + ":0 b:" + Type(aftString) + ":5 c:" + Type(aftInteger) + ":0 d:" +
+           Type(aftString) + ":4 i$c(c|||0) "},
+      {"ALTER TABLE t MODIFY (b VARCHAR(20))",
+       "a:" + Type(aftInteger) + ":0 b:" + Type(aftString) + ":20 c:" + Type(aftInteger) + ":0 d:" +
+           Type(aftString) + ":4 i$c(c|||0) "},
+      {"ALTER TABLE t DROP COLUMN d",
+       "a:" + Type(aftInteger) + ":0 b:" + Type(aftString) + ":20 c:" + Type(aftInteger) + ":0 i$c(c|||0) "},
+      {"ALTER TABLE t DROP (b)", "a:" + Type(aftInteger) + ":0 c:" + Type(aftInteger) + ":0 i$c(c|||0) "},
+  };
+  for (const DefinitionCase& c : cases) {
+    Run(c.Statement);
+    EXPECT_EQ(Describe("t"), c.Definition) << c.Statement;
+    auto table = NewTable("t");
+    table->Open();
+    ASSERT_EQ(table->RecordCount(), 1) << c.Statement;
+    EXPECT_EQ(table->FieldByName("a")->AsInteger(), 7) << c.Statement;
+  }
+}
+
+TEST_P(DefinitionTest, AFailedAlterKeepsTheOldTable) {
+  Run("CREATE TABLE t (a INTEGER, b VARCHAR(5))");
+  InsertA("t", 7);
+  InsertA("t", 8);
+  const std::string before = Describe("t");
   const std::vector<ErrorCase> cases = {
+      {"ALTER TABLE t ADD (a INTEGER)",
+       "Error altering table: 'Field by name 'a' already exists - Native error: 30351' - Native error: 30265"},
+      {"ALTER TABLE t MODIFY (z INTEGER)",
+       "Error altering table: 'Field 'z' not found - Native error: 30259' - Native error: 30265"},
+      {"ALTER TABLE t DROP COLUMN z",
+       "Error altering table: 'Field 'z' not found - Native error: 30349' - Native error: 30265"},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(MessageOf<EQDBException>([&] { Run(c.Text); }), c.Message) << c.Text;
+    EXPECT_EQ(Describe("t"), before) << c.Text;
+  }
+  // The rows break the new layout: the restructure fails and the table stays.
+  for (const char* text : {"ALTER TABLE t ADD (c INTEGER DEFAULT 1, UNIQUE INDEX uc (c))",
+                           "ALTER TABLE t MODIFY (b VARCHAR(5) NOT NULL)"}) {
+    EXPECT_EQ(MessageOf<EQDBException>([&] { Run(text); }).substr(0, 22), "Error altering table: ") << text;
+    EXPECT_EQ(Describe("t"), before) << text;
+    EXPECT_EQ(RowCount("t"), 2) << text;
+  }
+}
+
+TEST_P(DefinitionTest, MalformedDefinitionsFailWithTheirMessage) {
+  const std::vector<MessageCase> cases = {
       {"CREATE TABLE", "Blank SQL command - Native error: 30249"},
       {"CREATE TABLE t", "Token '(' expected, but '' found at line 1, column 14 - Native error: 30226"},
       {"CREATE TABLE t (a VARCHAR)", "'(' symbol expected, but ')' found at line 1, column 26 - Native error: 30233"},
@@ -219,14 +283,7 @@ TEST_P(DefinitionTest, MalformedDefinitionsFailWithTheirMessage) {
   };
   Run("CREATE TABLE t (a INTEGER)");
   InsertA("t", 1);
-  if (FDatabase) FDatabase->FlushBuffers();
-  const std::string before = FDatabase ? FileBytes(Path) : "";
-  for (const ErrorCase& c : cases) {
-    EXPECT_EQ(MessageOf<EQDBException>([&] { Run(c.Text); }), c.Message) << c.Text;
-    if (FDatabase) {
-      EXPECT_TRUE(FileBytes(Path) == before) << c.Text;
-    }
-  }
+  ExpectFailuresLeaveTheFile(cases);
   EXPECT_EQ(Describe("t"), "a:" + Type(aftInteger) + ":0 ");
   EXPECT_EQ(RowCount("t"), 1);
 }
@@ -266,7 +323,7 @@ TEST_P(DefinitionOnFile, AFileNameBeforeTheTableReachesThatFile) {
   Run("CREATE INDEX ia ON " + table + " (a); DROP INDEX " + table + ".ia; DROP TABLE " + table);
 }
 
-TEST_P(DefinitionOnFile, ATransactionRefusesCreateTableAndRollbackUndoesTruncate) {
+TEST_P(DefinitionOnFile, ATransactionRefusesDefinitionsAndRollbackUndoesTruncate) {
   Run("CREATE TABLE t (a INTEGER)");
   InsertA("t", 1);
   FDatabase->FlushBuffers();
@@ -281,11 +338,28 @@ TEST_P(DefinitionOnFile, ATransactionRefusesCreateTableAndRollbackUndoesTruncate
   EXPECT_EQ(RowCount("t"), 1);
   FDatabase->FlushBuffers();
   EXPECT_TRUE(FileBytes(Path) == before);
-  EXPECT_EQ(MessageOf<EQDBException>([&] { Run("START TRANSACTION; ALTER TABLE t RENAME TO u"); }),
-            "Error altering table: 'Cannot perform 'RenameTable' operation on a database in transaction - Native "
-            "error: 20181' - Native error: 30265");
-  Run("ROLLBACK");
-  EXPECT_TRUE(TableExists("t"));
+  const std::vector<ErrorCase> refused = {
+      {"ALTER TABLE t RENAME TO u",
+       "Error altering table: 'Cannot perform 'RenameTable' operation on a database in transaction - Native "
+       "error: 20181' - Native error: 30265"},
+      {"ALTER TABLE t ADD (b INTEGER)",
+       "Error altering table: 'Cannot perform 'RenameTable' operation on a database in transaction - Native "
+       "error: 20181' - Native error: 30265"},
+      {"ALTER TABLE t DROP COLUMN a",
+       "Error altering table: 'Cannot perform 'RenameTable' operation on a database in transaction - Native "
+       "error: 20181' - Native error: 30265"},
+      {"DROP TABLE t",
+       "Error dropping table: 'Cannot perform 'DeleteTable' operation on a database in transaction - Native "
+       "error: 20183' - Native error: 30250"},
+      {"CREATE INDEX ia ON t (a)",
+       "Cannot perform 'AddIndex' operation on a database in transaction - Native error: 20175"},
+  };
+  for (const ErrorCase& c : refused) {
+    EXPECT_EQ(MessageOf<EQDBException>([&] { Run("START TRANSACTION; " + c.Text); }), c.Message) << c.Text;
+    Run("ROLLBACK");
+    FDatabase->FlushBuffers();
+    EXPECT_TRUE(FileBytes(Path) == before) << c.Text;
+  }
 }
 
 }  // namespace

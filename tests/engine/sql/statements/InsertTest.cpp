@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "platform/data/BytesField.h"
 #include "tests/engine/sql/statements/StatementFixture.h"
 #include "tests/support/ErrorMessage.h"
 
@@ -114,6 +115,28 @@ TEST_P(InsertTest, AFailingRowLeavesTheRowsBeforeIt) {
   auto table = NewTable("t");
   table->Open();
   EXPECT_EQ(table->RecordCount(), 2);
+}
+
+TEST_P(InsertTest, ByteValuesArriveWholePastTheirZeroBytes) {
+  Run("CREATE TABLE bin (v VARBYTES(8), b BLOB, m MEMO)");
+  const std::string bytes("a\0b\0\0c", 6);
+  auto processor = std::make_unique<TQDBLocalSQLProcessor>(*Query);
+  for (const char16_t* name : {u"v", u"b"}) processor->SQLParams().AddCreated().Name = name;
+  processor->SQLParams().Items(0).SetData(bytes.data(), 6, bftVarBytes, true);
+  processor->SQLParams().Items(1).SetData(bytes.data(), 6, bftBlob, true);
+  processor->PrepareStatement(u"INSERT INTO bin VALUES (:v, :b, 123); INSERT INTO bin VALUES (:b, :v, 123)");
+  processor->ExecuteQuery();
+  auto table = NewTable("bin");
+  table->Open();
+  ASSERT_EQ(table->RecordCount(), 2);
+  const std::vector<std::uint8_t> asBytes(bytes.begin(), bytes.end());
+  for (; !table->Eof(); table->Next()) {
+    EXPECT_EQ(dynamic_cast<plat::TBytesField&>(*table->FieldByName("v")).AsBytes(), asBytes);
+    EXPECT_EQ(table->FieldByName("b")->AsString(), bytes);
+    EXPECT_EQ(table->FieldByName("m")->AsString(), "123");
+  }
+  table.reset();
+  Run("DROP TABLE bin");
 }
 
 class InsertOnFile : public InsertTest {};

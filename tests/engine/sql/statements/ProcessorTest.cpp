@@ -69,8 +69,7 @@ TEST_F(ProcessorOnFile, MalformedTextsFailWithTheirMessageAndLeaveTheFileAsItWas
       {"ROLLBACK WORK", "Database is not within a transaction. Cannot perform operation - Native error: 20229"},
       {"SELECT a FROM t x y", "End of SQL command expected, but 'y' found at line 1, column 19 - Native error: 20260"},
       {"SELECT a", "Token 'FROM' expected, but '' found at line 1, column 8 - Native error: 30184"},
-      {"\n  DELETE FROM t",
-       "Statements of this kind are not available yet: 'DELETE' found at line 2, column 3 - Native error: 30058"},
+      {"\n  DELETE t", "Token 'FROM' expected, but 't' found at line 2, column 10 - Native error: 30184"},
   };
   CreateTableWithRows(2);
   FDatabase->FlushBuffers();

@@ -30,7 +30,7 @@ protected:
         "INSERT INTO t VALUES (3, 'x'), (1, 'y'), (2, null), (4, 'y')");
   }
   void TearDown() override {
-    for (const std::string& table : Tables()) Run("DROP TABLE " + table);
+    DropEveryTable();
     SelectOnEveryDatabase::TearDown();
   }
   std::vector<std::string> Tables() {
@@ -102,9 +102,9 @@ TEST_P(SelectInto, IsRefusedOntoATableTheQueryReads) {
        "Cannot copy table '" + database + ".t' into it self - Native error: 30447"},
   };
   Run("CREATE TABLE u (a INTEGER)");
-  for (const auto& [text, message] : cases) {
+  for (const auto& c : cases) {
     for (bool live : {false, true})
-      EXPECT_EQ(MessageOf<EQDBException>([&] { Open(text, live); }), message) << text;
+      EXPECT_EQ(MessageOf<EQDBException>([&] { Open(c.first, live); }), c.second) << c.first;
   }
   EXPECT_EQ(StoredRows("t"), (std::vector<std::string>{"1|y", "2|null", "3|x", "4|y"}));
 }
@@ -123,6 +123,17 @@ TEST_P(SelectInto, ATargetNamedWithAFileLiesInThatFile) {
     // The query's own t stays as it was.
     EXPECT_EQ(StoredRows("t"), (std::vector<std::string>{"1|y", "2|null", "3|x", "4|y"}));
     EXPECT_EQ(Rows("SELECT a FROM '" + other + "'.t"), (std::vector<std::string>{"1"}));
+  }
+}
+
+TEST_P(SelectInto, TheQueryDatabaseKeepsItsSilentModeSetting) {
+  TQDBDatabase& database = *Query->Database();
+  for (bool silent : {false, true}) {
+    database.SilentMode = silent;
+    Open("SELECT a INTO t2 FROM t", true);
+    EXPECT_EQ(database.SilentMode, silent);
+    EXPECT_THROW(Open("SELECT a, 10 / (a - 2) AS q INTO t2 FROM t", true), plat::Exception);
+    EXPECT_EQ(database.SilentMode, silent);
   }
 }
 

@@ -73,6 +73,9 @@ TEST_P(SelectQueries, ReturnTheRowsOfEveryClause) {
 TEST_P(SelectQueries, MalformedOrInapplicableQueriesFailWithTheirMessage) {
   ExpectMessagesLiveAndNot({
       {"SELECT a FROM t HAVING a > 1", "'Having' condition is not applicable - Native error: 20244"},
+      {"SELECT a FROM t WHERE nosuch = 1", "Search condition is not applicable - Native error: 30144"},
+      {"SELECT t.a FROM t JOIN u ON t.a = u.a AND nosuch.x = 1",
+       "ON condition for JOIN is not applicable - Native error: 20270"},
       {"SELECT a INTO x FROM t UNION SELECT a FROM u",
        "UNION subselect cannot contain INTO caluse. Use SELECT * INTO table FROM (select ... union select ...) "
        "instead - Native error: 20272"},

@@ -5,11 +5,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/components/datasets/QDBDataSet.h"
+#include "engine/foundation/memory/QDBException.h"
 #include "engine/sql/statements/QDBSQLProcessor.h"
+#include "platform/rtl/StringList.h"
 #include "platform/text/CodePage.h"
 #include "tests/engine/components/table/TableFixture.h"
+#include "tests/support/ErrorMessage.h"
 
 namespace qdb::test {
 
@@ -19,14 +23,35 @@ public:
   bool IsQuery() const override { return true; }
 };
 
+// A text that must fail, and the whole message it fails with.
+struct MessageCase {
+  std::string Text;
+  std::string Message;
+};
+
 class StatementTest : public TableTest {
 protected:
-  // The query on Alias ("MEMORY" or "Book", a new file), holding its database.
+  // The query on Alias ("MEMORY" or "Book", a new file), holding its database. MEMORY
+  // outlives a test and the whole program shares it: a case on it starts without the
+  // tables earlier tests left there, since names compare regardless of case and "S"
+  // would stand in the way of "s".
   void UseQueryAlias(const std::string& Alias) {
     UseAlias(Alias);
     Query = std::make_unique<TQueryDouble>();
     Query->SetDatabaseName(Alias);
     Query->SetDBFlag(kRunFlag, true);
+    if (Alias == "MEMORY") DropEveryTable();
+  }
+  void DropEveryTable() {
+    plat::TStringList tables;
+    Query->Database()->GetTablesList(tables);
+    for (int i = 0; i < tables.Count(); ++i) {
+      try {
+        NewTable(tables[i])->DeleteTable();
+      } catch (const plat::Exception&) {
+        // A table another test keeps open for the program's life stays.
+      }
+    }
   }
   void TearDown() override {
     if (Query) Query->SetDBFlag(kRunFlag, false);
@@ -40,6 +65,19 @@ protected:
     processor->PrepareStatement(plat::AnsiToWide(Text));
     processor->OpenQuery();
     return processor;
+  }
+
+  // Each text fails with its message and leaves the database file byte for byte as it
+  // was.
+  void ExpectFailuresLeaveTheFile(const std::vector<MessageCase>& Cases) {
+    if (FDatabase) FDatabase->FlushBuffers();
+    const std::string before = FDatabase ? FileBytes(Path) : "";
+    for (const MessageCase& c : Cases) {
+      EXPECT_EQ(MessageOf<EQDBException>([&] { Run(c.Text); }), c.Message) << c.Text;
+      if (FDatabase) {
+        EXPECT_TRUE(FileBytes(Path) == before) << c.Text;
+      }
+    }
   }
 
   // The flag the query holds its database by while a text runs.

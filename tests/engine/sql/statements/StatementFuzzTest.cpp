@@ -29,6 +29,13 @@ const std::vector<std::string> kCorpus = {
     "ALTER TABLE fz DROP (c, d); ALTER TABLE fz ADD (IF NOT EXISTS c INTEGER)",
     "START TRANSACTION; TRUNCATE TABLE fz; ROLLBACK; COMMIT WORK FLUSH",
     "DROP TABLE IF EXISTS fz 'x'; DROP TABLE fy",
+    "CREATE TABLE fz (a INTEGER, b VARCHAR(10)); INSERT INTO fz VALUES (1, 'a'), (2, null); "
+    "SELECT DISTINCT TOP 5, 1 a, b AS c, a + 1 FROM fz x WHERE a > 0 ORDER BY 2 DESC, x.a",
+    "CREATE TABLE fz (a INTEGER); CREATE TABLE fy (a INTEGER, d INTEGER); "
+    "SELECT fz.a, COUNT(*) FROM fz LEFT OUTER JOIN fy ON fz.a = fy.a AND fy.d > 1, fz q "
+    "GROUP BY fz.a HAVING COUNT(*) > 0 UNION ALL SELECT a, d FROM (SELECT a, d FROM fy) s",
+    "CREATE TABLE fz (a INTEGER); SELECT a INTO fy FROM fz INTERSECT CORRESPONDING BY (a) SELECT a FROM fz; "
+    "INSERT INTO fz (a) (SELECT a + 1 FROM fz)",
 };
 
 // What finds faults in these parsers: words and symbols that open, close or join.
@@ -36,7 +43,8 @@ void InsertFragment(std::string& Input, TSeededMutator& Mutator) {
   static const char* const kFragments[] = {
       "(",         ")",      ",",       "'",        ".",      ";",          " AUTOINC(", " DEFAULT ", " NOT ",
       " NULL",     " PRIMARY KEY", " UNIQUE ", " INDEX ", " MINVALUE ", " MAXVALUE ", " PASSWORD ", " MEMORY ",
-      " IF ",      " EXISTS ", " TO ",  " COLUMN ", " VALUES ", " SELECT ", ":a", "?", "-", "9999999999999999999"};
+      " IF ",      " EXISTS ", " TO ",  " COLUMN ", " VALUES ", " SELECT ", ":a", "?", "-", "9999999999999999999",
+      " FROM ",    " WHERE ", " JOIN ", " ON ", " UNION ", " GROUP BY ", " ORDER BY ", " INTO ", "*"};
   Input.insert(Mutator.Below(Input.size() + 1), kFragments[Mutator.Below(std::size(kFragments))]);
 }
 

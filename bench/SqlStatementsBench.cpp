@@ -1,0 +1,392 @@
+// SQL statements through the processor with parameters, next to SQLite in the same run
+// (a file with synchronous=FULL and journal_mode=DELETE, prepared statements), on a
+// table of the book's recipe layout:
+//  - 100,000 parameterised INSERTs in one transaction;
+//  - 1,000 auto-committed INSERTs;
+//  - 100,000 random "SELECT * FROM Recipes WHERE ID = :id", each row read (live: a
+//    result table would copy the BLOB column, which a file's table does not give in
+//    place yet);
+//  - the book's tree query over 10,000 rows, live, read to the end;
+//  - a 1 MB BLOB inserted through a parameter and read back.
+// Each of our statements is parsed again and opens its tables, as a query component
+// running it would. Prints both times, our time over SQLite's, checksums that must
+// agree, and for ours the part spent parsing (the tokenizer and the statement's parse)
+// beside the rest (operator tree, table opening, locks, execution and commit).
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/support/RecipeRows.h"
+#include "bench/support/RecipeTables.h"
+#include "engine/components/datasets/QDBDataSet.h"
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/startup/QDBEngineStartup.h"
+#include "engine/components/table/QDBTable.h"
+#include "engine/sql/lexer/QDBLexer.h"
+#include "engine/sql/statements/QDBSQLInsert.h"
+#include "engine/sql/statements/QDBSQLProcessor.h"
+#include "engine/sql/statements/QDBSQLUnion.h"
+#include "engine/storage/tables/QDBCursor.h"
+#include "platform/text/CodePage.h"
+
+namespace {
+
+using namespace qdb;
+using Clock = std::chrono::steady_clock;
+using qdb::bench::AddToSum;
+using qdb::bench::CheckSQLite;
+using qdb::bench::MsSince;
+using qdb::bench::OpenNewDatabaseFile;
+using qdb::bench::RecipeOf;
+
+constexpr int kTransactionInserts = 100000;
+constexpr int kCommittedInserts = 1000;
+constexpr int kKeySelects = 100000;
+constexpr int kTreeRows = 10000;
+constexpr int kBlobBytes = 1 << 20;
+
+constexpr const char* kTreeQuery = "select ID, ParentID, ItemType, Mark, Name from Recipes order by Level,SortCode";
+
+struct TStep {
+  double Ms = 0;
+  double ParseMs = 0;
+  std::uint64_t Sum = 0;
+};
+
+std::string Folder() {
+  static const std::string folder = qdb::bench::BenchFolder("qdb-sql-statements-bench-");
+  return folder;
+}
+
+// The recipe row of the book's layout for ID.
+struct TBookRow {
+  int ID;
+  int ParentID;
+  int Level;
+  int SortCode;
+  std::string Name;
+};
+
+TBookRow BookRowOf(int ID) {
+  const qdb::bench::TRecipe recipe = RecipeOf(ID);
+  return {recipe.ID, recipe.ParentID, ID % 7, recipe.SortCode, recipe.Name};
+}
+
+std::string BlobOf(int Size) {
+  std::string bytes(static_cast<std::size_t>(Size), '\0');
+  for (int i = 0; i < Size; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(i * 131 % 251);
+  return bytes;
+}
+
+std::uint64_t SumOfBytes(const std::string& Bytes) {
+  std::uint64_t sum = 0;
+  for (unsigned char byte : Bytes) sum = sum * 131 + byte;
+  return sum;
+}
+
+// --- Ours ----------------------------------------------------------------------
+
+// What the processor needs of a query dataset: its database, held while it runs.
+class TBenchQuery : public TQDBDataSet {
+public:
+  bool IsQuery() const override { return true; }
+};
+
+class TOurs {
+public:
+  // A new database file Name.qdb under the alias Name.
+  explicit TOurs(const std::string& Name) : FAlias(Name) {
+    OpenNewDatabaseFile(FDatabase, Folder() + "/" + Name + ".qdb", Name);
+    FQuery.SetDatabaseName(Name);
+    FQuery.SetDBFlag(kRunFlag, true);
+    Run("CREATE TABLE Recipes (ID INTEGER NOT NULL, ParentID INTEGER, ItemType BYTE, Mark SMALLINT, "
+        "Name VARCHAR(100), Level INTEGER, SortCode INTEGER, Body BLOB, PRIMARY KEY (ID), "
+        "INDEX ByLevel (Level, SortCode))");
+  }
+  ~TOurs() { FQuery.SetDBFlag(kRunFlag, false); }
+
+  TStep InsertInTransaction(int First, int Count) {
+    TStep step;
+    const auto start = Clock::now();
+    Run("START TRANSACTION");
+    for (int id = First; id < First + Count; ++id) InsertRecipe(id, step);
+    Run("COMMIT");
+    step.Ms = MsSince(start);
+    return step;
+  }
+  TStep InsertCommitted(int First, int Count) {
+    TStep step;
+    const auto start = Clock::now();
+    for (int id = First; id < First + Count; ++id) InsertRecipe(id, step);
+    step.Ms = MsSince(start);
+    return step;
+  }
+  TStep SelectByKey(const std::vector<int>& IDs) {
+    TStep step;
+    const auto start = Clock::now();
+    for (const int id : IDs) {
+      TQDBLocalSQLProcessor processor(FQuery);
+      processor.SQLParams().AddCreated().Name = u"id";
+      processor.SQLParams().Items(0).SetAsInteger(id);
+      // Live: a result table would copy the BLOB column, which a database file's table
+      // does not give in place yet.
+      ReadResult(processor, "SELECT * FROM Recipes WHERE ID = :id", true, step);
+      step.ParseMs += ParseMs<TQDBSQLUnion>("SELECT * FROM Recipes WHERE ID = :id", &processor.SQLParams());
+    }
+    step.Ms = MsSince(start);
+    return step;
+  }
+  TStep TreeQuery() {
+    TStep step;
+    const auto start = Clock::now();
+    TQDBLocalSQLProcessor processor(FQuery);
+    ReadResult(processor, kTreeQuery, true, step);
+    step.Ms = MsSince(start);
+    step.ParseMs = ParseMs<TQDBSQLUnion>(kTreeQuery, nullptr);
+    return step;
+  }
+  TStep Blob(const std::string& Bytes) {
+    TStep step;
+    const auto start = Clock::now();
+    {
+      TQDBLocalSQLProcessor processor(FQuery);
+      processor.SQLParams().AddCreated().Name = u"b";
+      processor.SQLParams().Items(0).SetData(Bytes.data(), static_cast<std::int32_t>(Bytes.size()), bftBlob, true);
+      Run(processor, "INSERT INTO Recipes (ID, Body) VALUES (0, :b)");
+    }
+    TQDBLocalSQLProcessor processor(FQuery);
+    processor.SetRequestLive(true);
+    processor.PrepareStatement(u"SELECT Body FROM Recipes WHERE ID = 0");
+    TQDBTable view;
+    TakeUp(processor, view);
+    step.Sum = SumOfBytes(view.Fields()[0]->AsString());
+    step.Ms = MsSince(start);
+    return step;
+  }
+
+private:
+  static constexpr int kRunFlag = 2;
+
+  void Run(const std::string& Text) {
+    TQDBLocalSQLProcessor processor(FQuery);
+    Run(processor, Text);
+  }
+  static void Run(TQDBLocalSQLProcessor& Processor, const std::string& Text) {
+    Processor.PrepareStatement(plat::AnsiToWide(Text));
+    Processor.ExecuteQuery();
+  }
+  void InsertRecipe(int ID, TStep& Step) {
+    static const std::u16string text =
+        u"INSERT INTO Recipes (ID, ParentID, ItemType, Mark, Name, Level, SortCode) "
+        u"VALUES (:ID, :ParentID, 1, 0, :Name, :Level, :SortCode)";
+    const TBookRow row = BookRowOf(ID);
+    TQDBLocalSQLProcessor processor(FQuery);
+    TQDBSQLParams& params = processor.SQLParams();
+    for (const char16_t* name : {u"ID", u"ParentID", u"Name", u"Level", u"SortCode"})
+      params.AddCreated().Name = name;
+    params.Items(0).SetAsInteger(row.ID);
+    params.Items(1).SetAsInteger(row.ParentID);
+    params.Items(2).SetAsAnsiString(row.Name);
+    params.Items(3).SetAsInteger(row.Level);
+    params.Items(4).SetAsInteger(row.SortCode);
+    processor.PrepareStatement(text);
+    processor.ExecuteQuery();
+    Step.Sum += static_cast<std::uint64_t>(processor.RowsAffected());
+    Step.ParseMs += ParseMs<TQDBSQLInsert>(plat::WideToAnsi(text), &params);
+  }
+  // Opens the processor's result as the query component does: a dataset over the
+  // result cursor, the select list's fields kept.
+  void TakeUp(TQDBLocalSQLProcessor& Processor, TQDBTable& View) const {
+    TQDBCursor* cursor = Processor.OpenQuery();
+    if (cursor == nullptr) throw std::runtime_error("no result");
+    cursor->FSettingProjection = true;
+    View.SetDatabaseName(FAlias);
+    View.SetTableName("result");
+    View.SetExternalHandle(cursor);
+    View.Open();
+  }
+  void ReadResult(TQDBLocalSQLProcessor& Processor, const std::string& Text, bool Live, TStep& Step) {
+    Processor.SetRequestLive(Live);
+    Processor.PrepareStatement(plat::AnsiToWide(Text));
+    TQDBTable view;
+    TakeUp(Processor, view);
+    plat::TField* id = view.FieldByName("ID");
+    plat::TField* parent = view.FieldByName("ParentID");
+    plat::TField* name = view.FieldByName("Name");
+    for (; !view.Eof(); view.Next()) AddToSum(Step.Sum, id->AsInteger(), parent->AsInteger(), 0, name->AsString());
+  }
+  // The time the tokenizer and the statement's parse take for Text alone.
+  template <class Statement>
+  double ParseMs(const std::string& Text, const TQDBSQLParams* Params) {
+    const auto start = Clock::now();
+    TQDBLexer lexer(plat::AnsiToWide(Text), Params, false);
+    lexer.GetNextCommand();
+    TQDBSQLCommand::Create<Statement>(lexer, FQuery);
+    return MsSince(start);
+  }
+
+  std::string FAlias;
+  TQDBDatabase FDatabase;
+  TBenchQuery FQuery;
+};
+
+// --- SQLite --------------------------------------------------------------------
+
+class TSQLite {
+public:
+  // A new SQLite file Name.sqlite.
+  explicit TSQLite(const std::string& Name) {
+    const std::string path = Folder() + "/" + Name + ".sqlite";
+    std::filesystem::remove(path);
+    CheckSQLite(sqlite3_open(path.c_str(), &FDb), FDb);
+    Exec("PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE;"
+         "CREATE TABLE Recipes (ID INTEGER PRIMARY KEY, ParentID INTEGER, ItemType INTEGER, Mark INTEGER, "
+         "Name VARCHAR(100), Level INTEGER, SortCode INTEGER, Body BLOB);"
+         "CREATE INDEX ByLevel ON Recipes(Level, SortCode)");
+  }
+  ~TSQLite() { sqlite3_close(FDb); }
+
+  TStep InsertInTransaction(int First, int Count) {
+    TStep step;
+    const auto start = Clock::now();
+    Exec("BEGIN");
+    Insert(First, Count, step);
+    Exec("COMMIT");
+    step.Ms = MsSince(start);
+    return step;
+  }
+  TStep InsertCommitted(int First, int Count) {
+    TStep step;
+    const auto start = Clock::now();
+    Insert(First, Count, step);
+    step.Ms = MsSince(start);
+    return step;
+  }
+  TStep SelectByKey(const std::vector<int>& IDs) {
+    sqlite3_stmt* select = Prepare("SELECT * FROM Recipes WHERE ID = ?");
+    TStep step;
+    const auto start = Clock::now();
+    for (const int id : IDs) {
+      sqlite3_bind_int(select, 1, id);
+      ReadRows(select, step);
+      sqlite3_reset(select);
+    }
+    step.Ms = MsSince(start);
+    sqlite3_finalize(select);
+    return step;
+  }
+  TStep TreeQuery() {
+    sqlite3_stmt* select = Prepare(kTreeQuery);
+    TStep step;
+    const auto start = Clock::now();
+    ReadRows(select, step);
+    step.Ms = MsSince(start);
+    sqlite3_finalize(select);
+    return step;
+  }
+  TStep Blob(const std::string& Bytes) {
+    TStep step;
+    const auto start = Clock::now();
+    sqlite3_stmt* insert = Prepare("INSERT INTO Recipes (ID, Body) VALUES (0, ?)");
+    sqlite3_bind_blob(insert, 1, Bytes.data(), static_cast<int>(Bytes.size()), SQLITE_STATIC);
+    CheckSQLite(sqlite3_step(insert), FDb);
+    sqlite3_finalize(insert);
+    sqlite3_stmt* select = Prepare("SELECT Body FROM Recipes WHERE ID = 0");
+    CheckSQLite(sqlite3_step(select), FDb);
+    step.Sum = SumOfBytes(std::string(static_cast<const char*>(sqlite3_column_blob(select, 0)),
+                                      static_cast<std::size_t>(sqlite3_column_bytes(select, 0))));
+    sqlite3_finalize(select);
+    step.Ms = MsSince(start);
+    return step;
+  }
+
+private:
+  void Exec(const char* SQL) { CheckSQLite(sqlite3_exec(FDb, SQL, nullptr, nullptr, nullptr), FDb); }
+  sqlite3_stmt* Prepare(const char* SQL) {
+    sqlite3_stmt* statement = nullptr;
+    CheckSQLite(sqlite3_prepare_v2(FDb, SQL, -1, &statement, nullptr), FDb);
+    return statement;
+  }
+  void Insert(int First, int Count, TStep& Step) {
+    sqlite3_stmt* insert = Prepare(
+        "INSERT INTO Recipes (ID, ParentID, ItemType, Mark, Name, Level, SortCode) VALUES (?, ?, 1, 0, ?, ?, ?)");
+    for (int id = First; id < First + Count; ++id) {
+      const TBookRow row = BookRowOf(id);
+      sqlite3_bind_int(insert, 1, row.ID);
+      sqlite3_bind_int(insert, 2, row.ParentID);
+      sqlite3_bind_text(insert, 3, row.Name.data(), static_cast<int>(row.Name.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(insert, 4, row.Level);
+      sqlite3_bind_int(insert, 5, row.SortCode);
+      CheckSQLite(sqlite3_step(insert), FDb);
+      Step.Sum += static_cast<std::uint64_t>(sqlite3_changes(FDb));
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+  }
+  static void ReadRows(sqlite3_stmt* Select, TStep& Step) {
+    while (sqlite3_step(Select) == SQLITE_ROW) {
+      const std::string name(reinterpret_cast<const char*>(sqlite3_column_text(Select, 4)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(Select, 4)));
+      AddToSum(Step.Sum, sqlite3_column_int64(Select, 0), sqlite3_column_int64(Select, 1), 0, name);
+    }
+  }
+
+  sqlite3* FDb = nullptr;
+};
+
+// --- The comparison ------------------------------------------------------------
+
+void Report(benchmark::State& state, const char* Step, const TStep& Ours, const TStep& SQLite) {
+  const double ratio = Ours.Ms / SQLite.Ms;
+  state.counters[std::string(Step) + "_ratio"] = ratio;
+  std::printf("%-22s ours %9.1f ms (parse %8.1f, the rest %9.1f), SQLite %9.1f ms, ratio %6.2f; checksums %016llx "
+              "%016llx%s\n",
+              Step, Ours.Ms, Ours.ParseMs, Ours.Ms - Ours.ParseMs, SQLite.Ms, ratio,
+              static_cast<unsigned long long>(Ours.Sum), static_cast<unsigned long long>(SQLite.Sum),
+              Ours.Sum == SQLite.Sum ? "" : " DIFFER");
+  if (Ours.Sum != SQLite.Sum) state.SkipWithError("checksums differ");
+}
+
+void BM_SqlStatements(benchmark::State& state) {
+  InitializeEngine();
+  {
+    TOurs ours("Bench");
+    TSQLite sqlite("recipes");
+    // The tree query reads a book of its own size.
+    TOurs oursTree("Tree");
+    TSQLite sqliteTree("tree");
+    oursTree.InsertInTransaction(1, kTreeRows);
+    sqliteTree.InsertInTransaction(1, kTreeRows);
+    std::vector<int> ids(kKeySelects);
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> pick(1, kTransactionInserts);
+    for (int& id : ids) id = pick(random);
+    for (auto _ : state) {
+      Report(state, "INSERT in transaction", ours.InsertInTransaction(1, kTransactionInserts),
+             sqlite.InsertInTransaction(1, kTransactionInserts));
+      Report(state, "INSERT committed", ours.InsertCommitted(kTransactionInserts + 1, kCommittedInserts),
+             sqlite.InsertCommitted(kTransactionInserts + 1, kCommittedInserts));
+      Report(state, "SELECT by ID", ours.SelectByKey(ids), sqlite.SelectByKey(ids));
+      Report(state, "tree query", oursTree.TreeQuery(), sqliteTree.TreeQuery());
+      const std::string blob = BlobOf(kBlobBytes);
+      Report(state, "1 MB BLOB", ours.Blob(blob), sqlite.Blob(blob));
+    }
+  }
+  FinalizeEngine();
+  std::filesystem::remove_all(Folder());
+}
+
+BENCHMARK(BM_SqlStatements)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// UPDATE [MEMORY] [file .] table [alias] [PASSWORD 'password'] SET column = value [, ...]
+// [WHERE condition], and the row form SET (columns) = (subquery). A column may be
+// qualified by the table's name, not by its alias.
+//
+// Each selected row is edited (which reads it again), every SET value is computed from
+// that record, and only then are the values written and the row posted. Outside a
+// transaction the rows change in one batch of the cursor; a conflict with another
+// session's record (cursor codes -4, -12, -13) is tried again up to 15 times, 100 ms
+// apart, from the table as it was before the attempt. Other errors end the statement.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/values/QDBVariant.h"
+#include "engine/sql/statements/QDBSQLRowChange.h"
+
+namespace qdb {
+
+class TQDBExpression;
+class TQDBTable;
+
+class TQDBSQLUpdate : public TQDBSQLRowChange {
+public:
+  ~TQDBSQLUpdate() override;
+  void ExecSQL(TQDBDataSet& Query, bool IsRoot, bool RequestLive, bool& ReadOnly, TQDBAO* ParentQueryAO,
+               TQDBCursor* ParentCursor) override;
+
+  const TQDBSQLTableName& Table() const { return FTable; }
+  const std::vector<std::string>& FieldNames() const { return FFieldNames; }
+
+protected:
+  friend class TQDBSQLCommand;
+  TQDBSQLUpdate(TQDBLexer& Lexer, TQDBDataSet& Query);
+  void Parse() override;
+
+private:
+  // A SET column: its name, or the table's name, a dot and its name.
+  void ParseColumnReference();
+  void ParseSetList();
+  void ParseRowSubquerySet();
+
+  // The attempts outside a transaction, or the one inside it.
+  void UpdateWithRetries(TQDBTable& Result, TQDBTable& Change);
+  // Changes each row once; the count of rows changed, which Posted follows as the rows
+  // are posted (for an attempt that fails midway).
+  std::int32_t UpdateRows(const std::vector<plat::TBookmark>& Rows, TQDBTable& Change, std::int32_t& Posted);
+  // The new values of the change table's row being edited, each a copy.
+  std::vector<TQDBVariant> ComputeValues(TQDBTable& Change);
+
+  TQDBSQLTableName FTable;
+  std::vector<std::string> FFieldNames;
+  std::vector<std::unique_ptr<TQDBExpression>> FFieldValues;
+  std::unique_ptr<TQDBExpression> FFieldValuesSubqueryExpr;
+};
+
+}  // namespace qdb

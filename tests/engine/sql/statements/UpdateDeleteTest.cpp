@@ -1,0 +1,203 @@
+// UPDATE and DELETE on MEMORY and on a database file: the rows they change and count,
+// values computed from the row being changed, each row changed once, malformed
+// statements, and what a failing row leaves inside and outside a transaction.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/components/errors/QDBEngineError.h"
+#include "engine/foundation/memory/QDBException.h"
+#include "tests/engine/sql/statements/StatementFixture.h"
+#include "tests/support/ErrorMessage.h"
+#include "tests/support/ManualClock.h"
+
+namespace qdb::test {
+namespace {
+
+struct ChangeCase {
+  std::string Statement;
+  std::int64_t RowsAffected;
+  // Every row as "a|b|k" in the order of a.
+  std::vector<std::string> Rows;
+};
+
+class UpdateDeleteTest : public StatementTest, public ::testing::WithParamInterface<std::string> {
+protected:
+  void SetUp() override {
+    StatementTest::SetUp();
+    UseQueryAlias(GetParam());
+    Run("DROP TABLE t");
+  }
+  void TearDown() override {
+    if (Query->Database() != nullptr && Query->Database()->InTransaction()) Query->Database()->Rollback();
+    Run("DROP TABLE t");
+    StatementTest::TearDown();
+  }
+  // Rows (a, b, k) = (1, 10, 100), (2, 20, 200), (3, 30, 300); a unique index on a and
+  // one on k.
+  void CreateRows() {
+    Run("CREATE TABLE t (a INTEGER, b INTEGER, k INTEGER MAXVALUE 1000, UNIQUE INDEX ua (a), INDEX ik (k)); "
+        "INSERT INTO t VALUES (1, 10, 100), (2, 20, 200), (3, 30, 300)");
+  }
+  // The rows read through Index ("" for the physical order), sorted.
+  std::vector<std::string> Rows(const std::string& Index = "ua") {
+    auto table = NewTable("t");
+    table->SetIndexName(Index);
+    table->Open();
+    std::vector<std::string> rows;
+    for (; !table->Eof(); table->Next())
+      rows.push_back(table->FieldByName("a")->AsString() + "|" + table->FieldByName("b")->AsString() + "|" +
+                     table->FieldByName("k")->AsString());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  // The rows as every index and the physical order read them: all must agree.
+  std::vector<std::string> CheckedRows() {
+    const std::vector<std::string> rows = Rows();
+    EXPECT_EQ(Rows(""), rows);
+    EXPECT_EQ(Rows("ik"), rows);
+    return rows;
+  }
+  bool OnFile() const { return GetParam() == "Book"; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, UpdateDeleteTest, ::testing::Values("MEMORY", "Book"));
+
+TEST_P(UpdateDeleteTest, ChangesAndCountsTheRowsSelected) {
+  const std::vector<ChangeCase> cases = {
+      {"UPDATE t SET b = b + a WHERE a >= 2", 2, {"1|10|100", "2|22|200", "3|33|300"}},
+      {"UPDATE t SET t.b = 5, k = k * 2 WHERE a = 1", 1, {"1|5|200", "2|20|200", "3|30|300"}},
+      {"UPDATE t x SET b = 0 WHERE x.a = 3", 1, {"1|10|100", "2|20|200", "3|0|300"}},
+      {"UPDATE t SET b = NULL WHERE a > 5", 0, {"1|10|100", "2|20|200", "3|30|300"}},
+      {"UPDATE t SET b = NULL", 3, {"1||100", "2||200", "3||300"}},
+      {"DELETE FROM t WHERE a = 2", 1, {"1|10|100", "3|30|300"}},
+      {"DELETE FROM t x WHERE x.b > 15", 2, {"1|10|100"}},
+      {"DELETE FROM t WHERE a > 5", 0, {"1|10|100", "2|20|200", "3|30|300"}},
+      {"DELETE FROM t", 3, {}},
+  };
+  for (const ChangeCase& c : cases) {
+    CreateRows();
+    EXPECT_EQ(Run(c.Statement)->RowsAffected(), c.RowsAffected) << c.Statement;
+    EXPECT_EQ(CheckedRows(), c.Rows) << c.Statement;
+    Run("DROP TABLE t");
+  }
+}
+
+TEST_P(UpdateDeleteTest, EveryValueComesFromTheRowAsItWasBeforeTheChange) {
+  CreateRows();
+  Run("UPDATE t SET a = b, b = a");
+  EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"10|1|100", "20|2|200", "30|3|300"}));
+  // Each row's new key moves it ahead in the index the query walks: still changed once.
+  EXPECT_EQ(Run("UPDATE t SET k = k + 100 WHERE k > 0 ORDER BY k")->RowsAffected(), 3);
+  EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"10|1|200", "20|2|300", "30|3|400"}));
+  EXPECT_EQ(Run("UPDATE t SET a = a + 100 WHERE a >= 10 ORDER BY a")->RowsAffected(), 3);
+  EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"110|1|200", "120|2|300", "130|3|400"}));
+}
+
+TEST_P(UpdateDeleteTest, ParametersReachTheSetValuesAndTheCondition) {
+  CreateRows();
+  auto processor = std::make_unique<TQDBLocalSQLProcessor>(*Query);
+  for (const char16_t* name : {u"v", u"id"}) processor->SQLParams().AddCreated().Name = name;
+  processor->SQLParams().Items(0).SetAsInteger(77);
+  processor->SQLParams().Items(1).SetAsInteger(2);
+  processor->PrepareStatement(u"UPDATE t SET b = :v WHERE a = :id; DELETE FROM t WHERE a = :id - 1");
+  processor->ExecuteQuery();
+  EXPECT_EQ(processor->RowsAffected(), 2);
+  EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"2|77|200", "3|30|300"}));
+}
+
+TEST_P(UpdateDeleteTest, MalformedStatementsChangeNothing) {
+  const std::vector<MessageCase> cases = {
+      {"UPDATE", "Unexpected end of SQL command found at line 1, column 1 - Native error: 30161"},
+      {"UPDATE t a = 1", "Token 'SET' expected, but '=' found at line 1, column 12 - Native error: 30220"},
+      {"UPDATE t SET a = 1 b = 2", "Token ',' expected, but 'b' found at line 1, column 20 - Native error: 30222"},
+      {"UPDATE t SET a 1", "Token '=' expected, but '1' found at line 1, column 16 - Native error: 30221"},
+      {"UPDATE t x SET x.a = 1", "Token '=' expected, but '.' found at line 1, column 17 - Native error: 30221"},
+      {"UPDATE t SET a = 1,", "Unexpected end of SQL command found at line 1, column 19 - Native error: 30223"},
+      {"UPDATE t SET a = 1 WHERE a = 1 b",
+       "End of SQL command expected, but 'b' found at line 1, column 32 - Native error: 20260"},
+      {"DELETE FROM emp WERE id = 1",
+       "End of SQL command expected, but 'id' found at line 1, column 22 - Native error: 20260"},
+      {"DELETE FROM t, t u",
+       "UPDATE and DELETE change one plain table: joins, table lists, subqueries, grouping and aggregates are not "
+       "allowed. Found at line 1, column 1 - Native error: 20261"},
+      {"DELETE FROM t JOIN t u ON t.a = u.a",
+       "UPDATE and DELETE change one plain table: joins, table lists, subqueries, grouping and aggregates are not "
+       "allowed. Found at line 1, column 1 - Native error: 20261"},
+      {"DELETE FROM t WHERE a = 1 GROUP BY a",
+       "UPDATE and DELETE change one plain table: joins, table lists, subqueries, grouping and aggregates are not "
+       "allowed. Found at line 1, column 1 - Native error: 20261"},
+  };
+  CreateRows();
+  ExpectFailuresLeaveTheFile(cases);
+  EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"1|10|100", "2|20|200", "3|30|300"}));
+}
+
+// The second selected row (a = 3) fails: a duplicate of the unique key, a value above
+// MAXVALUE.
+const std::vector<std::string> kFailingAtSecondRow = {
+    "UPDATE t SET a = 10 WHERE a >= 2",
+    "UPDATE t SET k = k * 4 WHERE a >= 2",
+};
+
+TEST_P(UpdateDeleteTest, AFailingRowOutsideATransactionIsNotTriedAgain) {
+  ManualClock clock;
+  for (const std::string& text : kFailingAtSecondRow) {
+    CreateRows();
+    EXPECT_THROW(Run(text), plat::Exception) << text;
+    // On a file the batch is cancelled whole; MEMORY keeps the row changed before.
+    std::vector<std::string> expected =
+        OnFile() ? std::vector<std::string>{"1|10|100", "2|20|200", "3|30|300"}
+        : text.find("a = 10") != std::string::npos ? std::vector<std::string>{"1|10|100", "10|20|200", "3|30|300"}
+                                                     : std::vector<std::string>{"1|10|100", "2|20|800", "3|30|300"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(CheckedRows(), expected) << text;
+    Run("DROP TABLE t");
+  }
+  EXPECT_EQ(clock.Sleeps, 0);
+}
+
+class UpdateDeleteOnFile : public UpdateDeleteTest {};
+INSTANTIATE_TEST_SUITE_P(File, UpdateDeleteOnFile, ::testing::Values("Book"));
+
+TEST_P(UpdateDeleteOnFile, InsideATransactionTheRowsBeforeAFailureStayForCommit) {
+  CreateRows();
+  Run("START TRANSACTION; DELETE FROM t WHERE a = 1");
+  EXPECT_THROW(Run(kFailingAtSecondRow[0]), plat::Exception);
+  Run("COMMIT");
+  EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"10|20|200", "3|30|300"}));
+  Run("START TRANSACTION; UPDATE t SET b = 0; DELETE FROM t WHERE a = 3; ROLLBACK");
+  EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"10|20|200", "3|30|300"}));
+}
+
+TEST_P(UpdateDeleteOnFile, ARowLockedByAnotherConnectionsTransactionStopsTheChange) {
+  CreateRows();
+  TQDBDatabase other;
+  other.SetDatabaseName("Other");
+  other.SetDatabaseFileName(Path);
+  other.Open();
+  auto table = std::make_unique<TQDBTable>();
+  table->SetDatabaseName("Other");
+  table->SetTableName("t");
+  table->Open();
+  other.StartTransaction();
+  table->Edit();
+  table->FieldByName("b")->SetAsInteger(99);
+  table->Post();
+  {
+    ManualClock clock;
+    EXPECT_EQ(MessageOf<EQDBException>([&] { Run("UPDATE t SET b = 1"); }), "Table is locked - Native error: 20223");
+    EXPECT_EQ(clock.Now, 1124u * 80u);
+    EXPECT_EQ(MessageOf<EQDBException>([&] { Run("DELETE FROM t"); }), "Table is locked - Native error: 20223");
+  }
+  other.Rollback();
+  table.reset();
+  other.Close();
+  EXPECT_EQ(Run("UPDATE t SET b = 1")->RowsAffected(), 3);
+}
+
+}  // namespace
+}  // namespace qdb::test
