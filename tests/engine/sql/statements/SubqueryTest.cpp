@@ -59,6 +59,15 @@ TEST_P(Subqueries, CorrelatedOnesSeeEachEnclosingRow) {
   });
 }
 
+TEST_P(Subqueries, GiveTheValuesOfUpdateAndTheRowsOfDelete) {
+  Run("UPDATE t SET c = (SELECT MAX(a) FROM u) WHERE a = 1");
+  Run("UPDATE t SET (b, c) = (SELECT d, a FROM u WHERE a = 2) WHERE a = 2");
+  Run("UPDATE t SET b = (SELECT d FROM u WHERE u.a = t.a) WHERE a <> 2");
+  EXPECT_EQ(Rows("SELECT * FROM t ORDER BY a"), (std::vector<std::string>{"1|one|5", "2|two|2", "3|null|30", "4|null|40"}));
+  EXPECT_EQ(Run("DELETE FROM t WHERE a NOT IN (SELECT a FROM u)")->RowsAffected(), 2);
+  EXPECT_EQ(Rows("SELECT a FROM t ORDER BY a"), (std::vector<std::string>{"1", "2"}));
+}
+
 // Over u's values 1, 2 and 5, an empty result, a lone null and a null beside a value.
 TEST_P(Subqueries, QuantifiedComparisonsFollowThreeValuedLogic) {
   ExpectRowsLiveAndNot({

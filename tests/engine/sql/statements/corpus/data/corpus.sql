@@ -86,6 +86,16 @@ SELECT name FROM emp WHERE salary > ALL (SELECT salary FROM emp WHERE dept = 20)
 SELECT name FROM emp WHERE salary < ANY (SELECT salary FROM emp WHERE dept = 20) => bob / eve / gus
 SELECT name FROM emp WHERE salary > ALL (SELECT salary FROM emp WHERE dept = 77) => ann / bob / cy / dee / eve / fay / gus
 
+-- Data changes, with parameters and subqueries; their counts compared.
+UPDATE emp SET salary = salary + :raise WHERE dept = :dept <- 10, 20 | 5, 99
+UPDATE emp SET boss = (SELECT MIN(id) FROM emp) WHERE boss IS NULL
+UPDATE emp SET dept = 30 WHERE dept IN (SELECT id FROM dept WHERE city = 'bergen')
+DELETE FROM num WHERE k = :k <- 2 | 7
+DELETE FROM two WHERE k NOT IN (SELECT k FROM num WHERE k IS NOT NULL)
+SELECT id, name, dept, salary, boss FROM emp ORDER BY id
+SELECT k FROM num
+SELECT k FROM two
+
 DROP TABLE emp
 DROP TABLE dept
 DROP TABLE num
