@@ -55,6 +55,7 @@ TEST_P(Subqueries, CorrelatedOnesSeeEachEnclosingRow) {
       {"SELECT a FROM t WHERE NOT EXISTS (SELECT * FROM u WHERE u.a = t.a) ORDER BY a", {"3", "4"}},
       {"SELECT a, (SELECT d FROM u WHERE u.a = t.a) FROM t ORDER BY a", {"1|one", "2|two", "3|null", "4|null"}},
       {"SELECT a FROM t WHERE c > (SELECT COUNT(*) * 15 FROM u WHERE u.a < t.a) ORDER BY a", {"1", "4"}},
+      {"SELECT a FROM t WHERE c > (SELECT COUNT(*) FROM u WHERE u.a < t.a) * 15 + 1 ORDER BY a", {"1", "4"}},
       {"SELECT x.a FROM t x WHERE x.c = (SELECT MAX(y.c) FROM t y WHERE y.b = x.b) ORDER BY 1", {"3", "4"}},
   });
 }
