@@ -3,6 +3,8 @@
 #include <sys/sysinfo.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -147,6 +149,23 @@ std::int64_t ReadAvailableMemory() {
   return static_cast<std::int64_t>(info.freeram) * info.mem_unit;
 }
 
+// The system's available memory, read again at most every quarter second: every table
+// a statement opens asks, and reading the system's figures costs far more than the
+// rest of an open.
+std::int64_t RecentAvailableMemory() {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kMaxAge = std::chrono::milliseconds(250);
+  static std::atomic<std::int64_t> cachedBytes{0};
+  static std::atomic<Clock::rep> readAt{0};
+  const Clock::rep now = Clock::now().time_since_epoch().count();
+  const Clock::rep last = readAt.load(std::memory_order_acquire);
+  if (last != 0 && Clock::duration(now - last) < kMaxAge) return cachedBytes.load(std::memory_order_relaxed);
+  const std::int64_t bytes = ReadAvailableMemory();
+  cachedBytes.store(bytes, std::memory_order_relaxed);
+  readAt.store(now, std::memory_order_release);
+  return bytes;
+}
+
 }  // namespace
 
 std::int64_t TQDBMemoryManager::TotalMemAllocated() const {
@@ -247,7 +266,7 @@ std::int64_t TQDBMemoryManager::GetMemoryBufferSize(const void* Buffer) const {
 }
 
 std::int64_t TQDBMemoryManager::GetFreeMemorySize() {
-  const std::int64_t available = std::min(ReadAvailableMemory(), kMaxReportedFreeMemory);
+  const std::int64_t available = std::min(RecentAvailableMemory(), kMaxReportedFreeMemory);
   FFreeSystemMemorySize.store(available, std::memory_order_relaxed);
   if (FMaxMemorySize == 0) return available;
   return std::min(FMaxMemorySize, available);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/components/table/QDBTable.h"
+#include "engine/sql/algebra/SharedLockAttempts.h"
 #include "engine/sql/lexer/AsciiText.h"
 #include "engine/sql/nodes/QDBSelectListItem.h"
 
@@ -30,11 +31,9 @@ TQDBAOUnion::TQDBAOUnion(std::unique_ptr<TQDBAO> LeftChild, std::unique_ptr<TQDB
     : FUnionType(UnionType) {
   InitOperator(std::move(LeftChild), std::move(RightChild), "", "");
   FIsMaterialized = false;
-  // The children store their rows now: under the shared locks the statement takes.
-  if (!LockTables()) {
-    UnlockTables();
-    throw EQDBException(20225, "Table is locked");
-  }
+  // The children store their rows now: under the shared locks the statement takes,
+  // with the same attempts.
+  if (!TakeSharedLocks(*this)) throw EQDBException(20225, "Table is locked");
   FLeftAO->Execute(false, ParentQueryAO, ParentCursor);
   FRightAO->Execute(false, ParentQueryAO, ParentCursor);
   const bool compared = FUnionType != autUnion || bDistinct;

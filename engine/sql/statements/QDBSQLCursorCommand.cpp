@@ -6,18 +6,15 @@
 #include "engine/components/datasets/QDBDataSet.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/sql/algebra/SharedLockAttempts.h"
 #include "engine/sql/lexer/QDBLexer.h"
 #include "engine/sql/operators/QDBAO.h"
 #include "engine/sql/statements/SelectIntoTarget.h"
 #include "engine/storage/tables/QDBCursor.h"
-#include "platform/os/Clock.h"
 
 namespace qdb {
 
 namespace {
-
-constexpr int kLockAttempts = 900;
-constexpr std::uint32_t kLockPauseMs = 100;
 
 bool IsDigits(const std::string& Text) {
   if (Text.empty()) return false;
@@ -81,16 +78,7 @@ void TQDBSQLCursorCommand::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool Request
   }
 }
 
-bool TQDBSQLCursorCommand::LockTables() {
-  TQDBAO& root = *FRootAO;
-  if (!root.OpenTables()) return false;
-  for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
-    if (root.LockTables()) return true;
-    if (!root.UnlockTables()) throw EQDBException(20226, "Cannot unlock table");
-    if (attempt < kLockAttempts) plat::Clock().Sleep(kLockPauseMs);
-  }
-  return false;
-}
+bool TQDBSQLCursorCommand::LockTables() { return FRootAO->OpenTables() && TakeSharedLocks(*FRootAO); }
 
 void TQDBSQLCursorCommand::UnlockTables() {
   if (!FRootAO->UnlockTables()) throw EQDBException(20227, "Cannot unlock table");

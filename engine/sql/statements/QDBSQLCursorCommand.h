@@ -37,8 +37,8 @@ public:
                                               TQDBCursor* ParentCursor, bool AllowNotAppliedConditions) = 0;
   virtual bool AllConditionsApplied() = 0;
 
-  // Opens the tree's tables and takes their shared locks: up to 900 attempts 100 ms
-  // apart, what one attempt took released before the next; false when they failed.
+  // Opens the tree's tables and takes their shared locks (TakeSharedLocks); false when
+  // they failed.
   bool LockTables();
   // 20227 when a lock could not be released.
   void UnlockTables();

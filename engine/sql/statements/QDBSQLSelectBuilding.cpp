@@ -143,8 +143,8 @@ std::unique_ptr<TQDBAO> TQDBSQLSelect::BuildTableAO(TQDBTableReference& Referenc
   TQDBSQLTableObjects objects = CreateTableObjects(*ResultDataset, Reference.DatabaseName, Reference.TableName,
                                                    Reference.Password, Reference.InMemory);
   Reference.ExternalDBToFree = std::move(objects.Database);
-  return std::make_unique<TQDBAOTable>(Reference.TableName, Reference.Pseudonym, Reference.ExternalDBToFree.get(),
-                                       std::move(objects.Table));
+  TQDBDatabase* database = Reference.ExternalDBToFree ? Reference.ExternalDBToFree.get() : ResultDataset->Database();
+  return std::make_unique<TQDBAOTable>(Reference.TableName, Reference.Pseudonym, database, std::move(objects.Table));
 }
 
 std::unique_ptr<TQDBAO> TQDBSQLSelect::BuildSubqueryAO(TQDBTableReference& Reference, TQDBAO* ParentQueryAO,

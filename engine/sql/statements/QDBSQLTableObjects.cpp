@@ -31,6 +31,20 @@ void TakeFreshAlias(TQDBDatabase& Database) {
 TQDBSQLTableObjects CreateTableObjects(TQDBDataSet& Query, const std::string& DatabaseFileName,
                                        const std::string& TableName, const std::string& Password, bool InMemory) {
   TQDBSQLTableObjects objects;
+  objects.Table = std::make_unique<TQDBTable>();
+  TQDBTable& table = *objects.Table;
+  table.SetSessionName(Query.SessionName());
+  table.SetTableName(TableName);
+  // The database first: naming it sets the in-memory flag anew.
+  const auto placeIn = [&](const std::string& DatabaseName) {
+    table.SetDatabaseName(DatabaseName);
+    table.SetInMemory(InMemory || Query.InMemory());
+  };
+  // A table of the query's own database goes through the query's database component.
+  if (DatabaseFileName.empty()) {
+    placeIn(Query.DatabaseName());
+    return objects;
+  }
   objects.Database = std::make_unique<TQDBDatabase>();
   TQDBDatabase& database = *objects.Database;
   if (const TQDBDatabase* own = Query.Database()) {
@@ -42,13 +56,7 @@ TQDBSQLTableObjects CreateTableObjects(TQDBDataSet& Query, const std::string& Da
   TakeFreshAlias(database);
   database.Password = Password;
   database.SilentMode = true;
-
-  objects.Table = std::make_unique<TQDBTable>();
-  TQDBTable& table = *objects.Table;
-  table.SetSessionName(Query.SessionName());
-  table.SetDatabaseName(DatabaseFileName.empty() ? Query.DatabaseName() : database.DatabaseName());
-  table.SetTableName(TableName);
-  table.SetInMemory(InMemory || Query.InMemory());
+  placeIn(database.DatabaseName());
   return objects;
 }
 

@@ -19,10 +19,11 @@ struct TQDBSQLTableObjects {
   std::unique_ptr<TQDBTable> Table;
 };
 
-// The objects for TableName, in the file DatabaseFileName when it is not empty. The
-// database component copies the query database's MultiUser and DisableTempFiles, is
-// silent and takes an alias "TEMP_DB" and a GUID; a taken alias is drawn again a few
-// times, other errors pass on.
+// The objects for TableName, in the file DatabaseFileName when it is not empty: then
+// through a database component of its own, which copies the query database's
+// MultiUser and DisableTempFiles, is silent and takes an alias "TEMP_DB" and a GUID (a
+// taken alias is drawn again a few times, other errors pass on). Without a file name
+// the table goes through the query's database and no database component is made.
 TQDBSQLTableObjects CreateTableObjects(TQDBDataSet& Query, const std::string& DatabaseFileName,
                                        const std::string& TableName, const std::string& Password, bool InMemory);
 

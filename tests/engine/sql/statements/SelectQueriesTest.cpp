@@ -105,6 +105,14 @@ TEST_P(SelectQueries, MalformedOrInapplicableQueriesFailWithTheirMessage) {
   });
 }
 
+TEST_P(SelectQueries, ResultTablesCarryLargeObjectColumns) {
+  if (GetParam() == "Book") GTEST_SKIP() << "a database file's BLOB values are not read in place yet";
+  Run("CREATE TABLE m (a INTEGER, memo MEMO); INSERT INTO m VALUES (1, 'long text'), (2, null)");
+  EXPECT_EQ(ReadRows(*Open("SELECT a, memo FROM m ORDER BY a DESC").View),
+            (std::vector<std::string>{"2|null", "1|long text"}));
+  Run("DROP TABLE m");
+}
+
 TEST_P(SelectQueries, AFailingQueryLeavesNoTemporaryTable) {
   const std::vector<std::string> before = TempTables();
   EXPECT_THROW(Open("SELECT b, COUNT(*) FROM t GROUP BY b ORDER BY nosuch"), EQDBException);
