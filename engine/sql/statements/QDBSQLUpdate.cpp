@@ -113,7 +113,8 @@ void TQDBSQLUpdate::UpdateWithRetries(TQDBTable& Result, TQDBTable& Change) {
   TQDBCursor& cursor = *Result.Handle();
   std::int32_t posted = 0;
   if (cursor.InTransaction()) {
-    RowsAffected = UpdateRows(CollectRows(Result), Change, posted);
+    UpdateRows(CollectRows(Result), Change, posted);
+    RowsAffected = posted;
     return;
   }
   TQDBCursor& changeCursor = *Change.Handle();
@@ -125,9 +126,9 @@ void TQDBSQLUpdate::UpdateWithRetries(TQDBTable& Result, TQDBTable& Change) {
       const std::vector<plat::TBookmark> rows = CollectRows(Result);
       changeCursor.BeginBatchUpdate();
       try {
-        const std::int32_t changed = UpdateRows(rows, Change, posted);
+        UpdateRows(rows, Change, posted);
         changeCursor.EndBatchUpdate();
-        RowsAffected = changed;
+        RowsAffected = posted;
       } catch (...) {
         changeCursor.CancelBatchUpdate();
         throw;
@@ -148,8 +149,7 @@ void TQDBSQLUpdate::UpdateWithRetries(TQDBTable& Result, TQDBTable& Change) {
   }
 }
 
-std::int32_t TQDBSQLUpdate::UpdateRows(const std::vector<plat::TBookmark>& Rows, TQDBTable& Change,
-                                       std::int32_t& Posted) {
+void TQDBSQLUpdate::UpdateRows(const std::vector<plat::TBookmark>& Rows, TQDBTable& Change, std::int32_t& Posted) {
   TQDBCursor& cursor = *Change.Handle();
   if (FFieldValuesSubqueryExpr) FFieldValuesSubqueryExpr->AssignCursor(&cursor, nullptr, nullptr);
   for (const auto& value : FFieldValues) value->AssignCursor(&cursor, nullptr, nullptr);
@@ -158,7 +158,8 @@ std::int32_t TQDBSQLUpdate::UpdateRows(const std::vector<plat::TBookmark>& Rows,
     Change.Edit();
     try {
       std::vector<TQDBVariant> values = ComputeValues(Change);
-      for (std::size_t j = 0; j < values.size(); ++j) CopyVariantToField(&values[j], *Change.FieldByName(FFieldNames[j]));
+      for (std::size_t j = 0; j < values.size(); ++j)
+        CopyVariantToField(&values[j], *Change.FieldByName(FFieldNames[j]));
       Change.Post();
     } catch (...) {
       Change.Cancel();
@@ -166,7 +167,6 @@ std::int32_t TQDBSQLUpdate::UpdateRows(const std::vector<plat::TBookmark>& Rows,
     }
     ++Posted;
   }
-  return Posted;
 }
 
 std::vector<TQDBVariant> TQDBSQLUpdate::ComputeValues(TQDBTable& Change) {

@@ -43,9 +43,8 @@ private:
 
   // The attempts outside a transaction, or the one inside it.
   void UpdateWithRetries(TQDBTable& Result, TQDBTable& Change);
-  // Changes each row once; the count of rows changed, which Posted follows as the rows
-  // are posted (for an attempt that fails midway).
-  std::int32_t UpdateRows(const std::vector<plat::TBookmark>& Rows, TQDBTable& Change, std::int32_t& Posted);
+  // Changes each row once; Posted counts the rows posted, also when a later one fails.
+  void UpdateRows(const std::vector<plat::TBookmark>& Rows, TQDBTable& Change, std::int32_t& Posted);
   // The new values of the change table's row being edited, each a copy.
   std::vector<TQDBVariant> ComputeValues(TQDBTable& Change);
 

@@ -309,17 +309,7 @@ TEST_P(DefinitionOnFile, AFileNameBeforeTheTableReachesThatFile) {
   const std::string table = "'" + other + "'.x";
   Run("CREATE TABLE " + table + " (a INTEGER); INSERT INTO " + table + " VALUES (1), (2)");
   EXPECT_FALSE(TableExists("x"));
-  TQDBDatabase database;
-  database.SetDatabaseName("Other");
-  database.SetDatabaseFileName(other);
-  database.Open();
-  auto x = std::make_unique<TQDBTable>();
-  x->SetDatabaseName("Other");
-  x->SetTableName("x");
-  x->Open();
-  EXPECT_EQ(x->RecordCount(), 2);
-  x.reset();
-  database.Close();
+  EXPECT_EQ(ColumnInFile(other, "x", "a"), (std::vector<std::string>{"1", "2"}));
   Run("CREATE INDEX ia ON " + table + " (a); DROP INDEX " + table + ".ia; DROP TABLE " + table);
 }
 

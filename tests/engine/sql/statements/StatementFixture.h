@@ -3,6 +3,7 @@
 // double that names its database and holds it while the text runs, on MEMORY or on a
 // database file reached through a database component of the alias "Book".
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,23 @@ protected:
         EXPECT_TRUE(FileBytes(Path) == before) << c.Text;
       }
     }
+  }
+
+  // The values of Column in the table Table of the database file File, as texts, sorted.
+  static std::vector<std::string> ColumnInFile(const std::string& File, const std::string& Table,
+                                               const std::string& Column) {
+    TQDBDatabase database;
+    database.SetDatabaseName("Other");
+    database.SetDatabaseFileName(File);
+    database.Open();
+    auto table = std::make_unique<TQDBTable>();
+    table->SetDatabaseName("Other");
+    table->SetTableName(Table);
+    table->Open();
+    std::vector<std::string> values;
+    for (; !table->Eof(); table->Next()) values.push_back(table->FieldByName(Column)->AsString());
+    std::sort(values.begin(), values.end());
+    return values;
   }
 
   // The flag the query holds its database by while a text runs.

@@ -36,6 +36,9 @@ const std::vector<std::string> kCorpus = {
     "GROUP BY fz.a HAVING COUNT(*) > 0 UNION ALL SELECT a, d FROM (SELECT a, d FROM fy) s",
     "CREATE TABLE fz (a INTEGER); SELECT a INTO fy FROM fz INTERSECT CORRESPONDING BY (a) SELECT a FROM fz; "
     "INSERT INTO fz (a) (SELECT a + 1 FROM fz)",
+    "CREATE TABLE fz (a INTEGER, b INTEGER, UNIQUE INDEX ua (a)); INSERT INTO fz VALUES (1, 2), (3, 4); "
+    "UPDATE fz x SET a = b, fz.b = a + 1 WHERE x.a > 0 ORDER BY a; UPDATE fz SET (a, b) = (SELECT 1, 2 FROM fz); "
+    "START TRANSACTION; DELETE FROM fz WHERE a IN (2, 4); COMMIT; DELETE FROM fz",
 };
 
 // What finds faults in these parsers: words and symbols that open, close or join.
@@ -44,7 +47,7 @@ void InsertFragment(std::string& Input, TSeededMutator& Mutator) {
       "(",         ")",      ",",       "'",        ".",      ";",          " AUTOINC(", " DEFAULT ", " NOT ",
       " NULL",     " PRIMARY KEY", " UNIQUE ", " INDEX ", " MINVALUE ", " MAXVALUE ", " PASSWORD ", " MEMORY ",
       " IF ",      " EXISTS ", " TO ",  " COLUMN ", " VALUES ", " SELECT ", ":a", "?", "-", "9999999999999999999",
-      " FROM ",    " WHERE ", " JOIN ", " ON ", " UNION ", " GROUP BY ", " ORDER BY ", " INTO ", "*"};
+      " FROM ",    " WHERE ", " JOIN ", " ON ", " UNION ", " GROUP BY ", " ORDER BY ", " INTO ", "*", " SET ", "="};
   Input.insert(Mutator.Below(Input.size() + 1), kFragments[Mutator.Below(std::size(kFragments))]);
 }
 

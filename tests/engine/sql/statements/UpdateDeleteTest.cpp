@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/foundation/memory/QDBException.h"
 #include "tests/engine/sql/statements/StatementFixture.h"
 #include "tests/support/ErrorMessage.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/ManualClock.h"
 
 namespace qdb::test {
@@ -160,6 +163,15 @@ TEST_P(UpdateDeleteTest, AFailingRowOutsideATransactionIsNotTriedAgain) {
   EXPECT_EQ(clock.Sleeps, 0);
 }
 
+TEST_P(UpdateDeleteTest, TheRowFormRefusesAMalformedColumnList) {
+  CreateRows();
+  ExpectFailuresLeaveTheFile({
+      {"UPDATE t SET (b = 1)", "Token ')' expected, but '=' found at line 1, column 17 - Native error: 30494"},
+      {"UPDATE t SET (b) 1", "Token '=' expected, but '1' found at line 1, column 18 - Native error: 30495"},
+  });
+  EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"1|10|100", "2|20|200", "3|30|300"}));
+}
+
 class UpdateDeleteOnFile : public UpdateDeleteTest {};
 INSTANTIATE_TEST_SUITE_P(File, UpdateDeleteOnFile, ::testing::Values("Book"));
 
@@ -197,6 +209,84 @@ TEST_P(UpdateDeleteOnFile, ARowLockedByAnotherConnectionsTransactionStopsTheChan
   table.reset();
   other.Close();
   EXPECT_EQ(Run("UPDATE t SET b = 1")->RowsAffected(), 3);
+}
+
+TEST_P(UpdateDeleteOnFile, AFailedWriteOfTheBatchLeavesTheRowsAsTheyWere) {
+  const std::vector<std::string> statements = {"UPDATE t SET b = b + 1, k = k + 1", "DELETE FROM t WHERE a >= 2"};
+  const std::vector<std::vector<std::string>> after = {{"1|11|101", "2|21|201", "3|31|301"}, {"1|10|100"}};
+  const std::vector<std::string> before = {"1|10|100", "2|20|200", "3|30|300"};
+  CreateRows();
+  FDatabase->FlushBuffers();
+  const std::string original = FileBytes(Path);
+  // Closes the file, puts Bytes in its place unless it is null, and opens it again.
+  const auto reopen = [&](const std::string* Bytes) {
+    Query->SetDBFlag(kRunFlag, false);
+    FDatabase->Close();
+    if (Bytes != nullptr) std::ofstream(Path, std::ios::binary | std::ios::trunc) << *Bytes;
+    FDatabase->Open();
+    Query->SetDBFlag(kRunFlag, true);
+  };
+  for (std::size_t s = 0; s < statements.size(); ++s) {
+    int writes = 0;
+    {
+      FileFaults clean;
+      Run(statements[s]);
+      writes = clean.Calls(FileFaults::Call::PWrite);
+    }
+    ASSERT_GT(writes, 0);
+    for (int failing = 1; failing <= writes; ++failing) {
+      SCOPED_TRACE(statements[s] + ", write " + std::to_string(failing));
+      reopen(&original);
+      bool failed = false;
+      {
+        FileFaults faults;
+        faults.FailFrom(FileFaults::Call::PWrite, ENOSPC, failing, failing);
+        try {
+          Run(statements[s]);
+        } catch (const plat::Exception&) {
+          failed = true;
+        }
+      }
+      reopen(nullptr);
+      const std::vector<std::string> rows = CheckedRows();
+      // A statement that reports its failure changed nothing.
+      if (failed) {
+        EXPECT_EQ(rows, before);
+      } else {
+        EXPECT_EQ(rows, after[s]);
+      }
+    }
+    reopen(&original);
+  }
+}
+
+TEST_P(UpdateDeleteOnFile, AFileNameBeforeTheTableChangesTheTableOfThatFile) {
+  const std::string other = Dir.File("Other.lrx");
+  CreateFile(other);
+  const std::string table = "'" + other + "'.x";
+  Run("CREATE TABLE " + table + " (a INTEGER); INSERT INTO " + table + " VALUES (1), (2), (3)");
+  EXPECT_EQ(Run("UPDATE " + table + " SET a = a + 10 WHERE a > 1")->RowsAffected(), 2);
+  EXPECT_EQ(Run("DELETE FROM " + table + " WHERE a = 12")->RowsAffected(), 1);
+  EXPECT_EQ(ColumnInFile(other, "x", "a"), (std::vector<std::string>{"1", "13"}));
+}
+
+class UpdateDeleteOnTemp : public StatementTest {
+protected:
+  void SetUp() override {
+    StatementTest::SetUp();
+    UseQueryAlias("TEMP");
+  }
+};
+
+TEST_F(UpdateDeleteOnTemp, TemporaryTablesRefuseChangesAndDeletesAlike) {
+  Run("CREATE TABLE tt (a INTEGER); INSERT INTO tt VALUES (1), (2)");
+  EXPECT_THROW(Run("UPDATE tt SET a = 5"), EQDBEngineError);
+  EXPECT_THROW(Run("DELETE FROM tt WHERE a = 1"), EQDBEngineError);
+  auto table = NewTable("tt");
+  table->Open();
+  EXPECT_EQ(table->RecordCount(), 2);
+  table.reset();
+  Run("DROP TABLE tt");
 }
 
 }  // namespace
