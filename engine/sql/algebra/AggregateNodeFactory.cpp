@@ -1,17 +1,17 @@
 #include "engine/sql/algebra/AggregateNodeFactory.h"
 
-#include "engine/sql/expressions/QDBNodeFactories.h"
 #include "engine/sql/nodes/QDBExprNodeAggregated.h"
 
 namespace qdb {
 
-void RegisterAggregateNodeFactory() {
-  SetAggregateNodeFactory([](TQDBDataOperator Operator, bool Distinct,
-                             TQDBExprNode::TNodePtr Argument) -> TQDBExprNode::TNodePtr {
+TQDBAggregateNodeFactory AggregatedNodeMaker() {
+  return [](TQDBDataOperator Operator, bool Distinct, TQDBExprNode::TNodePtr Argument) -> TQDBExprNode::TNodePtr {
     if (!Argument) return std::make_unique<TQDBExprNodeAggregated>(Operator);
     return std::make_unique<TQDBExprNodeAggregated>(Operator, Distinct, std::move(Argument));
-  });
+  };
 }
+
+void RegisterAggregateNodeFactory() { SetAggregateNodeFactory(AggregatedNodeMaker()); }
 
 void UnregisterAggregateNodeFactory() { SetAggregateNodeFactory(nullptr); }
 

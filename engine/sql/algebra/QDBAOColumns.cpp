@@ -108,7 +108,7 @@ std::int32_t TQDBAO::FieldExists(const std::string& FieldName, const std::string
     const bool named = AsciiUpperCase(column.FieldName) == wanted || AsciiUpperCase(column.DisplayName) == wanted;
     if (!named || !TableMatches(TableName, FTableName, FTableAlias)) continue;
     if (ScanOnlyVisibleFields && column.IsHidden) continue;
-    if (FieldNumbers && Collect(FieldNumbers, i)) ++found;
+    if (Collect(FieldNumbers, i)) ++found;
     if (unhideHere) column.IsHidden = false;
     break;
   }

@@ -179,7 +179,14 @@ TParsedNode TQDBExpression::ParseNullLiteral() {
 
 TParsedNode TQDBExpression::ParseRowValue() {
   CountRuleCall();
-  if (TParsedNode subquery = ParseSubquery(true, true)) return subquery;
+  const std::int32_t mark = SaveTokenNo();
+  if (TParsedNode subquery = ParseSubquery(true, true)) {
+    // "(SELECT ...) * 2": the subquery is an operand of a value expression.
+    const bool operand = TokenTextIs(u"*") || TokenTextIs(u"/") || TokenTextIs(u"+") || TokenTextIs(u"-") ||
+                         TokenTextIs(u"||");
+    if (!operand) return subquery;
+  }
+  RestoreTokenNo(mark);
   return ParseRowValueElement();
 }
 

@@ -4,12 +4,12 @@ namespace qdb {
 namespace {
 
 TQDBSubqueryNodeFactory& SubqueryFactorySlot() {
-  static TQDBSubqueryNodeFactory factory;
+  thread_local TQDBSubqueryNodeFactory factory;
   return factory;
 }
 
 TQDBAggregateNodeFactory& AggregateFactorySlot() {
-  static TQDBAggregateNodeFactory factory;
+  thread_local TQDBAggregateNodeFactory factory;
   return factory;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The factories of the nodes that SELECT execution brings: subqueries and aggregates.
-// The SQL layer sets them when it can run them; until then the parser raises a clear
-// error at the first subquery or aggregate it meets.
+// The SQL statements set them, for the parsing thread, while they parse the places
+// that allow them; elsewhere (filters, defaults) the parser raises a clear error at
+// the first subquery or aggregate it meets.
 
 #include <functional>
 #include <memory>

@@ -33,6 +33,12 @@ bool TQDBLexer::GetNextCommand() {
   return FCurrentCommandNo < NumCommands();
 }
 
+bool TQDBLexer::SetCurrentCommandNo(std::int32_t CommandNo) {
+  if (CommandNo < 0 || CommandNo > NumCommands()) return false;
+  FCurrentCommandNo = CommandNo;
+  return true;
+}
+
 bool TQDBLexer::GetCurrentToken(TToken& Token) const {
   const TSQLCommand* command = CurrentCommand();
   if (command == nullptr || !command->HasToken(command->CurrentTokenNo)) {

@@ -31,6 +31,10 @@ public:
 
   // Moves to the next command; false once past the last one.
   bool GetNextCommand();
+  // Makes command CommandNo current again (a subquery re-read after its statement's
+  // parse); NumCommands() stands past the last one, as GetNextCommand leaves it. False,
+  // and nothing changed, for another number.
+  bool SetCurrentCommandNo(std::int32_t CommandNo);
 
   // The token operations act on the current command; without one they find no token.
   // A token that is not there leaves Token's kind tktNone (and, when looking ahead,

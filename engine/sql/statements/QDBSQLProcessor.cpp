@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "engine/foundation/memory/QDBException.h"
-#include "engine/sql/algebra/AggregateNodeFactory.h"
 #include "engine/sql/lexer/QDBLexer.h"
 #include "engine/sql/statements/QDBDDLAlterTable.h"
 #include "engine/sql/statements/QDBDDLIndexStatements.h"
@@ -35,19 +34,11 @@ void ExpectObjectKeyword(TQDBLexer& Lexer, TToken& Token, std::int32_t EndCode, 
   RaiseWithText(WrongCode, "Object type keyword expected, but '%s' found at line %d, column %d", Token);
 }
 
-// The parser builds aggregate calls while a processor lives: outside SELECT (a
-// dataset's filter, say) it refuses them.
-int LiveProcessors = 0;
-
 }  // namespace
 
-TQDBSQLProcessor::TQDBSQLProcessor(TQDBDataSet& Query) : FQuery(Query) {
-  if (LiveProcessors++ == 0) RegisterAggregateNodeFactory();
-}
+TQDBSQLProcessor::TQDBSQLProcessor(TQDBDataSet& Query) : FQuery(Query) {}
 
-TQDBSQLProcessor::~TQDBSQLProcessor() {
-  if (--LiveProcessors == 0) UnregisterAggregateNodeFactory();
-}
+TQDBSQLProcessor::~TQDBSQLProcessor() = default;
 
 TQDBVariant& TQDBSQLProcessor::AddParam(const std::u16string& Name) {
   TQDBSQLParam& param = FSQLParams.AddCreated();

@@ -2,6 +2,7 @@
 #include "engine/components/datasets/QDBDataSet.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/sql/expressions/QDBExpression.h"
+#include "engine/sql/statements/NodeFactoryScopes.h"
 #include "engine/sql/operators/QDBAO.h"
 #include "engine/sql/lexer/AsciiText.h"
 #include "engine/sql/lexer/QDBLexer.h"
@@ -36,6 +37,9 @@ TQDBSQLSelect::~TQDBSQLSelect() {
 
 void TQDBSQLSelect::Parse() {
   if (!GetCurrentToken()) throw EQDBException(30155, "Blank SQL command");
+  // Subqueries may stand in every clause; aggregates only in the select list and HAVING.
+  TSubqueryFactoryScope subqueries(LQuery);
+  TAggregateFactoryScope noAggregates(false);
   ParseSelectKeyword();
   ParseSetQuantifier();
   ParseTop();
@@ -103,6 +107,7 @@ void TQDBSQLSelect::ParseSelectList() {
 }
 
 void TQDBSQLSelect::ParseSelectListItem() {
+  TAggregateFactoryScope aggregates(true);
   auto expression = std::make_unique<TQDBExpression>();
   expression->InMemory = LQuery.InMemory();
   expression->ParseForValueExpression(&LQuery, &LLex);
@@ -370,6 +375,7 @@ void TQDBSQLSelect::ParseFieldList(TQDBFields& Fields) {
 void TQDBSQLSelect::ParseHaving() {
   if (!GetCurrentToken() || !IsReservedWord(Token, rwHAVING)) return;
   GetNextToken();
+  TAggregateFactoryScope aggregates(true);
   HavingCondition = ParseCondition(false);
 }
 

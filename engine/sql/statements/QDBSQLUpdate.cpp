@@ -6,6 +6,7 @@
 #include "engine/foundation/values/QDBVariant.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/statements/CopyVariantToField.h"
+#include "engine/sql/statements/NodeFactoryScopes.h"
 #include "engine/sql/statements/QDBSQLSelect.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "platform/os/Clock.h"
@@ -42,10 +43,14 @@ void TQDBSQLUpdate::Parse() {
   const std::int32_t tableEnd = LLex.GetCurrentTokenNo();
   if (!GetCurrentToken() || !IsReservedWord(Token, rwSET)) RaiseExpected(30220, "SET");
   GetNextToken();
-  if (Token.TokenType == tktLeftParenthesis)
-    ParseRowSubquerySet();
-  else
-    ParseSetList();
+  {
+    // A new value may be a subquery, and the row form is one.
+    TSubqueryFactoryScope subqueries(LQuery);
+    if (Token.TokenType == tktLeftParenthesis)
+      ParseRowSubquerySet();
+    else
+      ParseSetList();
+  }
   // Whatever follows the SET part must be the WHERE condition: nothing is passed over.
   if (GetCurrentToken() && !IsReservedWord(Token, rwWHERE))
     RaiseWithTokenText(20260, "End of SQL command expected, but '%s' found at line %d, column %d");

@@ -139,6 +139,23 @@ TEST_P(JoinAndSetOperatorsTest, EveryJoinKindOverRunsOfEqualKeys) {
   }
 }
 
+// A column is counted without a list to collect its number in, so that an equality of
+// two tables' columns becomes a join key (else the join crossed every pair of rows).
+TEST_P(JoinAndSetOperatorsTest, AnEqualityOfTwoTablesColumnsBecomesAJoinKey) {
+  MakeTable("L", {"A", "C"}, {{1, 1}});
+  MakeTable("R", {"B", "C"}, {{1, 1}});
+  std::unique_ptr<TQDBAOTable> left = Scan("L");
+  std::unique_ptr<TQDBAOTable> right = Scan("R");
+  EXPECT_EQ(left->FieldExists("A", "", false, nullptr, false, false), 1);
+  EXPECT_EQ(left->FieldExists("A", "R", false, nullptr, false, false), 0);
+  std::vector<TQDBSelectListItem> keys1, keys2;
+  EXPECT_EQ(ParseCondition("L.A = R.B")->ExtractJoinConditions(left.get(), right.get(), keys1, keys2), 1);
+  ASSERT_EQ(keys1.size(), 1u);
+  EXPECT_EQ(keys1[0].FieldName + keys2[0].FieldName, "AB");
+  EXPECT_QDB_ERROR(ParseCondition("C = L.A")->ExtractJoinConditions(left.get(), right.get(), keys1, keys2), 10404,
+                   "Ambiguous field reference to 'C' - Native error: 10404");
+}
+
 TEST_P(JoinAndSetOperatorsTest, CrossAndNaturalJoinsAndColumnNames) {
   MakeTable("A", {"ID", "X"}, {{1, 7}, {2, 8}});
   MakeTable("B", {"ID"}, {{2}, {3}});

@@ -32,6 +32,26 @@ TEST(LexerCursor, CommandsAreReadOneAfterTheOther) {
   EXPECT_FALSE(lexer.GetCurrentToken(token));
 }
 
+// A command is made current again by its number, its own token position kept; the
+// number of commands stands past the last one; other numbers change nothing.
+TEST(LexerCursor, ACommandIsMadeCurrentAgainByItsNumber) {
+  TQDBLexer lexer(u"a b; c", nullptr, false);
+  TToken token;
+  lexer.GetNextCommand();
+  lexer.GetNextToken(token);
+  while (lexer.GetNextCommand()) {
+  }
+  EXPECT_TRUE(lexer.SetCurrentCommandNo(0));
+  ASSERT_TRUE(lexer.GetCurrentToken(token));
+  EXPECT_EQ(Text(token), "b");
+  EXPECT_FALSE(lexer.SetCurrentCommandNo(3));
+  EXPECT_FALSE(lexer.SetCurrentCommandNo(-1));
+  EXPECT_EQ(lexer.CurrentCommandNo(), 0);
+  EXPECT_TRUE(lexer.SetCurrentCommandNo(2));
+  EXPECT_FALSE(lexer.GetCurrentToken(token));
+  EXPECT_FALSE(lexer.GetNextCommand());
+}
+
 TEST(LexerCursor, TokensAreReadForwardAndBack) {
   TQDBLexer lexer(u"a ( b , c ) d", nullptr, false);
   ASSERT_TRUE(lexer.GetNextCommand());

@@ -6,11 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "tests/engine/sql/ResultTables.h"
 #include "tests/engine/sql/statements/StatementFixture.h"
+#include "tests/support/ErrorMessage.h"
 
 namespace qdb::test {
+
+struct QueryCase {
+  std::string Text;
+  std::vector<std::string> Rows;
+};
+
+struct QueryErrorCase {
+  std::string Text;
+  std::string Message;
+};
 
 class SelectTest : public StatementTest {
 protected:
@@ -37,6 +49,25 @@ protected:
     return result;
   }
   std::vector<std::string> Rows(const std::string& Text) { return ReadRows(*Open(Text).View); }
+  // Each query's rows, read live and through a TEMP result.
+  void ExpectRowsLiveAndNot(const std::vector<QueryCase>& Cases) {
+    for (const QueryCase& c : Cases) {
+      for (bool live : {false, true}) {
+        try {
+          EXPECT_EQ(ReadRows(*Open(c.Text, live).View), c.Rows) << c.Text << (live ? " live" : "");
+        } catch (const plat::Exception& e) {
+          ADD_FAILURE() << c.Text << (live ? " live: " : ": ") << e.Message();
+        }
+      }
+    }
+  }
+  // Each query's error message, opened live and not.
+  void ExpectMessagesLiveAndNot(const std::vector<QueryErrorCase>& Cases) {
+    for (const QueryErrorCase& c : Cases) {
+      for (bool live : {false, true})
+        EXPECT_EQ(MessageOf<EQDBException>([&] { Open(c.Text, live); }), c.Message) << c.Text;
+    }
+  }
   static std::vector<std::string> FieldNames(TQDBTable& Table) {
     std::vector<std::string> names;
     for (int i = 0; i < Table.Fields().Count(); ++i) names.push_back(Table.Fields()[i]->FieldName());

@@ -14,16 +14,6 @@
 namespace qdb::test {
 namespace {
 
-struct QueryCase {
-  std::string Text;
-  std::vector<std::string> Rows;
-};
-
-struct ErrorCase {
-  std::string Text;
-  std::string Message;
-};
-
 class SelectQueries : public SelectOnEveryDatabase {
 protected:
   void SetUp() override {
@@ -42,7 +32,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Places, SelectQueries, ::testing::Values("MEMORY", "Book"));
 
 TEST_P(SelectQueries, ReturnTheRowsOfEveryClause) {
-  const std::vector<QueryCase> cases = {
+  ExpectRowsLiveAndNot({
       // Joins: a comma list keyed by WHERE, the join kinds, USING, a FROM subquery.
       {"SELECT t.a, u.d FROM t, u WHERE t.a = u.a ORDER BY 1", {"1|one", "2|two"}},
       {"SELECT t.a, u.d FROM t, u WHERE t.a = u.a AND u.d <> 'one'", {"2|two"}},
@@ -77,21 +67,11 @@ TEST_P(SelectQueries, ReturnTheRowsOfEveryClause) {
       {"SELECT a FROM t MINUS SELECT a FROM u ORDER BY a DESC", {"4", "3"}},
       {"SELECT a FROM u EXCEPT SELECT a FROM t INTERSECT SELECT a FROM t WHERE a > 1 ORDER BY 1", {"1", "5"}},
       {"(SELECT a FROM u EXCEPT SELECT a FROM t) UNION SELECT a FROM t WHERE a = 4 ORDER BY 1", {"4", "5"}},
-  };
-  for (const QueryCase& c : cases) {
-    for (bool live : {false, true}) {
-      try {
-        TResult result = Open(c.Text, live);
-        EXPECT_EQ(ReadRows(*result.View), c.Rows) << c.Text << (live ? " live" : "");
-      } catch (const plat::Exception& e) {
-        ADD_FAILURE() << c.Text << (live ? " live: " : ": ") << e.Message();
-      }
-    }
-  }
+  });
 }
 
 TEST_P(SelectQueries, MalformedOrInapplicableQueriesFailWithTheirMessage) {
-  const std::vector<ErrorCase> cases = {
+  ExpectMessagesLiveAndNot({
       {"SELECT a FROM t HAVING a > 1", "'Having' condition is not applicable - Native error: 20244"},
       {"SELECT a FROM t WHERE nosuch = 1", "Search condition is not applicable - Native error: 30144"},
       {"SELECT t.a FROM t JOIN u ON t.a = u.a AND nosuch.x = 1",
@@ -122,11 +102,7 @@ TEST_P(SelectQueries, MalformedOrInapplicableQueriesFailWithTheirMessage) {
       {"SELECT a INTO x., FROM t", "Table name expected, but ',' found at line 1, column 17 - Native error: 30166"},
       {"SELECT a FROM t WHERE a = 1 ORDER BY nosuch",
        "Column 'nosuch' from ORDER BY clause not found - Native error: 30195"},
-  };
-  for (const ErrorCase& c : cases) {
-    for (bool live : {false, true})
-      EXPECT_EQ(MessageOf<EQDBException>([&] { Open(c.Text, live); }), c.Message) << c.Text;
-  }
+  });
 }
 
 TEST_P(SelectQueries, ResultTablesCarryLargeObjectColumns) {

@@ -1,0 +1,102 @@
+-- Tables and their rows, inserted through parameters.
+CREATE TABLE dept (id INTEGER, name VARCHAR(20), city VARCHAR(20))
+INSERT INTO dept VALUES (:id, :name, :city) <- 10, 'sales', 'oslo' | 20, 'research', 'bergen' | 30, 'ops', null | 40, 'empty', 'oslo'
+CREATE TABLE emp (id INTEGER, name VARCHAR(20), dept INTEGER, salary INTEGER, boss INTEGER)
+INSERT INTO emp VALUES (:id, :name, :dept, :salary, :boss) <- 1, 'ann', 10, 3000, null | 2, 'bob', 10, 2000, 1 | 3, 'cy', 20, 2500, 1 | 4, 'dee', 20, 2500, 3 | 5, 'eve', null, 1000, 3 | 6, 'fay', 30, null, 1 | 7, 'gus', 99, 1500, 2
+CREATE TABLE num (k INTEGER)
+INSERT INTO num VALUES (:k) <- 1 | 2 | 2 | 3 | null
+CREATE TABLE two (k INTEGER)
+INSERT INTO two VALUES (:k) <- 2 | 3 | 4
+INSERT INTO two VALUES (5), (6)
+
+-- A transaction kept and one rolled back (ROLLBACK covers database files only).
+file: CREATE TABLE tx (k INTEGER)
+file: START TRANSACTION ~> BEGIN
+file: INSERT INTO tx VALUES (:k) <- 1 | 2
+file: COMMIT
+file: START TRANSACTION ~> BEGIN
+file: INSERT INTO tx VALUES (:k) <- 3
+file: ROLLBACK
+file: SELECT k FROM tx ORDER BY k
+file: DROP TABLE tx
+
+-- One table: conditions and ORDER BY by name, number and unselected column, both ways over nulls.
+SELECT name, salary FROM emp WHERE salary >= 2000 AND dept = 10
+SELECT name FROM emp WHERE name LIKE '%e%'
+SELECT name FROM emp ORDER BY salary, name
+SELECT name FROM emp ORDER BY salary DESC, name
+SELECT name, salary FROM emp ORDER BY 2 DESC, 1
+SELECT name FROM emp ORDER BY boss DESC, id
+SELECT id, salary + 100 AS raised FROM emp WHERE boss IS NULL OR boss = 3 ORDER BY raised
+SELECT DISTINCT dept FROM emp
+SELECT DISTINCT salary FROM emp WHERE salary IS NOT NULL ORDER BY salary DESC
+
+-- Joins: every kind, extra ON conditions, comma lists, self joins and derived tables.
+SELECT e.name, d.name FROM emp e JOIN dept d ON e.dept = d.id ORDER BY e.name
+SELECT e.name, d.name FROM emp e INNER JOIN dept d ON e.dept = d.id AND d.city = 'oslo'
+SELECT e.name, d.name FROM emp e LEFT JOIN dept d ON e.dept = d.id ORDER BY e.name
+SELECT e.name, d.name FROM emp e LEFT OUTER JOIN dept d ON e.dept = d.id AND e.salary > 2000
+SELECT e.name, d.name FROM emp e RIGHT JOIN dept d ON e.dept = d.id
+SELECT e.name, d.name FROM emp e RIGHT JOIN dept d ON e.dept = d.id AND e.salary < 2500
+SELECT e.name, d.name FROM emp e FULL OUTER JOIN dept d ON e.dept = d.id
+SELECT e.name, d.name FROM emp e FULL JOIN dept d ON e.dept = d.id AND d.city = 'oslo'
+SELECT e.name, d.city FROM emp e, dept d WHERE e.dept = d.id AND e.salary > 2000
+SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY e.name
+SELECT COUNT(*) FROM emp CROSS JOIN dept
+SELECT n.k, t.k FROM num n JOIN two t ON n.k = t.k
+SELECT s.name FROM (SELECT name, salary FROM emp WHERE salary > 2000) s ORDER BY s.name
+SELECT s.dept, d.name FROM (SELECT dept, COUNT(*) AS c FROM emp GROUP BY dept) s JOIN dept d ON s.dept = d.id WHERE s.c > 1
+
+-- Grouping, every aggregate, HAVING.
+SELECT dept, COUNT(*), COUNT(salary), SUM(salary), MIN(salary), MAX(salary) FROM emp GROUP BY dept
+SELECT dept, AVG(salary) FROM emp GROUP BY dept
+SELECT dept, COUNT(*) FROM emp GROUP BY dept HAVING COUNT(*) > 1
+SELECT dept, SUM(salary) FROM emp WHERE salary > 1000 GROUP BY dept HAVING SUM(salary) > 2000 ORDER BY dept
+SELECT COUNT(*), SUM(salary), MIN(name), MAX(name) FROM emp
+SELECT COUNT(*), SUM(salary), AVG(salary) FROM emp WHERE salary > 99999
+SELECT COUNT DISTINCT (salary) FROM emp ~> SELECT COUNT(DISTINCT salary) FROM emp
+SELECT d.name, COUNT(e.id) FROM dept d LEFT JOIN emp e ON e.dept = d.id GROUP BY d.name ORDER BY d.name
+SELECT DISTINCT COUNT(*) FROM emp GROUP BY dept
+
+-- TOP n, m as LIMIT n OFFSET m - 1.
+SELECT TOP 3 name FROM emp ORDER BY name ~> SELECT name FROM emp ORDER BY name LIMIT 3
+SELECT TOP 2, 3 name FROM emp ORDER BY name ~> SELECT name FROM emp ORDER BY name LIMIT 2 OFFSET 2
+SELECT TOP 2 dept, COUNT(*) FROM emp GROUP BY dept ORDER BY 2 DESC, 1 ~> SELECT dept, COUNT(*) FROM emp GROUP BY dept ORDER BY 2 DESC, 1 LIMIT 2
+
+-- Set operations; INTERSECT ALL and EXCEPT ALL, which SQLite lacks, with their rows.
+SELECT k FROM num UNION SELECT k FROM two
+SELECT k FROM num UNION ALL SELECT k FROM two
+SELECT k FROM num INTERSECT SELECT k FROM two
+SELECT k FROM num EXCEPT SELECT k FROM two
+SELECT k FROM num MINUS SELECT k FROM two ~> SELECT k FROM num EXCEPT SELECT k FROM two
+SELECT k FROM num UNION SELECT k FROM two ORDER BY 1 DESC
+SELECT k FROM num WHERE k > 1 INTERSECT ALL SELECT k FROM two => 2 / 2 / 3
+SELECT k FROM num WHERE k > 0 EXCEPT ALL SELECT k FROM two WHERE k = 2 => 1 / 3
+SELECT name FROM emp WHERE dept = 10 UNION SELECT name FROM dept WHERE city = 'oslo'
+
+-- Subqueries: scalar, IN, EXISTS, correlated, ANY and ALL.
+SELECT name FROM emp WHERE salary = (SELECT MAX(salary) FROM emp)
+SELECT name FROM emp WHERE dept IN (SELECT id FROM dept WHERE city = 'oslo')
+SELECT name FROM emp WHERE dept NOT IN (SELECT id FROM dept WHERE city IS NULL)
+SELECT d.name FROM dept d WHERE EXISTS (SELECT * FROM emp e WHERE e.dept = d.id)
+SELECT d.name FROM dept d WHERE NOT EXISTS (SELECT * FROM emp e WHERE e.dept = d.id)
+SELECT e.name, (SELECT d.name FROM dept d WHERE d.id = e.dept) FROM emp e
+SELECT name FROM emp e WHERE salary > (SELECT AVG(salary) FROM emp x WHERE x.dept = e.dept)
+SELECT name FROM emp WHERE salary > ALL (SELECT salary FROM emp WHERE dept = 20) => ann
+SELECT name FROM emp WHERE salary < ANY (SELECT salary FROM emp WHERE dept = 20) => bob / eve / gus
+SELECT name FROM emp WHERE salary > ALL (SELECT salary FROM emp WHERE dept = 77) => ann / bob / cy / dee / eve / fay / gus
+
+-- Data changes, with parameters and subqueries; their counts compared.
+UPDATE emp SET salary = salary + :raise WHERE dept = :dept <- 10, 20 | 5, 99
+UPDATE emp SET boss = (SELECT MIN(id) FROM emp) WHERE boss IS NULL
+UPDATE emp SET dept = 30 WHERE dept IN (SELECT id FROM dept WHERE city = 'bergen')
+DELETE FROM num WHERE k = :k <- 2 | 7
+DELETE FROM two WHERE k NOT IN (SELECT k FROM num WHERE k IS NOT NULL)
+SELECT id, name, dept, salary, boss FROM emp ORDER BY id
+SELECT k FROM num
+SELECT k FROM two
+
+DROP TABLE emp
+DROP TABLE dept
+DROP TABLE num
+DROP TABLE two
