@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QMessageBox>
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QSpontaneKeyEvent>
+#include <QWindow>
 
 #include "app/bookstore/BodyFields.h"
 #include "app/bookstore/BookStyleSheet.h"
@@ -33,6 +36,7 @@
 #include "platform/richtext/RichViewEdit.h"
 #include "tests/app/bookstore/OpenBook.h"
 #include "tests/app/bookwindow/ItemWindow.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/ManualClock.h"
 
 namespace larderix::test {
@@ -99,6 +103,7 @@ protected:
   void WithBook(const std::function<void(TOpenBook&, plat::TRichViewEdit&)>& Change) {
     CloseWindow();
     TOpenBook book(Path, "Direct");
+    book.Database.OnNeedRepair = [](qdb::TQDBDatabase&, bool& DoRepair) { DoRepair = true; };
     book.Open();
     plat::TRVStyle sheet;
     plat::TRichViewEdit editor(sheet);
@@ -273,27 +278,36 @@ public:
   std::uint64_t TickCount() override { return Now += TVisual::kEventsEveryMS + 1; }
 };
 
-// Presses Stop of the window's progress window in the step at which its bar reaches
-// Step; the bar's value at the press is kept in Pressed.
-class TStopAtStep : public QObject {
+// Watches a run of the window's progress window: in the step at which its bar reaches
+// Step, Action runs once (Reached keeps the bar's value then); every text the run
+// queues is kept in Texts.
+class TAtStep : public QObject {
 public:
-  TStopAtStep(QWidget& Window, int Step) : FWindow(Window), FStep(Step) {
+  using TAction = std::function<void(TVisual&)>;
+  TAtStep(QWidget& Window, int Step, TAction Action) : FWindow(Window), FStep(Step), FAction(std::move(Action)) {
     connect(&FTimer, &QTimer::timeout, this, [this] {
       auto* visual = FWindow.findChild<TVisual*>();
-      if (visual == nullptr || Pressed > 0 || visual->Progress->value() < FStep) return;
-      Pressed = visual->Progress->value();
-      visual->btnStop->click();
+      if (visual == nullptr) return;
+      if (!visual->NextText.empty() && (Texts.empty() || Texts.back() != visual->NextText))
+        Texts.push_back(visual->NextText);
+      if (Reached > 0 || visual->Progress->value() < FStep) return;
+      Reached = visual->Progress->value();
+      FAction(*visual);
     });
     FTimer.start(0);
   }
-  int Pressed = 0;
+  int Reached = 0;
+  std::vector<std::string> Texts;
 
 private:
   TSteppingClock FClock;
   QWidget& FWindow;
   int FStep;
+  TAction FAction;
   QTimer FTimer;
 };
+
+void PressStop(TVisual& Visual) { Visual.btnStop->click(); }
 
 TEST_F(BookFormTemplates, ApplyToAllStoppedLeavesLaterRowsAsStored) {
   TTestBookOptions options;
@@ -305,10 +319,14 @@ TEST_F(BookFormTemplates, ApplyToAllStoppedLeavesLaterRowsAsStored) {
   const auto before = StoredBodies();
 
   OpenWindow();
-  std::optional<TStopAtStep> stop;
-  stop.emplace(*Form, 7);
+  std::optional<TAtStep> stop;
+  stop.emplace(*Form, 7, PressStop);
   Form->TplAll();
-  const int done = stop->Pressed;
+  const int done = stop->Reached;
+  const auto first = std::min_element(Book.Items.begin(), Book.Items.end(),
+                                     [](const TTestBookItem& A, const TTestBookItem& B) { return A.ID < B.ID; });
+  ASSERT_FALSE(stop->Texts.empty());
+  EXPECT_EQ(stop->Texts.front(), first->Name.toStdString());
   stop.reset();
   ASSERT_EQ(done, 7);
   EXPECT_EQ(Host.StatusText, "Шаблон применен");
@@ -331,6 +349,45 @@ TEST_F(BookFormTemplates, ApplyToAllStoppedLeavesLaterRowsAsStored) {
     EXPECT_TRUE(InTemplateStyle(id, "Descr", Config->stDescr));
     EXPECT_TRUE(InTemplateStyle(id, "Struct", Config->stStruct));
   }
+}
+
+TEST_F(BookFormTemplates, FailedGroupCommitLeavesEveryRowWhole) {
+  using qdb::test::FileFaults;
+  const auto before = StoredBodies();
+  OpenWindow();
+  Boxes.Seen.clear();
+  {
+    FileFaults faults;
+    faults.FailFrom(FileFaults::Call::FDataSync, EIO, 1, 100000);
+    faults.FailFrom(FileFaults::Call::FSync, EIO, 1, 100000);
+    Form->TplAll();
+  }
+  ASSERT_FALSE(Boxes.Seen.empty());
+  EXPECT_EQ(Boxes.Seen.back().Icon, int(QMessageBox::Critical));
+  EXPECT_NE(Host.StatusText, "Шаблон применен");
+  CloseWindow();
+  for (const auto& [id, bodies] : StoredBodies()) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(bodies == before.at(id) || InTemplateStyle(id, "Comment", Config->stComment));
+  }
+}
+
+// The window system's request to close the book window, in the middle of a run.
+TEST_F(BookFormTemplates, CloseRequestDuringApplyToAllIsRefused) {
+  OpenWindow();
+  {
+    TAtStep atStep(*Form, 2, [&](TVisual&) {
+      QCloseEvent close;
+      QSpontaneKeyEvent::setSpontaneous(&close);
+      QCoreApplication::sendEvent(Form->windowHandle(), &close);
+    });
+    Form->TplAll();
+    EXPECT_EQ(atStep.Reached, 2);
+  }
+  QApplication::processEvents();
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_EQ(Host.StatusText, "Шаблон применен");
+  for (const auto& [id, bodies] : StoredBodies()) EXPECT_TRUE(InTemplateStyle(id, "Descr", Config->stDescr)) << id;
 }
 
 // ---- Compression ----
@@ -445,10 +502,12 @@ TEST_F(BookFormImages, AllRowsStoppedOrEndedByADamagedBody) {
     OpenWindow();
     Boxes.Seen.clear();
     ChooseScope(1);
-    std::optional<TStopAtStep> stop;
-    if (c.StopAt > 0) stop.emplace(*Form, c.StopAt);
+    std::optional<TAtStep> stop;
+    stop.emplace(*Form, c.StopAt > 0 ? c.StopAt : int(ids.size()) + 1, PressStop);
     Form->ConvertImages();
-    const int converted = c.Converted >= 0 ? c.Converted : stop->Pressed - 1;
+    const int converted = c.Converted >= 0 ? c.Converted : stop->Reached - 1;
+    ASSERT_GE(stop->Texts.size(), 3u);
+    EXPECT_EQ(stop->Texts[2], "Подождите пожалуйста...\n\r обработано 2 из 10 записей.");
     stop.reset();
     EXPECT_EQ(Host.StatusText, "Конвертация картинок завершена.");
     ASSERT_FALSE(Boxes.Seen.empty());
