@@ -159,6 +159,47 @@ private:
 public:
   // ---- end of the item's block ----
 
+  // ---- Style templates and picture compression ----
+  // The template on the row on which "Recipes" stands: each of the four parts in the
+  // element style of its part (texts in the text style, links with a target in the
+  // link style derived from it, every paragraph in the paragraph style), then the row
+  // posted. The parts stop at the first that fails, whose message is returned (empty:
+  // every part restyled); when that part failed while its field was being written, the
+  // row's edit is taken back and the row stays as stored. The caller saves the sheet.
+  std::string ApplyTemplateCurRec();
+  // Ctrl+T: the template on the selected item's row, the sheet stored with it.
+  void TplCurrent();
+  // The template on every row from the first, with the progress window and Stop.
+  void TplAll();
+  // Asks for the scope and compresses the bitmaps of the current item or of every row.
+  void ConvertImages();
+
+private:
+  // The rows of a template run that kept a part unchanged: their count, and what the
+  // first one's message said.
+  struct TTemplateFaults {
+    int Rows = 0;
+    std::string First;
+    void Note(const std::string& RowName, const std::string& Fault);
+  };
+  // "Шаблон применен" in the status line, or the count of rows with faults and once the
+  // warning box of the first.
+  void ReportTemplateRun(const TTemplateFaults& Faults);
+  // The "Name" of the row on which "Recipes" stands.
+  std::string CurrentRowName();
+  void ConvertCurrentImages();
+  void ConvertAllImages();
+  // One part of the current row, in edit state, loaded into the hidden editor,
+  // restyled and written back.
+  void ApplyTemplateToField(const std::string& Field, const plat::TFontInfo& Font, const plat::TParaInfo& Para);
+  // Each text of Data and of its tables' cells takes TextStyle, or LinkStyle when it is
+  // a link with a target.
+  void RestyleRVData(plat::TCustomRVData Data, int TextStyle, int LinkStyle);
+  // SavedPos := the bookmark of "Recipes"; the restore goes back to it and forgets it.
+  void SaveTablePosition();
+  void RestoreTablePosition();
+
+public:
   // Form components.
   QTreeWidget* TreeView;
   QTabWidget* PageControl;

@@ -12,6 +12,9 @@ namespace {
 
 QString BoxText(const std::string& Text) {
   QString text = QString::fromStdString(Text);
+  // A line feed and a carriage return together, in either order, make one break.
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return text;
 }

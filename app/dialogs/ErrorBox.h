@@ -1,6 +1,6 @@
 #pragma once
 // The application's message boxes: the program's title or the caller's caption, a
-// "\r" in the text shown as a line break, the buttons' texts ("OK", "Да", "Нет") set
+// "\r" in the text shown as a line break (so is "\n\r" or "\r\n"), the buttons' texts ("OK", "Да", "Нет") set
 // here. Slots that catch an error show its text in the error box, so that no
 // exception crosses Qt's event loop.
 

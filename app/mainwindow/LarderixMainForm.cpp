@@ -150,6 +150,15 @@ void TLarderixMainForm::ConnectActions() {
   });
   on("actExpand", [this] { ExpandTree(true); });
   on("actCollapse", [this] { ExpandTree(false); });
+  on("actTplCurrent", [this] {
+    if (TBookForm* form = ActiveBookForm()) form->TplCurrent();
+  });
+  on("actTplAll", [this] {
+    if (TBookForm* form = ActiveBookForm()) form->TplAll();
+  });
+  on("actConvertImages", [this] {
+    if (TBookForm* form = ActiveBookForm()) form->ConvertImages();
+  });
   on("actFileExit", [this] { close(); });
   on("actPrintSetup", [this] { actPrintSetupClick(); });
   on("actAbout", [this] { actAboutClick(); });

@@ -1,0 +1,533 @@
+// The template and picture compression commands of the book window, read back from
+// the file after the window is gone: every text of a part in its element style (links
+// with a target in the link style, cells and nested tables too), every paragraph in
+// the part's paragraph style, pictures untouched; a damaged part and the parts after
+// it left as stored and reported; "Применить ко всем" stopped in a step leaves the rows
+// before it restyled and the rest byte-identical; compression of the shown item and of
+// every row, stopped, and ended by a damaged body.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QMessageBox>
+#include <QImageWriter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QSpontaneKeyEvent>
+#include <QWindow>
+
+#include "app/bookstore/BodyFields.h"
+#include "app/bookstore/BookStyleSheet.h"
+#include "app/bookstore/BookStyles.h"
+#include "app/bookstore/OldBookMessages.h"
+#include "app/dialogs/ConvertImagesForm.h"
+#include "app/progress/Visual.h"
+#include "engine/components/datasets/QDBBLOBStream.h"
+#include "platform/richtext/ByteArrayStream.h"
+#include "platform/richtext/RichViewEdit.h"
+#include "tests/app/bookstore/OpenBook.h"
+#include "tests/app/bookwindow/ItemWindow.h"
+#include "tests/support/FileFaults.h"
+#include "tests/support/ManualClock.h"
+
+namespace larderix::test {
+namespace {
+
+using plat::TRVDocument;
+using plat::TRVItem;
+using plat::TRVItemKind;
+
+const char* const kFields[] = {"Descr", "Struct", "Cook", "Comment"};
+using TBodies = std::array<QByteArray, 4>;
+
+const QByteArray kDamagedBody("-8 1 0 not a document", 21);
+
+TRVItem Text(int Style, const std::u16string& Text, bool NewParagraph, const std::u16string& Tag = u"") {
+  TRVItem item = TRVItem::MakeText(Style, Text, 0, NewParagraph);
+  item.Tag = Tag;
+  return item;
+}
+
+TRVItem TableOf(int Rows, int Cols, const std::function<void(plat::TRVTable&)>& Fill) {
+  auto table = std::make_unique<plat::TRVTable>(Rows, Cols);
+  Fill(*table);
+  TRVItem item;
+  item.Kind = TRVItemKind::Table;
+  item.Table = plat::TRVTableHolder(std::move(table));
+  return item;
+}
+
+std::shared_ptr<const plat::TGraphic> Picture(const char* Format, plat::TGraphicFormat Kind, int Width, int Height) {
+  QImage image(Width, Height, QImage::Format_RGB888);
+  image.fill(QColor(90, 160, 40));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(QImageWriter(&buffer, Format).write(image));
+  return std::make_shared<const plat::TGraphic>(Kind, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), Width,
+                                                Height);
+}
+
+TRVItem PictureItem(std::shared_ptr<const plat::TGraphic> Graphic, bool NewParagraph) {
+  TRVItem item;
+  item.Kind = TRVItemKind::Picture;
+  item.Picture.Graphic = std::move(Graphic);
+  item.NewParagraph = NewParagraph;
+  return item;
+}
+
+// Calls Visit for every item of Document and of its tables' cells.
+void ForEveryItem(const TRVDocument& Document, const std::function<void(const TRVItem&)>& Visit) {
+  for (const TRVItem& item : Document.Items) {
+    Visit(item);
+    if (item.Kind != TRVItemKind::Table) continue;
+    for (int row = 0; row < item.Table->RowCount(); ++row)
+      for (int col = 0; col < item.Table->ColCount(); ++col)
+        ForEveryItem(item.Table->Cell(row, col).Document, Visit);
+  }
+}
+
+// A book of the item tests whose stored rows the test writes and reads directly.
+class BookFormTemplates : public ItemWindowTest {
+protected:
+  // Runs Change on the book opened apart from the window, its sheet loaded into Editor.
+  void WithBook(const std::function<void(TOpenBook&, plat::TRichViewEdit&)>& Change) {
+    CloseWindow();
+    TOpenBook book(Path, "Direct");
+    book.Database.OnNeedRepair = [](qdb::TQDBDatabase&, bool& DoRepair) { DoRepair = true; };
+    book.Open();
+    plat::TRVStyle sheet;
+    plat::TRichViewEdit editor(sheet);
+    book.Settings.First();
+    ASSERT_TRUE(LoadStyles(book.Settings, editor));
+    book.Recipes.SetIndexName("idxID");
+    Change(book, editor);
+  }
+
+  void WriteBody(std::int32_t ID, const char* Field, const TRVDocument& Document) {
+    WithBook([&](TOpenBook& Book, plat::TRichViewEdit& Editor) {
+      ASSERT_TRUE(Book.Recipes.FindKey({ID}));
+      Editor.Clear();
+      for (const TRVItem& item : Document.Items) Editor.AddItem(item, item.NewParagraph ? item.ParaNo : -1);
+      Editor.Format();
+      Book.Recipes.Edit();
+      SaveEditorToField(Editor, Book.Recipes, Field);
+      Book.Recipes.Post();
+    });
+  }
+
+  void WriteRawBody(std::int32_t ID, const char* Field, const QByteArray& Bytes) {
+    WithBook([&](TOpenBook& Book, plat::TRichViewEdit&) {
+      ASSERT_TRUE(Book.Recipes.FindKey({ID}));
+      Book.Recipes.Edit();
+      plat::TByteArrayStream source(Bytes);
+      auto field = Book.Recipes.CreateBlobStream(Book.Recipes.FieldByName(Field), plat::TBlobStreamMode::bmWrite);
+      dynamic_cast<qdb::TQDBBLOBStream&>(*field).Truncate();
+      field->CopyFrom(source, 0);
+      field.reset();
+      Book.Recipes.Post();
+    });
+  }
+
+  // The bytes of every row's four bodies, by ID.
+  std::map<std::int32_t, TBodies> StoredBodies() {
+    std::map<std::int32_t, TBodies> rows;
+    WithBook([&](TOpenBook& Book, plat::TRichViewEdit&) {
+      for (Book.Recipes.First(); !Book.Recipes.Eof(); Book.Recipes.Next()) {
+        TBodies& bodies = rows[Book.Recipes.FieldByName("ID")->AsInteger()];
+        for (std::size_t i = 0; i < 4; ++i) {
+          auto field = Book.Recipes.CreateBlobStream(Book.Recipes.FieldByName(kFields[i]),
+                                                     plat::TBlobStreamMode::bmRead);
+          bodies[i].resize(field->Size());
+          field->ReadBuffer(bodies[i].data(), std::int32_t(bodies[i].size()));
+        }
+      }
+    });
+    return rows;
+  }
+
+  // Whether the stored body of a row is wholly in the template style of its part:
+  // its texts in Style's text style or, links with a target, in the derived link
+  // style, its paragraphs in Style's paragraph style. Check sees each item too.
+  bool InTemplateStyle(std::int32_t ID, const char* Field, const TItemStyle& Style,
+                       const std::function<void(const TRVItem&, const plat::TRVStyle&)>& Check = {}) {
+    bool styled = true;
+    WithBook([&](TOpenBook& Book, plat::TRichViewEdit& Editor) {
+      ASSERT_TRUE(Book.Recipes.FindKey({ID}));
+      ASSERT_TRUE(LoadFieldToEditor(Book.Recipes, Field, Editor));
+      const plat::TRVStyle& sheet = Editor.Style();
+      const plat::TFontInfo link = LinkStyleOf(*Style.Font);
+      ForEveryItem(Editor.Document(), [&](const TRVItem& Item) {
+        if (Check) Check(Item, sheet);
+        if (!sheet.ParaStyles[Item.ParaNo].IsEqual(*Style.Para)) styled = false;
+        if (Item.Kind != TRVItemKind::Text) return;
+        const plat::TFontInfo& font = sheet.TextStyles[Item.StyleNo];
+        if (!font.IsEqual(Item.Tag.empty() ? *Style.Font : link) && !font.IsEqual(*Style.Font)) styled = false;
+      });
+    });
+    return styled;
+  }
+
+  std::int32_t RecipeID(int Index) { return Book.Items[std::size_t(Index)].ID; }
+  // The index in the book's order of the first recipe.
+  int FirstRecipe() {
+    for (std::size_t i = 0; i < Book.Items.size(); ++i)
+      if (Book.Items[i].ItemType == biRecipe) return int(i);
+    return -1;
+  }
+};
+
+int JumpStyleOf(const plat::TRVStyle& Sheet) {
+  for (int i = 0; i < Sheet.TextStyles.Count(); ++i)
+    if (Sheet.TextStyles[i].Jump) return i;
+  return -1;
+}
+
+TEST_F(BookFormTemplates, TemplateOnOneRecipeRestylesTablesLinksAndParagraphs) {
+  const int recipe = FirstRecipe();
+  const std::int32_t id = RecipeID(recipe);
+  plat::TRVStyle sheet;
+  ResetBookStyleSheet(sheet);
+  const int jump = JumpStyleOf(sheet);
+  ASSERT_GE(jump, 0);
+  const auto png = Picture("png", plat::TGraphicFormat::gfPNG, 8, 6);
+  TRVDocument body;
+  body.Add(Text(0, u"Мука ", true), 0);
+  body.Add(Text(jump, u"рецепт", false, u"recipe:12"), -1);
+  body.Add(Text(jump, u" не ссылка", false), -1);
+  body.Add(PictureItem(png, false), -1);
+  body.Add(TableOf(2, 2, [&](plat::TRVTable& Table) {
+             Table.Cell(0, 0).Document.Items = {Text(1, u"яйца", true)};
+             Table.Cell(1, 1).Document.Items = {TableOf(1, 1, [&](plat::TRVTable& Inner) {
+               Inner.Cell(0, 0).Document.Items = {Text(jump, u"соль", true, u"http://example.org/")};
+             })};
+           }),
+           0);
+  WriteBody(id, "Struct", body);
+
+  OpenWindow();
+  Select(recipe);
+  Form->TplCurrent();
+  EXPECT_EQ(Host.StatusText, "Шаблон применен");
+  EXPECT_FALSE(Form->isModified);
+  EXPECT_EQ(TextOf(*Form->edStruct).rfind("Мука рецепт не ссылка", 0), 0u);
+
+  int links = 0, pictures = 0;
+  EXPECT_TRUE(InTemplateStyle(id, "Struct", Config->stStruct, [&](const TRVItem& Item, const plat::TRVStyle& Sheet) {
+    if (Item.Kind == TRVItemKind::Picture) {
+      ++pictures;
+      EXPECT_EQ(Item.Picture.Graphic->Bytes(), png->Bytes());
+    }
+    if (Item.Kind != TRVItemKind::Text) return;
+    const plat::TFontInfo& font = Sheet.TextStyles[Item.StyleNo];
+    if (Item.Tag.empty()) {
+      EXPECT_FALSE(font.Jump) << QString::fromStdU16String(Item.Text).toStdString();
+      return;
+    }
+    ++links;
+    EXPECT_TRUE(font.Jump);
+    EXPECT_EQ(font.JumpCursor, plat::crHandPoint);
+    EXPECT_EQ(font.Color, plat::clBlue);
+    EXPECT_TRUE(font.Style & plat::fsUnderline);
+  }));
+  EXPECT_EQ(links, 2);
+  EXPECT_EQ(pictures, 1);
+  EXPECT_TRUE(InTemplateStyle(id, "Descr", Config->stDescr));
+  EXPECT_TRUE(InTemplateStyle(id, "Cook", Config->stCook));
+  EXPECT_TRUE(InTemplateStyle(id, "Comment", Config->stComment));
+}
+
+TEST_F(BookFormTemplates, DamagedPartStopsTheRowAndIsReported) {
+  const int recipe = FirstRecipe();
+  const std::int32_t id = RecipeID(recipe);
+  WriteRawBody(id, "Cook", kDamagedBody);
+  const TBodies before = StoredBodies()[id];
+
+  OpenWindow();
+  Select(recipe);
+  Boxes.Seen.clear();
+  Form->TplCurrent();
+  EXPECT_EQ(Host.StatusText, "Шаблон применен с ошибками: 1");
+  ASSERT_FALSE(Boxes.Seen.empty());
+  EXPECT_EQ(Boxes.Seen.back().Text, "Не удалось применить шаблон к рецепту \"" + Book.Items[std::size_t(recipe)].Name.toStdString() +
+                                        "\":\n" + QString::fromUtf8(OldBookReadErrorText).replace('\r', '\n').toStdString());
+  EXPECT_EQ(Boxes.Seen.back().Icon, int(QMessageBox::Warning));
+
+  const TBodies after = StoredBodies()[id];
+  EXPECT_NE(after[0], before[0]);
+  EXPECT_NE(after[1], before[1]);
+  EXPECT_EQ(after[2], kDamagedBody);
+  EXPECT_EQ(after[3], before[3]);
+  EXPECT_TRUE(InTemplateStyle(id, "Descr", Config->stDescr));
+  EXPECT_TRUE(InTemplateStyle(id, "Struct", Config->stStruct));
+}
+
+// A clock that moves on by more than the progress window's event interval at every
+// reading, so that each step of a run lets the test's timers fire.
+class TSteppingClock : public qdb::test::ManualClock {
+public:
+  std::uint64_t TickCount() override { return Now += TVisual::kEventsEveryMS + 1; }
+};
+
+// Watches a run of the window's progress window: in the step at which its bar reaches
+// Step, Action runs once (Reached keeps the bar's value then); every text the run
+// queues is kept in Texts.
+class TAtStep : public QObject {
+public:
+  using TAction = std::function<void(TVisual&)>;
+  TAtStep(QWidget& Window, int Step, TAction Action) : FWindow(Window), FStep(Step), FAction(std::move(Action)) {
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+      auto* visual = FWindow.findChild<TVisual*>();
+      if (visual == nullptr) return;
+      if (!visual->NextText.empty() && (Texts.empty() || Texts.back() != visual->NextText))
+        Texts.push_back(visual->NextText);
+      if (Reached > 0 || visual->Progress->value() < FStep) return;
+      Reached = visual->Progress->value();
+      FAction(*visual);
+    });
+    FTimer.start(0);
+  }
+  int Reached = 0;
+  std::vector<std::string> Texts;
+
+private:
+  TSteppingClock FClock;
+  QWidget& FWindow;
+  int FStep;
+  TAction FAction;
+  QTimer FTimer;
+};
+
+void PressStop(TVisual& Visual) { Visual.btnStop->click(); }
+
+TEST_F(BookFormTemplates, ApplyToAllStoppedLeavesLaterRowsAsStored) {
+  TTestBookOptions options;
+  options.Recipes = 40;
+  options.Sections = 2;
+  options.TextStyles = 3;
+  options.Links = true;
+  Book = MakeTestBook(Path, options);
+  const auto before = StoredBodies();
+
+  OpenWindow();
+  std::optional<TAtStep> stop;
+  stop.emplace(*Form, 7, PressStop);
+  Form->TplAll();
+  const int done = stop->Reached;
+  const auto first = std::min_element(Book.Items.begin(), Book.Items.end(),
+                                     [](const TTestBookItem& A, const TTestBookItem& B) { return A.ID < B.ID; });
+  ASSERT_FALSE(stop->Texts.empty());
+  EXPECT_EQ(stop->Texts.front(), first->Name.toStdString());
+  stop.reset();
+  ASSERT_EQ(done, 7);
+  EXPECT_EQ(Host.StatusText, "Шаблон применен");
+  const auto after = StoredBodies();
+  ASSERT_EQ(after.size(), before.size());
+  int row = 0;
+  for (const auto& [id, bodies] : after) {
+    SCOPED_TRACE(id);
+    if (row++ < done)
+      EXPECT_TRUE(InTemplateStyle(id, "Descr", Config->stDescr));
+    else
+      EXPECT_TRUE(bodies == before.at(id));
+  }
+
+  OpenWindow();
+  Form->TplAll();
+  CloseWindow();
+  for (const auto& [id, bodies] : StoredBodies()) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(InTemplateStyle(id, "Descr", Config->stDescr));
+    EXPECT_TRUE(InTemplateStyle(id, "Struct", Config->stStruct));
+  }
+}
+
+TEST_F(BookFormTemplates, FailedGroupCommitLeavesEveryRowWhole) {
+  using qdb::test::FileFaults;
+  const auto before = StoredBodies();
+  OpenWindow();
+  Boxes.Seen.clear();
+  {
+    FileFaults faults;
+    faults.FailFrom(FileFaults::Call::FDataSync, EIO, 1, 100000);
+    faults.FailFrom(FileFaults::Call::FSync, EIO, 1, 100000);
+    Form->TplAll();
+  }
+  ASSERT_FALSE(Boxes.Seen.empty());
+  EXPECT_EQ(Boxes.Seen.back().Icon, int(QMessageBox::Critical));
+  EXPECT_NE(Host.StatusText, "Шаблон применен");
+  CloseWindow();
+  for (const auto& [id, bodies] : StoredBodies()) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(bodies == before.at(id) || InTemplateStyle(id, "Comment", Config->stComment));
+  }
+}
+
+// The window system's request to close the book window, in the middle of a run.
+TEST_F(BookFormTemplates, CloseRequestDuringApplyToAllIsRefused) {
+  OpenWindow();
+  {
+    TAtStep atStep(*Form, 2, [&](TVisual&) {
+      QCloseEvent close;
+      QSpontaneKeyEvent::setSpontaneous(&close);
+      QCoreApplication::sendEvent(Form->windowHandle(), &close);
+    });
+    Form->TplAll();
+    EXPECT_EQ(atStep.Reached, 2);
+  }
+  QApplication::processEvents();
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_EQ(Host.StatusText, "Шаблон применен");
+  for (const auto& [id, bodies] : StoredBodies()) EXPECT_TRUE(InTemplateStyle(id, "Descr", Config->stDescr)) << id;
+}
+
+// ---- Compression ----
+
+// A body with a BMP at the top level, one in a table cell and a PNG.
+TRVDocument PicturesBody() {
+  TRVDocument body;
+  body.Add(Text(0, u"Фото:", true), 0);
+  body.Add(PictureItem(Picture("bmp", plat::TGraphicFormat::gfBitmap, 64, 48), false), -1);
+  body.Add(TableOf(1, 1, [](plat::TRVTable& Table) {
+             Table.Cell(0, 0).Document.Items = {PictureItem(Picture("bmp", plat::TGraphicFormat::gfBitmap, 8, 8), true)};
+           }),
+           0);
+  body.Add(PictureItem(Picture("png", plat::TGraphicFormat::gfPNG, 8, 6), true), 0);
+  return body;
+}
+
+// The formats of a body's pictures in document order, cells included.
+std::vector<plat::TGraphicFormat> PictureFormats(plat::TRichViewEdit& Editor) {
+  std::vector<plat::TGraphicFormat> formats;
+  ForEveryItem(Editor.Document(), [&](const TRVItem& Item) {
+    if (Item.Kind == TRVItemKind::Picture || Item.Kind == TRVItemKind::HotPicture)
+      formats.push_back(Item.Picture.Graphic->Format());
+  });
+  return formats;
+}
+
+class BookFormImages : public BookFormTemplates {
+protected:
+  std::vector<plat::TGraphicFormat> StoredFormats(std::int32_t ID, const char* Field) {
+    std::vector<plat::TGraphicFormat> formats;
+    WithBook([&](TOpenBook& Book, plat::TRichViewEdit& Editor) {
+      ASSERT_TRUE(Book.Recipes.FindKey({ID}));
+      ASSERT_TRUE(LoadFieldToEditor(Book.Recipes, Field, Editor));
+      formats = PictureFormats(Editor);
+    });
+    return formats;
+  }
+  // Answers the compression dialog with Scope's radio button and "Начать конвертацию".
+  void ChooseScope(int Scope) {
+    Boxes.Then([Scope](QWidget& Window) {
+      auto& dialog = dynamic_cast<TConvertImagesForm&>(Window);
+      EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Сжатие картинок"));
+      EXPECT_EQ(dialog.ScopeIndex(), 0);
+      dialog.ScopeButtons->button(Scope)->click();
+      dialog.OkButton->click();
+    });
+  }
+};
+
+using plat::TGraphicFormat;
+const std::vector<TGraphicFormat> kBefore = {TGraphicFormat::gfBitmap, TGraphicFormat::gfBitmap, TGraphicFormat::gfPNG};
+const std::vector<TGraphicFormat> kAfter = {TGraphicFormat::gfJPEG, TGraphicFormat::gfBitmap, TGraphicFormat::gfPNG};
+
+const char* const kFinished =
+    "Конвертация картинок завершена\nДля уменьшения размера файла, сохраните его под новым именем.\nМеню \"Файл -> "
+    "Сохранить как...\".";
+
+TEST_F(BookFormImages, CurrentRecipeTopLevelBitmapsBecomeJpegAndAreCommitted) {
+  const int recipe = FirstRecipe();
+  const std::int32_t id = RecipeID(recipe);
+  WriteBody(id, "Struct", PicturesBody());
+  ASSERT_EQ(StoredFormats(id, "Struct"), kBefore);
+  OpenWindow();
+  Select(recipe);
+  ChooseScope(0);
+  Form->ConvertImages();
+  EXPECT_EQ(Host.StatusText, "Конвертация картинок завершена.");
+  EXPECT_FALSE(Form->isModified);
+  EXPECT_EQ(StoredFormats(id, "Struct"), kAfter);
+}
+
+TEST_F(BookFormImages, CancelLeavesTheFileAsItWas) {
+  WriteBody(RecipeID(FirstRecipe()), "Struct", PicturesBody());
+  const std::string pristine = FileBytes();
+  OpenWindow();
+  CloseWindow();
+  const std::string opened = FileBytes();
+  RestoreFile(pristine);
+  OpenWindow();
+  Boxes.Then([](QWidget& Window) { dynamic_cast<TConvertImagesForm&>(Window).CancelButton->click(); });
+  Form->ConvertImages();
+  EXPECT_EQ(Boxes.Left(), 0u);
+  CloseWindow();
+  EXPECT_TRUE(FileBytes() == opened);
+}
+
+TEST_F(BookFormImages, AllRowsStoppedOrEndedByADamagedBody) {
+  TTestBookOptions options;
+  options.Recipes = 10;
+  options.Sections = 0;
+  options.SubSections = 0;
+  Book = MakeTestBook(Path, options);
+  std::vector<std::int32_t> ids;
+  for (const TTestBookItem& item : Book.Items) ids.push_back(item.ID);
+  std::sort(ids.begin(), ids.end());
+  ASSERT_EQ(ids.size(), 10u);
+  for (std::int32_t id : ids) WriteBody(id, "Cook", PicturesBody());
+  const std::string pristine = FileBytes();
+
+  struct TCase {
+    const char* Name;
+    int StopAt;      // 0: no Stop
+    int DamagedRow;  // from 1; 0: none
+    int Converted;   // -1: the step at Stop less one
+  };
+  const TCase cases[] = {{"stop", 5, 0, -1}, {"damaged row 4", 0, 4, 3}, {"whole", 0, 0, 10}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RestoreFile(pristine);
+    if (c.DamagedRow > 0) WriteRawBody(ids[std::size_t(c.DamagedRow - 1)], "Descr", kDamagedBody);
+    OpenWindow();
+    Boxes.Seen.clear();
+    ChooseScope(1);
+    std::optional<TAtStep> stop;
+    stop.emplace(*Form, c.StopAt > 0 ? c.StopAt : int(ids.size()) + 1, PressStop);
+    Form->ConvertImages();
+    const int converted = c.Converted >= 0 ? c.Converted : stop->Reached - 1;
+    ASSERT_GE(stop->Texts.size(), 3u);
+    EXPECT_EQ(stop->Texts[2], "Подождите пожалуйста...\n\r обработано 2 из 10 записей.");
+    stop.reset();
+    EXPECT_EQ(Host.StatusText, "Конвертация картинок завершена.");
+    ASSERT_FALSE(Boxes.Seen.empty());
+    EXPECT_EQ(Boxes.Seen.back().Text, kFinished);
+    if (c.DamagedRow > 0) {
+      ASSERT_GE(Boxes.Seen.size(), 3u);
+      const TSeenModal& error = Boxes.Seen[Boxes.Seen.size() - 2];
+      const std::string name = [&] {
+        for (const TTestBookItem& item : Book.Items)
+          if (item.ID == ids[std::size_t(c.DamagedRow - 1)]) return item.Name.toStdString();
+        return std::string();
+      }();
+      EXPECT_EQ(error.Text, QString::fromUtf8(OldBookReadErrorText).replace('\r', '\n').toStdString() +
+                                "\nРецепт: " + name);
+    }
+    CloseWindow();
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      EXPECT_EQ(StoredFormats(ids[i], "Cook"), int(i) < converted ? kAfter : kBefore) << "row " << i + 1;
+  }
+}
+
+}  // namespace
+}  // namespace larderix::test
