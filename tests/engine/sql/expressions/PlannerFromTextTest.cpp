@@ -50,6 +50,7 @@ protected:
     AddIndexDef(indexes, "idxB", {"B"});
     AddIndexDef(indexes, "idxBI", {"B", "I"});
     AddIndexDef(indexes, "idxS", {"S"});
+    AddIndexDef(indexes, "idxIDown", {"I"}).GetColumn(0).Descending = true;
     Shared = new NodeTable(indexes);
     for (std::int32_t i = 0; i < kRows; ++i) {
       ItemRow row{.I = (i * 7919) % kRows, .B = static_cast<std::uint8_t>(i % 5)};
@@ -132,14 +133,14 @@ protected:
 };
 
 TEST_P(PlannerFromTextTest, ViewsAndLocateMatchATestOfEveryRow) {
-  static const char* const kIndexes[] = {"", "idxI", "idxB", "idxBI", "idxS"};
+  static const char* const kIndexes[] = {"", "idxI", "idxB", "idxBI", "idxS", "idxIDown"};
   TQDBLocalCursor& cursor = *t.Cursor;
   for (int round = 0; round < Rounds(); ++round) {
     std::vector<Conjunct> conjuncts;
     for (int n = 1 + Pick(3); n > 0; --n) conjuncts.push_back(RandomConjunct());
     std::string text;
     for (const Conjunct& c : conjuncts) text += (text.empty() ? "" : " AND ") + c.Text;
-    const std::string index = kIndexes[Pick(5)];
+    const std::string index = kIndexes[Pick(6)];
     const std::string where = "index '" + index + "' filter " + text;
 
     const auto keeps = [&](const RowValues& r) {
