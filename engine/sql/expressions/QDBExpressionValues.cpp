@@ -309,9 +309,13 @@ TParsedNode TQDBExpression::ParseConcatenation() {
   TParsedNode first = ParseCharacterPrimary();
   if (!first || !(TokenTextIs(u"||") || TokenTextIs(u"+"))) return {};
   TParsedNode node = Wrap(std::make_unique<TQDBExprNodeStringFunction>(doCONCAT, Keep(std::move(first)), true, false));
+  // An operator without an operand fails the rule, as in a sum: passing over it would
+  // read "1 + 2 +" as the text '12'.
   while (TokenTextIs(u"||") || TokenTextIs(u"+")) {
     GetNextToken();
-    if (TParsedNode next = ParseCharacterPrimary()) node->Children.push_back(Keep(std::move(next)));
+    TParsedNode next = ParseCharacterPrimary();
+    if (!next) return {};
+    node->Children.push_back(Keep(std::move(next)));
   }
   return node;
 }

@@ -207,6 +207,13 @@ void TQDBExprNodeComparison::AddAsIndexScanCondition(TQDBScanSearchConditionArra
   TQDBNewIndexScanCondition condition(*field->Cursor(), IndexDef,
                                       SearchConditionOf(fieldOnLeft, IndexDef.GetColumn(0).Descending), FPartialKey);
   AddKeyValueToScanCondition(*constant->GetDataValue(), *field->Cursor(), condition, Expression, field->FieldNo());
+  if (fieldOnLeft == doLT || fieldOnLeft == doLE) {
+    // Null keys sort below every value, so a scan up to the key also meets the records
+    // whose column is null, which the comparison refuses: the node stays in the
+    // expression and tests each record the scan finds.
+    condition.ParentExpressions.pop_back();
+    condition.ParentExpressionNodes.pop_back();
+  }
   ScanConditions.AddCondition(condition);
 }
 

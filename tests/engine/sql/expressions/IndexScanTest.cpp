@@ -28,6 +28,8 @@ protected:
     for (std::int32_t i = 0; i < kRecords; ++i) {
       Shared->Insert({.I = i % 37, .B = static_cast<std::uint8_t>(i % 5), .S = "s" + std::to_string(i % 11)});
     }
+    // Null keys sort below every value: a scan up to a key meets them.
+    for (std::int32_t i = 0; i < 3; ++i) Shared->Insert({.B = 1, .S = "s1"});
   }
 
   // The conditions on indexes a filter yields, widened as the planner widens them.
@@ -75,7 +77,8 @@ TEST_F(IndexScanTest, EqualitiesOnTwoColumnsGiveOneKeyInEitherOrder) {
 
 TEST_F(IndexScanTest, ThePlannersViewHasTheRowsOfATestOfEveryRow) {
   for (const char* filter : {"B = 1 AND I = 2", "I = 2 AND B = 1", "I > 30", "I BETWEEN 3 AND 5 AND B = 4",
-                             "S = 's3' AND I < 10", "S LIKE 's1%'", "NOT (I = 3) AND B = 2", "I = 2 OR B = 1"}) {
+                             "S = 's3' AND I < 10", "S LIKE 's1%'", "NOT (I = 3) AND B = 2", "I = 2 OR B = 1",
+                             "I < 2", "I <= 1 AND B = 1", "I >= 35 AND I < 36", "1 > I"}) {
     EXPECT_EQ(RowsSeenThroughThePlanner(filter), RowsTestedOneByOne(filter)) << filter;
   }
 }

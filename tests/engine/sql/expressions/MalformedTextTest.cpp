@@ -47,7 +47,10 @@ RaisedError Parse(const MalformedText& Case) {
       TQDBLexer lexer(FromUtf8(Case.Text), nullptr, false);
       lexer.GetNextCommand();
       TQDBExpression expression;
-      expression.ParseForValueExpression(nullptr, &lexer);
+      if (Case.Kind == "search")
+        expression.ParseForBooleanExpression(nullptr, &lexer);
+      else
+        expression.ParseForValueExpression(nullptr, &lexer);
     }
   });
 }

@@ -13,6 +13,7 @@
 
 #include "engine/storage/btree/QDBBTreeRecordIndex.h"
 #include "engine/storage/planner/QDBTableSearchPlanner.h"
+#include "tests/engine/storage/search/CursorView.h"
 #include "tests/engine/storage/search/doubles/ScriptedExpression.h"
 #include "tests/engine/storage/tables/TableFixture.h"
 
@@ -75,14 +76,7 @@ struct PlannerTable : TableFixture {
   }
   // The cursor's view forward, or backward given in forward order.
   static std::vector<TQDBPageItemID> View(TestCursor& aCursor, bool Forward = true) {
-    std::vector<TQDBPageItemID> ids;
-    if (Forward)
-      aCursor.InternalFirst();
-    else
-      aCursor.InternalLast();
-    while (aCursor.GetRecordBuffer(Forward ? grmNext : grmPrior) == grrOK) ids.push_back(aCursor.CurrentRecordID);
-    if (!Forward) std::reverse(ids.begin(), ids.end());
-    return ids;
+    return CursorView(aCursor, Forward);
   }
   std::int32_t FieldInt(const std::uint8_t* Record, RecipeField Field) {
     std::int32_t value = 0;
