@@ -3,9 +3,8 @@
 // table of the book's recipe layout:
 //  - 100,000 parameterised INSERTs in one transaction;
 //  - 1,000 auto-committed INSERTs;
-//  - 100,000 random "SELECT * FROM Recipes WHERE ID = :id", each row read (live: a
-//    result table would copy the BLOB column, which a file's table does not give in
-//    place yet);
+//  - 100,000 random "SELECT * FROM Recipes WHERE ID = :id", each row read (live: the
+//    one-table result reads the table itself, as SQLite's statement does);
 //  - the book's tree query over 10,000 rows, live, read to the end;
 //  - a 1 MB BLOB inserted through a parameter and read back.
 // Each of our statements is parsed again and opens its tables, as a query component
@@ -139,8 +138,6 @@ public:
       TQDBLocalSQLProcessor processor(FQuery);
       processor.SQLParams().AddCreated().Name = u"id";
       processor.SQLParams().Items(0).SetAsInteger(id);
-      // Live: a result table would copy the BLOB column, which a database file's table
-      // does not give in place yet.
       ReadResult(processor, "SELECT * FROM Recipes WHERE ID = :id", true, step);
       step.ParseMs += ParseMs<TQDBSQLUnion>("SELECT * FROM Recipes WHERE ID = :id", &processor.SQLParams());
     }

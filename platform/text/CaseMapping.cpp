@@ -79,4 +79,12 @@ std::string AnsiLowerCase(std::string_view text) { return MappedAnsi(text, Engin
 void AnsiUpperCaseInPlace(std::string& text) { MapAnsi(text, EngineTables().Upper); }
 void AnsiLowerCaseInPlace(std::string& text) { MapAnsi(text, EngineTables().Lower); }
 
+bool AnsiSameUpperCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const std::array<char, 256>& upper = EngineTables().Upper;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])]) return false;
+  return true;
+}
+
 }  // namespace plat

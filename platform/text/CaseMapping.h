@@ -22,6 +22,8 @@ std::string AnsiUpperCase(std::string_view text);
 std::string AnsiLowerCase(std::string_view text);
 // The same mapping of a text in its own place, taking no memory.
 void AnsiUpperCaseInPlace(std::string& text);
+// Whether two texts are equal once upper-cased, taking no memory.
+bool AnsiSameUpperCase(std::string_view a, std::string_view b);
 void AnsiLowerCaseInPlace(std::string& text);
 
 }  // namespace plat

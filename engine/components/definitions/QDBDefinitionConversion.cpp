@@ -293,9 +293,8 @@ void SplitFieldList(plat::TStrings* List, const std::string& Text) {
 }
 
 bool FieldDefsHaveName(const plat::TFieldDefs& FieldDefs, std::string_view Name) {
-  const std::string upper = plat::AnsiUpperCase(Name);
   for (int i = 0; i < FieldDefs.Count(); ++i)
-    if (plat::AnsiUpperCase(FieldDefs[i].Name()) == upper) return true;
+    if (plat::AnsiSameUpperCase(FieldDefs[i].Name(), Name)) return true;
   return false;
 }
 

@@ -58,9 +58,8 @@ void TQDBMetaObjectDefs::SetDef(std::int32_t Index, std::unique_ptr<TQDBMetaObje
 }
 
 std::int32_t TQDBMetaObjectDefs::GetDefNumberByName(std::string_view Name) const {
-  const std::string wanted = plat::AnsiUpperCase(Name);
   for (std::size_t i = 0; i < FDefsList.size(); ++i)
-    if (plat::AnsiUpperCase(FDefsList[i]->Name()) == wanted) return std::int32_t(i);
+    if (plat::AnsiSameUpperCase(FDefsList[i]->Name(), Name)) return std::int32_t(i);
   return -1;
 }
 

@@ -17,6 +17,7 @@
 #include "engine/storage/records/QDBBaseFieldManager.h"
 #include "engine/storage/tables/QDBBaseRecordManager.h"
 #include "engine/storage/tables/QDBNullBits.h"
+#include "engine/storage/tables/QDBPartialTemporaryBLOBDescriptor.h"
 #include "platform/rtl/Stream.h"
 
 namespace qdb {
@@ -203,6 +204,34 @@ void TQDBDiskBlobManager::CopyBlobFromStreamToRecordBuffer(std::uint8_t* RecordB
     cache.StoredSize = size;
   }
   SetFieldNull(RecordBuffer, FieldNo, StreamSize == 0);
+}
+
+void TQDBDiskBlobManager::GetDirectBlobInfoFromRecordBuffer(std::int32_t SessionID, std::uint8_t* RecordBuffer,
+                                                            std::int32_t FieldNo,
+                                                            TQDBPartialTemporaryBLOBDescriptor& BLOBDescriptor,
+                                                            std::uint8_t*& BlobData) {
+  BLOBDescriptor = {};
+  BlobData = nullptr;
+  if (IsFieldNull(RecordBuffer, FieldNo)) return;
+  ReadBlob(SessionID, RecordBuffer, FieldNo);
+  const TQDBDiskBLOBCache* cache = FindBlobCache(RecordBuffer, FieldNo);
+  if (cache == nullptr) RaiseUnreadable(20291);
+  BLOBDescriptor.NumBlocks = cache->NumBlocks;
+  BLOBDescriptor.UncompressedSize = cache->UncompressedSize;
+  BLOBDescriptor.CompressedSize = cache->StoredSize;
+  if (cache->StoredSize > 0) BlobData = cache->BlobData.Data();
+}
+
+void TQDBDiskBlobManager::SetDirectBlobInfoFromRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo,
+                                                            const TQDBPartialTemporaryBLOBDescriptor& BLOBDescriptor,
+                                                            const std::uint8_t* BlobData) {
+  FreeBlobCache(RecordBuffer, FieldNo, true);
+  TQDBDiskBLOBCache& cache = CreateBlobCache(RecordBuffer, FieldNo);
+  cache.NumBlocks = BLOBDescriptor.NumBlocks;
+  cache.UncompressedSize = BLOBDescriptor.UncompressedSize;
+  cache.Modified = true;
+  if (BLOBDescriptor.CompressedSize > 0) cache.SetData(BlobData, BLOBDescriptor.CompressedSize);
+  SetFieldNull(RecordBuffer, FieldNo, BLOBDescriptor.CompressedSize == 0);
 }
 
 void TQDBDiskBlobManager::InternalReadBlob(std::int32_t SessionID, TQDBPageItemID Address,

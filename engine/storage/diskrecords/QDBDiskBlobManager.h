@@ -30,6 +30,7 @@ class TQDBBaseFieldManager;
 class TQDBBaseRecordManager;
 class TQDBCompressedBLOBStream;
 class TQDBPageManager;
+struct TQDBPartialTemporaryBLOBDescriptor;
 
 class TQDBDiskBlobManager {
 public:
@@ -74,6 +75,17 @@ public:
   void CopyBlobFromStreamToRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo,
                                         TQDBCompressedBLOBStream& Stream, bool StreamModified,
                                         std::int64_t StreamSize);
+  // The field's stored form in place: the counts into the descriptor and BlobData at
+  // the field's cache, which keeps it (nil and zeros for a null or empty value); 20291
+  // when a non-null field yields no value.
+  void GetDirectBlobInfoFromRecordBuffer(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo,
+                                         TQDBPartialTemporaryBLOBDescriptor& BLOBDescriptor,
+                                         std::uint8_t*& BlobData);
+  // A new value from a stored form: replaces the field's cache with a copy of the
+  // descriptor's CompressedSize bytes at BlobData; the field is null when there are none.
+  void SetDirectBlobInfoFromRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo,
+                                         const TQDBPartialTemporaryBLOBDescriptor& BLOBDescriptor,
+                                         const std::uint8_t* BlobData);
   void ClearBlobInRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo, bool ForceClear);
   // Frees an unmodified cache, or any with ForceClear.
   void FreeBlobCache(std::uint8_t* RecordBuffer, std::int32_t FieldNo, bool ForceClear);

@@ -138,21 +138,32 @@ std::unique_ptr<TQDBStream> TQDBDiskTableData::InternalCreateBlobStream(TQDBCurs
   return factory->CreateLocalBLOBStream(std::move(value), std::move(holding), Cursor, OpenMode, FieldNo);
 }
 
-// Reading a value in place is not offered by this table: its values are read through
-// BLOB streams.
-void TQDBDiskTableData::GetDirectBlobData(TQDBCursor&, std::int32_t, std::uint8_t*, TQDBPartialTemporaryBLOBDescriptor&,
-                                          std::uint8_t*&) {
-  throw EQDBException(30040, "Not implemented yet");
+// A value copied in its stored form from one table to another, as a result copy does.
+// The read takes the shared read as a BLOB stream does; the cache it fills is dropped
+// by FreeDirectBlobData (a modified one, the cursor's own edit, stays).
+void TQDBDiskTableData::GetDirectBlobData(TQDBCursor& Cursor, std::int32_t FieldNo, std::uint8_t* RecordBuffer,
+                                          TQDBPartialTemporaryBLOBDescriptor& BLOBDescriptor,
+                                          std::uint8_t*& pBlobData) {
+  TSharedRead read(*this, Cursor.SessionID(), true);
+  TQDBDatabaseLock lock(FDatabaseData);
+  if (!FBlobManager) throw EQDBException(20136, "Nil pointer occured");
+  FBlobManager->GetDirectBlobInfoFromRecordBuffer(Cursor.SessionID(), RecordBuffer, FieldNo, BLOBDescriptor,
+                                                  pBlobData);
 }
 
-void TQDBDiskTableData::SetDirectBlobData(TQDBCursor&, std::int32_t, std::uint8_t*, TQDBPartialTemporaryBLOBDescriptor&,
-                                          std::uint8_t*&) {
-  throw EQDBException(30040, "Not implemented yet");
+void TQDBDiskTableData::SetDirectBlobData(TQDBCursor&, std::int32_t FieldNo, std::uint8_t* RecordBuffer,
+                                          TQDBPartialTemporaryBLOBDescriptor& BLOBDescriptor,
+                                          std::uint8_t*& pBlobData) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  if (!FBlobManager) throw EQDBException(20136, "Nil pointer occured");
+  FBlobManager->SetDirectBlobInfoFromRecordBuffer(RecordBuffer, FieldNo, BLOBDescriptor, pBlobData);
 }
 
-void TQDBDiskTableData::FreeDirectBlobData(TQDBCursor&, std::int32_t, std::uint8_t*,
-                                           TQDBPartialTemporaryBLOBDescriptor&, std::uint8_t*&) {
-  throw EQDBException(30040, "Not implemented yet");
+void TQDBDiskTableData::FreeDirectBlobData(TQDBCursor&, std::int32_t FieldNo, std::uint8_t* RecordBuffer,
+                                           TQDBPartialTemporaryBLOBDescriptor&, std::uint8_t*& pBlobData) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  pBlobData = nullptr;
+  if (FBlobManager) FBlobManager->ClearBlobInRecordBuffer(RecordBuffer, FieldNo, false);
 }
 
 // ---- locks: through the database's lock manager, on the table's locks file ----

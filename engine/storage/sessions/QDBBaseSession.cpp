@@ -22,9 +22,8 @@ void TQDBBaseSession::SetObject(std::unique_ptr<TQDBSessionNamedObject> Value) {
 }
 
 TQDBSessionNamedObject* TQDBBaseSession::GetObjectByName(std::string_view ObjectName) {
-  const std::string wanted = plat::AnsiUpperCase(ObjectName);
   for (const auto& object : FSessionNamedObjectList)
-    if (plat::AnsiUpperCase(object->Name()) == wanted) return object.get();
+    if (plat::AnsiSameUpperCase(object->Name(), ObjectName)) return object.get();
   return nullptr;
 }
 

@@ -46,9 +46,8 @@ bool TQDBDatabaseData::TableExists(const std::string& TableName) {
 
 TQDBTableData* TQDBDatabaseData::FindTableData(const TQDBCursor& Cursor) {
   TQDBDatabaseLock lock(*this);
-  const std::string wanted = plat::AnsiUpperCase(Cursor.FTableName);
   for (TQDBTableData* table : FTableDataList)
-    if (plat::AnsiUpperCase(table->TableName()) == wanted) return table;
+    if (plat::AnsiSameUpperCase(table->TableName(), Cursor.FTableName)) return table;
   return nullptr;
 }
 

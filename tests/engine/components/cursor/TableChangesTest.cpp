@@ -232,26 +232,40 @@ namespace {
 
 using CopyBetweenDatabasesTest = DatabaseFileTest;
 
-// A database file's table offers no direct BLOB data yet: a BLOB copied into it from a
-// MEMORY table is refused with the table's error and the record stays as it was.
-TEST_F(CopyBetweenDatabasesTest, ABLOBIntoAFileTableIsRefusedAndTheRecordKept) {
+// BLOB values copied in their stored form between a MEMORY table and a database file's
+// table, both ways: small, large and null values arrive whole once the record is posted.
+TEST_F(CopyBetweenDatabasesTest, BLOBValuesCopyBetweenMemoryAndFileTables) {
   CreateFile(Path);
   auto file = ConnectFile(Path);
   auto memory = Connect("MEMORY");
-  CreateTable(*memory, "Source", {{"Body", aftMemo}}, {});
-  CreateTable(*file, "Dest", {{"ID", aftInteger}, {"Body", aftBlob}}, {});
+  const std::vector<Cell> values = {std::string(5000, 'x'), std::string(70000, 'y'), std::monostate{}};
+  CreateTable(*memory, "Source", {{"Body", aftBlob}}, {});
+  CreateTable(*file, "Middle", {{"ID", aftInteger}, {"Body", aftBlob}}, {});
+  CreateTable(*memory, "Back", {{"Body", aftBlob}, {"ID", aftInteger}}, {});
   CursorTable source(*memory, "Source");
-  source.Append({std::string(5000, 'x')});
-  source.First();
-  source.Read(grmNext);
-  CursorTable dest(*file, "Dest");
-  TQDBLocalCursor& cursor = dest.Cursor();
-  cursor.InternalInsert();
-  cursor.InternalInitRecord(cursor.FCurrentRecordBuffer, true);
-  const std::vector<std::uint8_t> before(cursor.FCurrentRecordBuffer, cursor.FCurrentRecordBuffer + cursor.FRecordBufferSize);
-  EXPECT_QDB_ERROR(source.Cursor().CopyFieldValue(0, false, 1, cursor), 30040, "Not implemented yet - Native error: 30040");
-  EXPECT_EQ(std::memcmp(before.data(), cursor.FCurrentRecordBuffer, before.size()), 0);
-  cursor.InternalCancel(true);
+  for (const Cell& value : values) source.Append({value});
+  const auto copy = [](CursorTable& From, std::int32_t FromField, CursorTable& To, std::int32_t ToField) {
+    From.First();
+    while (From.Read(grmNext) == grrOK) {
+      TQDBLocalCursor& cursor = To.Cursor();
+      cursor.InternalInsert();
+      cursor.InternalInitRecord(cursor.FCurrentRecordBuffer, true);
+      From.Cursor().CopyFieldValue(FromField, false, ToField, cursor);
+      cursor.InternalPost(true);
+      ASSERT_EQ(cursor.FErrorCode, 0);
+    }
+  };
+  CursorTable middle(*file, "Middle");
+  copy(source, 0, middle, 1);
+  CursorTable back(*memory, "Back");
+  copy(middle, 1, back, 0);
+  for (CursorTable* table : {&middle, &back}) {
+    const std::int32_t body = table == &middle ? 1 : 0;
+    std::vector<Cell> read;
+    table->First();
+    while (table->Read(grmNext) == grrOK) read.push_back(table->CurrentRow()[body]);
+    EXPECT_EQ(read, values) << (table == &middle ? "file" : "memory");
+  }
 }
 
 }  // namespace

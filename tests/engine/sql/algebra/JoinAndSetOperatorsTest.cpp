@@ -209,7 +209,6 @@ TEST_P(JoinAndSetOperatorsTest, ATextKeyMeetsANumberKeyByValue) {
 }
 
 TEST_P(JoinAndSetOperatorsTest, UnionAllKeepsLargeObjectColumnsThatComparingOperationsLeaveOut) {
-  if (GetParam() != "MEMORY") GTEST_SKIP() << "BLOB values of a database file's table are not read in place yet";
   for (const char* name : {"L", "R"}) {
     auto table = NewTable(name);
     table->FieldDefs().Add("A", plat::ftInteger, 0, false);

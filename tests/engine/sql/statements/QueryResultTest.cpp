@@ -82,6 +82,49 @@ TEST_P(QueryResultTest, EveryOpenRunsTheTextAgainWithItsParameters) {
   EXPECT_EQ(Rows(query), std::vector<std::string>{"4:Пирог"});
 }
 
+// A comparison with null is unknown: a null parameter matches no row, the rows whose
+// column is null included, whether the column has an index or not.
+TEST_P(QueryResultTest, ANullParameterMatchesNoRow) {
+  Exec("INSERT INTO Recipes (ItemType, Name, Level, SortCode) VALUES (1, 'Без родителя', 0, 3)");
+  for (bool indexed : {false, true}) {
+    if (indexed) Exec("CREATE INDEX idxParent ON Recipes (ParentID)");
+    for (bool live : {false, true}) {
+      TQDBQuery& query = NewQuery("select ID, Name from Recipes where ParentID = :P");
+      query.SetRequestLive(live);
+      query.ParamByName("P").SetDataType(plat::ftInteger);
+      query.ParamByName("P").Clear();
+      query.Open();
+      EXPECT_EQ(Rows(query), std::vector<std::string>{}) << "indexed " << indexed << ", live " << live;
+      query.Close();
+      query.ParamByName("P").SetValue(plat::TVariant::FromInteger(2));
+      query.Open();
+      EXPECT_EQ(Rows(query), std::vector<std::string>{"4:Пирог"}) << "indexed " << indexed << ", live " << live;
+    }
+  }
+}
+
+// A result that is not live is a copy: BLOB values, small, large and null, are copied
+// into it in their stored form.
+TEST_P(QueryResultTest, AResultCopyHoldsTheBLOBValues) {
+  const std::string large(70000, 'x');
+  TQDBQuery& update = NewQuery("UPDATE Recipes SET Descr = :D WHERE ID = :ID");
+  for (const auto& [id, text] : std::vector<std::pair<int, std::string>>{{3, "Свёкла"}, {4, large}}) {
+    update.ParamByName("D").SetDataType(plat::ftBlob);
+    update.ParamByName("D").SetValue(plat::TVariant::FromString(text));
+    update.ParamByName("ID").SetValue(plat::TVariant::FromInteger(id));
+    update.ExecSQL();
+  }
+  TQDBQuery& query = NewQuery("select ID, Descr from Recipes order by ID");
+  query.Open();
+  ASSERT_TRUE(query.ReadOnly());
+  std::vector<std::string> values;
+  for (; !query.Eof(); query.Next()) {
+    const std::string descr = query.FieldByName("Descr")->AsString();
+    values.push_back(query.FieldByName("ID")->AsString() + ":" + (descr == large ? "large" : descr.substr(0, 20)));
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"1:", "2:", "3:Свёкла", "4:large", "5:"}));
+}
+
 TEST_P(QueryResultTest, PreparingAndUnpreparingAroundAnOpenResult) {
   TQDBQuery& query = NewQuery(kBookQuery);
   query.Open();

@@ -106,7 +106,6 @@ TEST_P(SelectQueries, MalformedOrInapplicableQueriesFailWithTheirMessage) {
 }
 
 TEST_P(SelectQueries, ResultTablesCarryLargeObjectColumns) {
-  if (GetParam() == "Book") GTEST_SKIP() << "a database file's BLOB values are not read in place yet";
   Run("CREATE TABLE m (a INTEGER, memo MEMO); INSERT INTO m VALUES (1, 'long text'), (2, null)");
   EXPECT_EQ(ReadRows(*Open("SELECT a, memo FROM m ORDER BY a DESC").View),
             (std::vector<std::string>{"2|null", "1|long text"}));
