@@ -3,6 +3,9 @@
 // and into "Recipes" of a book that nobody else sees yet, in batches of a few
 // megabytes rather than a commit per item.
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <optional>
 
 #include <QFileInfo>
@@ -57,6 +60,13 @@ bool IsSameFile(const std::string& Source, const std::string& Target) {
   return plat::SameFile(Source, Target, same).Ok() && same;
 }
 
+// The device and inode of the file at Path; none when there is no file.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& Path) {
+  struct stat status {};
+  if (plat::FileSystemCalls().Stat(Path.c_str(), &status) != 0) return std::nullopt;
+  return std::make_pair(status.st_dev, status.st_ino);
+}
+
 qdb::TQDBLocalCursor& BatchCursor(qdb::TQDBTable& Table) {
   return dynamic_cast<qdb::TQDBLocalCursor&>(*Table.Handle());
 }
@@ -87,11 +97,13 @@ void TBookForm::OpenOldFormat(const std::string& FileName) {
   const std::string newFileName = GetConversionTarget(FileName);
   if (newFileName.empty()) return;
 
-  bool created = false;
+  // A file at the target that differs from the one there before was made by this
+  // run, also when the creation failed after putting it in place.
+  const auto targetBefore = FileIdentity(newFileName);
   std::string damage;
   int itemsLeftEmpty = 0;
   try {
-    created = CreateBookDatabase(newFileName);
+    CreateBookDatabase(newFileName);
     OpenBookDatabase(newFileName);
     const std::string namePart = QuotedNamePart(FileName);
     visual.Start("Конвертация", "Открывается " + namePart, 0, header.Count);
@@ -127,7 +139,8 @@ void TBookForm::OpenOldFormat(const std::string& FileName) {
     SaveStyles(TblSettings, *tmpRV);
   } catch (const std::exception& Error) {
     visual.Stop();
-    AbandonConversion(newFileName, created);
+    const auto targetAfter = FileIdentity(newFileName);
+    AbandonConversion(newFileName, targetAfter && targetAfter != targetBefore);
     throw plat::Exception(std::string("Конвертация не выполнена:\r") + Error.what() + "\rИсходный файл не изменён.");
   }
   visual.Stop();
@@ -193,17 +206,19 @@ void TBookForm::AbandonConversion(const std::string& NewFileName, bool Created) 
   FDetachedTopLevel.clear();
   TreeView->clear();
   NodeList.Clear();
-  if (DB.Connected()) {
-    if (TblRecipes.Active() && TblRecipes.Handle()) {
-      try {
-        TblRecipes.Cancel();
-        BatchCursor(TblRecipes).CancelBatchUpdate();
-      } catch (...) {
-        // The conversion's own error is the one reported; the book is removed below.
-      }
+  // The conversion's own error is the one reported: the steps of the clean-up go on
+  // past their own failures, and the book goes with its file below.
+  auto attempt = [](const std::function<void()>& Step) {
+    try {
+      Step();
+    } catch (...) {
     }
-    DB.Close();
+  };
+  if (TblRecipes.Active() && TblRecipes.Handle()) {
+    attempt([&] { TblRecipes.Cancel(); });
+    attempt([&] { BatchCursor(TblRecipes).CancelBatchUpdate(); });
   }
+  attempt([&] { DB.Close(); });
   if (Created) plat::FileSystemCalls().Unlink(NewFileName.c_str());
 }
 

@@ -245,14 +245,16 @@ TEST_F(BookFormOldFormat, IDsTheTreeCannotTakeAsTheyStand) {
   EXPECT_EQ(Tree(), (std::vector<std::string>{"Первый", "  Под первым", "Раньше раздела", "Раздел",
                                               "Второй с тем же ID", "Отрицательный", "Большой"}));
   std::vector<std::string> rows = Rows(Target);
-  // The second item of ID 5 took the engine's next ID after the highest so far.
+  // The second item of ID 5 took the engine's next ID (21, one above the highest so
+  // far); the item of ID 21 that follows is then one met before as well, and its
+  // parent 5 the first item of that ID.
   EXPECT_EQ(rows, (std::vector<std::string>{
                       "-5 0 0 4 1 0 Отрицательный",
                       "5 0 0 0 0 0 Первый",
                       "7 0 0 2 0 0 Раздел",
                       "20 0 0 1 1 2 Раньше раздела",
-                      "21 5 1 0 1 0 Под первым",
-                      "22 0 0 3 0 0 Второй с тем же ID",
+                      "21 0 0 3 0 0 Второй с тем же ID",
+                      "22 5 1 0 1 0 Под первым",
                       "70000 0 0 5 1 0 Большой",
                   }));
   TOpenBook book(Target, "After");
@@ -306,14 +308,15 @@ TEST_F(BookFormOldFormat, TheOldFileIsRefusedAsTheTarget) {
     SCOPED_TRACE(same);
     Answering.Answers = {same, Target};
     TModalScript boxes;
-    boxes.Press("OK");
+    boxes.Press("OK").Press("OK");
     {
       TFileCallLog log({path});
       ASSERT_EQ(Convert(path), "");
       const std::string name = std::filesystem::path(path).filename().string();
       EXPECT_EQ(log.Calls(), (std::vector<std::string>{"open " + name + " read-only", "close " + name}));
     }
-    ASSERT_EQ(boxes.Seen.size(), 1u);
+    // The refusal, then the warning that the texts of this version stay empty.
+    ASSERT_EQ(boxes.Seen.size(), 2u);
     EXPECT_EQ(boxes.Seen[0].Text,
               "Нельзя сохранить новую книгу поверх конвертируемого файла.\nВыберите другое имя.");
     EXPECT_EQ(boxes.Seen[0].Icon, QMessageBox::Critical);
@@ -324,7 +327,7 @@ TEST_F(BookFormOldFormat, TheOldFileIsRefusedAsTheTarget) {
   }
 }
 
-// A write or sync that fails at any point from the new book's creation on: the cause
+// Writes or syncs that fail from any point from the new book's creation on: the cause
 // in the conversion's message, no file at the target, the old file as it was.
 TEST_F(BookFormOldFormat, AFailingWriteOrSyncLeavesNoBook) {
   const std::string path = OldBook("six-items-v7.bin");
@@ -333,13 +336,15 @@ TEST_F(BookFormOldFormat, AFailingWriteOrSyncLeavesNoBook) {
     for (int error : {ENOSPC, EIO}) {
       for (int failing = 1;; ++failing) {
         SCOPED_TRACE(plat::Format("call %d, errno %d, number %d", {int(call), error, failing}));
+        ASSERT_LT(failing, 400);
         Answering.Answers = {Target};
         TModalScript boxes;
         std::string raised;
         int calls = 0;
         {
           FileFaults faults;
-          faults.FailFrom(call, error, failing, failing);
+          // The engine writes a page again after one failure: the fault lasts.
+          faults.FailFrom(call, error, failing, failing + 10000);
           raised = Convert(path);
           calls = faults.Calls(call);
         }
@@ -354,9 +359,9 @@ TEST_F(BookFormOldFormat, AFailingWriteOrSyncLeavesNoBook) {
         EXPECT_NE(raised.find("\rИсходный файл не изменён."), std::string::npos) << raised;
         EXPECT_FALSE(std::filesystem::exists(Target));
         EXPECT_FALSE(Form->DB.Connected());
+        EXPECT_EQ(Form->TreeView->topLevelItemCount(), 0);
         EXPECT_EQ(FileBytes(path), before);
         Form.reset();
-        ASSERT_LT(failing, 400);
       }
     }
   }
@@ -365,10 +370,10 @@ TEST_F(BookFormOldFormat, AFailingWriteOrSyncLeavesNoBook) {
 TEST_F(BookFormOldFormat, ATargetOpenInAnotherWindowIsRefused) {
   const std::string path = OldBook("six-items-v7.bin");
   Answering.Answers = {Target};
+  TModalScript boxes;
   ASSERT_EQ(Convert(path), "");
   std::unique_ptr<TBookForm> other = std::move(Form);
   Answering.Answers = {Target};
-  TModalScript boxes;
   const std::string raised = Convert(path);
   EXPECT_EQ(raised.rfind("Конвертация не выполнена:\r", 0), 0u) << raised;
   EXPECT_TRUE(std::filesystem::exists(Target));
