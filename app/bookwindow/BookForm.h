@@ -51,6 +51,7 @@ class QWidget;
 namespace larderix {
 
 class TBookFormHost;
+class TBookItem;
 
 class TBookForm : public QMdiSubWindow {
   Q_OBJECT
@@ -80,6 +81,18 @@ public:
   // and attaches what was built also when reading stops on an error (shown in the
   // error box).
   void LoadTree(TTreeRowSource& Rows);
+
+  // ---- Old-format books ----
+  // Converts a book of the older format into a new book file that the user names,
+  // and opens that. The old file is only read. Raises before anything is asked or
+  // made for a file it cannot read the header of, "Открытие файла прервано" when
+  // the user declines, and "Конвертация не выполнена" for a failure from the new
+  // book's creation on (no half-made book is kept). A cancelled name dialog leaves
+  // the window without a book.
+  void OpenOldFormat(const std::string& FileName);
+  // Files of Orvena CookBook cannot be imported: says so, and reads nothing.
+  void ImportOrvenaCookBook(const std::string& FileName);
+  // ---- end of the old-format block ----
 
   TBookFormHost& Host() const { return FHost; }
   // The window's database alias: "DB" and a number unique in the process.
@@ -255,6 +268,16 @@ private:
   void FormCreate();
   void OpenBookDatabase(const std::string& DatabaseFileName);
   void LoadStyleSheet();
+  // Asks for the converted book's name until it is not the old file itself; empty
+  // when cancelled.
+  std::string GetConversionTarget(const std::string& OldFileName);
+  // Adds one converted item to the tree and, in the running batch, to "Recipes".
+  TTreeNode* ImportBookItem(const TBookItem& Item);
+  // Ends a failed conversion: the pending rows dropped, the new book closed and, when
+  // Created, deleted; the tree emptied.
+  void AbandonConversion(const std::string& NewFileName, bool Created);
+  // The status line after a book was loaded or converted, Started the tick count.
+  void ShowLoadTime(std::uint64_t Started);
   TTreeNode* AddTreeNode(std::int32_t ID, std::int32_t ParentID, TBookItemTypes ItemType, std::uint16_t Mark,
                          const QString& Name);
   // Whether Other names the book's own file (by any spelling or link).

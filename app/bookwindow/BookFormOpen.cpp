@@ -98,7 +98,11 @@ void TBookForm::OpenDBAndLoadData(const std::string& FileName) {
   LoadTree(rows);
   LoadStyleSheet();
   if (TreeView->topLevelItemCount() > 0) TreeView->setCurrentItem(TreeView->topLevelItem(0));
-  const std::uint64_t elapsed = plat::Clock().TickCount() - started;
+  ShowLoadTime(started);
+}
+
+void TBookForm::ShowLoadTime(std::uint64_t Started) {
+  const std::uint64_t elapsed = plat::Clock().TickCount() - Started;
   FHost.SetStatusText(plat::Format("Файл загружен за %d.%.3d секунд", {int(elapsed / 1000), int(elapsed % 1000)}));
 }
 

@@ -38,13 +38,16 @@ bool TLarderixMainForm::EditPictureProperties(plat::TCustomRichViewEdit& Editor)
   return true;
 }
 
-void TLarderixMainForm::OpenOldFormat(TBookForm&, const std::string& FileName) {
-  throw plat::Exception("Книги старого формата пока не открываются: " + FileName);
+// A conversion the user cancelled, and an import that is not there, leave the window
+// without a book: it closes, as after a failed open.
+void TLarderixMainForm::OpenOldFormat(TBookForm& Form, const std::string& FileName) {
+  Form.OpenOldFormat(FileName);
+  if (!Form.DB.Connected()) Form.close();
 }
 
-void TLarderixMainForm::ImportOrvenaCookBook(TBookForm& Form, const std::string&) {
-  ShowMessageBox(&Form, "Информация", "Функция импорта *.xtq не реализована в этой версии...",
-                 QMessageBox::Information);
+void TLarderixMainForm::ImportOrvenaCookBook(TBookForm& Form, const std::string& FileName) {
+  Form.ImportOrvenaCookBook(FileName);
+  Form.close();
 }
 
 }  // namespace larderix

@@ -202,6 +202,18 @@ def main():
 
     six_item_book(1, long_name=True).write("long-name-v1.bin")
 
+    # IDs the tree cannot take as they stand: a child before its parent, an ID met
+    # twice (a child of it after both), a negative ID and one above 65535.
+    odd = Book(1, 7)
+    odd.record(SECTION, 5, 0, "Первый", [b"", b"", b"", b""], 0)
+    odd.record(RECIPE, 20, 7, "Раньше раздела", [b"", b"", b"", b""], 1)
+    odd.record(SECTION, 7, 0, "Раздел", [b"", b"", b"", b""], 0)
+    odd.record(SECTION, 5, 0, "Второй с тем же ID", [b"", b"", b"", b""], 0)
+    odd.record(RECIPE, 21, 5, "Под первым", [b"", b"", b"", b""], 0)
+    odd.record(RECIPE, -5, 0, "Отрицательный", [b"", b"", b"", b""], 0)
+    odd.record(RECIPE, 70000, 0, "Большой", [b"", b"", b"", b""], 0)
+    odd.write("odd-ids-v1.bin")
+
     # A version 2 book whose one body is not RTF at all.
     refused = Book(2, 1)
     refused.record(RECIPE, 7, 0, "Квас", [rtf_body("Хлебный", "квас", "холодный", None), ansi("просто текст"), b"",
