@@ -45,6 +45,11 @@ protected:
     Fixture.Form().LoadFile(path);
     Form = Fixture.Form().FrameOrder().front();
     Editor = Form->edDescr;
+    // The window shows its first item once the tree's delayed change came: the tests
+    // edit after that, in an empty description.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->TreeChangeTimer->isActive(); }, 2000));
+    Editor->Clear();
+    Editor->Format();
   }
 
   // The editing page shown and the description editor focused.

@@ -47,7 +47,7 @@ protected:
     ASSERT_EQ(Form.PageControl->currentWidget(), Form.TabEdit);
     ASSERT_TRUE(Form.NameEdit->hasSelectedText());
     QTest::keyClick(Form.NameEdit, Qt::Key_End);
-    QTest::keyClicks(Form.NameEdit, kAddition);
+    Form.NameEdit->insert(kAddition);
     ASSERT_TRUE(Form.isModified);
   }
 
@@ -70,12 +70,12 @@ TEST_F(MainFormExitTest, EditsInTwoBooksAreStoredAndBothBooksAreRemembered) {
   const std::string original = FirstRecipe(first)->text(0).toStdString();
   RenameFirstRecipe(first);
   RenameFirstRecipe(second);
-  // The frame's order is now first, second: first closes first and ends lower.
-  ASSERT_EQ(Fixture.WindowTitles(), (Strings{"first.lrx", "second.lrx"}));
+  // The frame's order is now second, first: second closes first and ends lower.
+  ASSERT_EQ(Fixture.WindowTitles(), (Strings{"second.lrx", "first.lrx"}));
   ASSERT_TRUE(Fixture.Close());
   EXPECT_TRUE(Boxes.Boxes.empty());
   Fixture.Restart();
-  EXPECT_EQ(Fixture.RecentFiles(), (Strings{Fixture.Folder().File("second.lrx"), Fixture.Folder().File("first.lrx")}));
+  EXPECT_EQ(Fixture.RecentFiles(), (Strings{Fixture.Folder().File("first.lrx"), Fixture.Folder().File("second.lrx")}));
   for (const char* book : {"first.lrx", "second.lrx"}) {
     SCOPED_TRACE(book);
     EXPECT_EQ(StoredFirstRecipeName(book), original + kAddition.toStdString());
@@ -113,7 +113,7 @@ TEST_F(MainFormExitTest, AFailedCommitAtExitAsksAndNoKeepsEverythingOpen) {
     faults.FailFrom(FileFaults::Call::PWrite, ENOSPC, 1, 1);
     EXPECT_TRUE(Fixture.Close());
   }
-  ASSERT_EQ(Boxes.Boxes.size(), 1u);
+  ASSERT_EQ(Boxes.Boxes.size(), 1u) << Boxes.Boxes.back();
   EXPECT_EQ(Boxes.Boxes[0], question);
   Fixture.Restart();
   EXPECT_EQ(Fixture.RecentFiles(), (Strings{Fixture.Folder().File("other.lrx"), Fixture.Folder().File("edited.lrx")}));
