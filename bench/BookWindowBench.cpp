@@ -122,7 +122,7 @@ public:
 // The tree's rows as SQLite reads them.
 class TSQLiteTreeRows : public larderix::TTreeRowSource {
 public:
-  explicit TSQLiteTreeRows(TSQLite& Lite) : FLite(Lite) {
+  explicit TSQLiteTreeRows(TSQLite& Lite) {
     sqlite3_stmt* count = Lite.Prepare("SELECT COUNT(*) FROM Recipes");
     sqlite3_step(count);
     FCount = sqlite3_column_int(count, 0);
@@ -146,7 +146,6 @@ public:
   void Next() override { FState = sqlite3_step(FRows); }
 
 private:
-  TSQLite& FLite;
   sqlite3_stmt* FRows;
   int FCount = 0;
   int FState = SQLITE_DONE;
