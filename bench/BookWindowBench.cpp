@@ -1,13 +1,11 @@
 // A book window over a generated book of 50,000 recipes (four bodies of 0.5 to 2 KB in
 // several styles, links, a picture in one recipe in ten): the book opened to a filled
 // tree and loaded style sheet, then 1,000 moves between seeded random recipes, each
-// locating the recipe's row and loading its four bodies into the window's editors.
-// Beside it the same tree and editor code fed by SQLite from an equivalent file (the
-// five columns ordered by Level, SortCode; the four bodies of one row by ID), and the
-// reads alone on each side. The last entry prints both sides, the file sizes and the
-// ratios (ours divided by SQLite's).
-//
-// The book is generated once into the temporary folder and kept for later runs.
+// locating the recipe's row and showing it (its four bodies in the window's editors and
+// the view composed from them). Beside it the same tree, editor and view code fed by
+// SQLite from an equivalent file (the five columns ordered by Level, SortCode; the four
+// bodies of one row by ID), and the reads alone on each side. The last entry prints
+// both sides, the file sizes and the ratios (ours divided by SQLite's).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -23,25 +21,25 @@
 #include <vector>
 
 #include <QApplication>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
-#include "app/bookstore/BodyFields.h"
 #include "app/bookstore/BookStreamOptions.h"
 #include "app/bookwindow/BookForm.h"
 #include "app/bookwindow/BookFormHost.h"
+#include "app/settings/Config.h"
 #include "engine/components/query/QDBQuery.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/sql/expressions/QDBSQLExpressionService.h"
 #include "engine/sql/statements/QDBSQLProcessor.h"
 #include "platform/richtext/ByteArrayStream.h"
-#include "tests/support/testbook/MakeTestBook.h"
+#include "bench/support/GeneratedBook.h"
 
 namespace {
 
 using larderix::TBookForm;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRecipes = 50000;
 constexpr int kMoves = 1000;
 const char* const kBodies[4] = {"Descr", "Struct", "Cook", "Comment"};
 
@@ -84,34 +82,14 @@ const TBenchBook& Book() {
     qdb::InitializeEngine();
     qdb::RegisterSQLExpressionService();
     qdb::RegisterSQLProcessorFactory();
-    const auto folder = std::filesystem::temp_directory_path() / "larderix-book-window-bench-1";
-    std::filesystem::create_directories(folder);
-    TBenchBook made{(folder / "book.lrx").string(), (folder / "book.sqlite").string(), {}};
-    larderix::test::TTestBookOptions options;
-    options.Recipes = kRecipes;
-    options.Sections = 20;
-    options.SubSections = 10;
-    options.MinBodyBytes = 500;
-    options.MaxBodyBytes = 2000;
-    options.TextStyles = 6;
-    options.ParaStyles = 3;
-    options.Links = true;
-    options.PictureEvery = 10;
-    options.SQLiteFile = made.SQLitePath;
-    const auto done = folder / "complete";
-    std::vector<std::int32_t> recipes;
-    if (!std::filesystem::exists(done)) {
-      const auto start = Clock::now();
-      const larderix::test::TTestBook book = larderix::test::MakeTestBook(made.Path, options);
-      std::printf("generated the book in %.1f s\n",
-                  std::chrono::duration<double>(Clock::now() - start).count());
-      std::FILE* stamp = std::fopen(done.c_str(), "w");
-      if (stamp) std::fclose(stamp);
-    }
-    // Recipes follow the sections' rows: 20 sections and 200 sub-sections first.
-    const std::int32_t firstRecipe = 20 + 200 + 1;
+    larderix::Config = std::make_unique<larderix::TConfig>(
+        (std::filesystem::temp_directory_path() / "larderix-book-window-bench-1" / "larderix").string());
+    larderix::Config->CreateDefConfig();
+    const larderix::bench::TGeneratedBook generated = larderix::bench::GeneratedBook();
+    TBenchBook made{generated.Path, generated.SQLitePath, {}};
     std::mt19937 random(7);
-    for (int i = 0; i < kMoves; ++i) made.Moves.push_back(firstRecipe + std::int32_t(random() % kRecipes));
+    for (int i = 0; i < kMoves; ++i)
+      made.Moves.push_back(generated.FirstRecipeID + std::int32_t(random() % generated.Recipes));
     return made;
   }();
   return book;
@@ -144,7 +122,7 @@ public:
 // The tree's rows as SQLite reads them.
 class TSQLiteTreeRows : public larderix::TTreeRowSource {
 public:
-  explicit TSQLiteTreeRows(TSQLite& Lite) : FLite(Lite) {
+  explicit TSQLiteTreeRows(TSQLite& Lite) {
     sqlite3_stmt* count = Lite.Prepare("SELECT COUNT(*) FROM Recipes");
     sqlite3_step(count);
     FCount = sqlite3_column_int(count, 0);
@@ -168,7 +146,6 @@ public:
   void Next() override { FState = sqlite3_step(FRows); }
 
 private:
-  TSQLite& FLite;
   sqlite3_stmt* FRows;
   int FCount = 0;
   int FState = SQLITE_DONE;
@@ -257,20 +234,41 @@ void BM_TreeReadsSQLite(benchmark::State& state) {
   }
 }
 
-// Each move locates the row and loads the four bodies into the editors.
+// Each move locates the row and shows the item as the window does once the tree's
+// selection settled: the name, the four bodies in the editors and the view composed
+// from them.
 void BM_MovesOurs(benchmark::State& state) {
   Book();
   QuietHost host;
   TBookForm form(host);
   form.Open(Book().Path);
+  {
+    // A selected node lets the window show items; the moves themselves go by ID.
+    const QSignalBlocker quiet(form.TreeView);
+    form.TreeView->setCurrentItem(form.FindNodeByID(Book().Moves.front()));
+  }
   for (auto _ : state) {
     const auto start = Clock::now();
     for (std::int32_t id : Book().Moves) {
       if (!form.LocateItem(id)) throw std::runtime_error("a recipe is missing");
-      for (int body = 0; body < 4; ++body) larderix::LoadFieldToEditor(form.TblRecipes, kBodies[body], *Editors(form, body));
+      form.ShowCurrentItem();
     }
     gOurs.Moves = Since(start);
   }
+}
+
+// The view made from the four editors as the window composes it, for the SQLite side.
+void ComposeView(TBookForm& Form) {
+  Form.Viewer->Clear();
+  for (int body = 0; body < 4; ++body) {
+    plat::TRichViewEdit& editor = *Editors(Form, body);
+    plat::TByteArrayStream stream;
+    editor.SaveRVFToStream(stream, false);
+    stream.Seek(0, plat::TSeekOrigin::soBeginning);
+    Form.Viewer->AppendRVFFromStream(stream, editor.GetItemPara(0));
+  }
+  Form.Viewer->Format();
+  Form.Viewer->ScrollTo(0);
 }
 
 void BM_MovesSQLite(benchmark::State& state) {
@@ -290,6 +288,7 @@ void BM_MovesSQLite(benchmark::State& state) {
         editor.LoadRVFFromStream(stream);
         editor.Format();
       }
+      ComposeView(form);
     }
     gSQLite.Moves = Since(start);
   }
@@ -341,7 +340,7 @@ void BM_BookWindowRatio(benchmark::State& state) {
   std::printf("files: ours %.1f MB, sqlite %.1f MB\n", size(Book().Path), size(Book().SQLitePath));
   const std::pair<const char*, double TSide::*> steps[] = {{"open to a filled tree", &TSide::Open},
                                                            {"tree rows read", &TSide::TreeReads},
-                                                           {"1000 moves", &TSide::Moves},
+                                                           {"1000 moves shown", &TSide::Moves},
                                                            {"1000 moves, reads alone", &TSide::MoveReads}};
   for (const auto& [name, field] : steps) {
     const double ratio = gSQLite.*field > 0 ? gOurs.*field / (gSQLite.*field) : 0;

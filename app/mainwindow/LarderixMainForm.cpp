@@ -148,6 +148,9 @@ void TLarderixMainForm::ConnectActions() {
   on("actFileSaveAs", [this] {
     if (TBookForm* form = ActiveBookForm()) form->SaveAs();
   });
+  on("actRecipeEdit", [this] {
+    if (TBookForm* form = ActiveBookForm()) form->StartEditing();
+  });
   on("actExpand", [this] { ExpandTree(true); });
   on("actCollapse", [this] { ExpandTree(false); });
   on("actTplCurrent", [this] {

@@ -94,6 +94,7 @@ public:
   void actImageRestoreSizeClick();
   void actImagePropertiesExecute();
   void actLinkInsertClick();
+  void actOpenLinkClick();
   void actCopyLinkClick();
   void actDeleteLinkClick();
   void actEditorInsertCelsiusExecute();

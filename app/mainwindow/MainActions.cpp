@@ -36,7 +36,7 @@ const TActionRow ActionRows[] = {
     {"actNewSection", "Новый раздел", {}, R::BookWindow, false},
     {"actNewSubSection", "Новый подраздел", {}, R::BookWindow, false},
     {"actNewRecipe", "Новый рецепт", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N), R::BookWindow, false},
-    {"actRecipeEdit", "Редактировать", QKeySequence(Qt::Key_F4), R::SelectedNode, false},
+    {"actRecipeEdit", "Редактировать", QKeySequence(Qt::Key_F4), R::SelectedNode, true},
     {"actRecipeDelete", "Удалить", QKeySequence(Qt::CTRL | Qt::Key_Delete), R::SelectedNode, false},
     {"actRecipeMoveUp", "Переместить вверх", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Up), R::PreviousSibling,
      false, "Вверх"},
@@ -67,7 +67,7 @@ const TActionRow ActionRows[] = {
     {"actImageSaveToFile", "Сохранить изображение в файл...", {}, R::EditorMenu, true},
     {"actImageRestoreSize", "Восстановить исходный размер", {}, R::EditorMenu, true},
     {"actImageProperties", "Свойства картинки...", {}, R::EditorMenu, true},
-    {"actLinkOpen", "Открыть", {}, R::EditorMenu, false},
+    {"actLinkOpen", "Открыть", {}, R::EditorMenu, true},
     {"actLinkCopy", "Копировать ссылку в буфер", {}, R::EditorMenu, true},
     {"actLinkDelete", "Удалить ссылку", {}, R::EditorMenu, true},
 };

@@ -136,6 +136,7 @@ void TLarderixMainForm::ConnectEditorCommands() {
   on("actImageRestoreSize", [this] { actImageRestoreSizeClick(); });
   on("actImageProperties", [this] { actImagePropertiesExecute(); });
   on("actLinkInsert", [this] { actLinkInsertClick(); });
+  on("actLinkOpen", [this] { actOpenLinkClick(); });
   on("actLinkCopy", [this] { actCopyLinkClick(); });
   on("actLinkDelete", [this] { actDeleteLinkClick(); });
   on("actEditorInsertCelsius", [this] { actEditorInsertCelsiusExecute(); });
@@ -318,6 +319,14 @@ void TLarderixMainForm::actLinkInsertClick() {
   editor->SetCurTextStyleNo(typingStyle);
   editor->Deselect();
   MarkItemModified();
+}
+
+void TLarderixMainForm::actOpenLinkClick() {
+  TBookForm* form = ActiveBookForm();
+  plat::TCustomRichViewEdit* editor = Editor();
+  if (!form || !editor) return;
+  const std::u16string tag = editor->GetCurrentTag();
+  if (!tag.empty()) form->GotoLink(tag);
 }
 
 void TLarderixMainForm::actCopyLinkClick() {

@@ -3,32 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include "tests/app/dialogs/UrlCatcher.h"
+
 namespace larderix {
 namespace {
 
-// Takes the addresses that the desktop would open, for the life of the object.
-class TUrlCatcher : public QObject {
-  Q_OBJECT
-
-public:
-  TUrlCatcher() {
-    for (const char* scheme : {"https", "mailto"}) QDesktopServices::setUrlHandler(scheme, this, "Open");
-  }
-  ~TUrlCatcher() override {
-    for (const char* scheme : {"https", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
-  }
-  QList<QUrl> Urls;
-
-public slots:
-  void Open(const QUrl& Url) { Urls << Url; }
-};
+using test::TUrlCatcher;
 
 TEST(AboutBoxTest, TextsAndTheScrollingThanksWhileShown) {
   TAboutBox box;
@@ -54,7 +40,7 @@ TEST(AboutBoxTest, TextsAndTheScrollingThanksWhileShown) {
 }
 
 TEST(AboutBoxTest, ClicksHandTheSiteAndAMailLinkToTheDesktop) {
-  TUrlCatcher catcher;
+  TUrlCatcher catcher{"https", "mailto"};
   TAboutBox box;
   box.show();
   QTest::mouseClick(box.WebLabel, Qt::LeftButton);
@@ -103,4 +89,3 @@ TEST(AboutBoxTest, HoverUnderlinesTheSiteAndGivesTheMailUnderlineAlone) {
 }  // namespace
 }  // namespace larderix
 
-#include "AboutBoxTest.moc"

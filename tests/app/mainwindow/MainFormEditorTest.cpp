@@ -28,6 +28,7 @@
 #include "platform/richtext/RVDialogs.h"
 #include "platform/richtext/RVFontNameCombo.h"
 #include "platform/richtext/RVItem.h"
+#include "tests/app/dialogs/UrlCatcher.h"
 #include "tests/app/dialogs/WhenModal.h"
 #include "tests/app/mainwindow/MainFormFixture.h"
 #include "tests/support/testbook/MakeTestBook.h"
@@ -45,9 +46,9 @@ protected:
     Fixture.Form().LoadFile(path);
     Form = Fixture.Form().FrameOrder().front();
     Editor = Form->edDescr;
-    // The top item is shown (its editors enabled) once the tree's delayed change ran.
+    // The window shows its first item once the tree's delayed change came: the tests
+    // edit after that, in an empty description.
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->TreeChangeTimer->isActive(); }, 2000));
-    // The commands act on an empty description.
     Editor->Clear();
     Editor->Format();
   }
@@ -123,12 +124,12 @@ TEST_F(MainFormEditorTest, CommandsFollowTheBookTheEditorAndTheView) {
   Form->TreeView->setFocus();
   Fixture.Form().UpdateActions();
   EXPECT_EQ(EnabledOf(Fixture, names),
-            "actFileSave+ actFileSaveAs+ actExpand+ actRecipeEdit- actNewRecipe- actInsertPicture- actLinkInsert- "
+            "actFileSave+ actFileSaveAs+ actExpand+ actRecipeEdit+ actNewRecipe- actInsertPicture- actLinkInsert- "
             "actEditorInsertCelsius- ");
   FocusEditor();
   EXPECT_EQ(Fixture.Form().Editor(), Editor);
   EXPECT_EQ(EnabledOf(Fixture, names),
-            "actFileSave+ actFileSaveAs+ actExpand+ actRecipeEdit- actNewRecipe- actInsertPicture+ actLinkInsert+ "
+            "actFileSave+ actFileSaveAs+ actExpand+ actRecipeEdit+ actNewRecipe- actInsertPicture+ actLinkInsert+ "
             "actEditorInsertCelsius+ ");
   EXPECT_TRUE(Fixture.Form().cbFontName->isEnabled());
   // The view shown while the hidden editor keeps the window's focus.
@@ -138,6 +139,10 @@ TEST_F(MainFormEditorTest, CommandsFollowTheBookTheEditorAndTheView) {
   EXPECT_EQ(EnabledOf(Fixture, {"actInsertPicture"}), "actInsertPicture- ");
   EXPECT_TRUE(Fixture.Form().RVActions->Action(plat::TRVActionId::Find)->isEnabled());
   EXPECT_FALSE(Fixture.Form().cbFontName->isEnabled());
+  // No node selected: the item's commands go off, the book's stay.
+  Form->TreeView->setCurrentItem(nullptr);
+  Fixture.Form().UpdateActions();
+  EXPECT_EQ(EnabledOf(Fixture, {"actRecipeEdit", "actFileSave"}), "actRecipeEdit- actFileSave+ ");
   // No book window: the book's commands go off.
   Fixture.Form().actCloseAllClick();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -272,6 +277,12 @@ TEST_F(MainFormEditorTest, LinksAreInsertedCopiedAndRemoved) {
   EXPECT_NE(EditMenu().find("-\nГиперссылка\n  Гиперссылка...\n  Открыть\n"), std::string::npos) << EditMenu();
   Fixture.Act("actLinkCopy").trigger();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "http://example.org");
+  {
+    TUrlCatcher browser{"http"};
+    Fixture.Act("actLinkOpen").trigger();
+    ASSERT_EQ(browser.Urls.size(), 1);
+    EXPECT_EQ(browser.Urls[0].toString().toStdString(), "http://example.org");
+  }
   Fixture.Act("actLinkDelete").trigger();
   EXPECT_EQ(Editor->GetCurrentTag(), u"");
   EXPECT_FALSE(Editor->Style().TextStyles[Editor->CurTextStyleNo()].Jump);
@@ -281,6 +292,37 @@ TEST_F(MainFormEditorTest, LinksAreInsertedCopiedAndRemoved) {
   Fixture.Act("actEditorInsertCelsius").trigger();
   EXPECT_EQ(Editor->toPlainText().toStdString(), "Рецепт сайт°C");
   EXPECT_TRUE(Form->isModified);
+}
+
+// A link to another recipe moves the tree there, storing the edited item first; the
+// edit command then starts on the recipe the link led to.
+TEST_F(MainFormEditorTest, ARecipeLinkOpensItsItemAndEditStartsThere) {
+  QTreeWidgetItem* section = Form->TreeView->topLevelItem(0);
+  Form->TreeView->setCurrentItem(section->child(0));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->TreeChangeTimer->isActive(); }, 2000));
+  const std::int32_t target = NodeDataOf(section->child(2))->ID;
+  FocusEditor();
+  Editor->InsertText(u"к соусу", u"recipe:" + QString::number(target).toStdU16String());
+  Editor->moveCursor(QTextCursor::Left);
+  Fixture.Act("actLinkOpen").trigger();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->TreeChangeTimer->isActive(); }, 2000));
+  EXPECT_EQ(Form->TreeView->currentItem(), section->child(2));
+  EXPECT_EQ(Form->ShownItemID(), target);
+  EXPECT_FALSE(Form->isModified);
+  Form->TreeView->setFocus();
+  Fixture.Form().UpdateActions();
+  Fixture.Act("actRecipeEdit").trigger();
+  EXPECT_EQ(Form->PageControl->currentWidget(), Form->TabEdit);
+  EXPECT_EQ(Form->NameEdit->selectedText(), section->child(2)->text(0));
+  EXPECT_TRUE(Form->NameEdit->hasFocus());
+  // A link to a recipe that is gone leaves the tree where it was.
+  FocusEditor();
+  Editor->InsertText(u"пропавший", u"recipe:999999");
+  Editor->moveCursor(QTextCursor::Left);
+  Fixture.Act("actLinkOpen").trigger();
+  ASSERT_EQ(Boxes.Boxes.size(), 1u);
+  EXPECT_NE(Boxes.Boxes[0].find("Этот рецепт (раздел) не найден"), std::string::npos) << Boxes.Boxes[0];
+  EXPECT_EQ(Form->TreeView->currentItem(), section->child(2));
 }
 
 TEST_F(MainFormEditorTest, EditorMenuShowsWhatTheCaretItemOffers) {

@@ -21,6 +21,12 @@ BoxRecorder::BoxRecorder(QMessageBox::StandardButton Answer) : Answer(Answer) {
     Boxes.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|" +
                     std::to_string(int(box->icon())));
     QAbstractButton* button = box->button(this->Answer);
+    // Boxes with buttons of their own ("Да", "Нет") are answered by the button's role.
+    const QMessageBox::ButtonRole role = this->Answer == QMessageBox::Yes  ? QMessageBox::YesRole
+                                         : this->Answer == QMessageBox::No ? QMessageBox::NoRole
+                                                                           : QMessageBox::InvalidRole;
+    for (QAbstractButton* own : box->buttons())
+      if (!button && role != QMessageBox::InvalidRole && box->buttonRole(own) == role) button = own;
     if (button)
       button->click();
     else

@@ -21,7 +21,8 @@
 namespace larderix::test {
 
 // Answers every message box that opens while it lives, noting what it showed:
-// "caption|text|icon" (icon as QMessageBox::Icon's number). Answer picks the button.
+// "caption|text|icon" (icon as QMessageBox::Icon's number). Answer picks the button:
+// a standard one, or one of the box's own by its role (Yes, No).
 class BoxRecorder {
 public:
   explicit BoxRecorder(QMessageBox::StandardButton Answer = QMessageBox::Ok);
