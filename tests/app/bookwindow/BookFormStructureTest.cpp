@@ -385,6 +385,7 @@ TEST_F(BookFormStructure, SortOrdersEachScope) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Scope << " " << c.ByMark << " " << (c.Selected ? c.Selected : "-"));
+    CloseWindow();
     RestoreFile(pristine);
     OpenWindow();
     Form->TreeView->expandAll();
@@ -413,32 +414,66 @@ TEST_F(BookFormStructure, SortOrdersEachScope) {
   // Cancelled: nothing changes.
   Boxes.Then([](QWidget& Window) { QTest::mouseClick(dynamic_cast<TSortForm&>(Window).CancelButton, Qt::LeftButton); });
   const std::string before = Shape(*Form->TreeView);
+  Host.Log.clear();
   Form->Sort();
   EXPECT_EQ(Shape(*Form->TreeView), before);
   EXPECT_TRUE(Host.Calls("StatusText").empty());
 }
 
-TEST_F(BookFormStructure, AFailedWriteLeavesTreeAndFile) {
-  Form->TreeView->expandAll();
-  const std::string shape = Shape(*Form->TreeView);
+// A failed commit: the error box with the engine's message, the tree as it was
+// (selection and open sections too), the rows as they were.
+TEST_F(BookFormStructure, AFailedWriteLeavesTreeAndRows) {
   CloseWindow();
+  TTestBookOptions options;
+  options.Sections = 2;
+  options.SubSections = 0;
+  options.Recipes = 2000;
+  Book = MakeTestBook(Path, options);
+  // 0 Раздел 1, its recipes, Раздел 2 (a section of 1,000 recipes), its recipes.
+  const int second = 1001;
+  ASSERT_EQ(Book.Items[std::size_t(second)].Name.toStdString(), "Раздел 2");
   const std::string pristine = FileBytes();
-  OpenWindow();
-  Form->TreeView->expandAll();
-  Select(6);
-  {
-    FileFaults faults;
-    faults.Fail(FileFaults::Call::PWrite, ENOSPC);
-    faults.Fail(FileFaults::Call::PWrite, ENOSPC);
-    EXPECT_TRUE(Drop(Tree().DragData(Node(6)), PointOf(1)));
+  const auto pristinePlaces = StoredPlaces();
+  struct TCase {
+    const char* Name;
+    std::function<void()> Command;
+  };
+  const TCase cases[] = {
+      {"drop of a large section", [&] { EXPECT_TRUE(Drop(Tree().DragData(Node(second)), PointOf(0))); }},
+      {"new section", [&] { Form->NewSection(); }},
+      {"delete",
+       [&] {
+         Boxes.Press("Да");
+         Form->DeleteCurrent();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CloseWindow();
+    RestoreFile(pristine);
+    OpenWindow();
+    Select(second);
+    Form->TreeView->expandItem(Node(0));
+    const std::string shape = Shape(*Form->TreeView);
+    const auto open = Expanded(*Form->TreeView);
+    Boxes.Seen.clear();
+    {
+      FileFaults faults;
+      faults.FailFrom(FileFaults::Call::PWrite, ENOSPC, 1, 1000);
+      c.Command();
+      Settle();
+    }
+    ASSERT_FALSE(Boxes.Seen.empty());
+    const TSeenModal& error = Boxes.Seen.back();
+    EXPECT_EQ(error.Text.rfind("Не удалось сохранить изменения:\n", 0), 0u) << error.Text;
+    EXPECT_GT(error.Text.size(), std::string("Не удалось сохранить изменения:\n").size());
+    EXPECT_EQ(error.Icon, QMessageBox::Critical);
+    EXPECT_EQ(Shape(*Form->TreeView), shape);
+    EXPECT_EQ(Expanded(*Form->TreeView), open);
+    EXPECT_EQ(Form->TreeView->currentItem(), Node(second));
+    EXPECT_EQ(Form->NodeList.Count(), int(Book.Items.size()));
+    EXPECT_EQ(StoredPlaces(), pristinePlaces);
   }
-  ASSERT_EQ(Boxes.Seen.size(), 1u);
-  EXPECT_EQ(Boxes.Seen[0].Text.rfind("Не удалось сохранить изменения:\n", 0), 0u) << Boxes.Seen[0].Text;
-  EXPECT_EQ(Shape(*Form->TreeView), shape);
-  EXPECT_EQ(Form->TreeView->currentItem(), Node(6));
-  const auto places = StoredPlaces();
-  EXPECT_EQ(places.at(Book.Items[6].ID).ParentID, Book.Items[5].ID);
-  (void)pristine;
 }
 
 }  // namespace
