@@ -26,4 +26,13 @@ int FindOrAddParaStyle(plat::TRVStyle& Sheet, const plat::TParaInfo& Style) {
   return FindOrAdd(Sheet.ParaStyles, Style, u"pst");
 }
 
+plat::TFontInfo LinkStyleOf(const plat::TFontInfo& Font) {
+  plat::TFontInfo link = Font;
+  link.Jump = true;
+  link.JumpCursor = plat::crHandPoint;
+  link.Style |= plat::fsUnderline;
+  link.Color = plat::clBlue;
+  return link;
+}
+
 }  // namespace larderix

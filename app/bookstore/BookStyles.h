@@ -11,4 +11,8 @@ namespace larderix {
 int FindOrAddTextStyle(plat::TRVStyle& Sheet, const plat::TFontInfo& Style);
 int FindOrAddParaStyle(plat::TRVStyle& Sheet, const plat::TParaInfo& Style);
 
+// The style of links in text of the style Font: a copy that is a hyperlink with the
+// hand cursor, underlined and blue.
+plat::TFontInfo LinkStyleOf(const plat::TFontInfo& Font);
+
 }  // namespace larderix

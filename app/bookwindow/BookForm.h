@@ -185,6 +185,8 @@ private:
   // recipe, or none (the top level).
   TTreeNode* CurrentSection() const;
   void CreateNewItem(TTreeNode* Parent, TBookItemTypes ItemType, const QString& Name);
+  // The row's four parts written as one empty paragraph each.
+  void WriteEmptyParts();
   TTreeNode* InsertNewItem(TTreeNode* Parent, TBookItemTypes ItemType, const QString& Name, TTreeChange& Change);
   // Runs Command, which changes the tree through Change, and writes the positions of
   // every touched sibling list in one transaction; false when the rows could not be
@@ -197,8 +199,6 @@ private:
   // Renumbers the children of Parent (null: the top level).
   void RenumberChildren(QTreeWidgetItem* Parent, bool WithSubtrees);
   void RenumberAll();
-  void SaveTablePosition();
-  void RestoreTablePosition();
   void MoveActive(int Step);
   // Deletes the rows of Node's subtree, deepest first.
   void DeleteRows(QTreeWidgetItem* Node);
@@ -215,6 +215,28 @@ private:
 
 public:
   // ---- end of the structure block ----
+
+  // ---- Style templates and picture compression ----
+  // The template on the row on which "Recipes" stands: each of the four parts in the
+  // element style of its part (texts in the text style, links with a target in the
+  // link style derived from it, every paragraph in the paragraph style), then the row
+  // posted. The parts stop at the first that fails, whose message is returned (empty:
+  // every part restyled); when that part failed while its field was being written, the
+  // row's edit is taken back and the row stays as stored. The caller saves the sheet.
+  std::string ApplyTemplateCurRec();
+
+private:
+  // One part of the current row, in edit state, loaded into the hidden editor,
+  // restyled and written back.
+  void ApplyTemplateToField(const std::string& Field, const plat::TFontInfo& Font, const plat::TParaInfo& Para);
+  // Each text of Data and of its tables' cells takes TextStyle, or LinkStyle when it is
+  // a link with a target.
+  void RestyleRVData(plat::TCustomRVData Data, int TextStyle, int LinkStyle);
+  // SavedPos := the bookmark of "Recipes"; the restore goes back to it and forgets it.
+  void SaveTablePosition();
+  void RestoreTablePosition();
+
+public:
 
   // Form components.
   QTreeWidget* TreeView;

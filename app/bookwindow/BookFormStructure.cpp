@@ -13,11 +13,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/bookstore/BodyFields.h"
+#include "app/bookstore/BookStyleSheet.h"
 #include "app/bookwindow/BookForm.h"
 #include "app/bookwindow/BookFormHost.h"
 #include "app/dialogs/ErrorBox.h"
 #include "app/dialogs/SortForm.h"
 #include "app/progress/EngineText.h"
+#include "platform/rtl/Exception.h"
 
 namespace larderix {
 namespace {
@@ -65,8 +68,17 @@ void TBookForm::NewRecipe() {
 
 void TBookForm::CreateNewItem(TTreeNode* Parent, TBookItemTypes ItemType, const QString& Name) {
   TTreeNode* made = nullptr;
-  if (!RunStructureCommand([&](TTreeChange& Change) { made = InsertNewItem(Parent, ItemType, Name, Change); }))
-    return;
+  const bool created = RunStructureCommand([&](TTreeChange& Change) {
+    made = InsertNewItem(Parent, ItemType, Name, Change);
+    if (ItemType != biRecipe) return;
+    // A new recipe's parts start as one empty paragraph each, which the template puts
+    // into the part's element styles, so that what is typed there takes them.
+    LocateItem(made->Data.ID);
+    WriteEmptyParts();
+    if (const std::string failure = ApplyTemplateCurRec(); !failure.empty()) throw plat::Exception(failure);
+    SaveStyles(TblSettings, *tmpRV);
+  });
+  if (!created) return;
   if (Parent) Parent->setExpanded(true);
   TreeView->setCurrentItem(made);
   TreeView->scrollToItem(made);
@@ -76,6 +88,15 @@ void TBookForm::CreateNewItem(TTreeNode* Parent, TBookItemTypes ItemType, const 
   LocateItem(made->Data.ID);
   ShowCurrentItem();
   StartEditing();
+}
+
+void TBookForm::WriteEmptyParts() {
+  tmpRV->Clear();
+  tmpRV->AddTextBlockNLA(u"", 0, 0);
+  tmpRV->Format();
+  TblRecipes.Edit();
+  for (const TItemPart& part : ItemParts()) SaveEditorToField(*tmpRV, TblRecipes, part.Field);
+  TblRecipes.Post();
 }
 
 TTreeNode* TBookForm::InsertNewItem(TTreeNode* Parent, TBookItemTypes ItemType, const QString& Name,
@@ -267,15 +288,6 @@ void TBookForm::SortChildren(QTreeWidgetItem* Parent, TTreeSortOrder Order, bool
   list->addChildren(QList<QTreeWidgetItem*>(children.begin(), children.end()));
   if (!Recursive) return;
   for (QTreeWidgetItem* child : children) SortChildren(child, Order, true, Change);
-}
-
-void TBookForm::SaveTablePosition() { SavedPos = TblRecipes.GetBookmark(); }
-
-void TBookForm::RestoreTablePosition() {
-  if (SavedPos.empty()) return;
-  const std::vector<std::uint8_t> saved = std::move(SavedPos);
-  SavedPos.clear();
-  TblRecipes.GotoBookmark(saved);
 }
 
 }  // namespace larderix

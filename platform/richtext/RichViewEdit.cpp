@@ -20,6 +20,17 @@
 namespace plat {
 namespace {
 
+// Every paragraph of Document, those of its tables' cells too, takes ParaNo.
+void SetParaStyleEverywhere(TRVDocument& Document, int ParaNo) {
+  for (TRVItem& item : Document.Items) {
+    item.ParaNo = ParaNo;
+    if (item.Kind != TRVItemKind::Table) continue;
+    for (int row = 0; row < item.Table->RowCount(); ++row)
+      for (int col = 0; col < item.Table->ColCount(); ++col)
+        SetParaStyleEverywhere(item.Table->Cell(row, col).Document, ParaNo);
+  }
+}
+
 bool GTableGridShown = true;
 
 // Whether a cell of Table lacks a border on some side, so that grid lines show it.
@@ -159,8 +170,8 @@ void TCustomRichViewEdit::ForSelectedBlocks(const std::function<void(QTextCursor
 
 void TCustomRichViewEdit::ApplyParaStyle(int ParaNo) {
   if (!Built()) {
-    // A hidden editor: the selection is all of it after SelectAll, else the first paragraph.
-    for (TRVItem& item : Model().Items) item.ParaNo = ParaNo;
+    // A hidden editor: the selection is all of it after SelectAll, cells included.
+    SetParaStyleEverywhere(Model(), ParaNo);
     ModelChanged();
     return;
   }

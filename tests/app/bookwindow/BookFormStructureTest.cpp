@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 
+#include "app/bookstore/BookStyles.h"
 #include "app/bookwindow/BookTreeView.h"
 #include "app/dialogs/SortForm.h"
 #include "app/progress/EngineText.h"
@@ -184,6 +185,21 @@ TEST_F(BookFormStructure, NewItemsGoWhereTheSelectionSaysAndOpenForEditing) {
   EXPECT_EQ(Form->TreeView->topLevelItemCount(), topLevel + 2);
   EXPECT_TRUE(Boxes.Seen.empty());
   ExpectStoredAsShown();
+}
+
+TEST_F(BookFormStructure, ANewRecipeTypesInItsPartsStyles) {
+  Select(1);
+  Form->NewRecipe();
+  // The tree's delayed change does not show the item again.
+  QTest::qWait(3 * TBookForm::kChangeDelayMS);
+  EXPECT_EQ(Form->NameEdit->selectedText().toStdString(), "Новый рецепт");
+  Form->PageControl1->setCurrentWidget(Form->SheetIngredients);
+  Form->edStruct->setFocus();
+  TypeText(Form->edStruct, QStringLiteral("мука"));
+  const plat::TRVDocument& typed = Form->edStruct->Document();
+  ASSERT_FALSE(typed.Items.empty());
+  EXPECT_EQ(typed.Items[0].StyleNo, FindOrAddTextStyle(Form->rvStyle, *Config->stStruct.Font));
+  EXPECT_EQ(TextOf(*Form->edStruct), "мука");
 }
 
 TEST_F(BookFormStructure, DeleteAsksAndRemovesExactlyTheSubtree) {
