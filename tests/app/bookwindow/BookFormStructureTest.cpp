@@ -463,32 +463,42 @@ TEST_F(BookFormStructure, AFailedWriteLeavesTreeAndRows) {
          Form->DeleteCurrent();
        }},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    CloseWindow();
-    RestoreFile(pristine);
-    OpenWindow();
-    Select(second);
-    Form->TreeView->expandItem(Node(0));
-    const std::string shape = Shape(*Form->TreeView);
-    const auto open = Expanded(*Form->TreeView);
-    Boxes.Seen.clear();
-    {
-      FileFaults faults;
-      faults.FailFrom(FileFaults::Call::PWrite, ENOSPC, 1, 1000);
-      c.Command();
-      Settle();
+  for (const bool readOnly : {false, true}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.Name << (readOnly ? ", read-only book" : ", full disk"));
+      CloseWindow();
+      RestoreFile(pristine);
+      if (readOnly) {
+        qdb::test::RefuseWritingOpen refuse(Path, EROFS);
+        OpenWindow();
+      } else {
+        OpenWindow();
+      }
+      Select(second);
+      Form->TreeView->expandItem(Node(0));
+      const std::string shape = Shape(*Form->TreeView);
+      const auto open = Expanded(*Form->TreeView);
+      Boxes.Seen.clear();
+      if (readOnly) {
+        c.Command();
+        Settle();
+      } else {
+        FileFaults faults;
+        faults.FailFrom(FileFaults::Call::PWrite, ENOSPC, 1, 1000);
+        c.Command();
+        Settle();
+      }
+      ASSERT_FALSE(Boxes.Seen.empty());
+      const TSeenModal& error = Boxes.Seen.back();
+      EXPECT_EQ(error.Text.rfind("Не удалось сохранить изменения:\n", 0), 0u) << error.Text;
+      EXPECT_GT(error.Text.size(), std::string("Не удалось сохранить изменения:\n").size());
+      EXPECT_EQ(error.Icon, QMessageBox::Critical);
+      EXPECT_EQ(Shape(*Form->TreeView), shape);
+      EXPECT_EQ(Expanded(*Form->TreeView), open);
+      EXPECT_EQ(Form->TreeView->currentItem(), Node(second));
+      EXPECT_EQ(Form->NodeList.Count(), int(Book.Items.size()));
+      EXPECT_EQ(StoredPlaces(), pristinePlaces);
     }
-    ASSERT_FALSE(Boxes.Seen.empty());
-    const TSeenModal& error = Boxes.Seen.back();
-    EXPECT_EQ(error.Text.rfind("Не удалось сохранить изменения:\n", 0), 0u) << error.Text;
-    EXPECT_GT(error.Text.size(), std::string("Не удалось сохранить изменения:\n").size());
-    EXPECT_EQ(error.Icon, QMessageBox::Critical);
-    EXPECT_EQ(Shape(*Form->TreeView), shape);
-    EXPECT_EQ(Expanded(*Form->TreeView), open);
-    EXPECT_EQ(Form->TreeView->currentItem(), Node(second));
-    EXPECT_EQ(Form->NodeList.Count(), int(Book.Items.size()));
-    EXPECT_EQ(StoredPlaces(), pristinePlaces);
   }
 }
 
