@@ -196,9 +196,8 @@ private:
   void UpdateRecordParent(std::int32_t ID, std::int32_t ParentID);
   // Writes the node's level and index; with its subtree, those of its descendants too.
   void RenumberNode(QTreeWidgetItem* Node, int Level, int Index, bool WithSubtree);
-  // Renumbers the children of Parent (null: the top level).
-  void RenumberChildren(QTreeWidgetItem* Parent, bool WithSubtrees);
-  void RenumberAll();
+  // Renumbers the children of Parent (null: the top level), not their descendants.
+  void RenumberChildren(QTreeWidgetItem* Parent);
   void MoveActive(int Step);
   // Deletes the rows of Node's subtree, deepest first.
   void DeleteRows(QTreeWidgetItem* Node);

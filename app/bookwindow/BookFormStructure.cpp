@@ -191,11 +191,9 @@ bool TBookForm::RunStructureCommand(const std::function<void(TTreeChange& Change
   DB.StartTransaction();
   try {
     Command(change);
-    SaveTablePosition();
-    for (QTreeWidgetItem* parent : change.Touched()) RenumberChildren(parent, false);
+    for (QTreeWidgetItem* parent : change.Touched()) RenumberChildren(parent);
     for (QTreeWidgetItem* moved : change.MovedNodes())
       RenumberNode(moved, DepthOf(moved), ListOf(*TreeView, moved->parent())->indexOfChild(moved), true);
-    RestoreTablePosition();
     DB.Commit(true);
   } catch (const std::exception& Error) {
     cause = Error.what();
@@ -207,7 +205,6 @@ bool TBookForm::RunStructureCommand(const std::function<void(TTreeChange& Change
         // The command's own error says what failed; the next open checks the file.
       }
     }
-    SavedPos.clear();
     for (QTreeWidgetItem* made : change.PutBack()) FreeSubtree(made);
   }
   change.RestoreView();
@@ -246,16 +243,10 @@ void TBookForm::RenumberNode(QTreeWidgetItem* Node, int Level, int Index, bool W
   for (int i = 0; i < Node->childCount(); ++i) RenumberNode(Node->child(i), Level + 1, i, true);
 }
 
-void TBookForm::RenumberChildren(QTreeWidgetItem* Parent, bool WithSubtrees) {
+void TBookForm::RenumberChildren(QTreeWidgetItem* Parent) {
   QTreeWidgetItem* list = ListOf(*TreeView, Parent);
   const int level = Parent ? DepthOf(Parent) + 1 : 0;
-  for (int i = 0; i < list->childCount(); ++i) RenumberNode(list->child(i), level, i, WithSubtrees);
-}
-
-void TBookForm::RenumberAll() {
-  SaveTablePosition();
-  RenumberChildren(nullptr, true);
-  RestoreTablePosition();
+  for (int i = 0; i < list->childCount(); ++i) RenumberNode(list->child(i), level, i, false);
 }
 
 void TBookForm::Sort() {

@@ -1,7 +1,5 @@
 #include "app/bookwindow/TreeChange.h"
 
-#include <algorithm>
-
 #include <QTreeWidget>
 
 #include "app/bookwindow/TreeNode.h"
@@ -21,7 +19,7 @@ TTreeChange::TTreeChange(QTreeWidget& Tree) : FTree(Tree), FCurrent(Tree.current
 }
 
 void TTreeChange::Touch(QTreeWidgetItem* Parent) {
-  if (std::find(FTouched.begin(), FTouched.end(), Parent) != FTouched.end()) return;
+  if (!FTouchedSet.insert(Parent).second) return;
   QTreeWidgetItem* list = ListOf(FTree, Parent);
   std::vector<QTreeWidgetItem*> children;
   children.reserve(std::size_t(list->childCount()));
@@ -43,12 +41,14 @@ std::vector<QTreeWidgetItem*> TTreeChange::PutBack() {
     const QList<QTreeWidgetItem*> children = ListOf(FTree, parent)->takeChildren();
     taken.insert(taken.end(), children.begin(), children.end());
   }
+  std::set<QTreeWidgetItem*> kept;
   for (std::size_t i = 0; i < FTouched.size(); ++i)
     for (QTreeWidgetItem* child : FChildren[i]) {
       if (QTreeWidgetItem* holder = child->parent()) holder->removeChild(child);
       ListOf(FTree, FTouched[i])->addChild(child);
-      std::erase(taken, child);
+      kept.insert(child);
     }
+  std::erase_if(taken, [&](QTreeWidgetItem* Item) { return kept.count(Item) > 0; });
   for (auto it = FParentIDs.rbegin(); it != FParentIDs.rend(); ++it) it->first->Data.ParentID = it->second;
   return taken;
 }

@@ -45,6 +45,7 @@ private:
   QTreeWidgetItem* FCurrent;
   std::set<QTreeWidgetItem*> FExpanded;
   std::vector<QTreeWidgetItem*> FTouched;
+  std::set<QTreeWidgetItem*> FTouchedSet;
   std::vector<std::vector<QTreeWidgetItem*>> FChildren;
   std::vector<std::pair<TTreeNode*, std::int32_t>> FParentIDs;
   std::vector<QTreeWidgetItem*> FMoved;
