@@ -23,6 +23,7 @@
 #include "app/bookstore/BookStyleSheet.h"
 #include "app/bookwindow/BookFormHost.h"
 #include "app/bookwindow/BookImages.h"
+#include "app/bookwindow/BookTreeView.h"
 #include "app/dialogs/ErrorBox.h"
 #include "app/settings/Config.h"
 
@@ -75,14 +76,22 @@ TBookForm::~TBookForm() {
 void TBookForm::CreateComponents() {
   auto* splitter = new QSplitter(Qt::Horizontal);
 
-  TreeView = new QTreeWidget(splitter);
+  auto* tree = new TBookTreeView(FAlias, splitter);
+  tree->OnDragOver = [this](const QMimeData* Data, const QPoint&) {
+    bool accepted = false;
+    CatchAtEdge(this, [&] { accepted = TreeViewDragOver(Data); });
+    return accepted;
+  };
+  tree->OnDragDrop = [this](const QMimeData* Data, const QPoint& Position) {
+    CatchAtEdge(this, [&] { TreeViewDragDrop(Data, Position); });
+  };
+  TreeView = tree;
   TreeView->setObjectName(QStringLiteral("TreeView"));
   TreeView->setHeaderHidden(true);
   TreeView->setColumnCount(1);
   TreeView->setIndentation(19);
   TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
-  TreeView->setDragEnabled(true);
   TreeView->setIconSize(QSize(BookImageSize, BookImageSize));
   TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
   TreeChangeTimer = new QTimer(this);

@@ -16,6 +16,7 @@
 // item's display and editing.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <map>
 #include <string>
@@ -25,7 +26,9 @@
 
 #include "app/bookwindow/NodeList.h"
 #include "app/bookwindow/PastedPictures.h"
+#include "app/bookwindow/TreeChange.h"
 #include "app/bookwindow/TreeNode.h"
+#include "app/bookwindow/TreeNodeOrder.h"
 #include "app/bookwindow/TreeRows.h"
 #include "app/settings/Config.h"
 #include "engine/components/query/QDBQuery.h"
@@ -41,6 +44,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QMenu;
 class QTabWidget;
 class QTimer;
@@ -171,6 +175,58 @@ private:
 
 public:
   // ---- end of the item's block ----
+
+  // ---- Structure commands ----
+  // Each commits the pending edit first (a declined commit ends it), changes the
+  // tree and writes the rows whose "ParentID", "Level" or "SortCode" change in one
+  // transaction; a failure puts the tree back and shows the engine's message.
+  void NewSection();
+  void NewSubSection();
+  void NewRecipe();
+  void DeleteCurrent();
+  void MoveActiveUp();
+  void MoveActiveDown();
+  void Sort();
+  bool isCanMoveUp() const;
+  bool isCanMoveDown() const;
+  // The settings changed: the view's background, the pending edit committed, the
+  // item composed again with the new element styles.
+  void OnConfigChanged();
+
+private:
+  // The section new items go into: the selected section, the section of the selected
+  // recipe, or none (the top level).
+  TTreeNode* CurrentSection() const;
+  void CreateNewItem(TTreeNode* Parent, TBookItemTypes ItemType, const QString& Name);
+  // The row's four parts written as one empty paragraph each.
+  void WriteEmptyParts();
+  TTreeNode* InsertNewItem(TTreeNode* Parent, TBookItemTypes ItemType, const QString& Name, TTreeChange& Change);
+  // Runs Command, which changes the tree through Change, and writes the positions of
+  // every touched sibling list in one transaction; false when the rows could not be
+  // written (the tree is back as it was and the error shown).
+  bool RunStructureCommand(const std::function<void(TTreeChange& Change)>& Command);
+  void UpdateRecordPosition(std::int32_t ID, int Level, int SortCode);
+  void UpdateRecordParent(std::int32_t ID, std::int32_t ParentID);
+  // Writes the node's level and index; with its subtree, those of its descendants too.
+  void RenumberNode(QTreeWidgetItem* Node, int Level, int Index, bool WithSubtree);
+  // Renumbers the children of Parent (null: the top level), not their descendants.
+  void RenumberChildren(QTreeWidgetItem* Parent);
+  void MoveActive(int Step);
+  // Deletes the rows of Node's subtree, deepest first.
+  void DeleteRows(QTreeWidgetItem* Node);
+  // Takes the IDs of Node's subtree out of NodeList and frees the nodes.
+  void FreeSubtree(QTreeWidgetItem* Node);
+  void ForgetSubtree(QTreeWidgetItem* Node);
+  // The current item kept through a change of the tree: no change event follows.
+  void KeepCurrentItem();
+  void TreeViewDragDrop(const QMimeData* Data, const QPoint& Position);
+  bool TreeViewDragOver(const QMimeData* Data);
+  // Sorts the children of Parent (null: the top level), and their descendants when
+  // Recursive, each list recorded in Change.
+  void SortChildren(QTreeWidgetItem* Parent, TTreeSortOrder Order, bool Recursive, TTreeChange& Change);
+
+public:
+  // ---- end of the structure block ----
 
   // ---- Style templates and picture compression ----
   // The template on the row on which "Recipes" stands: each of the four parts in the

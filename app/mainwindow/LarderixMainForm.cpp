@@ -142,6 +142,7 @@ void TLarderixMainForm::ConnectActions() {
   on("actFileNew", [this] { actFileNewClick(); });
   on("actFileOpen", [this] { actFileOpenClick(); });
   on("actSetup", [this] { actSetupClick(); });
+  ConnectStructureActions();
   on("actFileSave", [this] {
     if (TBookForm* form = ActiveBookForm()) form->Save();
   });

@@ -188,6 +188,8 @@ private:
 
   // The commands of the frame itself.
   void ConnectActions();
+  // The book window's structure commands: new items, delete, moves, sort.
+  void ConnectStructureActions();
   void actFixToolbarsExecute(bool Checked);
   void actPrintSetupClick();
   void actAboutClick();

@@ -109,7 +109,8 @@ void TLarderixMainForm::MRUListClick(const std::string& FileName) {
 
 void TLarderixMainForm::actSetupClick() {
   TSetupForm dialog(*Config, this);
-  dialog.exec();
+  if (dialog.exec() != QDialog::Accepted) return;
+  for (TBookForm* form : MdiArea->findChildren<TBookForm*>()) form->OnConfigChanged();
 }
 
 bool TLarderixMainForm::OpenBookWindow(const std::string& FileName, bool NewBook) {

@@ -124,12 +124,12 @@ TEST_F(MainFormEditorTest, CommandsFollowTheBookTheEditorAndTheView) {
   Form->TreeView->setFocus();
   Fixture.Form().UpdateActions();
   EXPECT_EQ(EnabledOf(Fixture, names),
-            "actFileSave+ actFileSaveAs+ actExpand+ actRecipeEdit+ actNewRecipe- actInsertPicture- actLinkInsert- "
+            "actFileSave+ actFileSaveAs+ actExpand+ actRecipeEdit+ actNewRecipe+ actInsertPicture- actLinkInsert- "
             "actEditorInsertCelsius- ");
   FocusEditor();
   EXPECT_EQ(Fixture.Form().Editor(), Editor);
   EXPECT_EQ(EnabledOf(Fixture, names),
-            "actFileSave+ actFileSaveAs+ actExpand+ actRecipeEdit+ actNewRecipe- actInsertPicture+ actLinkInsert+ "
+            "actFileSave+ actFileSaveAs+ actExpand+ actRecipeEdit+ actNewRecipe+ actInsertPicture+ actLinkInsert+ "
             "actEditorInsertCelsius+ ");
   EXPECT_TRUE(Fixture.Form().cbFontName->isEnabled());
   // The view shown while the hidden editor keeps the window's focus.
