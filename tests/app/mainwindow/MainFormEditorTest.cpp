@@ -387,6 +387,8 @@ TEST_F(MainFormEditorTest, WindowShortcutsComeBeforeTheEditorsOwnKeys) {
   QAction& remove = Fixture.Act("actRecipeDelete");
   SetActionConnected(remove);
   remove.setEnabled(true);
+  // Only the routing of the key is checked here: the delete command itself stays out.
+  QObject::disconnect(&remove, &QAction::triggered, nullptr, nullptr);
   int triggered = 0;
   QObject::connect(&remove, &QAction::triggered, [&] { ++triggered; });
   Editor->moveCursor(QTextCursor::Start);
