@@ -72,6 +72,7 @@ void TBookForm::ConnectSearchEvents() {
   SearchResults->setIconSize(QSize(BookImageSize, BookImageSize));
   SearchResults->setAllColumnsShowFocus(true);
   SearchResults->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"));
+  SearchResults->header()->setStretchLastSection(false);
   SearchResults->header()->setSectionsClickable(true);
   SearchResults->header()->setSortIndicatorShown(false);
   connect(SearchResults->header(), &QHeaderView::sectionClicked, this, [this](int Column) {

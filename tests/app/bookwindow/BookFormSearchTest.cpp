@@ -170,8 +170,11 @@ TEST_F(BookFormSearch, ResultRowsNameTheSectionsSortAndOpenTheirRecipes) {
     if (enter) {
       QTest::keyClick(&list, Qt::Key_Return);
     } else {
-      const QRect rect = list.visualItemRect(row);
-      QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, rect.center());
+      QApplication::processEvents();
+      // A double click as the window system sends it: a click, then the second press.
+      const QPoint at = list.visualItemRect(row).center();
+      QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
     }
     Settle();
     EXPECT_EQ(Form->PageControl->currentWidget(), Form->TabView);
