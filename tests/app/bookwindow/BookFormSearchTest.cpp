@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QUrl>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,10 +22,14 @@
 #include <iterator>
 
 #include "app/bookstore/BodyFields.h"
+#include "app/dialogs/ErrorBox.h"
 #include "app/dialogs/PrintPreviewForm.h"
 #include "app/dialogs/StatForm.h"
 #include "platform/richtext/ByteArrayStream.h"
+#include "platform/os/SysResult.h"
 #include "tests/app/bookwindow/ItemWindow.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileFaults.h"
 
 namespace larderix::test {
 namespace {
@@ -442,6 +449,87 @@ TEST_F(BookFormSearch, ExportRefusesABookThatIsOpen) {
   EXPECT_EQ(Boxes.Seen[0].Icon, QMessageBox::Warning);
   EXPECT_EQ(FileBytes(), before);
   EXPECT_EQ(StoredRows().size(), Book.Items.size());
+}
+
+TEST_F(BookFormSearch, ExportRefusesABookAnotherProcessHolds) {
+  const std::string other = Dir.File("другая.lrx");
+  TTestBookOptions options;
+  options.Recipes = 2;
+  MakeTestBook(other, options);
+  for (const char* mode : {"single", "multi"}) {
+    SCOPED_TRACE(mode);
+    qdb::test::ChildProcess holder = qdb::test::ChildProcess::Start("HoldBookOpen", {other, mode});
+    ASSERT_EQ(holder.ReadLine(), "open");
+    std::ifstream in(other, std::ios::binary);
+    const std::string before(std::istreambuf_iterator<char>(in), {});
+    Boxes.Seen.clear();
+    Host.SaveDialogAnswer = other;
+    Form->Export(2);
+    ASSERT_EQ(Boxes.Seen.size(), 1u);
+    EXPECT_EQ(Boxes.Seen[0].Text, "Файл " + other + " уже открыт!");
+    EXPECT_EQ(FileText(other), before);
+    holder.WriteLine("done");
+    EXPECT_EQ(holder.Wait(), 0);
+  }
+}
+
+TEST_F(BookFormSearch, HtmlExportWritesItsPicturesBesideIt) {
+  CloseWindow();
+  TTestBookOptions options;
+  options.Recipes = 2;
+  options.Sections = 1;
+  options.SubSections = 0;
+  options.PictureEvery = 1;
+  Book = MakeTestBook(Path, options);
+  ASSERT_GT(Book.Pictures, 0);
+  OpenWindow();
+  Select(1);
+  const std::string folder = Dir.File("html");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  Host.SaveDialogAnswer = folder + "/рецепт.htm";
+  Form->Export(1);
+  const std::string html = FileText(Host.SaveDialogAnswer);
+  EXPECT_NE(html.find("<title>" + Book.Items[1].Name.toStdString() + "</title>"), std::string::npos);
+  EXPECT_EQ(html.find("<link"), std::string::npos);
+  EXPECT_NE(html.find("class=\"cp"), std::string::npos);
+  QProcess lint;
+  lint.start(QStringLiteral("xmllint"), {"--html", "--noout", QString::fromStdString(Host.SaveDialogAnswer)});
+  ASSERT_TRUE(lint.waitForFinished(30000));
+  EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+  // Every picture is a file beside the page, named after it, decoding at the size written.
+  int pictures = 0;
+  for (std::size_t at = html.find("<img"); at != std::string::npos; at = html.find("<img", at + 1)) {
+    const std::string tag = html.substr(at, html.find('>', at) - at);
+    auto attribute = [&tag](const std::string& Name) {
+      const std::size_t start = tag.find(" " + Name + "=\"") + Name.size() + 3;
+      return tag.substr(start, tag.find('"', start) - start);
+    };
+    const std::string source = QUrl::fromPercentEncoding(QByteArray::fromStdString(attribute("src"))).toStdString();
+    EXPECT_EQ(source.rfind("рецепт", 0), 0u) << source;
+    const QImage image(QString::fromStdString(folder + "/" + source));
+    ASSERT_FALSE(image.isNull()) << source;
+    EXPECT_EQ(std::to_string(image.width()), attribute("width"));
+    EXPECT_EQ(std::to_string(image.height()), attribute("height"));
+    ++pictures;
+  }
+  EXPECT_GT(pictures, 0);
+}
+
+TEST_F(BookFormSearch, AFolderRefusingWritesShowsTheWritersErrorAndLeavesNothing) {
+  const std::string folder = Dir.File("refusing");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  Host.SaveDialogAnswer = folder + "/out.txt";
+  {
+    qdb::test::FileFaults faults;
+    // The first open is the check for a book held there; the writer's come next.
+    faults.FailFrom(qdb::test::FileFaults::Call::Open, EACCES, 2, 3);
+    faults.Fail(qdb::test::FileFaults::Call::MkOsTemp, EACCES);
+    CatchAtEdge(Form, [this] { Form->Export(3); });
+  }
+  ASSERT_EQ(Boxes.Seen.size(), 1u);
+  EXPECT_EQ(Boxes.Seen[0].Text,
+            "Не удалось записать файл \"" + Host.SaveDialogAnswer + "\": " + plat::SysErrorMessage(EACCES));
+  EXPECT_TRUE(QDir(QString::fromStdString(folder)).isEmpty());
 }
 
 }  // namespace
