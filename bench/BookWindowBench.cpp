@@ -17,12 +17,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QPrinter>
 #include <QTreeWidget>
 
 #include "app/bookstore/BodyFields.h"
@@ -68,8 +70,11 @@ public:
   QMenu* TreePopupMenu() override { return nullptr; }
   QMenu* ViewPopupMenu() override { return nullptr; }
   bool EditPictureProperties(plat::TCustomRichViewEdit&) override { return false; }
+  QPrinter& BookPrinter() override { return Printer; }
+  std::optional<larderix::TPrintChoice> ExecutePrintDialog(int) override { return std::nullopt; }
   void OpenOldFormat(TBookForm&, const std::string&) override {}
   void ImportOrvenaCookBook(TBookForm&, const std::string&) override {}
+  QPrinter Printer;
 };
 
 struct TBenchBook {
