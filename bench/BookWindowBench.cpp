@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QSignalBlocker>
+#include <QPrinter>
 #include <QTreeWidget>
 
 #include "app/bookstore/BookStreamOptions.h"
@@ -66,8 +68,11 @@ public:
   QMenu* TreePopupMenu() override { return nullptr; }
   QMenu* ViewPopupMenu() override { return nullptr; }
   bool EditPictureProperties(plat::TCustomRichViewEdit&) override { return false; }
+  QPrinter& BookPrinter() override { return Printer; }
+  std::optional<larderix::TPrintChoice> ExecutePrintDialog(int) override { return std::nullopt; }
   void OpenOldFormat(TBookForm&, const std::string&) override {}
   void ImportOrvenaCookBook(TBookForm&, const std::string&) override {}
+  QPrinter Printer;
 };
 
 struct TBenchBook {

@@ -139,6 +139,7 @@ void TBookForm::CreateComponents() {
   tmpRV->hide();
 
   PopupMenu1 = new QMenu(this);
+  ConnectSearchEvents();
 
   DB.MaxConnections = 500;
   DB.MultiUser = false;

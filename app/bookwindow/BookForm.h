@@ -27,6 +27,7 @@
 #include "app/bookwindow/NodeList.h"
 #include "app/bookwindow/PastedPictures.h"
 #include "app/bookwindow/TreeChange.h"
+#include "app/bookwindow/RecipeSearch.h"
 #include "app/bookwindow/TreeNode.h"
 #include "app/bookwindow/TreeNodeOrder.h"
 #include "app/bookwindow/TreeRows.h"
@@ -41,6 +42,7 @@
 #include "platform/richtext/RichView.h"
 #include "platform/richtext/RichViewEdit.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -269,6 +271,54 @@ private:
   void RestoreTablePosition();
 
 public:
+  // ---- Search, statistics, printing and export ----
+  // Lists the recipes that match Text (a phrase or words, by Type) in the parts of
+  // Scope on the search results page, with the progress window; the page shows when
+  // something was found.
+  void Search(const std::u16string& Text, TSearchType Type, std::uint16_t Scope);
+  // The captions of Node's ancestors from the top down, joined by " \ ".
+  QString GetSectionName(const QTreeWidgetItem* Node) const;
+  // Opens the recipe of the results row on the view page; a row whose item is gone
+  // says so and leaves the list.
+  void OpenSearchResult(QTreeWidgetItem* Row);
+  // Sorts the results by column ColumnClicked.
+  void SortSearchResults();
+  void ShowStat();
+  // Commits, and lays the composed view out on the host's printer; false when the
+  // commit was declined.
+  bool PreparePrinting();
+  void PrintCurrent();
+  void PrintPreview();
+  // The composed view of the selected item as HTML (1), RTF (2) or text (3).
+  void Export(std::uint8_t ToFormat);
+
+private:
+  // Keeps "Recipes" on its row across a walk over the table, so that the next commit
+  // goes to the selected item's row.
+  class TRowKeeper {
+  public:
+    explicit TRowKeeper(TBookForm& Form) : FForm(Form), FID(Form.CurrentRowID()) {}
+    ~TRowKeeper() {
+      if (FID != 0) FForm.LocateItem(FID);
+    }
+    TRowKeeper(const TRowKeeper&) = delete;
+    TRowKeeper& operator=(const TRowKeeper&) = delete;
+
+  private:
+    TBookForm& FForm;
+    std::int32_t FID;
+  };
+  void ConnectSearchEvents();
+  // Commits the pending edits; from the editing page the view is composed again.
+  // False when the commit was declined.
+  bool CommitAndCompose();
+  void PageControlMouseDown(const QPoint& Position);
+  void btnHideSearchClick();
+  QAction* btnHideSearch = nullptr;
+
+public:
+  // ---- end of the search block ----
+
   // Form components.
   QTreeWidget* TreeView;
   QTabWidget* PageControl;

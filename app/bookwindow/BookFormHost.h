@@ -3,11 +3,13 @@
 // window knows the main window only through this interface, so that it can be built,
 // shown and tested without one.
 
+#include <optional>
 #include <string>
 
 #include <QByteArray>
 
 class QMenu;
+class QPrinter;
 
 namespace plat {
 class TCustomRichViewEdit;
@@ -16,6 +18,17 @@ class TCustomRichViewEdit;
 namespace larderix {
 
 class TBookForm;
+
+// What the print dialog was confirmed with: every page, a range of pages (from 1), or
+// the selection; the copies and whether they are collated.
+struct TPrintChoice {
+  enum TRange { prAllPages, prPageNums, prSelection };
+  TRange Range = prAllPages;
+  int FromPage = 1;
+  int ToPage = 1;
+  int Copies = 1;
+  bool Collate = false;
+};
 
 class TBookFormHost {
 public:
@@ -50,6 +63,12 @@ public:
   // The picture properties dialog over the picture at Editor's caret: true when the
   // dialog read the picture, was confirmed and wrote its values back.
   virtual bool EditPictureProperties(plat::TCustomRichViewEdit& Editor) = 0;
+
+  // The printer the book windows format for and print on.
+  virtual QPrinter& BookPrinter() = 0;
+  // The print dialog over pages 1 to PageCount, all of them chosen; nothing when
+  // cancelled.
+  virtual std::optional<TPrintChoice> ExecutePrintDialog(int PageCount) = 0;
 
   // A file of the old format ("ZORBEKA"), to be converted into a new book through Form.
   virtual void OpenOldFormat(TBookForm& Form, const std::string& FileName) = 0;

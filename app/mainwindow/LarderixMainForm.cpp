@@ -168,6 +168,7 @@ void TLarderixMainForm::ConnectActions() {
   on("actAbout", [this] { actAboutClick(); });
   on("actCloseAll", [this] { actCloseAllClick(); });
   on("CustomizeActionBars1", [this] { CustomizeActionBars1Click(); });
+  ConnectBookReadCommands();
   on("actHearthwayLink", [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHearthwayAddress))); });
   QAction* fix = Action(QStringLiteral("actFixToolbars"));
   fix->setCheckable(true);

@@ -43,6 +43,7 @@ namespace larderix {
 class TBookForm;
 class TLinkForm;
 class TPicturePropForm;
+class TSearchForm;
 
 class TLarderixMainForm : public QMainWindow, public TBookFormHost {
   Q_OBJECT
@@ -118,6 +119,8 @@ public:
   QMenu* TreePopupMenu() override { return TreeMenu; }
   QMenu* ViewPopupMenu() override { return ViewMenu; }
   bool EditPictureProperties(plat::TCustomRichViewEdit& Editor) override;
+  QPrinter& BookPrinter() override { return Printer; }
+  std::optional<TPrintChoice> ExecutePrintDialog(int PageCount) override;
   void OpenOldFormat(TBookForm& Form, const std::string& FileName) override;
   void ImportOrvenaCookBook(TBookForm& Form, const std::string& FileName) override;
 
@@ -150,6 +153,7 @@ public:
   TPicturePropForm* PicturePropForm;
   TLinkForm* LinkForm;
   plat::TRVFindDialog* FindDialog;
+  TSearchForm* SearchForm = nullptr;
   QPrinter Printer;
   plat::THttpClient IdHTTP;
 
@@ -194,6 +198,8 @@ private:
   void actPrintSetupClick();
   void actAboutClick();
   void CustomizeActionBars1Click();
+  // The book window's search, statistics, printing and export (MainFormBookReads.cpp).
+  void ConnectBookReadCommands();
 
   // A new book window, maximised when it is the only one, opening FileName (an
   // existing book, or one just made when NewBook). False when the book did not open:

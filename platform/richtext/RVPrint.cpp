@@ -73,13 +73,15 @@ void TRVPrint::DrawPage(QPainter& Painter, int PageNo, const QRectF& Target) con
   Painter.restore();
 }
 
-void TRVPrint::Print(const std::u16string& Title, int Copies, bool Collate) { PrintPages(1, FPagesCount, Title, Copies, Collate); }
+bool TRVPrint::Print(const std::u16string& Title, int Copies, bool Collate) {
+  return PrintPages(1, FPagesCount, Title, Copies, Collate);
+}
 
-void TRVPrint::PrintPages(int FirstPage, int LastPage, const std::u16string& Title, int Copies, bool Collate) {
-  if (!Printer || !FDocument) return;
+bool TRVPrint::PrintPages(int FirstPage, int LastPage, const std::u16string& Title, int Copies, bool Collate) {
+  if (!Printer || !FDocument) return true;
   FirstPage = std::max(FirstPage, 1);
   LastPage = std::min(LastPage, FPagesCount);
-  if (FirstPage > LastPage) return;
+  if (FirstPage > LastPage) return true;
   Printer->setDocName(QString::fromStdU16String(Title));
   Printer->setCopyCount(1);
   Printer->setFullPage(true);
@@ -91,7 +93,8 @@ void TRVPrint::PrintPages(int FirstPage, int LastPage, const std::u16string& Tit
   } else {
     for (int p = FirstPage; p <= LastPage; ++p) pages.insert(pages.end(), std::size_t(copies), p);
   }
-  QPainter painter(Printer);
+  QPainter painter;
+  if (!painter.begin(Printer)) return false;
   const double scale = Printer->resolution() / LayoutDPI;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (i > 0) Printer->newPage();
@@ -100,6 +103,7 @@ void TRVPrint::PrintPages(int FirstPage, int LastPage, const std::u16string& Tit
     DrawPageAt(painter, pages[i]);
     painter.restore();
   }
+  return painter.end();
 }
 
 }  // namespace plat

@@ -29,8 +29,9 @@ public:
   int FormatPages();
   int PagesCount() const { return FPagesCount; }
 
-  void Print(const std::u16string& Title, int Copies, bool Collate);
-  void PrintPages(int FirstPage, int LastPage, const std::u16string& Title, int Copies, bool Collate);
+  // False when the printer could not start (nothing was printed).
+  bool Print(const std::u16string& Title, int Copies, bool Collate);
+  bool PrintPages(int FirstPage, int LastPage, const std::u16string& Title, int Copies, bool Collate);
 
   // Draws page PageNo (from 1) whole into Target (any device), scaled to fit it.
   void DrawPage(QPainter& Painter, int PageNo, const QRectF& Target) const;

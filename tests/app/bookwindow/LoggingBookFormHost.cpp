@@ -44,6 +44,11 @@ bool TLoggingBookFormHost::EditPictureProperties(plat::TCustomRichViewEdit& Edit
   return PicturePropertiesAnswer;
 }
 
+std::optional<TPrintChoice> TLoggingBookFormHost::ExecutePrintDialog(int PageCount) {
+  Log.push_back("PrintDialog: " + std::to_string(PageCount));
+  return PrintDialogAnswer;
+}
+
 void TLoggingBookFormHost::OpenOldFormat(TBookForm&, const std::string& FileName) {
   Log.push_back("OpenOldFormat: " + FileName);
 }

@@ -6,8 +6,11 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <QPrinter>
 
 #include "app/bookwindow/BookFormHost.h"
 
@@ -27,6 +30,8 @@ public:
   QMenu* TreePopupMenu() override { return TreeMenu; }
   QMenu* ViewPopupMenu() override { return ViewMenu; }
   bool EditPictureProperties(plat::TCustomRichViewEdit& Editor) override;
+  QPrinter& BookPrinter() override { return Printer; }
+  std::optional<TPrintChoice> ExecutePrintDialog(int PageCount) override;
   void OpenOldFormat(TBookForm& Form, const std::string& FileName) override;
   void ImportOrvenaCookBook(TBookForm& Form, const std::string& FileName) override;
 
@@ -43,6 +48,10 @@ public:
   std::map<std::string, QByteArray> HttpAnswers;
   std::function<QByteArray(const std::string& Url)> HttpHandler;
   bool PicturePropertiesAnswer = false;
+  // The printer (a PDF file, set by the test) and the print dialog's answer (none:
+  // cancelled).
+  QPrinter Printer;
+  std::optional<TPrintChoice> PrintDialogAnswer;
   QMenu* TreeMenu = nullptr;
   QMenu* ViewMenu = nullptr;
 };

@@ -1,7 +1,8 @@
 // Printing into PDF files, read back with poppler-utils: page counts, texts in order,
 // page breaks, margins on A4 and Letter, the pictures, page ranges, copies and
-// collation; and the preview's pages.
+// collation; a printer that cannot start; and the preview's pages.
 
+#include <filesystem>
 #include <sstream>
 
 #include <QPrinter>
@@ -138,13 +139,22 @@ TEST_F(RVPrintTest, TheRecipeInAPdfHasItsPagesTextsMarginsAndPictures) {
   }
 }
 
+TEST_F(RVPrintTest, APrinterThatCannotStartPrintsNothingAndSaysSo) {
+  Load(Recipe(5));
+  auto printer = PdfPrinter("no such folder/out.pdf", QPageSize::A4);
+  FPrint.Printer = printer.get();
+  ASSERT_GE(FPrint.FormatPages(), 1);
+  EXPECT_FALSE(FPrint.Print(u"Рецепт", 1, true));
+  EXPECT_FALSE(std::filesystem::exists(FDir.File("no such folder")));
+}
+
 TEST_F(RVPrintTest, PageRangesCopiesAndCollation) {
   Load(Recipe(60));
   auto print = [&](const std::string& name, int first, int last, int copies, bool collate) {
     auto printer = PdfPrinter(name, QPageSize::A4);
     FPrint.Printer = printer.get();
     FPrint.FormatPages();
-    FPrint.PrintPages(first, last, u"Рецепт", copies, collate);
+    EXPECT_TRUE(FPrint.PrintPages(first, last, u"Рецепт", copies, collate));
   };
   print("all.pdf", 1, 100, 1, true);
   const std::vector<std::string> single = PdfPageTexts("all.pdf");

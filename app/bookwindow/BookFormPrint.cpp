@@ -1,0 +1,108 @@
+// TBookForm: printing and previewing the composed view of the selected item, and its
+// export to HTML, RTF or text.
+
+#include <cerrno>
+#include <iterator>
+
+#include <QFileInfo>
+#include <QPalette>
+#include <QTabWidget>
+
+#include "app/bookwindow/BookForm.h"
+#include "app/bookwindow/BookFormHost.h"
+#include "app/dialogs/ErrorBox.h"
+#include "app/dialogs/PrintPreviewForm.h"
+#include "app/settings/AppHelpers.h"
+#include "platform/os/FileHandle.h"
+#include "platform/richtext/RVViewFiles.h"
+
+namespace larderix {
+namespace {
+
+const char16_t* const kPrintTitle = u"Рецепт";
+
+struct TExportFormat {
+  const char* Filter;
+  const char* Extension;
+};
+const TExportFormat kExportFormats[] = {
+    {"Файлы HTML (*.html,*.htm)|*.html;*.htm|Все файлы (*.*)|*.*", ".html"},
+    {"RichText (*.rtf)|*.rtf|Все файлы (*.*)|*.*", ".rtf"},
+    {"Текстовые документы (*.txt)|*.txt|Все файлы (*.*)|*.*", ".txt"},
+};
+
+// Whether another handle holds the book sentinel of FileName: a book open in a window
+// of this program or in another process. While Holder is open, none can open it.
+bool IsHeldBook(const std::string& FileName, plat::TFileHandle& Holder) {
+  const plat::TSysResult opened =
+      Holder.OpenShared(FileName, plat::TFileAccess::Read, plat::TFileCreation::OpenExisting, plat::TFileShare::Exclusive);
+  return !opened.Ok() && opened.ErrorCode() == EBUSY;
+}
+
+}  // namespace
+
+bool TBookForm::CommitAndCompose() {
+  if (PageControl->currentWidget() != TabEdit) return PostCurrentItem();
+  if (!PostCurrentItem()) return false;
+  if (FShownID != 0) LocateItem(FShownID);
+  ShowCurrentItem();
+  return true;
+}
+
+bool TBookForm::PreparePrinting() {
+  if (!CommitAndCompose()) return false;
+  RVPrint.Printer = &FHost.BookPrinter();
+  const QPalette palette = Viewer->palette();
+  Viewer->SetColor(plat::clWhite);
+  RVPrint.AssignSource(*Viewer);
+  RVPrint.FormatPages();
+  Viewer->setPalette(palette);
+  return true;
+}
+
+void TBookForm::PrintCurrent() {
+  if (!PreparePrinting()) return;
+  const std::optional<TPrintChoice> choice = FHost.ExecutePrintDialog(RVPrint.PagesCount());
+  if (!choice || choice->Range == TPrintChoice::prSelection) return;
+  if (!PreparePrinting()) return;
+  const int first = choice->Range == TPrintChoice::prAllPages ? 1 : choice->FromPage;
+  const int last = choice->Range == TPrintChoice::prAllPages ? RVPrint.PagesCount() : choice->ToPage;
+  if (!RVPrint.PrintPages(first, last, kPrintTitle, choice->Copies, choice->Collate))
+    ShowErrorBox(this, "Ошибка печати");
+}
+
+void TBookForm::PrintPreview() {
+  if (!PreparePrinting()) return;
+  TPrintPreviewForm preview(RVPrint, this);
+  if (preview.exec() == QDialog::Accepted) PrintCurrent();
+}
+
+void TBookForm::Export(std::uint8_t ToFormat) {
+  if (ToFormat < 1 || ToFormat > std::size(kExportFormats)) return;
+  if (!CommitAndCompose()) return;
+  const QTreeWidgetItem* node = TreeView->currentItem();
+  if (!node) return;
+  const TExportFormat& format = kExportFormats[ToFormat - 1];
+  const std::string caption = node->text(0).toStdString();
+  std::string fileName = FHost.ExecuteSaveDialog(format.Filter, StripFileNameChars(caption), "");
+  if (fileName.empty()) return;
+  const QFileInfo chosen(QString::fromStdString(fileName));
+  if (chosen.suffix().isEmpty()) fileName += format.Extension;
+
+  plat::TFileHandle holder;
+  if (IsHeldBook(fileName, holder)) {
+    ShowMessageBox(this, "Информация", "Файл " + fileName + " уже открыт!", QMessageBox::Warning);
+    return;
+  }
+  switch (ToFormat) {
+    case 1:
+      plat::SaveHTML(*Viewer, fileName, node->text(0).toStdU16String(),
+                     QFileInfo(QString::fromStdString(fileName)).completeBaseName().toStdU16String(), u"cp",
+                     plat::rvsoImageSizes);
+      break;
+    case 2: plat::SaveRTF(*Viewer, fileName, false); break;
+    default: plat::SaveText(*Viewer, fileName, 80); break;
+  }
+}
+
+}  // namespace larderix
