@@ -133,10 +133,14 @@ bool TQDBExprNodeSubquery::Exists() {
 const TQDBRowSet& TQDBExprNodeSubquery::FirstColumnValues(TQDBTable& Result) {
   if (FFirstColumn && !FCorrelated) return *FFirstColumn;
   FFirstColumn = std::make_unique<TQDBRowSet>();
+  FFirstColumnHasNull = false;
   TQDBVariant read;
   for (Result.First(); !Result.Eof(); Result.Next()) {
     Result.GetFieldValue(read, 0, false);
-    if (read.IsNull()) continue;
+    if (read.IsNull()) {
+      FFirstColumnHasNull = true;
+      continue;
+    }
     std::vector<TQDBVariant> row(1);
     row[0].Assign(read, true);
     FFirstColumn->Insert(std::move(row));
@@ -144,16 +148,19 @@ const TQDBRowSet& TQDBExprNodeSubquery::FirstColumnValues(TQDBTable& Result) {
   return *FFirstColumn;
 }
 
-bool TQDBExprNodeSubquery::IsValueIn(const TQDBVariant& TestedValue) {
-  if (TestedValue.IsNull()) return false;
+std::optional<bool> TQDBExprNodeSubquery::IsValueIn(const TQDBVariant& TestedValue) {
+  if (TestedValue.IsNull()) return std::nullopt;
   if (!FCorrelated && FPriorResultInitalized && TestedValue.Compare(FPriorValueToCheck, false, false, false) == cmprEqual)
     return FPriorResult;
-  bool found = false;
+  std::optional<bool> found;
   WithResult([&](TQDBTable& Result) {
     ++FInSearches;
     std::vector<TQDBVariant> row(1);
     row[0].Assign(TestedValue, false);
-    found = FirstColumnValues(Result).Contains(row);
+    if (FirstColumnValues(Result).Contains(row))
+      found = true;
+    else if (!FFirstColumnHasNull)
+      found = false;
   });
   if (!FCorrelated) {
     FPriorValueToCheck.Assign(TestedValue, true);

@@ -47,7 +47,7 @@ public:
   void ResetSubqueryFieldValues() override;
   TQDBVariant* GetSubqueryFieldValue(std::int32_t FieldNo) override;
   bool Exists() override;
-  bool IsValueIn(const TQDBVariant& TestedValue) override;
+  std::optional<bool> IsValueIn(const TQDBVariant& TestedValue) override;
   bool QuantifiedCompare(TQDBDataOperator CompareOperator, TQDBQuantifier Quantifier,
                          const TQDBVariant& TestedValue) override;
   TQDBAdvancedFieldType GetDataType() override;
@@ -81,9 +81,10 @@ private:
   TQDBCursor* LCursor = nullptr;
   std::uint8_t* LCursorRecordBuffer = nullptr;
   TQDBVariant FPriorValueToCheck;
-  bool FPriorResult = false;
+  std::optional<bool> FPriorResult;
   bool FPriorResultInitalized = false;
-  std::unique_ptr<TQDBRowSet> FFirstColumn;
+  std::unique_ptr<TQDBRowSet> FFirstColumn;  // its values that are not null
+  bool FFirstColumnHasNull = false;
   std::int32_t FInSearches = 0;
   bool FTypeKnown = false;
   TQDBAdvancedFieldType FType = aftUnknown;

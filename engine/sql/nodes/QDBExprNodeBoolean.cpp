@@ -126,15 +126,22 @@ void TQDBExprNodeBoolean::EvaluateIn() {
   if (tested.IsNull()) return;
   if (Children.size() == 2)
     if (auto* subquery = dynamic_cast<TQDBSubqueryNode*>(Children[1].get())) {
-      SetLogical(Value, subquery->IsValueIn(tested));
+      if (const std::optional<bool> in = subquery->IsValueIn(tested)) SetLogical(Value, *in);
       return;
     }
-  SetLogical(Value, false);
-  for (std::size_t i = 1; i < Children.size(); ++i)
-    if (tested.Compare(*Children[i]->GetDataValue(), true, true, false) == cmprEqual) {
+  // Not found among values one of which is null: unknown, as the comparison with that
+  // null is, so that NOT IN gives no row either.
+  bool sawNull = false;
+  for (std::size_t i = 1; i < Children.size(); ++i) {
+    const TQDBVariant& value = *Children[i]->GetDataValue();
+    if (value.IsNull()) {
+      sawNull = true;
+    } else if (tested.Compare(value, true, true, false) == cmprEqual) {
       SetLogical(Value, true);
       return;
     }
+  }
+  if (!sawNull) SetLogical(Value, false);
 }
 
 void TQDBExprNodeBoolean::EvaluateBetween() {
