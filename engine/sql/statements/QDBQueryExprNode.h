@@ -1,6 +1,6 @@
 #pragma once
 // TQDBQueryExprNode: one node of a query expression: a leaf holding a query
-// specification, or a set operation (UNION, EXCEPT, INTERSECT) over two nodes.
+// block (one SELECT), or a set operation (UNION, EXCEPT, INTERSECT) over two nodes.
 // Operations nest to the left.
 
 #include <functional>

@@ -90,7 +90,7 @@ void TQDBSQLCursorCommand::ParseOrderBy() {
   if (!IsReservedWord(Token, rwBY)) RaiseExpected(30188, "BY");
   GetNextToken();
   for (;;) {
-    ParseSortSpecification();
+    ParseOrderByItem();
     if (!GetCurrentToken() || Token.TokenType != tktComma) return;
     GetNextToken();
     if (!TTokenTypes{tktString, tktQuotedString, tktBracketedString, tktInt, tktReservedWord}.Contains(
@@ -99,11 +99,11 @@ void TQDBSQLCursorCommand::ParseOrderBy() {
   }
 }
 
-void TQDBSQLCursorCommand::ParseSortSpecification() {
+void TQDBSQLCursorCommand::ParseOrderByItem() {
   if (!TTokenTypes{tktString, tktQuotedString, tktBracketedString, tktInt, tktReservedWord, tktParameter}.Contains(
           Token.TokenType))
     RaiseWithTokenText(30187, "Field name expected, but '%s' found at line %d, column %d");
-  TQDBSortSpecification& item = OrderBy.emplace_back();
+  TQDBOrderByItem& item = OrderBy.emplace_back();
   item.ColumnName = NameText();
   if (GetNextToken() && Token.TokenType == tktDot) {
     item.TableName = item.ColumnName;
@@ -126,7 +126,7 @@ void TQDBSQLCursorCommand::ApplyOrderBy(TQDBAO& AO) {
   if (OrderBy.empty()) return;
   std::string fields;
   std::string descending;
-  for (const TQDBSortSpecification& item : OrderBy) {
+  for (const TQDBOrderByItem& item : OrderBy) {
     std::string name = item.ColumnName;
     if (item.TableName.empty() && IsDigits(name)) name = ColumnNameByNumber(AO, std::stoll(name));
     TQDBIntegerArray matches(0, 16, 1024);

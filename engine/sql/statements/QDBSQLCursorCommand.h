@@ -3,7 +3,7 @@
 // query expressions inside other statements). ExecSQL builds the operator tree, locks
 // its tables, executes it, decides whether the result may be edited, and writes the
 // rows into the SELECT INTO target. It also parses and applies ORDER BY, which a query
-// specification and a query expression share.
+// block and a query expression share.
 
 #include <memory>
 #include <string>
@@ -14,7 +14,7 @@
 namespace qdb {
 
 // One ORDER BY item: a column by name (qualified or not) or by its number.
-struct TQDBSortSpecification {
+struct TQDBOrderByItem {
   std::string TableName;
   std::string ColumnName;
   bool Descending = false;
@@ -50,7 +50,7 @@ public:
   std::string IntoTable;
   std::string IntoDatabase;
   bool IntoImmediate = false;
-  std::vector<TQDBSortSpecification> OrderBy;
+  std::vector<TQDBOrderByItem> OrderBy;
 
 protected:
   using TQDBSQLCommand::TQDBSQLCommand;
@@ -69,7 +69,7 @@ protected:
   TQDBDataSet* ResultDataset = nullptr;
 
 private:
-  void ParseSortSpecification();
+  void ParseOrderByItem();
   // Copies the root's result into the INTO target through the table component.
   void CopyResultIntoTarget(TQDBDataSet& Query);
 

@@ -1,5 +1,5 @@
 #pragma once
-// TQDBSQLSelect: one query specification: SELECT [ALL | DISTINCT] [TOP n [, m]] list
+// TQDBSQLSelect: one query block: SELECT [ALL | DISTINCT] [TOP n [, m]] list
 // [INTO target] FROM items [WHERE ...] [GROUP BY ...] [HAVING ...] [ORDER BY ...]. It
 // parses its clauses in that fixed order and stops at the first token it cannot use,
 // which is left to the enclosing query expression. BuildAOTree turns it into an

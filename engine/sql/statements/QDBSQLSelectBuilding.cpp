@@ -1,4 +1,4 @@
-// A query specification made into its operator tree. The order of the steps decides
+// A query block made into its operator tree. The order of the steps decides
 // which results stay live: a live one-table query without grouping, TOP or a computed
 // item keeps the table operator as its root.
 #include "engine/components/datasets/QDBDataSet.h"

@@ -1,4 +1,4 @@
-// The clauses of a query specification, parsed in their fixed order.
+// The clauses of a query block, parsed in their fixed order.
 #include "engine/components/datasets/QDBDataSet.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/sql/expressions/QDBExpression.h"

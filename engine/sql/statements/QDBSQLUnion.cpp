@@ -65,14 +65,14 @@ void TQDBSQLUnion::ParseOperation(TQDBQueryExprNode& Node, TQDBQueryExprType Typ
 }
 
 std::unique_ptr<TQDBQueryExprNode> TQDBSQLUnion::ParseQueryPrimary() {
-  if (Token.TokenType != tktLeftParenthesis) return ParseQuerySpecification();
+  if (Token.TokenType != tktLeftParenthesis) return ParseQueryBlock();
   GetNextToken();
   std::unique_ptr<TQDBQueryExprNode> node = ParseQueryExpression();
   if (GetCurrentToken() && Token.TokenType == tktRightParenthesis) GetNextToken();
   return node;
 }
 
-std::unique_ptr<TQDBQueryExprNode> TQDBSQLUnion::ParseQuerySpecification() {
+std::unique_ptr<TQDBQueryExprNode> TQDBSQLUnion::ParseQueryBlock() {
   if (!IsReservedWord(Token, rwSELECT)) RaiseExpected(30194, "SELECT");
   auto node = std::make_unique<TQDBQueryExprNode>();
   node->SelectCommand = TQDBSQLCommand::Create<TQDBSQLSelect>(LLex, LQuery);

@@ -1,5 +1,5 @@
 #pragma once
-// TQDBSQLUnion: a query expression: query specifications joined by UNION, EXCEPT (or
+// TQDBSQLUnion: a query expression: query blocks joined by UNION, EXCEPT (or
 // MINUS) and INTERSECT, which binds tighter, with an ORDER BY over the whole. Every
 // query is one, a lone SELECT included; subqueries make one on their own position of
 // the lexer and call BuildAOTree.
@@ -37,7 +37,7 @@ private:
   std::unique_ptr<TQDBQueryExprNode> ParseQueryExpression();
   std::unique_ptr<TQDBQueryExprNode> ParseQueryTerm();
   std::unique_ptr<TQDBQueryExprNode> ParseQueryPrimary();
-  std::unique_ptr<TQDBQueryExprNode> ParseQuerySpecification();
+  std::unique_ptr<TQDBQueryExprNode> ParseQueryBlock();
   bool ParseAll();
   bool ParseCorresponding(std::unique_ptr<std::vector<std::string>>& ColumnList);
   // The operation after a set-operator keyword: ALL, CORRESPONDING and the next operand.
