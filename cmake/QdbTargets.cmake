@@ -38,6 +38,9 @@ function(qdb_test target)
   if(QDB_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   endif()
+  # GoogleTest and the standard headers every test uses are compiled once per program.
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory>
+    <functional> <filesystem> <fstream>)
   foreach(source IN LISTS sources)
     get_filename_component(folder ${source} DIRECTORY)
     set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS
