@@ -286,7 +286,11 @@ TEST_F(BookFormOldFormat, IDsTheTreeCannotTakeAsTheyStand) {
   Answering.Answers = {Target};
   TModalScript boxes;
   boxes.Press("Да");
-  ASSERT_EQ(Convert(path), "");
+  {
+    TFileCallLog log({path});
+    ASSERT_EQ(Convert(path), "");
+    EXPECT_EQ(log.Calls(), OnlyRead(path));
+  }
   EXPECT_EQ(Tree(), (std::vector<std::string>{"Первый", "  Под первым", "Раньше раздела", "Раздел",
                                               "Второй с тем же ID", "Отрицательный", "Большой"}));
   std::vector<std::string> rows = Rows(Target);
@@ -315,7 +319,11 @@ TEST_F(BookFormOldFormat, ALongNameIsCutInTreeAndRow) {
   Answering.Answers = {Target};
   TModalScript boxes;
   boxes.Press("Да");
-  ASSERT_EQ(Convert(path), "");
+  {
+    TFileCallLog log({path});
+    ASSERT_EQ(Convert(path), "");
+    EXPECT_EQ(log.Calls(), OnlyRead(path));
+  }
   std::string cut;
   for (int i = 0; i < 255; ++i) cut += "Д";
   EXPECT_EQ(Form->TreeView->topLevelItem(1)->text(0).toStdString(), cut);
