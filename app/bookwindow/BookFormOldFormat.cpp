@@ -19,6 +19,7 @@
 #include "app/bookstore/EditorBodyConverter.h"
 #include "app/bookstore/OldBookFile.h"
 #include "app/bookstore/OldBookMessages.h"
+#include "app/bookstore/ReadAheadStream.h"
 #include "app/bookwindow/BookForm.h"
 #include "app/dialogs/ErrorBox.h"
 #include "app/progress/EngineText.h"
@@ -89,8 +90,9 @@ void TBookForm::OpenOldFormat(const std::string& FileName) {
   const std::uint64_t started = plat::Clock().TickCount();
   std::optional<TRedrawSuspended> redraw(std::in_place, *TreeView);
   TVisual visual(this);
-  const std::unique_ptr<plat::TFileStream> file = OpenOldBookFile(FileName);
-  const TOldBookHeader header = ReadOldBookHeader(*file);
+  const std::unique_ptr<plat::TFileStream> oldFile = OpenOldBookFile(FileName);
+  TReadAheadStream file(*oldFile);
+  const TOldBookHeader header = ReadOldBookHeader(file);
   if (header.Version < BookFormatVersion &&
       !AskYesNo(this, ApplicationTitle, ConfirmationText(FileName), QMessageBox::Question, true))
     throw plat::Exception("Открытие файла прервано");
@@ -115,11 +117,11 @@ void TBookForm::OpenOldFormat(const std::string& FileName) {
     try {
       for (int i = 0; i < header.Count; ++i) {
         visual.NextVisual();
-        if (file->Position() >= file->Size()) {
+        if (file.Position() >= file.Size()) {
           damage = ItemsMissingText(header.Count, i);
           break;
         }
-        item.LoadFromStream(*file, header.Version, converter);
+        item.LoadFromStream(file, header.Version, converter);
         if (item.BodiesLeftEmpty > 0) ++itemsLeftEmpty;
         ImportBookItem(item);
         if (recipes.PendingBytes() >= kConversionBatchBytes) {

@@ -100,10 +100,13 @@ TReadBook ReadOldBook(const std::string& FileName, TConversionDesk& Desk) {
 
 std::string DescribeBody(plat::TByteArrayStream& Body, const plat::TRVStyle& Sheet) {
   if (Body.Bytes().isEmpty()) return "";
-  const plat::TRVFContent content = ReadBody(Body);
+  return DescribeDocument(ReadBody(Body).Document, Sheet);
+}
+
+std::string DescribeDocument(const plat::TRVDocument& Document, const plat::TRVStyle& Sheet) {
   std::string text;
   bool first = true;
-  for (const plat::TRVItem& item : content.Document.Items) {
+  for (const plat::TRVItem& item : Document.Items) {
     if (item.NewParagraph && !first) text += "¶";
     first = false;
     if (item.Kind == plat::TRVItemKind::Text) {

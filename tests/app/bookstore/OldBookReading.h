@@ -83,6 +83,8 @@ TReadBook ReadOldBook(const std::string& FileName, TConversionDesk& Desk);
 // as "{picture <format> <width>x<height>}". "" for an empty body. Fails the test when
 // the body is not our document stream or carries style tables.
 std::string DescribeBody(plat::TByteArrayStream& Body, const plat::TRVStyle& Sheet);
+// The same description of a document, for one a view shows.
+std::string DescribeDocument(const plat::TRVDocument& Document, const plat::TRVStyle& Sheet);
 
 // Whether every run and paragraph of the body has the given styles.
 bool BodyInStyles(plat::TByteArrayStream& Body, const plat::TRVStyle& Sheet, const plat::TFontInfo& Font,

@@ -3,12 +3,21 @@
 // endings of damaged files, failures from the new book's creation on, and the old
 // file only ever read.
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <filesystem>
@@ -19,12 +28,14 @@
 #include "app/bookstore/OldBookMessages.h"
 #include "app/bookwindow/BookForm.h"
 #include "app/progress/EngineText.h"
+#include "app/progress/Visual.h"
 #include "platform/rtl/Format.h"
 #include "tests/app/bookstore/FileCallLog.h"
 #include "tests/app/bookstore/OldBookReading.h"
 #include "tests/app/bookstore/OpenBook.h"
 #include "tests/app/bookwindow/BookWindowTest.h"
 #include "tests/app/bookwindow/ModalScript.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
 
 namespace larderix::test {
@@ -33,6 +44,13 @@ namespace {
 using qdb::test::FileFaults;
 
 const char* const kReadError = "Ошибка чтения файла.\nВозможно файл был поврежден.";
+
+// What the file call log shows of a conversion: the old file opened read-only and
+// closed, nothing else.
+std::vector<std::string> OnlyRead(const std::string& Path) {
+  const std::string name = std::filesystem::path(Path).filename().string();
+  return {"open " + name + " read-only", "close " + name};
+}
 
 // Boxes show "\r" as a line break.
 std::string AsShown(std::string Text) {
@@ -101,6 +119,19 @@ protected:
     return rows;
   }
 
+  // The composed view of the item of ID, the book at Path opened in a new window; the
+  // view described as DescribeDocument does.
+  std::string ComposedView(const std::string& Path, std::int32_t ID) {
+    Form = std::make_unique<TBookForm>(Host);
+    Form->resize(900, 600);
+    Form->show();
+    Form->Open(Path);
+    Form->TreeView->setCurrentItem(Form->FindNodeByID(ID));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->TreeChangeTimer->isActive(); }, 2000));
+    QApplication::processEvents();
+    return DescribeDocument(Form->Viewer->Document(), Form->rvStyle);
+  }
+
   // The tree's captions, depth first, each indented by its level.
   std::vector<std::string> Tree() {
     std::vector<std::string> captions;
@@ -135,7 +166,7 @@ TEST_F(BookFormOldFormat, TheSixItemBookOfEveryVersion) {
       ASSERT_EQ(Convert(path), "");
       calls = log.Calls();
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"open " + name + " read-only", "close " + name}));
+    EXPECT_EQ(calls, OnlyRead(path));
     EXPECT_EQ(FileBytes(path), before);
 
     std::size_t box = 0;
@@ -171,6 +202,21 @@ TEST_F(BookFormOldFormat, TheSixItemBookOfEveryVersion) {
                                 "11 3 2 0 1 " + raisedMore + " Пирог с капустой",
                                 "12 2 1 1 1 0 Блины",
                             }));
+    // Reopened, the texts of versions 1 and 2 show in their styles, which the new book
+    // stored with them.
+    // The title and headings in their element styles, then the bodies: version 1's
+    // lines in the parts' styles (the description's colour, the ingredients' bold),
+    // version 2's bold red runs and picture.
+    if (version == 1) {
+      EXPECT_EQ(ComposedView(target, 10),
+                "{c=993300}Борщ¶{c=A42100}Красный суп¶{c=993300}Состав¶{b}Свёкла¶{b}Капуста¶{b}Картофель¶{b}Мясо¶"
+                "{c=993300}Приготовление¶Варить¶¶два часа¶{c=993300}Примечание¶Подавать со сметаной");
+    } else if (version == 2) {
+      EXPECT_EQ(ComposedView(target, 10),
+                "{c=993300}Борщ¶Красный {b c=FF0000}свекольный¶суп с картинкой {picture PNG 1x2}¶{c=993300}Состав¶"
+                "Свёкла {b c=FF0000}важно¶Капуста Картофель Мясо¶{c=993300}Приготовление¶Варить {b c=FF0000}важно¶"
+                "два часа¶{c=993300}Примечание¶Подавать со сметаной {b c=FF0000}важно¶конец");
+    }
   }
 }
 
@@ -208,7 +254,6 @@ TEST_F(BookFormOldFormat, DamagedFiles) {
     TModalScript boxes;
     if (test.Asks) boxes.Press("Да");
     if (!test.Box.empty()) boxes.Press("OK");
-    const std::string name = std::filesystem::path(path).filename().string();
     std::vector<std::string> calls;
     std::string raised;
     {
@@ -216,7 +261,7 @@ TEST_F(BookFormOldFormat, DamagedFiles) {
       raised = AsShown(Convert(path));
       calls = log.Calls();
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"open " + name + " read-only", "close " + name}));
+    EXPECT_EQ(calls, OnlyRead(path));
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(raised, test.Raised);
     if (*test.Raised) {
@@ -241,7 +286,11 @@ TEST_F(BookFormOldFormat, IDsTheTreeCannotTakeAsTheyStand) {
   Answering.Answers = {Target};
   TModalScript boxes;
   boxes.Press("Да");
-  ASSERT_EQ(Convert(path), "");
+  {
+    TFileCallLog log({path});
+    ASSERT_EQ(Convert(path), "");
+    EXPECT_EQ(log.Calls(), OnlyRead(path));
+  }
   EXPECT_EQ(Tree(), (std::vector<std::string>{"Первый", "  Под первым", "Раньше раздела", "Раздел",
                                               "Второй с тем же ID", "Отрицательный", "Большой"}));
   std::vector<std::string> rows = Rows(Target);
@@ -270,7 +319,11 @@ TEST_F(BookFormOldFormat, ALongNameIsCutInTreeAndRow) {
   Answering.Answers = {Target};
   TModalScript boxes;
   boxes.Press("Да");
-  ASSERT_EQ(Convert(path), "");
+  {
+    TFileCallLog log({path});
+    ASSERT_EQ(Convert(path), "");
+    EXPECT_EQ(log.Calls(), OnlyRead(path));
+  }
   std::string cut;
   for (int i = 0; i < 255; ++i) cut += "Д";
   EXPECT_EQ(Form->TreeView->topLevelItem(1)->text(0).toStdString(), cut);
@@ -283,14 +336,18 @@ TEST_F(BookFormOldFormat, NoBookWhenTheQuestionIsDeclinedOrTheDialogCancelled) {
     TModalScript boxes;
     boxes.Press("Нет");
     Answering.Answers = {Target};
+    TFileCallLog log({path});
     EXPECT_EQ(Convert(path), "Открытие файла прервано");
+    EXPECT_EQ(log.Calls(), OnlyRead(path));
     EXPECT_TRUE(Answering.Calls("SaveDialog").empty());
   }
   {
     TModalScript boxes;
     boxes.Press("Да");
     Answering.Answers = {};
+    TFileCallLog log({path});
     EXPECT_EQ(Convert(path), "");
+    EXPECT_EQ(log.Calls(), OnlyRead(path));
     EXPECT_EQ(Answering.Calls("SaveDialog").size(), 1u);
     EXPECT_FALSE(Form->DB.Connected());
     EXPECT_EQ(Form->TreeView->topLevelItemCount(), 0);
@@ -312,8 +369,7 @@ TEST_F(BookFormOldFormat, TheOldFileIsRefusedAsTheTarget) {
     {
       TFileCallLog log({path});
       ASSERT_EQ(Convert(path), "");
-      const std::string name = std::filesystem::path(path).filename().string();
-      EXPECT_EQ(log.Calls(), (std::vector<std::string>{"open " + name + " read-only", "close " + name}));
+      EXPECT_EQ(log.Calls(), OnlyRead(path));
     }
     // The refusal, then the warning that the texts of this version stay empty.
     ASSERT_EQ(boxes.Seen.size(), 2u);
@@ -345,8 +401,10 @@ TEST_F(BookFormOldFormat, AFailingWriteOrSyncLeavesNoBook) {
           FileFaults faults;
           // The engine writes a page again after one failure: the fault lasts.
           faults.FailFrom(call, error, failing, failing + 10000);
+          TFileCallLog log({path});
           raised = Convert(path);
           calls = faults.Calls(call);
+          EXPECT_EQ(log.Calls(), OnlyRead(path));
         }
         if (calls < failing) {
           // Past the last call of this kind: the conversion went through.
@@ -367,18 +425,55 @@ TEST_F(BookFormOldFormat, AFailingWriteOrSyncLeavesNoBook) {
   }
 }
 
-TEST_F(BookFormOldFormat, ATargetOpenInAnotherWindowIsRefused) {
+// A target that a book window of this process or another copy of the program holds:
+// the creation refuses it, the conversion ends with its cause, and the other book
+// keeps its rows and stays usable.
+TEST_F(BookFormOldFormat, ATargetOpenElsewhereIsRefusedAndKeepsItsRows) {
   const std::string path = OldBook("six-items-v7.bin");
+  const std::string before = FileBytes(path);
   Answering.Answers = {Target};
-  TModalScript boxes;
-  ASSERT_EQ(Convert(path), "");
-  std::unique_ptr<TBookForm> other = std::move(Form);
-  Answering.Answers = {Target};
-  const std::string raised = Convert(path);
-  EXPECT_EQ(raised.rfind("Конвертация не выполнена:\r", 0), 0u) << raised;
-  EXPECT_TRUE(std::filesystem::exists(Target));
-  Form = std::move(other);
-  EXPECT_EQ(Rows(Target).size(), 6u);
+  {
+    TModalScript boxes;
+    ASSERT_EQ(Convert(path), "");
+  }
+  const std::vector<std::string> rows = Rows(Target);
+  ASSERT_EQ(rows.size(), 6u);
+  const std::string refused = "Конвертация не выполнена:\rCannot create file: '" + Target +
+                              "' Error code: " + std::to_string(EBUSY) + ". ErrorMessage: " + std::strerror(EBUSY) +
+                              " - Native error: 30361\rИсходный файл не изменён.";
+  // Converts again onto the held target: refused, the old file only read.
+  const auto convertOntoHeldTarget = [&] {
+    Answering.Answers = {Target};
+    TFileCallLog log({path});
+    EXPECT_EQ(Convert(path), refused);
+    EXPECT_EQ(log.Calls(), OnlyRead(path));
+    EXPECT_FALSE(Form->DB.Connected());
+    EXPECT_EQ(FileBytes(path), before);
+  };
+  {
+    SCOPED_TRACE("another book window");
+    TBookForm other(Host);
+    other.Open(Target);
+    convertOntoHeldTarget();
+    EXPECT_EQ(other.TreeView->topLevelItemCount(), 2);
+  }
+  EXPECT_EQ(Rows(Target), rows);
+  {
+    SCOPED_TRACE("another process");
+    // The child opens the book as a second copy of the program would.
+    qdb::test::ChildProcess child = qdb::test::ChildProcess::Start("KeepBookOpen", {Target});
+    ASSERT_EQ(child.ReadLine(), "open");
+    convertOntoHeldTarget();
+    child.WriteLine("go");
+    EXPECT_EQ(child.ReadLine(), "committed 7");
+    EXPECT_EQ(child.Wait(), 0);
+  }
+  // The other copy's book took its commit after the refusal (a row of the book
+  // tests' child).
+  std::vector<std::string> after = Rows(Target);
+  ASSERT_EQ(after.size(), 7u);
+  after.pop_back();
+  EXPECT_EQ(after, rows);
 }
 
 TEST_F(BookFormOldFormat, AnOrvenaFileIsNotRead) {
@@ -394,6 +489,65 @@ TEST_F(BookFormOldFormat, AnOrvenaFileIsNotRead) {
   EXPECT_EQ(boxes.Seen[0].Text, "Функция импорта *.xtq не реализована в этой версии...");
   EXPECT_EQ(boxes.Seen[0].Icon, QMessageBox::Information);
   EXPECT_FALSE(Form->DB.Connected());
+}
+
+// Pictures of the conversion for a person to look at, written only when
+// LARDERIX_SCREENSHOTS names a folder: the question, the progress window of a long
+// conversion, the warning about texts left empty, a converted version 2 recipe in the
+// composed view.
+using BookFormOldFormatLook = BookFormOldFormat;
+
+TEST_F(BookFormOldFormatLook, Screenshots) {
+  const char* folder = std::getenv("LARDERIX_SCREENSHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "LARDERIX_SCREENSHOTS names no folder";
+  const auto save = [&](QWidget& Widget, const char* Name) {
+    QApplication::processEvents();
+    EXPECT_TRUE(Widget.grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QLatin1String(Name)));
+  };
+  const auto saveThenPress = [&](const char* Name, const char* Button) {
+    return [&save, Name, Button](QWidget& Box) {
+      save(Box, Name);
+      for (QAbstractButton* button : qobject_cast<QMessageBox*>(&Box)->buttons())
+        if (button->text() == Button) return button->click();
+    };
+  };
+  {
+    // Six hundred copies of the six items make a conversion long enough to show its
+    // progress, which is taken once a third of it is done.
+    const std::string six = FileBytes(OldBookPath("six-items-v1.bin"));
+    std::string many = six.substr(0, 9) + std::string("\x10\x0e\x00\x00", 4);
+    for (int copy = 0; copy < 600; ++copy) many += six.substr(13);
+    const std::string path = Dir.File("Большая.zbk");
+    std::ofstream(path, std::ios::binary) << many;
+    bool taken = false;
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout, [&] {
+      TVisual* visual = Form ? Form->findChild<TVisual*>() : nullptr;
+      if (taken || !visual || !visual->isVisible() || visual->Progress->value() * 3 < visual->Progress->maximum())
+        return;
+      taken = true;
+      save(*visual, "old-format-progress.png");
+    });
+    progress.start(20);
+    Answering.Answers = {Dir.File("Большая.lrx")};
+    TModalScript boxes;
+    boxes.Then(saveThenPress("old-format-question.png", "Да"));
+    ASSERT_EQ(Convert(path), "");
+    EXPECT_TRUE(taken);
+  }
+  {
+    Answering.Answers = {Dir.File("Седьмая.lrx")};
+    TModalScript boxes;
+    boxes.Then(saveThenPress("old-format-warning.png", "OK"));
+    ASSERT_EQ(Convert(OldBook("six-items-v7.bin")), "");
+  }
+  Answering.Answers = {Dir.File("Вторая.lrx")};
+  TModalScript boxes;
+  boxes.Press("Да");
+  ASSERT_EQ(Convert(OldBook("six-items-v2.bin")), "");
+  Form.reset();
+  (void)ComposedView(Dir.File("Вторая.lrx"), 10);
+  save(*Form, "old-format-v2-recipe.png");
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ TTestBookSQLite::TTestBookSQLite(const std::string& FileName) {
   std::remove(FileName.c_str());
   if (sqlite3_open(FileName.c_str(), &FDatabase) != SQLITE_OK)
     throw std::runtime_error("SQLite cannot open " + FileName);
+  // SQLite's own defaults, said outright: every commit synced, a rollback journal.
+  Execute("PRAGMA synchronous = FULL");
+  Execute("PRAGMA journal_mode = DELETE");
   Execute(
       "CREATE TABLE Recipes (ID INTEGER PRIMARY KEY, ParentID INTEGER, ItemType INTEGER, Mark INTEGER, Name TEXT, "
       "Descr BLOB, Struct BLOB, Cook BLOB, Comment BLOB, Level INTEGER, SortCode INTEGER)");

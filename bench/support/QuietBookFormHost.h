@@ -1,0 +1,44 @@
+#pragma once
+// A main window for the book window's benchmarks that shows nothing: the save dialog
+// answered with SaveAnswer, and the moment the status line said the book is loaded.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <QPrinter>
+
+#include "app/bookwindow/BookForm.h"
+#include "app/bookwindow/BookFormHost.h"
+
+namespace larderix::bench {
+
+class TQuietBookFormHost : public TBookFormHost {
+public:
+  void SetStatusText(const std::string& Text) override {
+    if (Text.rfind("Файл загружен", 0) == 0) Loaded = std::chrono::steady_clock::now();
+  }
+  std::string ExecuteSaveDialog(const std::string&, const std::string&, const std::string&) override {
+    return SaveAnswer;
+  }
+  void AddRecentFile(const std::string&) override {}
+  QByteArray HttpGet(const std::string&) override { return {}; }
+  void OpenWebLink(const std::string&) override {}
+  void EditStyleChanged(plat::TCustomRichViewEdit&) override {}
+  void rveStyleConversion(plat::TCustomRichViewEdit&, int StyleNo, int, bool, int& NewStyleNo) override {
+    NewStyleNo = StyleNo;
+  }
+  QMenu* TreePopupMenu() override { return nullptr; }
+  QMenu* ViewPopupMenu() override { return nullptr; }
+  bool EditPictureProperties(plat::TCustomRichViewEdit&) override { return false; }
+  QPrinter& BookPrinter() override { return Printer; }
+  std::optional<TPrintChoice> ExecutePrintDialog(int) override { return std::nullopt; }
+  void OpenOldFormat(TBookForm& Form, const std::string& FileName) override { Form.OpenOldFormat(FileName); }
+  void ImportOrvenaCookBook(TBookForm&, const std::string&) override {}
+
+  std::string SaveAnswer;
+  std::chrono::steady_clock::time_point Loaded;
+  QPrinter Printer;
+};
+
+}  // namespace larderix::bench
