@@ -23,12 +23,10 @@
 
 #include <QApplication>
 #include <QSignalBlocker>
-#include <QPrinter>
 #include <QTreeWidget>
 
 #include "app/bookstore/BookStreamOptions.h"
 #include "app/bookwindow/BookForm.h"
-#include "app/bookwindow/BookFormHost.h"
 #include "app/settings/Config.h"
 #include "engine/components/query/QDBQuery.h"
 #include "engine/components/startup/QDBEngineStartup.h"
@@ -36,6 +34,7 @@
 #include "engine/sql/statements/QDBSQLProcessor.h"
 #include "platform/richtext/ByteArrayStream.h"
 #include "bench/support/GeneratedBook.h"
+#include "bench/support/QuietBookFormHost.h"
 
 namespace {
 
@@ -54,26 +53,7 @@ QApplication& Application() {
   return application;
 }
 
-class QuietHost : public larderix::TBookFormHost {
-public:
-  void SetStatusText(const std::string&) override {}
-  std::string ExecuteSaveDialog(const std::string&, const std::string&, const std::string&) override { return {}; }
-  void AddRecentFile(const std::string&) override {}
-  QByteArray HttpGet(const std::string&) override { return {}; }
-  void OpenWebLink(const std::string&) override {}
-  void EditStyleChanged(plat::TCustomRichViewEdit&) override {}
-  void rveStyleConversion(plat::TCustomRichViewEdit&, int StyleNo, int, bool, int& NewStyleNo) override {
-    NewStyleNo = StyleNo;
-  }
-  QMenu* TreePopupMenu() override { return nullptr; }
-  QMenu* ViewPopupMenu() override { return nullptr; }
-  bool EditPictureProperties(plat::TCustomRichViewEdit&) override { return false; }
-  QPrinter& BookPrinter() override { return Printer; }
-  std::optional<larderix::TPrintChoice> ExecutePrintDialog(int) override { return std::nullopt; }
-  void OpenOldFormat(TBookForm&, const std::string&) override {}
-  void ImportOrvenaCookBook(TBookForm&, const std::string&) override {}
-  QPrinter Printer;
-};
+using QuietHost = larderix::bench::TQuietBookFormHost;
 
 struct TBenchBook {
   std::string Path;
