@@ -178,6 +178,11 @@ struct TSide {
 };
 TSide gOurs, gSQLite;
 
+// Keeps the fastest of a step's runs, which a busy machine disturbs least.
+void KeepFastest(double& Slot, double Milliseconds) {
+  Slot = Slot > 0 ? std::min(Slot, Milliseconds) : Milliseconds;
+}
+
 const std::pair<const char*, larderix::TSearchType> kModes[] = {{"search, фраза целиком", larderix::stExactPhrase},
                                                                {"search, все слова", larderix::stAllWords},
                                                                {"search, любое из слов", larderix::stSomeWord}};
@@ -189,10 +194,36 @@ void BM_SearchOurs(benchmark::State& state) {
   form.Open(Book().Path);
   const auto& [step, type] = kModes[state.range(0)];
   for (auto _ : state) {
-    gOurs.Milliseconds[step] =
-        1000 * qdb::bench::StepSeconds([&, type = type] { form.Search(kPlanted.toStdU16String(), type, kFourParts); });
+    KeepFastest(gOurs.Milliseconds[step], 1000 * qdb::bench::StepSeconds([&, type = type] {
+                  form.Search(kPlanted.toStdU16String(), type, kFourParts);
+                }));
     gOurs.Hits[step] = form.SearchResults->topLevelItemCount();
   }
+}
+
+// The part of the search that is the engine's: the four bodies of every recipe read
+// into memory, nothing decoded.
+double gBodyReads = 0;
+
+void BM_BodyReadsOurs(benchmark::State& state) {
+  Book();
+  QuietHost host;
+  TBookForm form(host);
+  form.Open(Book().Path);
+  qdb::TQDBTable& recipes = form.TblRecipes;
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    KeepFastest(gBodyReads, 1000 * qdb::bench::StepSeconds([&] {
+      for (recipes.First(); !recipes.Eof(); recipes.Next())
+        for (const char* part : {"Descr", "Struct", "Cook", "Comment"}) {
+          auto stream = recipes.CreateBlobStream(recipes.FieldByName(part), plat::TBlobStreamMode::bmRead);
+          QByteArray content(stream->Size(), 0);
+          stream->ReadBuffer(content.data(), std::int32_t(content.size()));
+          bytes += content.size();
+        }
+    }));
+  }
+  benchmark::DoNotOptimize(bytes);
 }
 
 void BM_SearchSQLite(benchmark::State& state) {
@@ -205,14 +236,14 @@ void BM_SearchSQLite(benchmark::State& state) {
   const char* step = kModes[state.range(0)].first;
   for (auto _ : state) {
     long hits = 0;
-    gSQLite.Milliseconds[step] = 1000 * qdb::bench::StepSeconds([&] {
+    KeepFastest(gSQLite.Milliseconds[step], 1000 * qdb::bench::StepSeconds([&] {
       sqlite3_reset(query);
       sqlite3_bind_text(query, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
       while (sqlite3_step(query) == SQLITE_ROW) {
         benchmark::DoNotOptimize(sqlite3_column_text(query, 1));
         ++hits;
       }
-    });
+    }));
     gSQLite.Hits[step] = hits;
   }
   sqlite3_finalize(query);
@@ -232,8 +263,9 @@ void BM_StatisticsOurs(benchmark::State& state) {
   form.Open(Book().Path);
   for (auto _ : state) {
     larderix::TBookStatistics statistics;
-    gOurs.Milliseconds["statistics"] =
-        1000 * qdb::bench::StepSeconds([&] { statistics = larderix::CountBookStatistics(form.TblRecipes); });
+    KeepFastest(gOurs.Milliseconds["statistics"], 1000 * qdb::bench::StepSeconds([&] {
+                  statistics = larderix::CountBookStatistics(form.TblRecipes);
+                }));
     gOurs.Hits["statistics"] = StatisticsDigest(statistics);
   }
 }
@@ -244,13 +276,13 @@ void BM_StatisticsSQLite(benchmark::State& state) {
   sqlite3_stmt* query = lite.Prepare("SELECT ItemType, Mark, COUNT(*) FROM Recipes GROUP BY ItemType, Mark");
   for (auto _ : state) {
     larderix::TBookStatistics statistics;
-    gSQLite.Milliseconds["statistics"] = 1000 * qdb::bench::StepSeconds([&] {
+    KeepFastest(gSQLite.Milliseconds["statistics"], 1000 * qdb::bench::StepSeconds([&] {
       sqlite3_reset(query);
       while (sqlite3_step(query) == SQLITE_ROW) {
         const int type = sqlite3_column_int(query, 0), mark = sqlite3_column_int(query, 1);
         for (int n = sqlite3_column_int(query, 2); n > 0; --n) statistics.CountRow(type, mark);
       }
-    });
+    }));
     gSQLite.Hits["statistics"] = StatisticsDigest(statistics);
   }
   sqlite3_finalize(query);
@@ -292,7 +324,7 @@ void BM_SortOurs(benchmark::State& state) {
     form->Open(copy);
     AnswerSortDialog();
     state.ResumeTiming();
-    gOurs.Milliseconds["sort, Все разделы"] = 1000 * qdb::bench::StepSeconds([&] { form->Sort(); });
+    KeepFastest(gOurs.Milliseconds["sort, Все разделы"], 1000 * qdb::bench::StepSeconds([&] { form->Sort(); }));
     state.PauseTiming();
     gSortedPlaces.clear();
     CollectPlaces(form->TreeView->invisibleRootItem(), 0);
@@ -313,7 +345,7 @@ void BM_SortSQLite(benchmark::State& state) {
     sqlite3_stmt* update = lite.Prepare("UPDATE Recipes SET Level = ?, SortCode = ? WHERE ID = ?");
     state.ResumeTiming();
     long rows = 0;
-    gSQLite.Milliseconds["sort, Все разделы"] = 1000 * qdb::bench::StepSeconds([&] {
+    KeepFastest(gSQLite.Milliseconds["sort, Все разделы"], 1000 * qdb::bench::StepSeconds([&] {
       lite.Execute("BEGIN");
       for (const TPlace& place : gSortedPlaces) {
         sqlite3_reset(update);
@@ -324,7 +356,7 @@ void BM_SortSQLite(benchmark::State& state) {
         rows += sqlite3_changes(lite.Database);
       }
       lite.Execute("COMMIT");
-    });
+    }));
     gSQLite.Hits["sort, Все разделы"] = rows;
     sqlite3_finalize(update);
   }
@@ -343,12 +375,14 @@ void BM_BookSearchRatio(benchmark::State& state) {
     agree = agree && hits == liteHits;
     state.counters[step] = ratio;
   }
+  std::printf("of our search, the bodies read alone: %.1f ms\n", gBodyReads);
   if (!agree) state.SkipWithError("the hit counts differ");
 }
 
 }  // namespace
 
 BENCHMARK(BM_SearchOurs)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BodyReadsOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchSQLite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StatisticsOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StatisticsSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
