@@ -26,7 +26,6 @@
 
 #include "app/bookstore/BookStreamOptions.h"
 #include "app/bookwindow/BookForm.h"
-#include "app/bookwindow/BookFormHost.h"
 #include "app/settings/Config.h"
 #include "engine/components/query/QDBQuery.h"
 #include "engine/components/startup/QDBEngineStartup.h"

@@ -1,6 +1,8 @@
 #pragma once
 // A main window for the book window's benchmarks that shows nothing: the save dialog
-// answered with SaveAnswer, and the moment the status line said the book is loaded.
+// answered with SaveAnswer (empty: cancelled), every question as a user who cancels
+// would, printing into a printer nobody looks at, and the moment the status line said
+// the book is loaded.
 
 #include <chrono>
 #include <optional>

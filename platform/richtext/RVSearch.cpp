@@ -30,11 +30,10 @@ bool IsWholeWord(std::u16string_view Text, int Start, int Length) {
 
 int FindInItemText(std::u16string_view Text, std::u16string_view Pattern, int From, TRVSearchOptions Options) {
   if (Pattern.empty() || Pattern.size() > Text.size()) return -1;
-  std::u16string text(Text), pattern(Pattern);
-  if (!(Options & rvsroMatchCase)) {
-    text = UpperCaseWide(text);
-    pattern = UpperCaseWide(pattern);
-  }
+  // One copy of each, mapped as it is made: a search runs this for every text item.
+  const bool matchCase = Options & rvsroMatchCase;
+  const std::u16string text = matchCase ? std::u16string(Text) : UpperCaseWide(Text);
+  const std::u16string pattern = matchCase ? std::u16string(Pattern) : UpperCaseWide(Pattern);
   int length = int(pattern.size());
   bool whole = Options & rvsroWholeWord;
   if (Options & rvsroDown) {

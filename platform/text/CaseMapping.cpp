@@ -4,6 +4,7 @@
 #include <unicode/utf16.h>
 
 #include <array>
+#include <memory>
 
 #include "platform/text/CodePage.h"
 
@@ -13,14 +14,40 @@ namespace {
 
 using CodePointMapping = char32_t (*)(char32_t);
 
-std::u16string MapWide(std::u16string_view text, CodePointMapping map) {
+// The mapping of every character of the basic plane, made on first use: searches map
+// much text, and a look-up costs a fraction of ICU's per-character call. Surrogates
+// map to themselves here; pairs go through ICU.
+using PlaneTable = std::array<char16_t, 0x10000>;
+
+std::unique_ptr<const PlaneTable> MakePlaneTable(CodePointMapping map) {
+  auto table = std::make_unique<PlaneTable>();
+  // Simple case mapping never moves a character in or out of the BMP.
+  for (char32_t c = 0; c < 0x10000; ++c) (*table)[c] = U16_IS_SURROGATE(c) ? char16_t(c) : char16_t(map(c));
+  return table;
+}
+
+const PlaneTable& UpperPlane() {
+  static const std::unique_ptr<const PlaneTable> table = MakePlaneTable(UpperCaseCodePoint);
+  return *table;
+}
+
+const PlaneTable& LowerPlane() {
+  static const std::unique_ptr<const PlaneTable> table = MakePlaneTable(LowerCaseCodePoint);
+  return *table;
+}
+
+std::u16string MapWide(std::u16string_view text, CodePointMapping map, const PlaneTable& plane) {
   std::u16string result(text);
   for (size_t i = 0; i < result.size();) {
+    if (!U16_IS_SURROGATE(result[i])) {
+      result[i] = plane[result[i]];
+      ++i;
+      continue;
+    }
     const size_t start = i;
     UChar32 c;
     U16_NEXT(result.data(), i, result.size(), c);
-    // Simple case mapping never moves a character in or out of the BMP, so the mapped
-    // character takes exactly the units of the original.
+    // A pair keeps its two units; an unpaired surrogate maps to itself.
     size_t at = start;
     [[maybe_unused]] UBool error = false;
     U16_APPEND(result.data(), at, i, static_cast<UChar32>(map(static_cast<char32_t>(c))), error);
@@ -67,8 +94,8 @@ std::string MappedAnsi(std::string_view text, const std::array<char, 256>& table
 char32_t UpperCaseCodePoint(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }
 char32_t LowerCaseCodePoint(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); }
 
-std::u16string UpperCaseWide(std::u16string_view text) { return MapWide(text, UpperCaseCodePoint); }
-std::u16string LowerCaseWide(std::u16string_view text) { return MapWide(text, LowerCaseCodePoint); }
+std::u16string UpperCaseWide(std::u16string_view text) { return MapWide(text, UpperCaseCodePoint, UpperPlane()); }
+std::u16string LowerCaseWide(std::u16string_view text) { return MapWide(text, LowerCaseCodePoint, LowerPlane()); }
 
 char AnsiUpperChar(char c) { return EngineTables().Upper[static_cast<unsigned char>(c)]; }
 char AnsiLowerChar(char c) { return EngineTables().Lower[static_cast<unsigned char>(c)]; }

@@ -31,6 +31,7 @@
 #include "platform/richtext/ByteArrayStream.h"
 #include "platform/os/SysResult.h"
 #include "tests/app/bookwindow/ItemWindow.h"
+#include "tests/app/bookwindow/StepClock.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
 
@@ -246,40 +247,14 @@ TEST_F(BookFormSearch, AnUnreadableBodyIsNoMatchAndIsReportedOnce) {
   EXPECT_EQ(Boxes.Seen[0].Text, "Ошибка чтения файла.\nВозможно файл был поврежден.");
 }
 
-// A clock that moves 30 ms on at every reading, so that each step of a progress window
-// runs the event loop, and presses the window's Stop in step StopStep.
-class StopInStepClock : public plat::TClock {
-public:
-  explicit StopInStepClock(int StopStep) : FStopStep(StopStep), FPrevious(plat::SetClock(this)) {}
-  ~StopInStepClock() override { plat::SetClock(FPrevious); }
-  StopInStepClock(const StopInStepClock&) = delete;
-  StopInStepClock& operator=(const StopInStepClock&) = delete;
-  std::uint64_t TickCount() override {
-    if (!FPressed)
-      for (QWidget* widget : QApplication::allWidgets())
-        if (auto* visual = qobject_cast<TVisual*>(widget); visual && visual->Progress->value() == FStopStep) {
-          FPressed = true;
-          QTest::mouseClick(visual->btnStop, Qt::LeftButton);
-        }
-    return FNow += 30;
-  }
-  void Sleep(std::uint32_t Milliseconds) override { FNow += Milliseconds; }
-  plat::TDateTime LocalNow() override { return 0; }
-
-private:
-  int FStopStep;
-  bool FPressed = false;
-  std::uint64_t FNow = 0;
-  plat::TClock* FPrevious;
-};
-
 TEST_F(BookFormSearch, StopKeepsTheHitsOfTheRowsBeforeIt) {
   // The rows go by ID: the sections, then the recipes. Stop in the step of the fourth
   // recipe leaves the first three, which a search of blanks for all words finds.
   const int sections = int(Book.Items.size()) - kRecipes;
   {
-    StopInStepClock clock(sections + 4);
+    TStepClock clock(sections + 4, [](TVisual& Visual) { QTest::mouseClick(Visual.btnStop, Qt::LeftButton); });
     Form->Search(u" ", stAllWords, ssEverywhere);
+    EXPECT_TRUE(clock.Ran());
   }
   const std::vector<std::int32_t> recipes = RecipeIDs();
   EXPECT_EQ(ResultIDs(), std::vector<std::int32_t>(recipes.begin(), recipes.begin() + 3));

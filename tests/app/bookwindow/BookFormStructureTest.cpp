@@ -6,28 +6,36 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QUrl>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "app/bookstore/BookStyles.h"
 #include "app/bookwindow/BookTreeView.h"
+#include "app/dialogs/PrintPreviewForm.h"
+#include "app/dialogs/SearchForm.h"
 #include "app/dialogs/SortForm.h"
 #include "app/progress/EngineText.h"
 #include "tests/app/bookstore/OpenBook.h"
 #include "tests/app/bookwindow/ItemWindow.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
 
 namespace larderix::test {
 namespace {
 
+using qdb::test::ChildProcess;
 using qdb::test::FileFaults;
 
 // One row's place in the tree as the file holds it.
@@ -64,13 +72,19 @@ class BookFormStructure : public ItemWindowTest {
 protected:
   void SetUp() override {
     BookWindowTest::SetUp();
-    TTestBookOptions options;
-    options.Sections = 2;
-    options.SubSections = 1;
-    options.Recipes = 6;
-    Book = MakeTestBook(Path, options);
+    MakeBook(2, 1, 6);
     // 0 Раздел 1, 1 Подраздел 1.1, 2-4 its recipes, 5 Раздел 2, 6 Подраздел 2.1, 7-9 its recipes.
     OpenWindow();
+  }
+
+  // Closes the window and makes the book anew with these counts.
+  void MakeBook(int Sections, int SubSections, int Recipes) {
+    CloseWindow();
+    TTestBookOptions options;
+    options.Sections = Sections;
+    options.SubSections = SubSections;
+    options.Recipes = Recipes;
+    Book = MakeTestBook(Path, options);
   }
 
   std::map<std::int32_t, TPlace> StoredPlaces() {
@@ -354,6 +368,46 @@ TEST_F(BookFormStructure, SiblingsLeftBehindAreRenumberedToo) {
   ExpectStoredAsShown();
 }
 
+// A drag held near the tree's top or bottom edge scrolls the tree that way, as the
+// tree's own edge scrolling does while a drag is over it; in the middle it stays.
+TEST_F(BookFormStructure, ADragNearAnEdgeScrollsTheTree) {
+  MakeBook(2, 1, 100);
+  OpenWindow();
+  Form->TreeView->expandAll();
+  QWidget* viewport = Form->TreeView->viewport();
+  QScrollBar* scroll = Form->TreeView->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 0);
+  std::unique_ptr<QMimeData> data(Tree().DragData(Node(2)));
+  const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
+  const QPoint middle = viewport->rect().center();
+  QDragEnterEvent enter(middle, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  const auto moveTo = [&](const QPoint& Point) {
+    QDragMoveEvent move(Point, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    EXPECT_TRUE(move.isAccepted());
+  };
+
+  moveTo(middle);
+  QTest::qWait(300);
+  EXPECT_EQ(scroll->value(), 0);
+  moveTo(QPoint(middle.x(), viewport->height() - 3));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->value() > 0; }, 3000));
+  moveTo(middle);
+  QTest::qWait(200);
+  const int scrolled = scroll->value();
+  QTest::qWait(300);
+  EXPECT_EQ(scroll->value(), scrolled);
+  moveTo(QPoint(middle.x(), 2));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->value() < scrolled; }, 3000));
+
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(viewport, &leave);
+  // Nothing moved.
+  EXPECT_EQ(Node(2)->parent(), Node(1));
+}
+
 QTreeWidgetItem* ItemCaptioned(QTreeWidget& Tree, const QString& Caption) {
   const QList<QTreeWidgetItem*> found = Tree.findItems(Caption, Qt::MatchExactly | Qt::MatchRecursive);
   return found.isEmpty() ? nullptr : found.first();
@@ -439,12 +493,7 @@ TEST_F(BookFormStructure, SortOrdersEachScope) {
 // A failed commit: the error box with the engine's message, the tree as it was
 // (selection and open sections too), the rows as they were.
 TEST_F(BookFormStructure, AFailedWriteLeavesTreeAndRows) {
-  CloseWindow();
-  TTestBookOptions options;
-  options.Sections = 2;
-  options.SubSections = 0;
-  options.Recipes = 2000;
-  Book = MakeTestBook(Path, options);
+  MakeBook(2, 0, 2000);
   // 0 Раздел 1, its recipes, Раздел 2 (a section of 1,000 recipes), its recipes.
   const int second = 1001;
   ASSERT_EQ(Book.Items[std::size_t(second)].Name.toStdString(), "Раздел 2");
@@ -463,28 +512,37 @@ TEST_F(BookFormStructure, AFailedWriteLeavesTreeAndRows) {
          Form->DeleteCurrent();
        }},
   };
-  for (const bool readOnly : {false, true}) {
+  // The ways a command's rows fail: a full disk, a book the system lets open only for
+  // reading, and a book another process holds open, which opens read-only.
+  enum class TFault { FullDisk, ReadOnlyFile, HeldByAnotherProcess };
+  for (const TFault fault : {TFault::FullDisk, TFault::ReadOnlyFile, TFault::HeldByAnotherProcess}) {
     for (const TCase& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.Name << (readOnly ? ", read-only book" : ", full disk"));
+      SCOPED_TRACE(testing::Message() << c.Name << ", fault " << int(fault));
       CloseWindow();
       RestoreFile(pristine);
-      if (readOnly) {
+      std::optional<ChildProcess> holder;
+      if (fault == TFault::HeldByAnotherProcess) {
+        holder.emplace(ChildProcess::Start("HoldBookOpen", {Path, "multi"}));
+        ASSERT_EQ(holder->ReadLine(), "open");
+      }
+      if (fault == TFault::ReadOnlyFile) {
         qdb::test::RefuseWritingOpen refuse(Path, EROFS);
         OpenWindow();
       } else {
         OpenWindow();
       }
+      EXPECT_EQ(Form->DB.ReadOnly, fault != TFault::FullDisk);
       Select(second);
       Form->TreeView->expandItem(Node(0));
       const std::string shape = Shape(*Form->TreeView);
       const auto open = Expanded(*Form->TreeView);
       Boxes.Seen.clear();
-      if (readOnly) {
+      if (fault == TFault::FullDisk) {
+        FileFaults faults;
+        faults.FailFrom(FileFaults::Call::PWrite, ENOSPC, 1, 1000);
         c.Command();
         Settle();
       } else {
-        FileFaults faults;
-        faults.FailFrom(FileFaults::Call::PWrite, ENOSPC, 1, 1000);
         c.Command();
         Settle();
       }
@@ -497,9 +555,77 @@ TEST_F(BookFormStructure, AFailedWriteLeavesTreeAndRows) {
       EXPECT_EQ(Expanded(*Form->TreeView), open);
       EXPECT_EQ(Form->TreeView->currentItem(), Node(second));
       EXPECT_EQ(Form->NodeList.Count(), int(Book.Items.size()));
+      if (holder) {
+        CloseWindow();
+        holder->WriteLine("done");
+        EXPECT_EQ(holder->Wait(), 0);
+      }
       EXPECT_EQ(StoredPlaces(), pristinePlaces);
     }
   }
+}
+
+// Pictures of the commands for a person to look at, written only when
+// LARDERIX_SCREENSHOTS names a folder: the tree after a drop, the sort and search
+// dialogs, the search results page, the statistics dialog, and the print preview at
+// its second page.
+TEST_F(BookFormStructure, LookOfTheCommands) {
+  const char* folder = std::getenv("LARDERIX_SCREENSHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "LARDERIX_SCREENSHOTS names no folder";
+  const auto save = [folder](QWidget& Widget, const char* Name) {
+    QApplication::processEvents();
+    EXPECT_TRUE(Widget.grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QLatin1String(Name)));
+  };
+  // Photographs the next modal window and closes it.
+  const auto saveModal = [this, save](const char* Name) {
+    Boxes.Then([save, Name](QWidget& Window) {
+      save(Window, Name);
+      dynamic_cast<QDialog&>(Window).reject();
+    });
+  };
+  Form->TreeView->expandAll();
+  Select(2);
+  // A recipe of Подраздел 1.1 dragged onto a recipe of Подраздел 2.1.
+  ASSERT_TRUE(Drop(Tree().DragData(Node(2)), PointOf(8)));
+  ASSERT_EQ(Node(2)->parent(), Node(6));
+  save(*Form, "tree-after-drop.png");
+
+  saveModal("sort-dialog.png");
+  Form->Sort();
+
+  TSearchForm search;
+  search.SearchTextEdit->setText(QStringLiteral("щавель"));
+  search.show();
+  save(search, "search-dialog.png");
+  search.hide();
+
+  Form->Search(u"Рецепт", stAllWords, ssEverywhere);
+  ASSERT_EQ(Form->PageControl->currentWidget(), Form->TabSearch);
+  save(*Form, "search-results.png");
+
+  saveModal("statistics.png");
+  Form->ShowStat();
+
+  // A recipe of three pages, the preview turned to the second.
+  Select(3);
+  Form->PageControl->setCurrentWidget(Form->TabEdit);
+  for (int page = 2; page <= 3; ++page) {
+    plat::TRVItem mark = plat::TRVItem::MakeText(0, u"Страница " + QString::number(page).toStdU16String(), 0);
+    mark.PageBreakBefore = true;
+    Form->edCook->AddItem(mark, 0);
+  }
+  Form->edCook->Format();
+  Form->isModified = true;
+  Form->PageControl->setCurrentWidget(Form->TabView);
+  Settle();
+  Boxes.Then([save](QWidget& Window) {
+    auto& preview = dynamic_cast<TPrintPreviewForm&>(Window);
+    preview.resize(700, 800);
+    preview.ScrollBar->setValue(2);
+    save(preview, "preview-page2.png");
+    preview.reject();
+  });
+  Form->PrintPreview();
 }
 
 }  // namespace

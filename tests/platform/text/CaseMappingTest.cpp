@@ -61,6 +61,18 @@ TEST(CaseMapping, WideTextMapsEachCodePointSimply) {
     EXPECT_EQ(LowerCaseWide(c.Text), c.Lower);
   }
   EXPECT_EQ(UpperCaseWide(std::u16string(1, u'\xD801')), std::u16string(1, u'\xD801'));  // lone surrogate
+  EXPECT_EQ(LowerCaseWide(u"\xDC00" u"A\xD801"), u"\xDC00" u"a\xD801");  // lone ones among text
+}
+
+TEST(CaseMapping, EveryCharacterOfTheBasicPlaneMapsAsItsCodePoint) {
+  std::u16string plane;
+  for (char32_t c = 0; c < 0x10000; ++c)
+    if (c < 0xD800 || c > 0xDFFF) plane += char16_t(c);
+  const std::u16string upper = UpperCaseWide(plane), lower = LowerCaseWide(plane);
+  int differing = 0;
+  for (std::size_t i = 0; i < plane.size(); ++i)
+    differing += upper[i] != char16_t(UpperCaseCodePoint(plane[i])) || lower[i] != char16_t(LowerCaseCodePoint(plane[i]));
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

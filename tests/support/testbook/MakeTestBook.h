@@ -39,9 +39,12 @@ struct TTestBookOptions {
   int PictureEvery = 0;
   // A table in the ingredients of one recipe in TableEvery (0: none).
   int TableEvery = 0;
-  // Each word planted into the preparation of one recipe in PlantEvery, word i into
-  // recipes i, i + PlantEvery, ... (counted from 0).
+  // Each word planted as a paragraph of its own into one recipe in PlantEvery, word i
+  // into recipes i, i + PlantEvery, ... (counted from 0), into the body PlantedParts[i]
+  // names (0 "Descr", 1 "Struct", 2 "Cook", 3 "Comment"; the preparation, "Cook", for
+  // a word without an entry).
   std::vector<QString> PlantedWords;
+  std::vector<int> PlantedParts;
   int PlantEvery = 10;
   unsigned Seed = 1;
   // When set, the same rows (bodies byte for byte) go into this SQLite file too.

@@ -119,6 +119,7 @@ TRecipeBodies TTestBookBodies::Recipe(int Index, std::int32_t PreviousID) {
     FEditor.AddItem(item, 0);
     bodies.Picture = true;
   }
+  PlantWords(Index, 0, bodies);
   bodies.Descr = Save();
 
   FEditor.Clear();
@@ -132,20 +133,29 @@ TRecipeBodies TTestBookBodies::Recipe(int Index, std::int32_t PreviousID) {
     FEditor.AddItem(table, 0);
     bodies.Table = true;
   }
+  PlantWords(Index, 1, bodies);
   bodies.Struct = Save();
 
   FEditor.Clear();
   AddText(NextSize());
+  PlantWords(Index, 2, bodies);
+  bodies.Cook = Save();
+  FEditor.Clear();
+  AddText(NextSize());
+  PlantWords(Index, 3, bodies);
+  bodies.Comment = Save();
+  return bodies;
+}
+
+void TTestBookBodies::PlantWords(int Index, int Part, TRecipeBodies& Bodies) {
   const int planted = int(FOptions.PlantedWords.size());
   for (int word = 0; word < planted && FOptions.PlantEvery > 0; ++word) {
-    if (Index % FOptions.PlantEvery != word % FOptions.PlantEvery) continue;
-    FEditor.AddItem(plat::TRVItem::MakeText(FTextStyles[0], FOptions.PlantedWords[size_t(word)].toStdU16String(), 0),
-                    0);
-    bodies.Planted.push_back(word);
+    const std::size_t w = std::size_t(word);
+    const int part = w < FOptions.PlantedParts.size() ? FOptions.PlantedParts[w] : 2;
+    if (part != Part || Index % FOptions.PlantEvery != word % FOptions.PlantEvery) continue;
+    FEditor.AddItem(plat::TRVItem::MakeText(FTextStyles[0], FOptions.PlantedWords[w].toStdU16String(), 0), 0);
+    Bodies.Planted.push_back(word);
   }
-  bodies.Cook = Save();
-  bodies.Comment = Body(NextSize());
-  return bodies;
 }
 
 }  // namespace larderix::test

@@ -35,6 +35,8 @@ private:
   // Paragraphs of text up to Bytes UTF-8 bytes, the runs in the cycling styles.
   void AddText(int Bytes);
   QByteArray Body(int Bytes);
+  // Adds the planted words of the recipe numbered Index that go into body Part.
+  void PlantWords(int Index, int Part, TRecipeBodies& Bodies);
   QByteArray Save();
   int NextSize();
 
