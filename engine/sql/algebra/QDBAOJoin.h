@@ -6,6 +6,11 @@
 // pair of its run held (an outer side), and a row whose key holds a null matches
 // nothing. Without key columns both sides form one run: every pair is tested.
 //
+// Neither child goes back past the run it stands in: the left child walks its run once,
+// the right child walks its run from the run's first row for each left row of the run
+// and once more to pad its unmatched rows, so a row that finds no partner costs one
+// step and no search.
+//
 // A key pair of a text and a non-text column is not merged on (the two sides are
 // ordered by different rules): it is tested as part of the condition instead.
 
