@@ -1,5 +1,7 @@
 #include "engine/sql/algebra/QDBAOJoin.h"
 
+#include <algorithm>
+
 #include "engine/components/table/QDBTable.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/AsciiText.h"
@@ -120,16 +122,10 @@ void TQDBAOJoin::Execute(bool IsRootAO, TQDBAO* ParentQueryAO, TQDBCursor* Paren
   TQDBAO::Execute(IsRootAO, ParentQueryAO, ParentCursor);
 }
 
-std::vector<TQDBVariant> TQDBAOJoin::KeyValues(TQDBAO& Side, const std::vector<std::int32_t>& Columns, bool& HasNull) {
-  std::vector<TQDBVariant> values(Columns.size());
-  HasNull = false;
-  for (std::size_t i = 0; i < Columns.size(); ++i) {
-    Side.GetFieldValue(FValue, FFieldLinks[Columns[i]].FieldNo, true, true);
-    values[i].Assign(FValue, true);
-    HasNull = HasNull || values[i].IsNull();
-  }
-  FValue.Clear();
-  return values;
+std::vector<std::int32_t> TQDBAOJoin::ChildKeyColumns(const std::vector<std::int32_t>& Columns) const {
+  std::vector<std::int32_t> childColumns;
+  for (std::int32_t column : Columns) childColumns.push_back(FFieldLinks[column].FieldNo);
+  return childColumns;
 }
 
 TQDBCompareResult TQDBAOJoin::CompareKeys(const std::vector<TQDBVariant>& Left, const std::vector<TQDBVariant>& Right) {
@@ -146,28 +142,8 @@ TQDBCompareResult TQDBAOJoin::CompareKeys(const std::vector<TQDBVariant>& Left, 
   return cmprEqual;
 }
 
-void TQDBAOJoin::ReadRun(TSide& Side, const std::vector<std::int32_t>& Columns, const std::vector<TQDBVariant>* Key) {
-  Side.Run.clear();
-  while (!Side.AO->GetEof()) {
-    if (Key) {
-      bool hasNull = false;
-      if (CompareKeys(KeyValues(*Side.AO, Columns, hasNull), *Key) != cmprEqual) break;
-    }
-    Side.Run.push_back(Side.AO->ResultDataset()->GetBookmark());
-    Side.AO->Next();
-  }
-  Side.AfterIsEnd = Side.AO->GetEof();
-  Side.After = Side.AfterIsEnd ? plat::TBookmark{} : Side.AO->ResultDataset()->GetBookmark();
-  Side.Matched.assign(Side.Run.size(), false);
-}
-
-void TQDBAOJoin::GoTo(TSide& Side, const plat::TBookmark& Bookmark) { Side.AO->ResultDataset()->GotoBookmark(Bookmark); }
-
-void TQDBAOJoin::LeaveRun(TSide& Side) {
-  if (!Side.AfterIsEnd) return GoTo(Side, Side.After);
-  TQDBTable& table = *Side.AO->ResultDataset();
-  table.Last();
-  table.Next();
+bool TQDBAOJoin::InBlock(TJoinSide& Side) {
+  return !Side.Eof() && (!FFieldsLink || CompareKeys(FBlockKey, Side.Key()) == cmprEqual);
 }
 
 bool TQDBAOJoin::PairHolds() {
@@ -182,10 +158,9 @@ bool TQDBAOJoin::PairHolds() {
 }
 
 void TQDBAOJoin::InternalFirst() {
-  FLeft.AO = FLeftAO.get();
-  FRight.AO = FRightAO.get();
-  FLeftAO->First();
-  FRightAO->First();
+  FLeftAONull = FRightAONull = false;
+  FLeft.First(*FLeftAO, ChildKeyColumns(FFields1));
+  FRight.First(*FRightAO, ChildKeyColumns(FFields2));
   FEof = false;
   FInBlock = false;
   FAdvancePending = nullptr;
@@ -199,8 +174,6 @@ void TQDBAOJoin::InternalNext() {
     if (FInBlock) {
       if (NextRowOfBlock()) return;
       FInBlock = false;
-      LeaveRun(FLeft);
-      LeaveRun(FRight);
     }
     bool produced = false;
     if (!NextBlockOrSingleRow(produced)) {
@@ -216,84 +189,124 @@ bool TQDBAOJoin::NextBlockOrSingleRow(bool& Produced) {
     FAdvancePending->Next();
     FAdvancePending = nullptr;
   }
-  const bool leftOuter = FJoinType == ajtLeftOuter || FJoinType == ajtFullOuter;
-  const bool rightOuter = FJoinType == ajtRightOuter || FJoinType == ajtFullOuter;
   while (true) {
-    const bool leftEnd = FLeftAO->GetEof();
-    const bool rightEnd = FRightAO->GetEof();
+    const bool leftEnd = FLeft.Eof();
+    const bool rightEnd = FRight.Eof();
     if (leftEnd && rightEnd) return false;
-    // Which side's current row can match nothing: 'L', 'R', or neither.
-    char alone = 0;
-    std::vector<TQDBVariant> leftKey;
+    // Which side's current row can match nothing: the left, the right, or neither.
+    TJoinSide* alone = nullptr;
     if (leftEnd) {
-      alone = 'R';
+      alone = &FRight;
     } else if (rightEnd) {
-      alone = 'L';
+      alone = &FLeft;
     } else if (FFieldsLink) {
-      bool leftNull = false, rightNull = false;
-      leftKey = KeyValues(*FLeftAO, FFields1, leftNull);
-      const std::vector<TQDBVariant> rightKey = KeyValues(*FRightAO, FFields2, rightNull);
-      const TQDBCompareResult order = leftNull || rightNull ? cmprEqual : CompareKeys(leftKey, rightKey);
+      const bool leftNull = FLeft.KeyHasNull();
+      const bool rightNull = FRight.KeyHasNull();
+      const TQDBCompareResult order = leftNull || rightNull ? cmprEqual : CompareKeys(FLeft.Key(), FRight.Key());
       if (leftNull || order == cmprLower)
-        alone = 'L';
+        alone = &FLeft;
       else if (rightNull || order == cmprGreater)
-        alone = 'R';
+        alone = &FRight;
     }
-    if (alone == 'L' || alone == 'R') {
-      TQDBAO* side = alone == 'L' ? FLeftAO.get() : FRightAO.get();
-      if (alone == 'L' ? !leftOuter : !rightOuter) {
+    if (alone) {
+      const bool isLeft = alone == &FLeft;
+      if (isLeft ? !LeftOuter() : !RightOuter()) {
         // Passed over; once the other side has ended nothing more can be produced.
-        if (alone == 'L' ? rightEnd : leftEnd) return false;
-        side->Next();
+        if (isLeft ? rightEnd : leftEnd) return false;
+        alone->Next();
         continue;
       }
-      FLeftAONull = alone == 'R';
-      FRightAONull = alone == 'L';
-      FAdvancePending = side;
+      FLeftAONull = !isLeft;
+      FRightAONull = isLeft;
+      FAdvancePending = alone;
       Produced = true;
       return true;
     }
-    ReadRun(FLeft, FFields1, FFieldsLink ? &leftKey : nullptr);
-    ReadRun(FRight, FFields2, FFieldsLink ? &leftKey : nullptr);
-    FInBlock = true;
-    FLeftRow = 0;
-    FRightRow = 0;
-    FLeftRowMatched = false;
-    FPaddedRightRow = 0;
+    StartBlock();
     Produced = false;
     return true;
   }
 }
 
+void TQDBAOJoin::StartBlock() {
+  if (FFieldsLink) FLeft.TakeKey(FBlockKey);
+  FRightRunStart = FRight.Bookmark();
+  FRightRow = 0;
+  FRightRunMeasured = false;
+  FRightRunLength = 0;
+  FRightMatched.clear();
+  FLeftRowMatched = false;
+  FLeftRowPadded = false;
+  FPaddingRight = false;
+  FRightStepPending = false;
+  FInBlock = true;
+}
+
+bool TQDBAOJoin::RightRowInRun() {
+  if (FRightRunMeasured) return FRightRow < FRightRunLength;
+  if (InBlock(FRight)) {
+    if (FRightMatched.size() == FRightRow) FRightMatched.push_back(false);
+    return true;
+  }
+  FRightRunMeasured = true;
+  FRightRunLength = FRightRow;
+  return false;
+}
+
+void TQDBAOJoin::StepRight() {
+  FRight.Next();
+  ++FRightRow;
+}
+
+void TQDBAOJoin::RewindRight() {
+  FRight.GoTo(FRightRunStart);
+  FRightRow = 0;
+}
+
 bool TQDBAOJoin::NextRowOfBlock() {
-  const bool leftOuter = FJoinType == ajtLeftOuter || FJoinType == ajtFullOuter;
-  const bool rightOuter = FJoinType == ajtRightOuter || FJoinType == ajtFullOuter;
-  while (FLeftRow < FLeft.Run.size()) {
-    GoTo(FLeft, FLeft.Run[FLeftRow]);
-    while (FRightRow < FRight.Run.size()) {
-      const std::size_t rightRow = FRightRow++;
-      GoTo(FRight, FRight.Run[rightRow]);
+  if (FPaddingRight) return NextPaddedRightRow();
+  if (FRightStepPending) {
+    FRightStepPending = false;
+    StepRight();
+  }
+  while (true) {
+    for (; RightRowInRun(); StepRight()) {
       if (FDekart || PairHolds()) {
-        FRight.Matched[rightRow] = true;
+        FRightMatched[FRightRow] = true;
         FLeftRowMatched = true;
+        FRightStepPending = true;
         FLeftAONull = FRightAONull = false;
         return true;
       }
     }
-    const bool padLeft = leftOuter && !FLeftRowMatched;
-    ++FLeftRow;
-    FRightRow = 0;
-    FLeftRowMatched = false;
-    if (padLeft) {
+    if (LeftOuter() && !FLeftRowMatched && !FLeftRowPadded) {
+      FLeftRowPadded = true;
       FLeftAONull = false;
       FRightAONull = true;
       return true;
     }
+    // The right child stands after its run; the left one moves to its next row.
+    FLeft.Next();
+    if (!InBlock(FLeft)) break;
+    FLeftRowMatched = false;
+    FLeftRowPadded = false;
+    RewindRight();
   }
-  while (rightOuter && FPaddedRightRow < FRight.Run.size()) {
-    const std::size_t rightRow = FPaddedRightRow++;
-    if (FRight.Matched[rightRow]) continue;
-    GoTo(FRight, FRight.Run[rightRow]);
+  FPaddingRight = true;
+  const bool allMatched = std::find(FRightMatched.begin(), FRightMatched.end(), false) == FRightMatched.end();
+  if (!RightOuter() || allMatched) return false;
+  RewindRight();
+  return NextPaddedRightRow();
+}
+
+bool TQDBAOJoin::NextPaddedRightRow() {
+  if (FRightStepPending) {
+    FRightStepPending = false;
+    StepRight();
+  }
+  for (; FRightRow < FRightRunLength; StepRight()) {
+    if (FRightMatched[FRightRow]) continue;
+    FRightStepPending = true;
     FLeftAONull = true;
     FRightAONull = false;
     return true;

@@ -6,6 +6,11 @@
 // pair of its run held (an outer side), and a row whose key holds a null matches
 // nothing. Without key columns both sides form one run: every pair is tested.
 //
+// Neither child goes back past the run it stands in: the left child walks its run once,
+// the right child walks its run from the run's first row for each left row of the run
+// and once more to pad its unmatched rows, so a row that finds no partner costs one
+// step and no search.
+//
 // A key pair of a text and a non-text column is not merged on (the two sides are
 // ordered by different rules): it is tested as part of the condition instead.
 
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "engine/foundation/types/QDBEnums.h"
+#include "engine/sql/algebra/JoinSide.h"
 #include "engine/sql/operators/QDBAO.h"
 #include "platform/data/DataSetTypes.h"
 
@@ -39,39 +45,37 @@ public:
   bool OuterJoin() const { return FOuterJoin; }
 
 private:
-  struct TSide {
-    TQDBAO* AO = nullptr;
-    // The current run's rows, and the position after the run (empty: the end).
-    std::vector<plat::TBookmark> Run;
-    plat::TBookmark After;
-    bool AfterIsEnd = false;
-    // Whether each row of the run found a partner.
-    std::vector<bool> Matched;
-  };
-
   void AddKeyPairs(const TQDBFields& FieldList1, const TQDBFields& FieldList2);
   void PairNaturalColumns();
   // Key pairs of a text and a non-text column become condition pairs.
   void SeparateMixedPairs();
   void OrderChildrenByKeys();
   bool SuppliedBy(std::int32_t ColumnNo, const TQDBAO* Child) const { return FFieldLinks[ColumnNo].AO == Child; }
+  // The children's column numbers of the key columns of one side.
+  std::vector<std::int32_t> ChildKeyColumns(const std::vector<std::int32_t>& Columns) const;
 
-  // The current row's key values of a side; whether one of them is null.
-  std::vector<TQDBVariant> KeyValues(TQDBAO& Side, const std::vector<std::int32_t>& Columns, bool& HasNull);
   // 10328 when two key values cannot be compared.
   TQDBCompareResult CompareKeys(const std::vector<TQDBVariant>& Left, const std::vector<TQDBVariant>& Right);
-  // The side's rows from the current one while their key equals Key (all rows without
-  // keys); the side then stands after them.
-  void ReadRun(TSide& Side, const std::vector<std::int32_t>& Columns, const std::vector<TQDBVariant>* Key);
-  void GoTo(TSide& Side, const plat::TBookmark& Bookmark);
-  void LeaveRun(TSide& Side);
+  // Whether a side's current row belongs to the block (always without keys).
+  bool InBlock(TJoinSide& Side);
   // The current pair satisfies the condition pairs and the ON condition.
   bool PairHolds();
+  bool LeftOuter() const { return FJoinType == ajtLeftOuter || FJoinType == ajtFullOuter; }
+  bool RightOuter() const { return FJoinType == ajtRightOuter || FJoinType == ajtFullOuter; }
+
   // Starts the next block of rows from the children's positions; false at the end.
   // A row that can match nothing is produced at once (padded) or passed over.
   bool NextBlockOrSingleRow(bool& Produced);
-  // The next row of the current block; false when the block is done.
+  void StartBlock();
+  // The next row of the current block; false when the block is done and both children
+  // stand after it.
   bool NextRowOfBlock();
+  bool NextPaddedRightRow();
+  // The right child's place in its run: whether its row belongs to the run (the first
+  // walk finds the run's end by its key), one row on, back to the run's first row.
+  bool RightRowInRun();
+  void StepRight();
+  void RewindRight();
 
   bool FDekart = false;
   bool FOuterJoin = false;
@@ -86,16 +90,26 @@ private:
   bool FFieldsLink = false;
   bool FEof = false;
 
-  // Run-by-run state.
-  TSide FLeft;
-  TSide FRight;
+  // A block is a run of equal keys on each side (without keys, every row): the left
+  // child walks its run once, the right child walks its run from the first row for
+  // each left row, then once more for the right rows left unmatched.
+  TJoinSide FLeft;
+  TJoinSide FRight;
   bool FInBlock = false;
-  std::size_t FLeftRow = 0;
+  std::vector<TQDBVariant> FBlockKey;
+  plat::TBookmark FRightRunStart;
   std::size_t FRightRow = 0;
+  bool FRightRunMeasured = false;
+  std::size_t FRightRunLength = 0;
+  // Whether each row of the right run found a partner.
+  std::vector<bool> FRightMatched;
   bool FLeftRowMatched = false;
-  std::size_t FPaddedRightRow = 0;
+  bool FLeftRowPadded = false;
+  bool FPaddingRight = false;
+  // A row was produced from the right child's current row: it moves on at the next call.
+  bool FRightStepPending = false;
   // A single row was produced outside a block: its side moves on at the next call.
-  TQDBAO* FAdvancePending = nullptr;
+  TJoinSide* FAdvancePending = nullptr;
 };
 
 }  // namespace qdb

@@ -139,6 +139,9 @@ public:
   // Follows column FieldNo down to the table that holds it: false when a side on the
   // way reads null or no table holds it.
   bool GetFieldDatsetAndFieldNo(TQDBTable*& SrcFieldDatset, std::int32_t& SrcFieldDatasetFieldNo);
+  // The table and field that hold column FieldNo, and whether that field is numbered
+  // physically; false when a side on the way reads null or nothing holds it.
+  bool FindFieldSource(std::int32_t FieldNo, TQDBTable*& Table, std::int32_t& TableFieldNo, bool& DirectAccess);
 
   // The operator's inputs, nullptr where it has none (a table has none, a join two).
   virtual TQDBAO* LeftAO() { return FLeftAO.get(); }
@@ -243,9 +246,6 @@ private:
   void RenameIndexFieldsByAliases(const plat::TStrings& FieldNamesList, const plat::TStrings& AliasList);
   void AddExpressionColumn(TQDBSelectListItem& Item);
   void ResolveSelectItem(TQDBSelectListItem& Item);
-  // The table and field that hold column FieldNo, and whether that field is numbered
-  // physically; false when a side on the way reads null or nothing holds it.
-  bool FindFieldSource(std::int32_t FieldNo, TQDBTable*& Table, std::int32_t& TableFieldNo, bool& DirectAccess);
 
   std::vector<std::int32_t> FStoredColumns;
 };

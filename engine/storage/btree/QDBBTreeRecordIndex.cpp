@@ -168,6 +168,12 @@ void TQDBBTreeRecordIndex::CachePosition(const TQDBKeyPath& Position, TQDBPageIt
   Cache.IndexID = IndexID();
   Cache.TableState = TableState;
   Cache.RecordID = RecordID;
+  // A cursor walking an index caches a position per record: the cached path is
+  // overwritten in place rather than made anew.
+  if (auto* cached = dynamic_cast<TQDBKeyPath*>(Cache.Position.get())) {
+    if (cached != &Position) cached->Assign(Position);
+    return;
+  }
   auto copy = std::make_unique<TQDBKeyPath>();
   copy->Assign(Position);
   Cache.Position = std::move(copy);

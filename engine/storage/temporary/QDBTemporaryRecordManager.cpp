@@ -80,7 +80,9 @@ void TQDBTemporaryRecordManager::TakeBackAddedRecord(std::int32_t, TQDBPageItemI
 
 void TQDBTemporaryRecordManager::AddToCache(const std::uint8_t* RecordBuffer) {
   if (FCachedRecordCount == FAllocatedRecordCount) {
-    std::int64_t grown = FAllocatedRecordCount + FAllocRecordsBy;
+    // The cache grows by half its size (at least the step), so that filling it moves
+    // each record a bounded number of times however many records come.
+    std::int64_t grown = FAllocatedRecordCount + std::max<std::int64_t>(FAllocRecordsBy, FAllocatedRecordCount / 2);
     if (!FDisableTempFiles) grown = std::min(grown, FMaxCachedRecordCount);
     // The count changes only once the block has grown, so a refused growth leaves
     // the cache as it was.

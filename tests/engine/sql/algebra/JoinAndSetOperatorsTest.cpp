@@ -410,6 +410,34 @@ TEST_P(JoinAndSetOperatorsTest, JoinsMatchTheModel) {
   }
 }
 
+// Outer joins whose outer side mostly finds no partner: a long stretch of unmatched
+// keys on one side, short runs of equal keys (one of them repeated on both sides) on
+// the other. Every outer row comes out once, padded or paired, as in the model.
+TEST_P(JoinAndSetOperatorsTest, OuterRowsWithoutPartnersMatchTheModel) {
+  IntRows many, few;
+  for (int i = 0; i < 40; ++i) many.push_back({i % 9 == 4 ? Cell{} : Cell{i}, Cell{i % 2}, Cell{i}});
+  few = {{Cell{7}, Cell{1}, Cell{5}},  {Cell{7}, Cell{1}, Cell{9}}, {Cell{7}, Cell{0}, Cell{8}},
+         {Cell{20}, Cell{0}, Cell{1}}, {Cell{}, Cell{0}, Cell{3}},  {Cell{55}, Cell{1}, Cell{50}}};
+  many.push_back({Cell{7}, Cell{1}, Cell{6}});
+  MakeTable("MANY", {"K1", "K2", "V"}, many);
+  MakeTable("FEW", {"K1", "K2", "W"}, few);
+  MakeTable("MANYR", {"K1", "K2", "W"}, many);
+  MakeTable("FEWL", {"K1", "K2", "V"}, few);
+  const std::vector<std::string> keyNames{"K1", "K2"};
+  for (std::size_t keys = 1; keys <= 2; ++keys) {
+    const std::vector<std::string> names(keyNames.begin(), keyNames.begin() + static_cast<long>(keys));
+    for (bool condition : {false, true}) {
+      SCOPED_TRACE("keys " + std::to_string(keys) + (condition ? " with condition" : ""));
+      EXPECT_EQ(Bag(Join("MANY", "FEW", ajtLeftOuter, names, condition ? "MANY.V < FEW.W" : "")),
+                Model::Join(many, few, ajtLeftOuter, keys, condition));
+      EXPECT_EQ(Bag(Join("FEWL", "MANYR", ajtRightOuter, names, condition ? "FEWL.V < MANYR.W" : "")),
+                Model::Join(few, many, ajtRightOuter, keys, condition));
+      EXPECT_EQ(Bag(Join("MANY", "FEW", ajtFullOuter, names, condition ? "MANY.V < FEW.W" : "")),
+                Model::Join(many, few, ajtFullOuter, keys, condition));
+    }
+  }
+}
+
 TEST_P(JoinAndSetOperatorsTest, SetOperationsMatchTheModel) {
   std::mt19937 random(2929);
   for (int round = 0; round < ModelRounds(); ++round) {
