@@ -8,21 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/components/datasets/QDBDataSet.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/sql/statements/QDBSQLProcessor.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/CodePage.h"
 #include "tests/engine/components/table/TableFixture.h"
+#include "tests/engine/sql/statements/QueryDouble.h"
 #include "tests/support/ErrorMessage.h"
 
 namespace qdb::test {
-
-// What the processor needs of a query dataset: its database, session and InMemory.
-class TQueryDouble : public TQDBDataSet {
-public:
-  bool IsQuery() const override { return true; }
-};
 
 // A text that must fail, and the whole message it fails with.
 struct MessageCase {
@@ -99,7 +93,7 @@ protected:
   }
 
   // The flag the query holds its database by while a text runs.
-  static constexpr int kRunFlag = 2;
+  static constexpr int kRunFlag = TQueryDouble::kRunFlag;
   std::unique_ptr<TQueryDouble> Query;
 };
 
