@@ -4,6 +4,7 @@
 // database file reached through a database component of the alias "Book".
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,16 @@ protected:
         EXPECT_TRUE(FileBytes(Path) == before) << c.Text;
       }
     }
+  }
+
+  // Closes the database file, puts Bytes in its place unless it is null, and opens it
+  // again: what the file keeps of a statement, and a file as it was before one.
+  void ReopenFile(const std::string* Bytes) {
+    Query->SetDBFlag(kRunFlag, false);
+    FDatabase->Close();
+    if (Bytes != nullptr) std::ofstream(Path, std::ios::binary | std::ios::trunc) << *Bytes;
+    FDatabase->Open();
+    Query->SetDBFlag(kRunFlag, true);
   }
 
   // The values of Column in the table Table of the database file File, as texts, sorted.
