@@ -202,8 +202,8 @@ TEST_P(SelectIntoOnFile, AFullDiskLeavesTheTargetAsItWas) {
         byIndex->Open();
         EXPECT_EQ(ReadRows(*byIndex), rows);
         std::vector<std::string> now = Tables();
-        now.erase(std::remove_if(now.begin(), now.end(), [&](const std::string& t) { return std::regex_match(t, sideTable); }),
-                  now.end());
+        const auto isSideTable = [&](const std::string& Table) { return std::regex_match(Table, sideTable); };
+        now.erase(std::remove_if(now.begin(), now.end(), isSideTable), now.end());
         EXPECT_EQ(now, tables);
       }
     }

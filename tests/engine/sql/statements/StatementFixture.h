@@ -76,6 +76,20 @@ protected:
     }
   }
 
+  // The rows of the table t as "a|b|k", read through Index ("" for the physical order),
+  // sorted.
+  std::vector<std::string> RowsOfTByIndex(const std::string& Index) {
+    auto table = NewTable("t");
+    table->SetIndexName(Index);
+    table->Open();
+    std::vector<std::string> rows;
+    for (; !table->Eof(); table->Next())
+      rows.push_back(table->FieldByName("a")->AsString() + "|" + table->FieldByName("b")->AsString() + "|" +
+                     table->FieldByName("k")->AsString());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
   // Closes the database file, puts Bytes in its place unless it is null, and opens it
   // again: what the file keeps of a statement, and a file as it was before one.
   void ReopenFile(const std::string* Bytes) {

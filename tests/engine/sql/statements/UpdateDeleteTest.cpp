@@ -44,18 +44,7 @@ protected:
     Run("CREATE TABLE t (a INTEGER, b INTEGER, k INTEGER MAXVALUE 1000, UNIQUE INDEX ua (a), INDEX ik (k)); "
         "INSERT INTO t VALUES (1, 10, 100), (2, 20, 200), (3, 30, 300)");
   }
-  // The rows read through Index ("" for the physical order), sorted.
-  std::vector<std::string> Rows(const std::string& Index = "ua") {
-    auto table = NewTable("t");
-    table->SetIndexName(Index);
-    table->Open();
-    std::vector<std::string> rows;
-    for (; !table->Eof(); table->Next())
-      rows.push_back(table->FieldByName("a")->AsString() + "|" + table->FieldByName("b")->AsString() + "|" +
-                     table->FieldByName("k")->AsString());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-  }
+  std::vector<std::string> Rows(const std::string& Index = "ua") { return RowsOfTByIndex(Index); }
   // The rows as every index and the physical order read them: all must agree.
   std::vector<std::string> CheckedRows() {
     const std::vector<std::string> rows = Rows();
