@@ -3,15 +3,18 @@
 // covers the statement (INSERT ... SELECT and UPDATE on a file outside a transaction)
 // nothing of it stays; elsewhere exactly the first row is changed, once. Every index
 // reads the rows the table holds, and COMMIT keeps the transaction's earlier statement.
+// A full disk under INSERT VALUES keeps the rows it reports inserted.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
 #include "tests/engine/sql/statements/StatementFixture.h"
+#include "tests/support/FileFaults.h"
 
 namespace qdb::test {
 namespace {
@@ -91,6 +94,70 @@ TEST_P(RowFailure, LeavesTheBatchUndoneOrTheRowsBeforeIt) {
     EXPECT_EQ(RowsOfTByIndex("ik"), expected);
     EXPECT_EQ(RowsOfTByIndex(""), expected);
   }
+}
+
+class RowFailureOnFile : public RowFailure {};
+INSTANTIATE_TEST_SUITE_P(File, RowFailureOnFile, ::testing::Values(Place{"Book", false}));
+
+// The file refuses every write from the Nth on (a full disk), for each N that INSERT
+// VALUES makes outside a transaction. A row's commit that failed part-way leaves the
+// file marked for repair, which its next opening asks for; otherwise the file holds
+// the rows before the failing one, each once, in memory and in the file, and every
+// index reads them.
+TEST_P(RowFailureOnFile, AFullDiskKeepsTheInsertedRowsBeforeIt) {
+  const std::string insert = "INSERT INTO t VALUES (4, 40, 400), (5, 50, 500), (6, 60, 600)";
+  const std::vector<std::string> before = {"1|10|100", "2|20|200", "3|30|300"};
+  const std::vector<std::string> added = {"4|40|400", "5|50|500", "6|60|600"};
+  CreateTables();
+  FDatabase->FlushBuffers();
+  const std::string original = FileBytes(Path);
+  int writes = 0;
+  {
+    FileFaults clean;
+    Run(insert);
+    writes = clean.Calls(FileFaults::Call::PWrite);
+  }
+  ASSERT_GT(writes, 0);
+  int markedForRepair = 0;
+  for (int failing = 1; failing <= writes; ++failing) {
+    SCOPED_TRACE("writes from " + std::to_string(failing));
+    ReopenFile(&original);
+    {
+      FileFaults faults;
+      faults.FailFrom(FileFaults::Call::PWrite, ENOSPC, failing, failing + 100000);
+      EXPECT_THROW(Run(insert), plat::Exception);
+    }
+    // The rows as this process sees them (a damaged table may refuse to be read); then
+    // as the file keeps them.
+    std::vector<std::string> seen;
+    try {
+      seen = RowsOfTByIndex("ua");
+    } catch (const plat::Exception&) {
+      seen = {"unreadable"};
+    }
+    Query->SetDBFlag(kRunFlag, false);
+    FDatabase->Close();
+    const bool damaged = FileAsksForRepair();
+    FDatabase->Open();
+    Query->SetDBFlag(kRunFlag, true);
+    if (damaged) {
+      ++markedForRepair;
+      continue;
+    }
+    bool isPrefix = false;
+    for (std::size_t kept = 0; kept < added.size() && !isPrefix; ++kept) {
+      std::vector<std::string> expected = before;
+      expected.insert(expected.end(), added.begin(), added.begin() + static_cast<std::ptrdiff_t>(kept));
+      std::sort(expected.begin(), expected.end());
+      isPrefix = seen == expected;
+    }
+    EXPECT_TRUE(isPrefix) << ::testing::PrintToString(seen);
+    EXPECT_EQ(RowsOfTByIndex("ua"), seen);
+    EXPECT_EQ(RowsOfTByIndex("ik"), seen);
+    EXPECT_EQ(RowsOfTByIndex(""), seen);
+  }
+  EXPECT_LT(markedForRepair, writes);
+  ReopenFile(&original);
 }
 
 }  // namespace
