@@ -144,7 +144,7 @@ TEST_P(DefinitionTest, DropTruncateAndIndexStatementsChangeTheTable) {
 TEST_P(DefinitionTest, ANameWithIgnorableCharactersNamesNoTable) {
   Run("CREATE TABLE t (a INTEGER)");
   InsertA("t", 1);
-  for (const std::string name : {std::string("\x0et"), std::string("t\0", 2)}) {
+  for (const std::string& name : {std::string("\x0et"), std::string("t\0", 2)}) {
     EXPECT_EQ(MessageOf<EQDBException>([&] { Run("TRUNCATE TABLE " + name); }),
               "Error truncating table: 'Table '" + name + "' not found - Native error: 20133' - Native error: 30491");
     Run("DROP TABLE " + name);
