@@ -27,8 +27,9 @@ TQDBAOJoin::TQDBAOJoin(std::unique_ptr<TQDBAO> LeftChild, std::unique_ptr<TQDBAO
                        const TQDBFields* FieldList2, std::unique_ptr<TQDBExpression> JoinCondition)
     : FJoinType(JoinType), FJoinCondition(std::move(JoinCondition)) {
   InitOperator(std::move(LeftChild), std::move(RightChild), "", "");
-  if (FJoinType == ajtInner && !FJoinCondition && FieldList1 && FieldList2 && FieldList1->ItemCount() == 0 &&
-      FieldList2->ItemCount() == 0)
+  // An inner join without keys is a cross join; a NATURAL one finds its keys by name.
+  if (FJoinType == ajtInner && !IsNatural && !FJoinCondition && FieldList1 && FieldList2 &&
+      FieldList1->ItemCount() == 0 && FieldList2->ItemCount() == 0)
     FJoinType = ajtCross;
   FInnerJoin = FJoinType == ajtInner;
   FDekart = FJoinType == ajtCross;

@@ -159,6 +159,10 @@ TQDBAdvancedFieldType TQDBExprNodeStringFunction::GetDataType() {
 }
 
 std::int32_t TQDBExprNodeStringFunction::GetDataSize() {
+  // A CLOB argument has no size of its own; a text made of it is as wide as a cast of it.
+  const auto isSizelessText = [this](std::int32_t Size) {
+    return Size == 0 && IsStringBaseFieldType(AdvancedToBaseFieldType(GetDataType()));
+  };
   switch (Operator) {
     case doCONCAT: {
       const TQDBAdvancedFieldType type = GetDataType();
@@ -173,10 +177,13 @@ std::int32_t TQDBExprNodeStringFunction::GetDataSize() {
     case doLOWER:
     case doTRIM:
     case doLTRIM:
-    case doRTRIM: return Children[0]->GetDataSize();
+    case doRTRIM: {
+      const std::int32_t size = Children[0]->GetDataSize();
+      return isSizelessText(size) ? DefaultTextSize : size;
+    }
     case doSUBSTRING: {
       const std::int32_t size = Children[0]->GetDataSize();
-      if (size != 0 || !IsStringBaseFieldType(AdvancedToBaseFieldType(GetDataType()))) return size;
+      if (!isSizelessText(size)) return size;
       if (Children.size() < 3) return DefaultTextSize;
       return std::max(ClampedIntegerArgument(*Children[2]->GetDataValue()), 0);
     }

@@ -41,7 +41,11 @@ bool TQDBDatabaseData::TableExists(const std::string& TableName) {
   TQDBDatabaseLock lock(*this);
   plat::TStringList tables;
   GetTablesList(tables);
-  return tables.IndexOf(TableName) >= 0;
+  // Names compare as FindTableData compares them: the collator would also take a name
+  // that differs only in characters it ignores (controls, NUL) for an existing table.
+  for (int i = 0; i < tables.Count(); ++i)
+    if (plat::AnsiSameUpperCase(tables[i], TableName)) return true;
+  return false;
 }
 
 TQDBTableData* TQDBDatabaseData::FindTableData(const TQDBCursor& Cursor) {

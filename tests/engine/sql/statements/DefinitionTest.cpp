@@ -139,6 +139,19 @@ TEST_P(DefinitionTest, DropTruncateAndIndexStatementsChangeTheTable) {
   Run("DROP TABLE t; DROP TABLE IF EXISTS t");
 }
 
+// A name that differs from a table's only in characters the collator ignores (a
+// control character, NUL) names no table.
+TEST_P(DefinitionTest, ANameWithIgnorableCharactersNamesNoTable) {
+  Run("CREATE TABLE t (a INTEGER)");
+  InsertA("t", 1);
+  for (const std::string& name : {std::string("\x0et"), std::string("t\0", 2)}) {
+    EXPECT_EQ(MessageOf<EQDBException>([&] { Run("TRUNCATE TABLE " + name); }),
+              "Error truncating table: 'Table '" + name + "' not found - Native error: 20133' - Native error: 30491");
+    Run("DROP TABLE " + name);
+    EXPECT_EQ(RowCount("t"), 1);
+  }
+}
+
 TEST_P(DefinitionTest, CreatingNeverReplacesAnExistingTable) {
   Run("CREATE TABLE t (a INTEGER)");
   InsertA("t", 1);

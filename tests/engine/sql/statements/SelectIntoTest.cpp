@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "tests/engine/sql/statements/SelectFixture.h"
 #include "tests/support/ErrorMessage.h"
+#include "tests/support/FileFaults.h"
 
 namespace qdb::test {
 namespace {
@@ -135,6 +138,78 @@ TEST_P(SelectInto, TheQueryDatabaseKeepsItsSilentModeSetting) {
     EXPECT_THROW(Open("SELECT a, 10 / (a - 2) AS q INTO t2 FROM t", true), plat::Exception);
     EXPECT_EQ(database.SilentMode, silent);
   }
+}
+
+class SelectIntoOnFile : public SelectInto {};
+INSTANTIATE_TEST_SUITE_P(File, SelectIntoOnFile, ::testing::Values("Book"));
+
+// The file refuses every write from the Nth on (a full disk), for each N the statement
+// makes: a statement that fails leaves the target's rows and index as they were, in
+// memory and in the file; one that succeeds (its last writes wait in the cache) wrote
+// every row. No side table stays unless the disk had no room to drop it either. On the
+// copy road a record the copy cannot write fails the import with 10403, which names
+// the side table and the record.
+TEST_P(SelectIntoOnFile, AFullDiskLeavesTheTargetAsItWas) {
+  Run("CREATE TABLE t2 (z VARCHAR(5), UNIQUE INDEX uz (z)); INSERT INTO t2 VALUES ('old'), ('older')");
+  FDatabase->FlushBuffers();
+  const std::string original = FileBytes(Path);
+  const std::vector<std::string> tables = Tables();
+  const std::regex importRefused(
+      "Error importing table\\. Cannot copy data due to error: Error importing table\\. Cannot copy data due to "
+      "error: Error copying table \"NEW_t2_\\{[0-9A-F-]{36}\\}\"\\. Record #[1-4] was not imported due to error: "
+      "Cannot Write to file: '" + Path + "' [^\r\n]*No space left on device - Native error: 104[0-9][0-9]"
+      "\r\n\r\n\r\n\r\n - Native error: 10403");
+  const std::regex sideTable("NEW_t2_\\{[0-9A-F-]{36}\\}");
+  struct IntoCase {
+    std::string Text;
+    bool RequestLive;
+    std::vector<std::string> Rows;
+  };
+  const std::vector<IntoCase> cases = {
+      {"SELECT b INTO t2 FROM t WHERE a > 1", true, {"null", "x", "y"}},
+      {"SELECT b INTO t2 FROM t GROUP BY b", false, {"null", "x", "y"}},
+  };
+  int importsRefused = 0;
+  for (const IntoCase& c : cases) {
+    int writes = 0;
+    {
+      FileFaults clean;
+      Open(c.Text, c.RequestLive);
+      writes = clean.Calls(FileFaults::Call::PWrite);
+    }
+    ASSERT_GT(writes, 0);
+    for (int failing = 1; failing <= writes; ++failing) {
+      SCOPED_TRACE(c.Text + ", writes from " + std::to_string(failing));
+      ReopenFile(&original);
+      std::string message;
+      {
+        FileFaults faults;
+        faults.FailFrom(FileFaults::Call::PWrite, ENOSPC, failing, failing + 100000);
+        try {
+          Open(c.Text, c.RequestLive);
+        } catch (const EQDBException& e) {
+          message = e.Message();
+        }
+      }
+      importsRefused += std::regex_match(message, importRefused);
+      const std::vector<std::string> rows = message.empty() ? c.Rows : std::vector<std::string>{"old", "older"};
+      for (bool reopened : {false, true}) {
+        if (reopened) ReopenFile(nullptr);
+        EXPECT_EQ(StoredRows("t2"), rows);
+        if (message.empty()) continue;
+        auto byIndex = NewTable("t2");
+        byIndex->SetIndexName("uz");
+        byIndex->Open();
+        EXPECT_EQ(ReadRows(*byIndex), rows);
+        std::vector<std::string> now = Tables();
+        const auto isSideTable = [&](const std::string& Table) { return std::regex_match(Table, sideTable); };
+        now.erase(std::remove_if(now.begin(), now.end(), isSideTable), now.end());
+        EXPECT_EQ(now, tables);
+      }
+    }
+  }
+  EXPECT_GT(importsRefused, 0);
+  ReopenFile(&original);
 }
 
 }  // namespace

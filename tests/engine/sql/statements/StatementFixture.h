@@ -4,25 +4,20 @@
 // database file reached through a database component of the alias "Book".
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/components/datasets/QDBDataSet.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/sql/statements/QDBSQLProcessor.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/CodePage.h"
 #include "tests/engine/components/table/TableFixture.h"
+#include "tests/engine/sql/statements/QueryDouble.h"
 #include "tests/support/ErrorMessage.h"
 
 namespace qdb::test {
-
-// What the processor needs of a query dataset: its database, session and InMemory.
-class TQueryDouble : public TQDBDataSet {
-public:
-  bool IsQuery() const override { return true; }
-};
 
 // A text that must fail, and the whole message it fails with.
 struct MessageCase {
@@ -81,6 +76,30 @@ protected:
     }
   }
 
+  // The rows of the table t as "a|b|k", read through Index ("" for the physical order),
+  // sorted.
+  std::vector<std::string> RowsOfTByIndex(const std::string& Index) {
+    auto table = NewTable("t");
+    table->SetIndexName(Index);
+    table->Open();
+    std::vector<std::string> rows;
+    for (; !table->Eof(); table->Next())
+      rows.push_back(table->FieldByName("a")->AsString() + "|" + table->FieldByName("b")->AsString() + "|" +
+                     table->FieldByName("k")->AsString());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
+  // Closes the database file, puts Bytes in its place unless it is null, and opens it
+  // again: what the file keeps of a statement, and a file as it was before one.
+  void ReopenFile(const std::string* Bytes) {
+    Query->SetDBFlag(kRunFlag, false);
+    FDatabase->Close();
+    if (Bytes != nullptr) std::ofstream(Path, std::ios::binary | std::ios::trunc) << *Bytes;
+    FDatabase->Open();
+    Query->SetDBFlag(kRunFlag, true);
+  }
+
   // The values of Column in the table Table of the database file File, as texts, sorted.
   static std::vector<std::string> ColumnInFile(const std::string& File, const std::string& Table,
                                                const std::string& Column) {
@@ -99,7 +118,7 @@ protected:
   }
 
   // The flag the query holds its database by while a text runs.
-  static constexpr int kRunFlag = 2;
+  static constexpr int kRunFlag = TQueryDouble::kRunFlag;
   std::unique_ptr<TQueryDouble> Query;
 };
 

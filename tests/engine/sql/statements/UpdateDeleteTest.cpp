@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,18 +44,7 @@ protected:
     Run("CREATE TABLE t (a INTEGER, b INTEGER, k INTEGER MAXVALUE 1000, UNIQUE INDEX ua (a), INDEX ik (k)); "
         "INSERT INTO t VALUES (1, 10, 100), (2, 20, 200), (3, 30, 300)");
   }
-  // The rows read through Index ("" for the physical order), sorted.
-  std::vector<std::string> Rows(const std::string& Index = "ua") {
-    auto table = NewTable("t");
-    table->SetIndexName(Index);
-    table->Open();
-    std::vector<std::string> rows;
-    for (; !table->Eof(); table->Next())
-      rows.push_back(table->FieldByName("a")->AsString() + "|" + table->FieldByName("b")->AsString() + "|" +
-                     table->FieldByName("k")->AsString());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-  }
+  std::vector<std::string> Rows(const std::string& Index = "ua") { return RowsOfTByIndex(Index); }
   // The rows as every index and the physical order read them: all must agree.
   std::vector<std::string> CheckedRows() {
     const std::vector<std::string> rows = Rows();
@@ -212,20 +200,17 @@ TEST_P(UpdateDeleteOnFile, ARowLockedByAnotherConnectionsTransactionStopsTheChan
 }
 
 TEST_P(UpdateDeleteOnFile, AFailedWriteOfTheBatchLeavesTheRowsAsTheyWere) {
-  const std::vector<std::string> statements = {"UPDATE t SET b = b + 1, k = k + 1", "DELETE FROM t WHERE a >= 2"};
-  const std::vector<std::vector<std::string>> after = {{"1|11|101", "2|21|201", "3|31|301"}, {"1|10|100"}};
+  // INSERT ... SELECT appends in a batch as well.
+  const std::vector<std::string> statements = {"UPDATE t SET b = b + 1, k = k + 1", "DELETE FROM t WHERE a >= 2",
+                                               "INSERT INTO t SELECT a + 10, b, k FROM t"};
+  const std::vector<std::vector<std::string>> after = {
+      {"1|11|101", "2|21|201", "3|31|301"},
+      {"1|10|100"},
+      {"11|10|100", "12|20|200", "13|30|300", "1|10|100", "2|20|200", "3|30|300"}};
   const std::vector<std::string> before = {"1|10|100", "2|20|200", "3|30|300"};
   CreateRows();
   FDatabase->FlushBuffers();
   const std::string original = FileBytes(Path);
-  // Closes the file, puts Bytes in its place unless it is null, and opens it again.
-  const auto reopen = [&](const std::string* Bytes) {
-    Query->SetDBFlag(kRunFlag, false);
-    FDatabase->Close();
-    if (Bytes != nullptr) std::ofstream(Path, std::ios::binary | std::ios::trunc) << *Bytes;
-    FDatabase->Open();
-    Query->SetDBFlag(kRunFlag, true);
-  };
   for (std::size_t s = 0; s < statements.size(); ++s) {
     int writes = 0;
     {
@@ -236,7 +221,7 @@ TEST_P(UpdateDeleteOnFile, AFailedWriteOfTheBatchLeavesTheRowsAsTheyWere) {
     ASSERT_GT(writes, 0);
     for (int failing = 1; failing <= writes; ++failing) {
       SCOPED_TRACE(statements[s] + ", write " + std::to_string(failing));
-      reopen(&original);
+      ReopenFile(&original);
       bool failed = false;
       {
         FileFaults faults;
@@ -247,7 +232,7 @@ TEST_P(UpdateDeleteOnFile, AFailedWriteOfTheBatchLeavesTheRowsAsTheyWere) {
           failed = true;
         }
       }
-      reopen(nullptr);
+      ReopenFile(nullptr);
       const std::vector<std::string> rows = CheckedRows();
       // A statement that reports its failure changed nothing.
       if (failed) {
@@ -256,7 +241,7 @@ TEST_P(UpdateDeleteOnFile, AFailedWriteOfTheBatchLeavesTheRowsAsTheyWere) {
         EXPECT_EQ(rows, after[s]);
       }
     }
-    reopen(&original);
+    ReopenFile(&original);
   }
 }
 

@@ -1,11 +1,14 @@
-// UPDATE from two processes on one multi-user file: counters raised by one statement
-// each, half of them inside transactions, end at the sum of the changes each process
-// saw committed, and a capped counter stops exactly at its cap.
+// Statements from several processes on one multi-user file: counters raised by one
+// UPDATE each, half of them inside transactions, end at the sum of the changes each
+// process saw committed, and a capped counter stops exactly at its cap; a UNION ALL of
+// two sums, read while another process moves amounts between the two tables in
+// transactions, always adds up to the total.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -13,6 +16,9 @@
 
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/startup/QDBEngineStartup.h"
+#include "engine/components/table/QDBTable.h"
+#include "engine/storage/tables/QDBCursor.h"
+#include "platform/text/CodePage.h"
 #include "tests/engine/sql/statements/StatementFixture.h"
 #include "tests/support/ChildProcess.h"
 
@@ -43,18 +49,39 @@ std::int64_t RunCounting(TQDBDataSet& Query, TQDBDatabase& Database, const char1
 
 // Raises random counters of the file (args: path, seed), then the capped one until it
 // stays; prints the committed changes of each counter and of the capped one.
+// A child's query on the multi-user file Path, between the engine's start and end.
+class TChildQuery {
+public:
+  explicit TChildQuery(const std::string& Path) {
+    InitializeEngine();
+    Database = std::make_unique<TQDBDatabase>();
+    Database->SetDatabaseName("Book");
+    Database->SetDatabaseFileName(Path);
+    Database->MultiUser = true;
+    Database->SilentMode = true;
+    Database->Open();
+    Query = std::make_unique<TQueryDouble>();
+    Query->SetDatabaseName("Book");
+    Query->SetDBFlag(TQueryDouble::kRunFlag, true);
+  }
+  ~TChildQuery() {
+    Query->SetDBFlag(TQueryDouble::kRunFlag, false);
+    Query.reset();
+    Database.reset();
+    FinalizeEngine();
+  }
+  TChildQuery(const TChildQuery&) = delete;
+  TChildQuery& operator=(const TChildQuery&) = delete;
+
+  std::unique_ptr<TQDBDatabase> Database;
+  std::unique_ptr<TQueryDouble> Query;
+};
+
 QDB_CHILD_SCENARIO(RaiseCounters) {
-  InitializeEngine();
   {
-    TQDBDatabase database;
-    database.SetDatabaseName("Book");
-    database.SetDatabaseFileName(args.at(0));
-    database.MultiUser = true;
-    database.SilentMode = true;
-    database.Open();
-    TQueryDouble query;
-    query.SetDatabaseName("Book");
-    query.SetDBFlag(2, true);
+    TChildQuery child(args.at(0));
+    TQueryDouble& query = *child.Query;
+    TQDBDatabase& database = *child.Database;
     std::mt19937 random(static_cast<std::uint32_t>(std::stoul(args.at(1))));
     std::vector<std::int64_t> counts(kCounters, 0);
     for (int round = 0; round < kRounds; ++round) {
@@ -76,9 +103,57 @@ QDB_CHILD_SCENARIO(RaiseCounters) {
     }
     for (std::int64_t count : counts) std::cout << count << ' ';
     std::cout << capped << std::endl;
-    query.SetDBFlag(2, false);
   }
-  FinalizeEngine();
+  return 0;
+}
+
+constexpr int kMoves = 150;
+constexpr int kSums = 200;
+constexpr int kTotal = 2000;
+
+// Moves random amounts from table a to table b (or back) in transactions (args: path,
+// seed); prints the count of moves committed.
+QDB_CHILD_SCENARIO(MoveAmounts) {
+  TChildQuery child(args.at(0));
+  std::mt19937 random(static_cast<std::uint32_t>(std::stoul(args.at(1))));
+  int committed = 0;
+  for (int move = 0; move < kMoves; ++move) {
+    const std::string amount = std::to_string(static_cast<int>(random() % 101) - 50);
+    const std::string text = "START TRANSACTION; UPDATE a SET Amount = Amount - " + amount +
+                             " WHERE id = :id; UPDATE b SET Amount = Amount + " + amount + " WHERE id = :id; COMMIT";
+    committed += RunCounting(*child.Query, *child.Database, plat::AnsiToWide(text).c_str(), 1) > 0;
+  }
+  std::cout << committed << std::endl;
+  return 0;
+}
+
+// Reads the two sums through one UNION ALL kSums times (args: path); prints the reads
+// that gave two rows adding up to kTotal, and the others.
+QDB_CHILD_SCENARIO(SumAmounts) {
+  TChildQuery child(args.at(0));
+  int balanced = 0;
+  int other = 0;
+  for (int read = 0; read < kSums; ++read) {
+    try {
+      TQDBLocalSQLProcessor processor(*child.Query);
+      processor.PrepareStatement(u"SELECT SUM(Amount) FROM a UNION ALL SELECT SUM(Amount) FROM b");
+      TQDBCursor* cursor = processor.OpenQuery();
+      cursor->FSettingProjection = true;
+      TQDBTable result;
+      result.SetDatabaseName("Book");
+      result.SetTableName("result");
+      result.SetExternalHandle(cursor);
+      result.Open();
+      std::int64_t sum = 0;
+      int rows = 0;
+      for (; !result.Eof(); result.Next(), ++rows) sum += result.Fields()[0]->AsLargeInt();
+      (rows == 2 && sum == kTotal ? balanced : other) += 1;
+    } catch (const plat::Exception& e) {
+      std::cerr << e.Message() << std::endl;
+      ++other;
+    }
+  }
+  std::cout << balanced << ' ' << other << std::endl;
   return 0;
 }
 
@@ -110,6 +185,28 @@ TEST_F(UpdateProcesses, CountersEndAtTheSumOfTheCommittedChanges) {
     EXPECT_EQ(table->FieldByName("n")->AsLargeInt(), expected[static_cast<std::size_t>(id)]) << "counter " << id;
   EXPECT_EQ(table->FieldByName("n")->AsInteger(), kCap);
   EXPECT_EQ(expected[kCounters], kCap);
+}
+
+TEST_F(UpdateProcesses, AUnionOfTwoSumsSeesEveryTransactionWholeOrNotAtAll) {
+  UseAlias("Book", true);
+  Query = std::make_unique<TQueryDouble>();
+  Query->SetDatabaseName("Book");
+  Query->SetDBFlag(kRunFlag, true);
+  Run("CREATE TABLE a (id INTEGER, Amount INTEGER); CREATE TABLE b (id INTEGER, Amount INTEGER);"
+      "INSERT INTO a VALUES (1, 600), (2, 400); INSERT INTO b VALUES (1, 1000)");
+  ChildProcess mover = ChildProcess::Start("MoveAmounts", {Path, "7"});
+  ChildProcess reader = ChildProcess::Start("SumAmounts", {Path});
+  EXPECT_EQ(reader.ReadLine(std::chrono::seconds(600)), std::to_string(kSums) + " 0");
+  EXPECT_GT(std::stoi(mover.ReadLine(std::chrono::seconds(600))), 0);
+  EXPECT_EQ(reader.Wait(), 0);
+  EXPECT_EQ(mover.Wait(), 0);
+  std::int64_t total = 0;
+  for (const char* name : {"a", "b"}) {
+    auto table = NewTable(name);
+    table->Open();
+    for (; !table->Eof(); table->Next()) total += table->FieldByName("Amount")->AsLargeInt();
+  }
+  EXPECT_EQ(total, kTotal);
 }
 
 }  // namespace

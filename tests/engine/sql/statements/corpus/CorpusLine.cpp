@@ -48,7 +48,10 @@ TCorpusValue ParsedValue(const std::string& Text) {
 
 }  // namespace
 
-bool TCorpusLine::IsQuery() const { return Statement.rfind("SELECT", 0) == 0 || Statement.rfind("(", 0) == 0; }
+bool TCorpusLine::IsQuery() const {
+  return (Statement.rfind("SELECT", 0) == 0 || Statement.rfind("(", 0) == 0) &&
+         Statement.find(" INTO ") == std::string::npos;
+}
 
 bool TCorpusLine::ChangesRows() const {
   for (const char* word : {"INSERT", "UPDATE", "DELETE"})
@@ -90,6 +93,7 @@ std::vector<TCorpusLine> ReadCorpus(const std::string& Path) {
       text = text.substr(6);
     }
     std::string tail;
+    CutAt(text, " !> ", line.ExpectedError);
     if (CutAt(text, " => ", tail)) {
       line.HasExpected = true;
       if (tail != "-") line.Expected = Split(tail, " / ");

@@ -1,11 +1,13 @@
 #pragma once
 // The query corpus: one statement a line, run by us and by SQLite and compared.
-//   STATEMENT [~> SQLITE FORM] [<- PARAMETER ROWS] [=> EXPECTED ROWS]
+//   STATEMENT [~> SQLITE FORM] [<- PARAMETER ROWS] [=> EXPECTED ROWS | !> EXPECTED ERROR]
 // A statement runs once per parameter row ("1, 'a', null | 2, 'b', 3"), its ":name"
 // parameters bound by position. SQLite runs the form after "~>" where the dialects
-// differ, or the statement itself; "=>" gives the rows where SQLite has no such form
-// ("1|x / 2|null", "-" for none). "file: " runs a line on a database file only (ROLLBACK
-// undoes nothing on MEMORY). "--" starts a comment line.
+// differ (statements apart by "; ", the rows are the last one's), or the statement
+// itself. "=>" gives our rows where SQLite has no such form ("1|x / 2|null", "-" for
+// none), and SQLite does not run the line; "!>" gives the whole message our statement
+// fails with. "file: " runs a line on a database file only (ROLLBACK undoes nothing on
+// MEMORY). "--" starts a comment line.
 
 #include <cstdint>
 #include <string>
@@ -26,8 +28,10 @@ struct TCorpusLine {
   bool HasExpected = false;
   std::vector<std::string> Expected;
   std::vector<std::vector<TCorpusValue>> ParamRows;
+  std::string ExpectedError;
   bool FileOnly = false;
 
+  // A query whose rows are compared; SELECT INTO is a statement.
   bool IsQuery() const;
   // INSERT, UPDATE and DELETE, whose counts of changed rows are compared.
   bool ChangesRows() const;

@@ -1,7 +1,8 @@
-// The query corpus run by us and by SQLite: every statement on both, every query's rows
-// equal (in order where ORDER BY fixes it, else as multisets), every count of changed
-// rows equal. Our side runs on a database file and on MEMORY tables, each query read
-// live and through a TEMP result.
+// The corpus (data/corpus.sql) run by us and by SQLite: every statement on both, every
+// query's rows equal (in order where ORDER BY fixes it, else as multisets), every count
+// of changed rows equal; where the dialects differ, the corpus holds our rows or our
+// error. Our side runs on a database file and on MEMORY tables, each query read live
+// and through a TEMP result.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "tests/engine/sql/statements/SelectFixture.h"
 #include "tests/engine/sql/statements/corpus/CorpusLine.h"
 #include "tests/engine/sql/statements/corpus/SqliteDatabase.h"
+#include "tests/support/ErrorMessage.h"
 
 namespace qdb::test {
 namespace {
@@ -69,6 +71,11 @@ protected:
   void RunLine(const TCorpusLine& Line, TSqliteDatabase& Sqlite) {
     const std::string where = "line " + std::to_string(Line.LineNo) + ": " + Line.Statement;
     std::int64_t changes = 0;
+    if (!Line.ExpectedError.empty()) {
+      EXPECT_EQ(MessageOf<plat::Exception>([&] { Prepared(Line, {}, false)->ExecuteQuery(); }), Line.ExpectedError)
+          << where;
+      return;
+    }
     if (Line.IsQuery()) {
       std::vector<std::string> expected = Line.HasExpected ? Line.Expected : Sqlite.Run(Line.SqliteText(), {}, changes);
       for (bool live : {true, false}) {

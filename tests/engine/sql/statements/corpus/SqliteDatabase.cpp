@@ -36,29 +36,38 @@ TSqliteDatabase::~TSqliteDatabase() { sqlite3_close(FDb); }
 
 std::vector<std::string> TSqliteDatabase::Run(const std::string& Text, const std::vector<TCorpusValue>& Params,
                                               std::int64_t& Changes) {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(FDb, Text.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-    throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(FDb));
+  std::vector<std::string> rows;
+  for (const char* next = Text.c_str(); *next != 0;) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(FDb, next, -1, &statement, &next) != SQLITE_OK)
+      throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(FDb));
+    if (statement == nullptr) break;
+    rows = Step(statement, Params);
+    Changes = sqlite3_changes(FDb);
+  }
+  return rows;
+}
+
+std::vector<std::string> TSqliteDatabase::Step(sqlite3_stmt* Statement, const std::vector<TCorpusValue>& Params) {
   for (std::size_t i = 0; i < Params.size(); ++i) {
     const int index = static_cast<int>(i) + 1;
     const TCorpusValue& value = Params[i];
     if (value.IsNull)
-      sqlite3_bind_null(statement, index);
+      sqlite3_bind_null(Statement, index);
     else if (value.IsText)
-      sqlite3_bind_text(statement, index, value.Text.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(Statement, index, value.Text.c_str(), -1, SQLITE_TRANSIENT);
     else
-      sqlite3_bind_int64(statement, index, std::stoll(value.Text));
+      sqlite3_bind_int64(Statement, index, std::stoll(value.Text));
   }
   std::vector<std::string> rows;
   int step;
-  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+  while ((step = sqlite3_step(Statement)) == SQLITE_ROW) {
     std::string row;
-    for (int c = 0; c < sqlite3_column_count(statement); ++c) row += (c ? "|" : "") + ColumnText(statement, c);
+    for (int c = 0; c < sqlite3_column_count(Statement); ++c) row += (c ? "|" : "") + ColumnText(Statement, c);
     rows.push_back(row);
   }
-  sqlite3_finalize(statement);
+  sqlite3_finalize(Statement);
   if (step != SQLITE_DONE) throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(FDb));
-  Changes = sqlite3_changes(FDb);
   return rows;
 }
 

@@ -19,12 +19,15 @@ public:
   TSqliteDatabase(const TSqliteDatabase&) = delete;
   TSqliteDatabase& operator=(const TSqliteDatabase&) = delete;
 
-  // Runs Text with Params bound by position; its rows (none for other statements)
-  // as normalised texts, and the rows it changed.
+  // Runs the statements of Text, each with Params bound by position; the last one's
+  // rows (none for other statements) as normalised texts, and the rows it changed.
   std::vector<std::string> Run(const std::string& Text, const std::vector<TCorpusValue>& Params,
                                std::int64_t& Changes);
 
 private:
+  // Binds Params, steps Statement to its end and finalizes it; its rows.
+  std::vector<std::string> Step(sqlite3_stmt* Statement, const std::vector<TCorpusValue>& Params);
+
   sqlite3* FDb = nullptr;
 };
 

@@ -96,7 +96,91 @@ SELECT id, name, dept, salary, boss FROM emp ORDER BY id
 SELECT k FROM num
 SELECT k FROM two
 
+-- Text columns: a memo's text through the string functions (a null counts as empty text
+-- in a concatenation); empty text stored as null on both sides, which only IS NULL
+-- tells apart.
+CREATE TABLE notes (id INTEGER, m MEMO, t VARCHAR(20))
+INSERT INTO notes VALUES (:id, :m, :t) <- 1, 'Some text ', 'x' | 2, null, '' | 3, '', 'Y'
+SELECT id, UPPER(m), LOWER(t), TRIM(m) || 'z', SUBSTRING(m FROM 2 FOR 3) FROM notes ~> SELECT id, UPPER(m), LOWER(t), COALESCE(TRIM(m), '') || 'z', SUBSTR(m, 2, 3) FROM notes
+SELECT id, t FROM notes
+SELECT id FROM notes WHERE t IS NULL => 2
+SELECT COUNT(t), COUNT(m) FROM notes => 2|1
+
+-- Where the dialects differ, our rows: a comparison with a null is False, so its
+-- negation holds; NATURAL and USING joins show both key columns; an ambiguous column
+-- is the left one; set operations pair columns by position, dropping extra left ones,
+-- or by name with CORRESPONDING; MIN and MAX of text ignore case and keep the first of
+-- equals; COUNT(DISTINCT x) is refused.
+SELECT k FROM num WHERE NOT (k = NULL) => 1 / 3 / null
+SELECT k FROM num WHERE k = NULL OR NOT (k <> NULL) => 1 / 3 / null
+CREATE TABLE na (id INTEGER, a VARCHAR(20))
+CREATE TABLE nb (id INTEGER, b VARCHAR(20))
+INSERT INTO na VALUES (:id, :a) <- 1, 'x' | 2, 'y' | 3, 'Z' | 4, 'z' | 5, 'X'
+INSERT INTO nb VALUES (:id, :b) <- 2, 'p' | 3, 'q' | 6, 'r'
+SELECT * FROM na NATURAL JOIN nb => 2|y|2|p / 3|Z|3|q
+SELECT * FROM na JOIN nb USING (id) => 2|y|2|p / 3|Z|3|q
+SELECT id, b FROM na, nb WHERE b = 'r' => 1|r / 2|r / 3|r / 4|r / 5|r
+SELECT id, a FROM na UNION SELECT id FROM nb => 1 / 2 / 3 / 4 / 5 / 6
+SELECT id, a FROM na WHERE id < 3 UNION CORRESPONDING SELECT b, id FROM nb => 1 / 2 / 3 / 6
+SELECT a, id FROM na WHERE id < 3 EXCEPT CORRESPONDING SELECT b, id, 'y' AS a FROM nb => x|1
+SELECT id, a FROM na UNION CORRESPONDING BY (id) SELECT b, id FROM nb => 1 / 2 / 3 / 4 / 5 / 6
+SELECT MIN(a), MAX(a) FROM na => x|Z
+SELECT COUNT(DISTINCT salary) FROM emp !> Argument expected for function 'COUNT' at line 1, column 14 - Native error: 30102
+DROP TABLE na
+DROP TABLE nb
+DROP TABLE notes
+
 DROP TABLE emp
 DROP TABLE dept
 DROP TABLE num
 DROP TABLE two
+
+-- A second schema: joins, grouping and set operations over another pair of tables, and
+-- rows copied by INSERT ... SELECT and SELECT INTO. DROP of a missing table does nothing.
+CREATE TABLE emp (id INTEGER, name VARCHAR(20), dept INTEGER, salary INTEGER)
+CREATE TABLE dept (id INTEGER, title VARCHAR(20))
+INSERT INTO emp VALUES (1, 'ann', 10, 300), (2, 'bob', 10, 200), (3, 'cid', 20, 250), (4, 'dan', null, 100)
+INSERT INTO emp VALUES (5, 'eve', 20, 250), (6, 'fay', 30, 400)
+INSERT INTO dept VALUES (10, 'sales'), (20, 'tech'), (40, 'empty')
+SELECT * FROM emp
+SELECT name, salary FROM emp WHERE salary >= 250
+SELECT name FROM emp ORDER BY salary DESC, name
+SELECT name, dept FROM emp WHERE dept IS NOT NULL ORDER BY 2, 1
+SELECT name FROM emp ORDER BY id DESC
+SELECT e.name, d.title FROM emp e, dept d WHERE e.dept = d.id
+SELECT e.name, d.title FROM emp e JOIN dept d ON e.dept = d.id AND e.salary > 200
+SELECT e.name, d.title FROM emp e LEFT JOIN dept d ON e.dept = d.id
+SELECT e.name, d.title FROM emp e RIGHT JOIN dept d ON e.dept = d.id
+SELECT e.name, d.title FROM emp e FULL OUTER JOIN dept d ON e.dept = d.id
+SELECT e.name, d.title FROM emp e CROSS JOIN dept d WHERE d.id = 40
+SELECT x.name FROM (SELECT name, salary FROM emp WHERE salary > 200) x WHERE x.salary < 400
+SELECT dept, COUNT(*), SUM(salary), MIN(name), MAX(salary) FROM emp GROUP BY dept
+SELECT dept, COUNT(*) FROM emp GROUP BY dept HAVING COUNT(*) > 1
+SELECT COUNT(*), SUM(salary) FROM emp
+SELECT DISTINCT salary FROM emp
+SELECT DISTINCT dept, salary FROM emp WHERE dept > 10
+SELECT id, salary * 2 + 1 FROM emp WHERE id < 4
+SELECT dept FROM emp UNION SELECT id FROM dept
+SELECT dept FROM emp UNION ALL SELECT id FROM dept
+SELECT dept FROM emp INTERSECT SELECT id FROM dept
+SELECT id FROM dept EXCEPT SELECT dept FROM emp
+SELECT name FROM emp WHERE dept = 10 UNION SELECT title FROM dept ORDER BY 1
+SELECT TOP 2 name FROM emp ORDER BY salary DESC ~> SELECT name FROM emp ORDER BY salary DESC LIMIT 2
+SELECT TOP 2, 3 id FROM emp ORDER BY id ~> SELECT id FROM emp ORDER BY id LIMIT 2 OFFSET 2
+SELECT a.id, b.id FROM emp a, emp b WHERE a.id = b.id AND a.id < 3 ORDER BY 1
+SELECT dept, id FROM emp ORDER BY dept, id
+SELECT id FROM emp ORDER BY dept DESC, salary, id
+SELECT d.title, COUNT(*) FROM dept d LEFT JOIN emp e ON e.dept = d.id GROUP BY d.title
+SELECT e.name FROM emp e INNER JOIN dept d USING (id)
+INSERT INTO dept SELECT id + 100, name FROM emp WHERE id < 3
+INSERT INTO dept (title, id) SELECT name, id + 200 FROM emp WHERE salary > 1000
+SELECT * FROM dept
+SELECT id INTO top_paid FROM emp WHERE salary >= 300 ~> CREATE TABLE top_paid AS SELECT id FROM emp WHERE salary >= 300
+SELECT id FROM top_paid ORDER BY id
+SELECT name, salary INTO top_paid FROM emp WHERE dept = 10 ~> DROP TABLE top_paid; CREATE TABLE top_paid AS SELECT name, salary FROM emp WHERE dept = 10
+SELECT name, salary FROM top_paid
+SELECT TOP 1 name FROM emp WHERE salary > 1000 ~> SELECT name FROM emp WHERE salary > 1000 LIMIT 1
+DROP TABLE top_paid
+DROP TABLE nosuch => -
+DROP TABLE emp
+DROP TABLE dept

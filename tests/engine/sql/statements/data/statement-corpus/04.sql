@@ -1,0 +1,1 @@
+CREATE TABLE fz (a INTEGER, s VARCHAR(20) DEFAULT 'say "hi"', n INTEGER DEFAULT 40 + 2); INSERT INTO fz VALUES (1, 'a', 2), (3, 'b', 4)

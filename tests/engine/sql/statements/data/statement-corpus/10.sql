@@ -1,0 +1,1 @@
+DROP TABLE IF EXISTS fz 'x'; DROP TABLE fy

@@ -1,0 +1,1 @@
+CREATE TABLE fz (a INTEGER, b VARCHAR(10)); INSERT INTO fz VALUES (1, 'a'), (2, null); SELECT DISTINCT TOP 5, 1 a, b AS c, a + 1 FROM fz x WHERE a > 0 ORDER BY 2 DESC, x.a

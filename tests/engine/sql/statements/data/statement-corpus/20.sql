@@ -1,0 +1,1 @@
+SELECT DISTINCT TOP 2, 2 salary FROM emp WHERE salary IS NOT NULL ORDER BY salary DESC

@@ -1,0 +1,1 @@
+SELECT id, name FROM emp MINUS CORRESPONDING BY (id) SELECT id, city FROM dept
