@@ -1,5 +1,5 @@
-// A processor run again on the same text: an INSERT whose parameters stand only for
-// values is parsed once and takes each run's values; any other use of a parameter, a
+// A processor run again on the same text (as a prepared query runs it): an INSERT whose
+// parameters stand only for values is parsed once and takes each run's values; any other use of a parameter, a
 // value of another type or nullness, or a new text parses again. Whatever the table
 // went through between two runs (altered, dropped, created anew, here or in another
 // process), each run sees it as it is then, and leaves no table open or locked.
@@ -14,6 +14,8 @@
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/sql/statements/QDBSQLCommand.h"
+#include "platform/rtl/VariantConvert.h"
+#include "tests/engine/sql/statements/QueryFixture.h"
 #include "tests/engine/sql/statements/SelectFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ErrorMessage.h"
@@ -212,6 +214,24 @@ TEST_F(PreparedRuns, SeesAStructureChangedByAnotherProcess) {
   const std::string message = FirstRunMessage();
   EXPECT_NE(message, "");
   EXPECT_EQ(MessageOf<plat::Exception>([&] { RunWith(kInsert, 9, "nine"); }), message);
+}
+
+class PreparedQuery : public QueryTest {};
+
+TEST_F(PreparedQuery, ParsesItsInsertOnceWhileItStaysPrepared) {
+  UseAlias("Book");
+  Exec("CREATE TABLE t (a INTEGER, INDEX ia (a))");
+  TQDBQuery& query = NewQuery("INSERT INTO t VALUES (:a)");
+  query.Prepare();
+  const std::int64_t before = TQDBSQLCommand::ParseCount();
+  for (int value : {4, 2, 7}) {
+    query.ParamByName("A").SetDataType(plat::ftInteger);
+    query.ParamByName("A").SetValue(plat::TVariant::FromInteger(value));
+    query.ExecSQL();
+    EXPECT_EQ(query.RowsAffected(), 1);
+  }
+  EXPECT_EQ(TQDBSQLCommand::ParseCount() - before, 1);
+  EXPECT_EQ(ValuesOfT(), (std::vector<int>{2, 4, 7}));
 }
 
 }  // namespace
