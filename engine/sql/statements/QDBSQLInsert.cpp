@@ -132,10 +132,15 @@ void TQDBSQLInsert::CheckRowLengths(int FieldCount) const {
 }
 
 void TQDBSQLInsert::FindParameterValues() {
-  for (const TValuesRow& row : FFieldValues)
-    for (const auto& value : row.Values)
-      if (auto* constant = dynamic_cast<TQDBExprNodeConst*>(value->Root()); constant && constant->Parameter)
-        FParameterValues.push_back(constant);
+  // Only literals and parameters: any other value (a subquery keeps its result, a
+  // function may keep state) is parsed anew for each run.
+  for (const TValuesRow& row : FFieldValues) {
+    for (const auto& value : row.Values) {
+      auto* constant = dynamic_cast<TQDBExprNodeConst*>(value->Root());
+      if (constant == nullptr) return;
+      if (constant->Parameter) FParameterValues.push_back(constant);
+    }
+  }
   FRunsAgain = static_cast<std::int32_t>(FParameterValues.size()) == CountParameterTokens();
 }
 

@@ -24,7 +24,7 @@ public:
   ~TQDBSQLInsert() override;
   void ExecSQL(TQDBDataSet& Query, bool IsRoot, bool RequestLive, bool& ReadOnly, TQDBAO* ParentQueryAO,
                TQDBCursor* ParentCursor) override;
-  // The VALUES form whose every parameter is a whole value of a row.
+  // The VALUES form whose values are all literals and parameters.
   bool CanRunAgain() const override { return FRunsAgain; }
   void RebindParameters() override;
 
@@ -49,8 +49,8 @@ private:
   // Every row against the column list, or without one against FieldCount, before any
   // row is inserted: 20259 names the first row that differs.
   void CheckRowLengths(int FieldCount) const;
-  // Notes the values that are parameters as they stand; the statement can run again
-  // when they are all of its command's parameters.
+  // Notes the values that are parameters; the statement can run again when every
+  // value is a literal or a parameter and every parameter of its command is a value.
   void FindParameterValues();
   void InsertRow(TQDBTable& Table, const TValuesRow& Row);
   // The SELECT form (QDBSQLInsertSelect.cpp): the query's rows into a temporary table,
