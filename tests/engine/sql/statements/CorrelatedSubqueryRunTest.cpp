@@ -1,6 +1,7 @@
 // A correlated subquery over many enclosing rows: each evaluation sees its own row,
-// the rows equal those worked out here, and a one-table subquery is parsed a fixed
-// number of times for the statement, not once per enclosing row.
+// the rows equal those worked out here (in queries and in the rows UPDATE and DELETE
+// pick), and a one-table subquery is parsed a fixed number of times for the
+// statement, not once per enclosing row.
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,18 @@ TEST_P(CorrelatedSubqueryRun, EachEnclosingRowGetsItsOwnAnswer) {
   ASSERT_EQ(scalar.size(), static_cast<std::size_t>(kRows));
   for (int k = 1; k <= kRows; ++k)
     EXPECT_EQ(scalar[static_cast<std::size_t>(k - 1)], std::to_string(k) + "|" + std::to_string(10 * k));
+}
+
+TEST_P(CorrelatedSubqueryRun, ChangesSelectRowsByIt) {
+  EXPECT_EQ(Run("UPDATE a SET v = 100 WHERE EXISTS (SELECT * FROM b WHERE b.k = a.k)")->RowsAffected(), kRows / 3);
+  EXPECT_EQ(Rows("SELECT k FROM a WHERE v = 100 ORDER BY k"), KeysWhere([](int k) { return k % 3 == 0; }));
+  // The subquery reads the table the statement deletes from.
+  EXPECT_EQ(Run("DELETE FROM c x WHERE EXISTS (SELECT * FROM c y WHERE y.k = x.k + 1)")->RowsAffected(), kRows - 1);
+  EXPECT_EQ(Rows("SELECT k FROM c"), std::vector<std::string>{std::to_string(kRows)});
+  // Nothing stays open or locked: the table can be taken exclusively.
+  auto table = NewTable("c");
+  table->SetExclusive(true);
+  EXPECT_NO_THROW(table->Open());
 }
 
 TEST_P(CorrelatedSubqueryRun, AOneTableSubqueryIsParsedOnceForTheStatement) {
