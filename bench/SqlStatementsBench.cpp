@@ -7,10 +7,12 @@
 //    one-table result reads the table itself, as SQLite's statement does);
 //  - the book's tree query over 10,000 rows, live, read to the end;
 //  - a 1 MB BLOB inserted through a parameter and read back.
-// Each of our statements is parsed again and opens its tables, as a query component
-// running it would. Prints both times, our time over SQLite's, checksums that must
-// agree, and for ours the part spent parsing (the tokenizer and the statement's parse)
-// beside the rest (operator tree, table opening, locks, execution and commit).
+// Each text runs on a processor kept for it, as a prepared query component runs it:
+// what the processor parses again, and every table opening, counts. Prints both times,
+// our time over SQLite's, checksums that must agree, and for ours the part spent
+// parsing (the parses the run made times the mean time of one, tokenizer included,
+// timed apart) beside the rest (operator tree, table opening, locks, execution and
+// commit).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -55,7 +57,20 @@ constexpr int kKeySelects = 100000;
 constexpr int kTreeRows = 10000;
 constexpr int kBlobBytes = 1 << 20;
 
+constexpr const char* kInsertText =
+    "INSERT INTO Recipes (ID, ParentID, ItemType, Mark, Name, Level, SortCode) "
+    "VALUES (:ID, :ParentID, 1, 0, :Name, :Level, :SortCode)";
+constexpr const char* kSelectText = "SELECT * FROM Recipes WHERE ID = :id";
 constexpr const char* kTreeQuery = "select ID, ParentID, ItemType, Mark, Name from Recipes order by Level,SortCode";
+
+// The statements parsed from its making on.
+class TParseCounter {
+public:
+  double Made() const { return static_cast<double>(TQDBSQLCommand::ParseCount() - FStart); }
+
+private:
+  std::int64_t FStart = TQDBSQLCommand::ParseCount();
+};
 
 struct TStep {
   double Ms = 0;
@@ -109,6 +124,8 @@ public:
     OpenNewDatabaseFile(FDatabase, Folder() + "/" + Name + ".qdb", Name);
     FQuery.SetDatabaseName(Name);
     FQuery.SetDBFlag(kRunFlag, true);
+    for (const char16_t* name : {u"ID", u"ParentID", u"Name", u"Level", u"SortCode"})
+      FInsert.SQLParams().AddCreated().Name = name;
     Run("CREATE TABLE Recipes (ID INTEGER NOT NULL, ParentID INTEGER, ItemType BYTE, Mark SMALLINT, "
         "Name VARCHAR(100), Level INTEGER, SortCode INTEGER, Body BLOB, PRIMARY KEY (ID), "
         "INDEX ByLevel (Level, SortCode))");
@@ -117,31 +134,39 @@ public:
 
   TStep InsertInTransaction(int First, int Count) {
     TStep step;
+    const TParseCounter parses;
     const auto start = Clock::now();
     Run("START TRANSACTION");
     for (int id = First; id < First + Count; ++id) InsertRecipe(id, step);
     Run("COMMIT");
     step.Ms = MsSince(start);
+    const double made = parses.Made();
+    step.ParseMs = made * MeanParseMs<TQDBSQLInsert>(kInsertText, &FInsert.SQLParams());
     return step;
   }
   TStep InsertCommitted(int First, int Count) {
     TStep step;
+    const TParseCounter parses;
     const auto start = Clock::now();
     for (int id = First; id < First + Count; ++id) InsertRecipe(id, step);
     step.Ms = MsSince(start);
+    const double made = parses.Made();
+    step.ParseMs = made * MeanParseMs<TQDBSQLInsert>(kInsertText, &FInsert.SQLParams());
     return step;
   }
   TStep SelectByKey(const std::vector<int>& IDs) {
     TStep step;
+    TQDBLocalSQLProcessor processor(FQuery);
+    processor.SQLParams().AddCreated().Name = u"id";
+    const TParseCounter parses;
     const auto start = Clock::now();
     for (const int id : IDs) {
-      TQDBLocalSQLProcessor processor(FQuery);
-      processor.SQLParams().AddCreated().Name = u"id";
       processor.SQLParams().Items(0).SetAsInteger(id);
-      ReadResult(processor, "SELECT * FROM Recipes WHERE ID = :id", true, step);
-      step.ParseMs += ParseMs<TQDBSQLUnion>("SELECT * FROM Recipes WHERE ID = :id", &processor.SQLParams());
+      ReadResult(processor, kSelectText, true, step);
     }
     step.Ms = MsSince(start);
+    const double made = parses.Made();
+    step.ParseMs = made * MeanParseMs<TQDBSQLUnion>(kSelectText, &processor.SQLParams());
     return step;
   }
   TStep TreeQuery() {
@@ -150,7 +175,7 @@ public:
     TQDBLocalSQLProcessor processor(FQuery);
     ReadResult(processor, kTreeQuery, true, step);
     step.Ms = MsSince(start);
-    step.ParseMs = ParseMs<TQDBSQLUnion>(kTreeQuery, nullptr);
+    step.ParseMs = MeanParseMs<TQDBSQLUnion>(kTreeQuery, nullptr);
     return step;
   }
   TStep Blob(const std::string& Bytes) {
@@ -184,23 +209,16 @@ private:
     Processor.ExecuteQuery();
   }
   void InsertRecipe(int ID, TStep& Step) {
-    static const std::u16string text =
-        u"INSERT INTO Recipes (ID, ParentID, ItemType, Mark, Name, Level, SortCode) "
-        u"VALUES (:ID, :ParentID, 1, 0, :Name, :Level, :SortCode)";
     const TBookRow row = BookRowOf(ID);
-    TQDBLocalSQLProcessor processor(FQuery);
-    TQDBSQLParams& params = processor.SQLParams();
-    for (const char16_t* name : {u"ID", u"ParentID", u"Name", u"Level", u"SortCode"})
-      params.AddCreated().Name = name;
+    TQDBSQLParams& params = FInsert.SQLParams();
     params.Items(0).SetAsInteger(row.ID);
     params.Items(1).SetAsInteger(row.ParentID);
     params.Items(2).SetAsAnsiString(row.Name);
     params.Items(3).SetAsInteger(row.Level);
     params.Items(4).SetAsInteger(row.SortCode);
-    processor.PrepareStatement(text);
-    processor.ExecuteQuery();
-    Step.Sum += static_cast<std::uint64_t>(processor.RowsAffected());
-    Step.ParseMs += ParseMs<TQDBSQLInsert>(plat::WideToAnsi(text), &params);
+    FInsert.PrepareStatement(plat::AnsiToWide(kInsertText));
+    FInsert.ExecuteQuery();
+    Step.Sum += static_cast<std::uint64_t>(FInsert.RowsAffected());
   }
   // Opens the processor's result as the query component does: a dataset over the
   // result cursor, the select list's fields kept.
@@ -223,19 +241,25 @@ private:
     plat::TField* name = view.FieldByName("Name");
     for (; !view.Eof(); view.Next()) AddToSum(Step.Sum, id->AsInteger(), parent->AsInteger(), 0, name->AsString());
   }
-  // The time the tokenizer and the statement's parse take for Text alone.
+  // The mean time the tokenizer and the statement's parse take for Text alone.
   template <class Statement>
-  double ParseMs(const std::string& Text, const TQDBSQLParams* Params) {
+  double MeanParseMs(const std::string& Text, const TQDBSQLParams* Params) {
+    constexpr int kParses = 1000;
+    const std::u16string text = plat::AnsiToWide(Text);
     const auto start = Clock::now();
-    TQDBLexer lexer(plat::AnsiToWide(Text), Params, false);
-    lexer.GetNextCommand();
-    TQDBSQLCommand::Create<Statement>(lexer, FQuery);
-    return MsSince(start);
+    for (int i = 0; i < kParses; ++i) {
+      TQDBLexer lexer(text, Params, false);
+      lexer.GetNextCommand();
+      TQDBSQLCommand::Create<Statement>(lexer, FQuery);
+    }
+    return MsSince(start) / kParses;
   }
 
   std::string FAlias;
   TQDBDatabase FDatabase;
   TBenchQuery FQuery;
+  // The INSERT's processor, kept over the runs as a prepared query keeps it.
+  TQDBLocalSQLProcessor FInsert{FQuery};
 };
 
 // --- SQLite --------------------------------------------------------------------

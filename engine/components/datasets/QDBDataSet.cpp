@@ -133,6 +133,7 @@ void TQDBDataSet::SetActive(bool Value) {
 void TQDBDataSet::OpenCursor(bool InfoQuery) {
   if (FDatabaseName.empty()) plat::DatabaseError("DatabaseName property is blank", this);
   SetDBFlag(0, true);
+  FFieldDefsReadWhileOpening = nullptr;
   if (FHandle == nullptr) FHandle = CreateHandle();
   if (FHandle == nullptr) throw EQDBException(20001, "Error creating table handle");
   plat::TDataSet::OpenCursor(InfoQuery);
@@ -153,8 +154,13 @@ void TQDBDataSet::CloseCursor() {
 void TQDBDataSet::InternalOpen() {
   if (FHandle == nullptr) return;
   SetBookmarkSize(kBookmarkSize);
-  FieldDefs().SetUpdated(false);
-  FieldDefs().Update();
+  // Definitions that the opening read from this very cursor stand; any others are read
+  // again.
+  if (FFieldDefsReadWhileOpening != FHandle || !FieldDefs().Updated()) {
+    FieldDefs().SetUpdated(false);
+    FieldDefs().Update();
+  }
+  FFieldDefsReadWhileOpening = nullptr;
   ReadIndexInfo();
   FreeEditBuffer();
   for (int i = 0; i < FieldDefs().Count(); ++i)
@@ -185,6 +191,7 @@ void TQDBDataSet::ReadFieldDefs(TQDBCursor& Source) {
   CatalogToFieldDefs(Source.FVisibleFieldDefs, Source.FConstraintDefs, FieldDefs());
   CatalogToAdvFieldDefs(Source.FVisibleFieldDefs, Source.FFieldDefs, Source.FConstraintDefs, FAdvFieldDefs);
   FRestructureFieldDefs.Assign(FAdvFieldDefs);
+  FFieldDefsReadWhileOpening = &Source;
 }
 
 void TQDBDataSet::InternalClose() {

@@ -327,6 +327,9 @@ private:
   TQDBAdvFieldDefs FAdvFieldDefs;
   TQDBAdvIndexDefs FRestructureIndexDefs;
   TQDBAdvFieldDefs FRestructureFieldDefs;
+  // The cursor the definitions were last read from while this open made its cursor;
+  // nullptr when they were not.
+  const TQDBCursor* FFieldDefsReadWhileOpening = nullptr;
   // Per record buffer, the cells of its calculated wide-string fields by slot offset.
   std::map<const std::uint8_t*, std::map<int, std::unique_ptr<std::u16string>>> FWideStringCells;
 };

@@ -208,7 +208,8 @@ private:
   void ParseCaseResult(TQDBExprNodeCase& Node, std::int32_t ThenCode, std::int32_t ResultCode);
   void ParseCaseElseAndEnd(TQDBExprNodeCase& Node, std::int32_t ElseCode, std::int32_t EndCode);
   TParsedNode ParseMimeToBin();
-  TParsedNode MakeConstant(TQDBVariant Value);
+  // Parameter: the bound value the constant was read from, when it was a parameter.
+  TParsedNode MakeConstant(TQDBVariant Value, const TQDBVariant* Parameter = nullptr);
   TParsedNode MakeFieldNode(const std::string& FieldName, const std::string& TableName);
 
   TQDBLexer* LLex = nullptr;

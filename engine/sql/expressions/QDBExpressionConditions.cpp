@@ -160,28 +160,32 @@ TParsedNode TQDBExpression::ParsePredicate() {
 TParsedNode TQDBExpression::ParseBooleanLiteral() {
   CountRuleCall();
   TQDBVariant value;
+  const TQDBVariant* parameter = nullptr;
   if (TokenIs(rwTRUE) || TokenIs(rwFALSE)) {
     value.SetAsBoolean(TokenIs(rwTRUE));
   } else if (Token.TokenType == tktParameter && Token.ParamValue != nullptr &&
              Token.ParamValue->DataType() == bftLogical && !Token.ParamValue->IsNull()) {
     value.Assign(*Token.ParamValue, true);
+    parameter = Token.ParamValue;
   } else {
     return {};
   }
   GetNextToken();
-  return MakeConstant(std::move(value));
+  return MakeConstant(std::move(value), parameter);
 }
 
 TParsedNode TQDBExpression::ParseNullLiteral() {
   CountRuleCall();
   TQDBBaseFieldType type = bftSignedInt32;
+  const TQDBVariant* parameter = nullptr;
   if (Token.TokenType == tktParameter && Token.ParamValue != nullptr && Token.ParamValue->IsNull()) {
     if (Token.ParamValue->DataType() != bftUnknown) type = Token.ParamValue->DataType();
+    parameter = Token.ParamValue;
   } else if (!TokenIs(rwNULL)) {
     return {};
   }
   GetNextToken();
-  return MakeConstant(TQDBVariant(type));
+  return MakeConstant(TQDBVariant(type), parameter);
 }
 
 TParsedNode TQDBExpression::ParseRowValue() {

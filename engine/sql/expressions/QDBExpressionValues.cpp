@@ -64,9 +64,10 @@ TParsedNode TQDBExpression::Remembered(TParseRule RuleId, Rule&& Parse) {
   return node;
 }
 
-TParsedNode TQDBExpression::MakeConstant(TQDBVariant Value) {
+TParsedNode TQDBExpression::MakeConstant(TQDBVariant Value, const TQDBVariant* Parameter) {
   auto constant = std::make_unique<TQDBExprNodeConst>(true, false);
   constant->Value = std::move(Value);
+  constant->Parameter = Parameter;
   return Wrap(std::move(constant));
 }
 
@@ -187,6 +188,7 @@ TParsedNode TQDBExpression::ParseUnsignedLiteral() {
 TParsedNode TQDBExpression::ParseUnsignedNumericLiteral() {
   CountRuleCall();
   TQDBVariant value;
+  const TQDBVariant* parameter = nullptr;
   const std::string text = TokenText();
   const char* end = text.data() + text.size();
   if (Token.TokenType == tktInt) {
@@ -207,11 +209,12 @@ TParsedNode TQDBExpression::ParseUnsignedNumericLiteral() {
   } else if (Token.TokenType == tktParameter && Token.ParamValue != nullptr &&
              Token.ParamValue->IsNumericDataType() && !Token.ParamValue->IsNull()) {
     value.Assign(*Token.ParamValue, true);
+    parameter = Token.ParamValue;
   } else {
     return {};
   }
   GetNextToken();
-  return MakeConstant(std::move(value));
+  return MakeConstant(std::move(value), parameter);
 }
 
 TParsedNode TQDBExpression::ParseGeneralLiteral() {
@@ -223,6 +226,7 @@ TParsedNode TQDBExpression::ParseGeneralLiteral() {
 TParsedNode TQDBExpression::ParseCharacterStringLiteral() {
   CountRuleCall();
   TQDBVariant value;
+  const TQDBVariant* parameter = nullptr;
   if (Token.TokenType == tktQuotedString) {
     value.SetAsWideString(Token.Text);
     value.TryToReduceWideStringToAnsiString();
@@ -231,11 +235,12 @@ TParsedNode TQDBExpression::ParseCharacterStringLiteral() {
               Token.ParamValue->IsBlobDataType() || Token.ParamValue->DataType() == bftBytes ||
               Token.ParamValue->DataType() == bftVarBytes)) {
     value.Assign(*Token.ParamValue, true);
+    parameter = Token.ParamValue;
   } else {
     return {};
   }
   GetNextToken();
-  return MakeConstant(std::move(value));
+  return MakeConstant(std::move(value), parameter);
 }
 
 TParsedNode TQDBExpression::ParseDateTimeLiteral() {
@@ -355,8 +360,9 @@ TParsedNode TQDBExpression::ParseDateTimeValue() {
     if (!IsDateTimeParameter(Token)) return {};
     TQDBVariant value;
     value.Assign(*Token.ParamValue, true);
+    const TQDBVariant* parameter = Token.ParamValue;
     GetNextToken();
-    return MakeConstant(std::move(value));
+    return MakeConstant(std::move(value), parameter);
   });
 }
 

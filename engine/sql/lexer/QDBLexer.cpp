@@ -18,6 +18,19 @@ TQDBLexer::TQDBLexer(std::u16string_view SQLScript, const TQDBSQLParams* SQLPara
   TSQLScanResult scanned = ScanSQL(SQLScript, SQLParams, NoParams);
   FCommands = std::move(scanned.Commands);
   FParamValues = std::move(scanned.ParamValues);
+  FParamSources = std::move(scanned.ParamSources);
+}
+
+bool TQDBLexer::RebindParams(const TQDBSQLParams* SQLParams) {
+  std::vector<const TQDBSQLParam*> values;
+  for (std::size_t i = 0; i < FParamSources.size(); ++i) {
+    const TQDBSQLParam* value = FindParamValue(SQLParams, FParamSources[i]);
+    const TQDBVariant& bound = *FParamValues[i];
+    if (value == nullptr || value->DataType() != bound.DataType() || value->IsNull() != bound.IsNull()) return false;
+    values.push_back(value);
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) FParamValues[i]->Assign(*values[i], true);
+  return true;
 }
 
 TSQLCommand* TQDBLexer::CurrentCommand() {

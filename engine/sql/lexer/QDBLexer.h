@@ -11,6 +11,7 @@
 #include "engine/foundation/values/QDBVariant.h"
 #include "engine/sql/lexer/QDBSQLParams.h"
 #include "engine/sql/lexer/SQLCommand.h"
+#include "engine/sql/lexer/SQLScanner.h"
 
 namespace qdb {
 
@@ -55,6 +56,13 @@ public:
   // makes it current. A bound value is copied too: this tokenizer owns its own.
   void AddToken(const TToken& Token);
 
+  // Gives the parameter tokens the current values of SQLParams, found as the scan
+  // found them, in place: what points at a token's value sees the new one. False, and
+  // nothing changed, when a value is missing or its type or nullness differs from the
+  // one it replaces (parsing may have depended on those): the script is then to be
+  // scanned anew, which reports a missing value.
+  bool RebindParams(const TQDBSQLParams* SQLParams);
+
   // A listing of the commands and their tokens: texts only, or with kind, reserved
   // word, line and column. Generate has no effect.
   std::u16string Test(bool Generate, bool ShowDetails) const;
@@ -66,6 +74,8 @@ private:
   std::vector<TSQLCommand> FCommands;
   std::int32_t FCurrentCommandNo = -1;
   std::vector<std::unique_ptr<TQDBVariant>> FParamValues;
+  // Where each scanned value came from; the values AddToken copies come after them.
+  std::vector<TSQLParamSource> FParamSources;
 };
 
 }  // namespace qdb

@@ -303,24 +303,22 @@ void TScanner::FinishToken(bool BackQuoted) {
 
 void TScanner::BindParameter(TToken& Token) {
   Token.TokenType = tktParameter;
-  const TQDBSQLParam* value = nullptr;
-  std::u16string name;
+  TSQLParamSource source;
   if (Token.Text[0] == u':') {
-    name = Token.Text.substr(1);
-    Token.Text = name;
-    if (FParams != nullptr) value = FParams->GetParamByName(name);
+    source.Name = Token.Text.substr(1);
   } else if (FParams != nullptr) {
-    ++FQuestionMarks;
+    source.Position = ++FQuestionMarks;
     const std::string number = std::to_string(FQuestionMarks);
-    name = u"Param" + std::u16string(number.begin(), number.end());
-    Token.Text = name;
-    if (FQuestionMarks <= FParams->Count()) value = &FParams->Items(FQuestionMarks - 1);
+    source.Name = u"Param" + std::u16string(number.begin(), number.end());
   }
-  if (value == nullptr) throw EQDBException(30358, "Value for parameter '%s' not found", {name});
+  Token.Text = source.Name;
+  const TQDBSQLParam* value = FindParamValue(FParams, source);
+  if (value == nullptr) throw EQDBException(30358, "Value for parameter '%s' not found", {source.Name});
   auto copy = std::make_unique<TQDBVariant>();
   copy->Assign(*value, true);
   Token.ParamValue = copy.get();
   FResult.ParamValues.push_back(std::move(copy));
+  FResult.ParamSources.push_back(std::move(source));
 }
 
 void TScanner::EndCommand() {
@@ -342,6 +340,12 @@ void TScanner::EndCommand() {
 }
 
 }  // namespace
+
+const TQDBSQLParam* FindParamValue(const TQDBSQLParams* Params, const TSQLParamSource& Source) {
+  if (Params == nullptr) return nullptr;
+  if (Source.Position == 0) return Params->GetParamByName(Source.Name);
+  return Source.Position <= Params->Count() ? &Params->Items(Source.Position - 1) : nullptr;
+}
 
 TSQLScanResult ScanSQL(std::u16string_view Script, const TQDBSQLParams* Params, bool NoParams) {
   return TScanner(Script, Params, NoParams).Run();

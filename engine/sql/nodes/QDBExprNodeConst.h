@@ -28,6 +28,10 @@ public:
   // (lower) case.
   bool IsUpperCase() const;
   bool IsLowerCase() const;
+
+  // The parameter value the constant was parsed from (owned by the tokenizer); nullptr
+  // for a literal. A statement run again with new values takes them from there.
+  const TQDBVariant* Parameter = nullptr;
 };
 
 }  // namespace qdb

@@ -1,5 +1,7 @@
 #include "engine/sql/statements/QDBSQLCommand.h"
 
+#include <atomic>
+
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/sql/lexer/QDBLexer.h"
 #include "platform/text/CodePage.h"
@@ -12,11 +14,25 @@ constexpr TTokenTypes kNameTokens{tktString, tktQuotedString, tktBracketedString
 constexpr TTokenTypes kTableNameTokens{tktString, tktQuotedString, tktBracketedString, tktReservedWord,
                                        tktParameter};
 
+std::atomic<std::int64_t> ParsesCounted{0};
+
 }  // namespace
+
+void TQDBSQLCommand::CountParse() { ParsesCounted.fetch_add(1, std::memory_order_relaxed); }
+
+std::int64_t TQDBSQLCommand::ParseCount() { return ParsesCounted.load(std::memory_order_relaxed); }
 
 bool TQDBSQLCommand::GetCurrentToken() { return LLex.GetCurrentToken(Token); }
 
 bool TQDBSQLCommand::GetNextToken() { return LLex.GetNextToken(Token); }
+
+std::int32_t TQDBSQLCommand::CountParameterTokens() const {
+  const TSQLCommand& command = LLex.Commands()[static_cast<std::size_t>(LLex.CurrentCommandNo())];
+  std::int32_t count = 0;
+  for (const TToken& token : command.Tokens)
+    if (token.TokenType == tktParameter) ++count;
+  return count;
+}
 
 std::string TQDBSQLCommand::TokenText() const { return plat::WideToAnsi(Token.Text); }
 

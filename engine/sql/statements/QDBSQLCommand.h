@@ -42,9 +42,13 @@ public:
   template <class Statement>
   static std::unique_ptr<Statement> Create(TQDBLexer& Lexer, TQDBDataSet& Query) {
     std::unique_ptr<Statement> statement(new Statement(Lexer, Query));
+    CountParse();
     statement->Parse();
     return statement;
   }
+  // How many statements the process has parsed (query expressions inside others
+  // included): tests see by it whether a parse was kept.
+  static std::int64_t ParseCount();
 
   // Runs the statement for Query. IsRoot is true when the processor runs it;
   // ParentQueryAO and ParentCursor give an enclosing query for correlated use.
@@ -52,6 +56,13 @@ public:
                        TQDBCursor* ParentCursor) = 0;
   virtual TQDBCursor* GetResultCursor() { return nullptr; }
   virtual TQDBDataSet* GetResultDataset() { return nullptr; }
+
+  // Whether the statement may run again on new values of its parameters without being
+  // parsed again: every parameter of its command stands only for a value, which
+  // RebindParameters takes afresh from the tokenizer. Other statements are parsed anew
+  // for every run.
+  virtual bool CanRunAgain() const { return false; }
+  virtual void RebindParameters() {}
 
   // Rows changed by the last ExecSQL.
   std::int32_t RowsAffected = 0;
@@ -65,6 +76,8 @@ public:
 
 protected:
   TQDBSQLCommand(TQDBLexer& Lexer, TQDBDataSet& Query) : LLex(Lexer), LQuery(Query) {}
+
+  static void CountParse();
 
   virtual void Parse() = 0;
 
@@ -86,6 +99,8 @@ protected:
   [[noreturn]] void RaiseAtToken(std::int32_t Code, std::string_view Template) const;
   // "Token '%s' expected, but '%s' found at line %d, column %d".
   [[noreturn]] void RaiseExpected(std::int32_t Code, std::string_view Expected) const;
+  // The parameter tokens of the lexer's current command.
+  std::int32_t CountParameterTokens() const;
   std::string TokenText() const;
   // A name token's text; a parameter's bound value as text.
   std::string NameText() const;

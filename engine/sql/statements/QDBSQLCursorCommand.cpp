@@ -58,15 +58,7 @@ void TQDBSQLCursorCommand::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool Request
       target = std::make_unique<TSelectIntoTarget>(Query, IntoTable, IntoDatabase, IntoMemory);
       if (!root.IsAOTable()) target->HandToRoot(root, IntoImmediate);
     }
-    if (!LockTables()) throw EQDBException(20225, "Table is locked");
-    try {
-      root.Execute(IsRoot, ParentQueryAO, ParentCursor);
-    } catch (...) {
-      // The execution's error is the one reported, whatever the release gives.
-      root.UnlockTables();
-      throw;
-    }
-    UnlockTables();
+    ExecuteTree(IsRoot, ParentQueryAO, ParentCursor);
     if (IsRoot) {
       ReadOnly = !RequestLive || (!root.IsAOTable() && IntoTable.empty());
       if (TQDBCursor* cursor = GetResultCursor()) cursor->FReadOnly = ReadOnly;
@@ -76,6 +68,18 @@ void TQDBSQLCursorCommand::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool Request
     FRootAO.reset();
     throw;
   }
+}
+
+void TQDBSQLCursorCommand::ExecuteTree(bool IsRoot, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor) {
+  if (!LockTables()) throw EQDBException(20225, "Table is locked");
+  try {
+    FRootAO->Execute(IsRoot, ParentQueryAO, ParentCursor);
+  } catch (...) {
+    // The execution's error is the one reported, whatever the release gives.
+    FRootAO->UnlockTables();
+    throw;
+  }
+  UnlockTables();
 }
 
 bool TQDBSQLCursorCommand::LockTables() { return FRootAO->OpenTables() && TakeSharedLocks(*FRootAO); }

@@ -37,6 +37,13 @@ public:
                                               TQDBCursor* ParentCursor, bool AllowNotAppliedConditions) = 0;
   virtual bool AllConditionsApplied() = 0;
 
+  // Executes the built tree under its tables' shared locks, given back on every path:
+  // a step of ExecSQL, and on its own the tree run again for the enclosing row
+  // ParentCursor holds now, where CanExecuteAgain allows it.
+  void ExecuteTree(bool IsRoot, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor);
+  // A one-table root, whose filter reads the enclosing row as the rows are read, can.
+  virtual bool CanExecuteAgain() const { return false; }
+
   // Opens the tree's tables and takes their shared locks (TakeSharedLocks); false when
   // they failed.
   bool LockTables();

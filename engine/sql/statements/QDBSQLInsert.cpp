@@ -5,6 +5,7 @@
 #include "engine/foundation/types/SQLFieldType.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/QDBLexer.h"
+#include "engine/sql/nodes/QDBExprNodeConst.h"
 #include "engine/sql/statements/CopyVariantToField.h"
 #include "engine/sql/statements/QDBSQLSelect.h"
 #include "engine/sql/statements/QDBSQLTableObjects.h"
@@ -55,6 +56,7 @@ void TQDBSQLInsert::Parse() {
     // Tokens after the last row would otherwise be dropped unread.
     if (GetCurrentToken()) RaiseWithTokenText(20260, "End of SQL command expected, but '%s' found at line %d, column %d");
     CheckRowLengths(-1);
+    FindParameterValues();
     return;
   }
   if (IsReservedWord(Token, rwSELECT)) return ParseSelect(false);
@@ -127,6 +129,26 @@ void TQDBSQLInsert::CheckRowLengths(int FieldCount) const {
                         "%d, column %d",
                         {expected, given, row.LineNum, row.ColumnNum});
   }
+}
+
+void TQDBSQLInsert::FindParameterValues() {
+  // Only literals and parameters: any other value (a subquery keeps its result, a
+  // function may keep state) is parsed anew for each run.
+  for (const TValuesRow& row : FFieldValues) {
+    for (const auto& value : row.Values) {
+      auto* constant = dynamic_cast<TQDBExprNodeConst*>(value->Root());
+      if (constant == nullptr) return;
+      if (constant->Parameter) FParameterValues.push_back(constant);
+    }
+  }
+  FRunsAgain = static_cast<std::int32_t>(FParameterValues.size()) == CountParameterTokens();
+}
+
+void TQDBSQLInsert::RebindParameters() {
+  // A null parameter was parsed into a null of its type, which a value of the same
+  // kind (RebindParams keeps kinds) leaves as it is.
+  for (TQDBExprNodeConst* constant : FParameterValues)
+    if (!constant->Parameter->IsNull()) constant->Value.Assign(*constant->Parameter, true);
 }
 
 void TQDBSQLInsert::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool, bool& ReadOnly, TQDBAO*, TQDBCursor*) {

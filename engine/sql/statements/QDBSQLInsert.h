@@ -14,6 +14,7 @@
 
 namespace qdb {
 
+class TQDBExprNodeConst;
 class TQDBExpression;
 class TQDBSQLSelect;
 class TQDBTable;
@@ -23,6 +24,9 @@ public:
   ~TQDBSQLInsert() override;
   void ExecSQL(TQDBDataSet& Query, bool IsRoot, bool RequestLive, bool& ReadOnly, TQDBAO* ParentQueryAO,
                TQDBCursor* ParentCursor) override;
+  // The VALUES form whose values are all literals and parameters.
+  bool CanRunAgain() const override { return FRunsAgain; }
+  void RebindParameters() override;
 
 protected:
   friend class TQDBSQLCommand;
@@ -45,6 +49,9 @@ private:
   // Every row against the column list, or without one against FieldCount, before any
   // row is inserted: 20259 names the first row that differs.
   void CheckRowLengths(int FieldCount) const;
+  // Notes the values that are parameters; the statement can run again when every
+  // value is a literal or a parameter and every parameter of its command is a value.
+  void FindParameterValues();
   void InsertRow(TQDBTable& Table, const TValuesRow& Row);
   // The SELECT form (QDBSQLInsertSelect.cpp): the query's rows into a temporary table,
   // then appended to Table.
@@ -58,6 +65,8 @@ private:
   std::vector<std::string> FFieldNames;
   std::vector<TValuesRow> FFieldValues;
   std::unique_ptr<TQDBSQLSelect> FInternalSelecter;
+  std::vector<TQDBExprNodeConst*> FParameterValues;
+  bool FRunsAgain = false;
 };
 
 }  // namespace qdb

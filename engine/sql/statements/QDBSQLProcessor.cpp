@@ -46,16 +46,39 @@ TQDBVariant& TQDBSQLProcessor::AddParam(const std::u16string& Name) {
   return param;
 }
 
-void TQDBSQLProcessor::ClearCommands() { FStatement.reset(); }
+void TQDBSQLProcessor::PrepareStatement(std::u16string_view SQLText) {
+  if (SQLText == FSqlText) return;
+  FSqlText = SQLText;
+  FStatementKept = false;
+}
+
+void TQDBSQLProcessor::ClearCommands() {
+  FStatementKept = false;
+  FStatement.reset();
+}
+
+bool TQDBSQLProcessor::RebindKeptStatement() {
+  if (!FStatementKept) return false;
+  if (!FLex->RebindParams(&FSQLParams)) return false;
+  FStatement->RebindParameters();
+  return true;
+}
+
+void TQDBSQLProcessor::RunStatement() {
+  FStatement->ExecSQL(FQuery, true, FRequestLive, FReadOnly, nullptr, nullptr);
+  FRowsAffected += FStatement->RowsAffected;
+}
 
 TQDBCursor* TQDBSQLProcessor::OpenQuery() {
   FRowsAffected = 0;
-  ClearCommands();
-  FLex.reset();
-  FLex = std::make_unique<TQDBLexer>(FSqlText, &FSQLParams, false);
-  while (ParseNextCommand(*FLex)) {
-    FStatement->ExecSQL(FQuery, true, FRequestLive, FReadOnly, nullptr, nullptr);
-    FRowsAffected += FStatement->RowsAffected;
+  if (RebindKeptStatement()) {
+    RunStatement();
+  } else {
+    ClearCommands();
+    FLex.reset();
+    FLex = std::make_unique<TQDBLexer>(FSqlText, &FSQLParams, false);
+    while (ParseNextCommand(*FLex)) RunStatement();
+    FStatementKept = FLex->NumCommands() == 1 && FStatement->CanRunAgain();
   }
   TQDBCursor* cursor = FStatement ? FStatement->GetResultCursor() : nullptr;
   if (cursor != nullptr) cursor->InternalFirst();

@@ -5,6 +5,11 @@
 // can be used by the next, and an error leaves the statements before it in effect.
 // Rows changed by the statements of a run are summed; the result cursor is that of
 // the statement run last.
+//
+// A text of one statement whose parameters stand only for values (CanRunAgain) is
+// parsed once: the next run of the same text gives the kept tokens the new values and
+// runs the statement again, as long as each value keeps its type and nullness (else
+// the text is scanned and parsed anew).
 
 #include <cstdint>
 #include <memory>
@@ -29,8 +34,8 @@ public:
   TQDBSQLProcessor(const TQDBSQLProcessor&) = delete;
   TQDBSQLProcessor& operator=(const TQDBSQLProcessor&) = delete;
 
-  // Stores the text; nothing is parsed.
-  void PrepareStatement(std::u16string_view SQLText) override { FSqlText = SQLText; }
+  // Stores the text; nothing is parsed. The same text again keeps what was parsed.
+  void PrepareStatement(std::u16string_view SQLText) override;
   // Runs the whole text: the result cursor of the statement run last, on its first
   // row, or nullptr when that statement yields none. The cursor lives until the next
   // run or the processor's end. 30145 "Blank SQL command" for a text without commands.
@@ -54,6 +59,10 @@ public:
   TQDBVariant& AddParam(const std::u16string& Name) override;
 
 private:
+  // Gives the kept statement the current parameter values; false when there is none
+  // that can run again on them.
+  bool RebindKeptStatement();
+  void RunStatement();
   // The statement object of the lexer's current command, parsed.
   std::unique_ptr<TQDBSQLCommand> CreateStatement(TQDBLexer& Lexer);
   // A query expression, which must use every token of its command (20260).
@@ -69,6 +78,8 @@ private:
   TQDBSQLParams FSQLParams;
   // The statement parsed last; none when its parsing failed.
   std::unique_ptr<TQDBSQLCommand> FStatement;
+  // FStatement is the whole text parsed and may run again on new values.
+  bool FStatementKept = false;
 };
 
 // The processor the query component makes; it adds nothing.

@@ -140,6 +140,12 @@ std::unique_ptr<TQDBAO> TQDBSQLUnion::BuildNodeAO(TQDBQueryExprNode& Node, bool 
 
 bool TQDBSQLUnion::AllConditionsApplied() { return FRootNode->AllConditionsApplied(); }
 
+bool TQDBSQLUnion::CanExecuteAgain() const {
+  const TQDBSQLSelect* select = FRootNode->SelectCommand.get();
+  return select != nullptr && !select->Distinct && select->OrderBy.empty() && OrderBy.empty() &&
+         IntoTable.empty() && RootAO() != nullptr && RootAO()->IsAOTable();
+}
+
 void TQDBSQLUnion::ForEachFromTable(const std::function<void(const TQDBTableReference&)>& Visit) const {
   FRootNode->ForEachFromTable(Visit);
 }

@@ -25,6 +25,8 @@ public:
   std::unique_ptr<TQDBAO> BuildAOTree(TQDBDataSet& Query, bool RequestLive, TQDBAO* ParentQueryAO,
                                       TQDBCursor* ParentCursor, bool AllowNotAppliedConditions) override;
   bool AllConditionsApplied() override;
+  // One query block without DISTINCT or ORDER BY, built into a one-table root.
+  bool CanExecuteAgain() const override;
   // Calls Visit for every plain table the query reads, subqueries in FROM included.
   void ForEachFromTable(const std::function<void(const TQDBTableReference&)>& Visit) const;
 

@@ -44,13 +44,28 @@ std::unique_ptr<TQDBSQLUnion> TQDBSubqueryCommand::UnbuiltCommand() {
 }
 
 TQDBTable& TQDBSubqueryCommand::Run(TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor) {
-  FRunning = UnbuiltCommand();
-  bool readOnly = true;
-  FRunning->ExecSQL(LQuery, true, true, readOnly, ParentQueryAO, ParentCursor);
+  if (FRunning && FRunning->CanExecuteAgain() && FBuiltForAO == ParentQueryAO && FBuiltForCursor == ParentCursor) {
+    try {
+      FRunning->ExecuteTree(true, ParentQueryAO, ParentCursor);
+    } catch (...) {
+      FRunning.reset();
+      throw;
+    }
+  } else {
+    FRunning.reset();
+    FRunning = UnbuiltCommand();
+    FBuiltForAO = ParentQueryAO;
+    FBuiltForCursor = ParentCursor;
+    bool readOnly = true;
+    FRunning->ExecSQL(LQuery, true, true, readOnly, ParentQueryAO, ParentCursor);
+  }
   return *FRunning->RootAO()->ResultDataset();
 }
 
-void TQDBSubqueryCommand::Release() { FRunning.reset(); }
+void TQDBSubqueryCommand::Release() {
+  // A tree that can execute again stays for the next evaluation.
+  if (FRunning && !FRunning->CanExecuteAgain()) FRunning.reset();
+}
 
 template <class Answer>
 Answer TQDBSubqueryCommand::AskTree(TQDBAO* ParentQueryAO, Answer (*Ask)(TQDBSQLUnion& Command, TQDBAO& Root)) {

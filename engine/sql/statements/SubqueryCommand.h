@@ -6,7 +6,9 @@
 // parses the command again from there for every build: a built command has handed its
 // expressions to the operators. Made by the parser at the subquery's first token, it
 // parses the command once, which leaves the lexer after the subquery, and keeps that
-// command for the first build.
+// command for the first build. A command built for one enclosing operator and cursor
+// whose tree can execute again (a one-table root) is kept after its run and executed
+// again for the next enclosing row rather than parsed and built anew.
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +45,9 @@ private:
   std::int32_t FTokenNo;
   std::unique_ptr<TQDBSQLUnion> FUnbuilt;
   std::unique_ptr<TQDBSQLUnion> FRunning;
+  // The enclosing operator and cursor FRunning was built for.
+  TQDBAO* FBuiltForAO = nullptr;
+  TQDBCursor* FBuiltForCursor = nullptr;
 };
 
 }  // namespace qdb

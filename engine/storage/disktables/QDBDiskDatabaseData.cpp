@@ -103,6 +103,7 @@ void TQDBDiskDatabaseData::CloseDatabaseFile() noexcept {
   FActiveSessionsFile.reset();
   FTableLockManager.reset();
   FSingleUserConnected = false;
+  FTableDefinitions.clear();
   if (TQDBDiskPageManager* pages = DiskPageManager()) pages->CloseDatabase();
   SetPageManager(nullptr);
 }

@@ -23,8 +23,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/storage/disk/QDBPassword.h"
+#include "engine/storage/system/QDBInternalDBTransactedAccessFile.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
 
 namespace qdb {
@@ -106,6 +108,11 @@ public:
   // Nil while the file is closed.
   TQDBDiskPageManager* DiskPageManager() const;
   TQDBDatabaseTableLockManager* TableLockManager() const { return FTableLockManager.get(); }
+  // The stored definition of table TableID as it was last read while the file is
+  // open: a table opened again whose definition is stored unchanged is not
+  // decompressed again.
+  TQDBDecompressedContent& LastTableDefinition(std::int32_t TableID) { return FTableDefinitions[TableID]; }
+  void ForgetTableDefinition(std::int32_t TableID) { FTableDefinitions.erase(TableID); }
 
 protected:
   TQDBTableData* CreateTableData(const TQDBCursor& Cursor) override;
@@ -141,6 +148,7 @@ private:
   std::int32_t FPageCountInExtent = 8;
   bool FSingleUserConnected = false;
   bool FSystemCancelUnfinished = false;
+  std::unordered_map<std::int32_t, TQDBDecompressedContent> FTableDefinitions;
 };
 
 }  // namespace qdb

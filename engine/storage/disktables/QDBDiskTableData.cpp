@@ -236,7 +236,8 @@ void TQDBDiskTableData::FreeTableFiles() noexcept {
 // ---- stored definition and counters ----
 
 void TQDBDiskTableData::LoadMetadata(std::int32_t SessionID) {
-  const std::vector<std::uint8_t> content = FTableMetadataFile->ReadContent(SessionID, true);
+  const std::vector<std::uint8_t>& content =
+      FTableMetadataFile->ReadContent(SessionID, true, Database().LastTableDefinition(FTableID));
   TQDBMemoryStream stream;
   stream.Write(content.data(), std::int32_t(content.size()));
   stream.SetPosition(0);
@@ -432,6 +433,7 @@ void TQDBDiskTableData::DeleteTable(TQDBCursor* Cursor, bool DesignMode) {
   try {
     Database().RemoveTableFromList(FTableName);
     Database().CommitSystemSession();
+    Database().ForgetTableDefinition(FTableID);
   } catch (...) {
     CloseTable(*Cursor);
     throw;

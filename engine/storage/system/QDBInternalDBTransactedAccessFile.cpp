@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/foundation/memory/QDBException.h"
-#include "engine/foundation/memory/QDBMemoryBlock.h"
 #include "engine/storage/cache/QDBPage.h"
 #include "engine/storage/cache/QDBPageGuard.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
@@ -199,20 +198,51 @@ std::int32_t TQDBInternalDBTransactedAccessFile::GetSize(std::int32_t SessionID)
   return GetFileSize(SessionID, fileWasChanged, true).UncompressedSize;
 }
 
-std::vector<std::uint8_t> TQDBInternalDBTransactedAccessFile::ReadDecompressed(std::int32_t SessionID,
-                                                                              const TQDBInternalFileHeader& Header,
-                                                                              bool SynchronizeAllowed) {
+std::vector<std::uint8_t> TQDBInternalDBTransactedAccessFile::ReadStored(std::int32_t SessionID,
+                                                                        const TQDBInternalFileHeader& Header,
+                                                                        bool SynchronizeAllowed) {
+  // The pages are found before memory is sized by the stored number.
   const std::vector<std::int32_t> pages = ContentPages(SessionID, Header.StoredSize, Header.StoredSize,
                                                        SynchronizeAllowed);
-  TQDBMemoryBlock stored(Header.StoredSize);
-  CopyFromPages(SessionID, pages, stored.Data(), Header.StoredSize, SynchronizeAllowed);
+  std::vector<std::uint8_t> stored(std::size_t(Header.StoredSize));
+  CopyFromPages(SessionID, pages, stored.data(), Header.StoredSize, SynchronizeAllowed);
+  return stored;
+}
+
+std::vector<std::uint8_t> TQDBInternalDBTransactedAccessFile::Decompress(const TQDBInternalFileHeader& Header,
+                                                                        const std::vector<std::uint8_t>& Stored) {
   THeapBuffer output;
   std::int32_t size = Header.UncompressedSize;
   if (Header.UncompressedSize == 0 ||
-      !DecompressBuffer(Header.CompressionAlgorithm, stored.Data(), Header.StoredSize, output, size) ||
+      !DecompressBuffer(Header.CompressionAlgorithm, Stored.data(), std::int32_t(Stored.size()), output, size) ||
       size != Header.UncompressedSize)
     throw EQDBException(20189, "Table file decompression error. Possible table corruption");
   return std::vector<std::uint8_t>(output.Data(), output.Data() + size);
+}
+
+std::vector<std::uint8_t> TQDBInternalDBTransactedAccessFile::ReadDecompressed(std::int32_t SessionID,
+                                                                              const TQDBInternalFileHeader& Header,
+                                                                              bool SynchronizeAllowed) {
+  return Decompress(Header, ReadStored(SessionID, Header, SynchronizeAllowed));
+}
+
+const std::vector<std::uint8_t>& TQDBInternalDBTransactedAccessFile::ReadContent(std::int32_t SessionID,
+                                                                                bool SynchronizeAllowed,
+                                                                                TQDBDecompressedContent& Last) {
+  CheckOpened("ReadFile");
+  bool fileWasChanged = false;
+  const TQDBInternalFileHeader header = GetFileSize(SessionID, fileWasChanged, SynchronizeAllowed);
+  std::vector<std::uint8_t> stored;
+  if (header.UncompressedSize > 0) stored = ReadStored(SessionID, header, SynchronizeAllowed);
+  const bool same = header.StoredSize == Last.Header.StoredSize &&
+                    header.UncompressedSize == Last.Header.UncompressedSize &&
+                    header.CompressionAlgorithm == Last.Header.CompressionAlgorithm && stored == Last.Stored;
+  if (same) return Last.Content;
+  std::vector<std::uint8_t> content;
+  if (header.UncompressedSize > 0)
+    content = header.CompressionAlgorithm == acaNone ? stored : Decompress(header, stored);
+  Last = {header, std::move(stored), std::move(content)};
+  return Last.Content;
 }
 
 void TQDBInternalDBTransactedAccessFile::ReadFile(std::int32_t SessionID, void* Buffer, std::int32_t Count,
@@ -234,17 +264,9 @@ void TQDBInternalDBTransactedAccessFile::ReadFile(std::int32_t SessionID, void* 
 
 std::vector<std::uint8_t> TQDBInternalDBTransactedAccessFile::ReadContent(std::int32_t SessionID,
                                                                          bool SynchronizeAllowed) {
-  CheckOpened("ReadFile");
-  bool fileWasChanged = false;
-  const TQDBInternalFileHeader header = GetFileSize(SessionID, fileWasChanged, SynchronizeAllowed);
-  if (header.UncompressedSize == 0) return {};
-  if (header.CompressionAlgorithm != acaNone) return ReadDecompressed(SessionID, header, SynchronizeAllowed);
-  // The pages are found before memory is sized by the stored number.
-  const std::vector<std::int32_t> pages = ContentPages(SessionID, header.StoredSize, header.StoredSize,
-                                                       SynchronizeAllowed);
-  std::vector<std::uint8_t> content(std::size_t(header.StoredSize));
-  CopyFromPages(SessionID, pages, content.data(), header.StoredSize, SynchronizeAllowed);
-  return content;
+  TQDBDecompressedContent none;
+  ReadContent(SessionID, SynchronizeAllowed, none);
+  return std::move(none.Content);
 }
 
 void TQDBInternalDBTransactedAccessFile::WriteFile(std::int32_t SessionID, const void* Buffer, std::int32_t Count,

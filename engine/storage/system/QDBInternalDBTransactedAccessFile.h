@@ -21,6 +21,14 @@ namespace qdb {
 
 class TQDBDiskPageManager;
 
+// The content a file's stored bytes were last decompressed to, kept by the caller
+// from one reading to the next.
+struct TQDBDecompressedContent {
+  TQDBInternalFileHeader Header;
+  std::vector<std::uint8_t> Stored;
+  std::vector<std::uint8_t> Content;
+};
+
 class TQDBInternalDBTransactedAccessFile {
 public:
   TQDBInternalDBTransactedAccessFile(TQDBDiskPageManager& PageManager, std::uint16_t PageTypeID);
@@ -53,6 +61,10 @@ public:
   void ReadFile(std::int32_t SessionID, void* Buffer, std::int32_t Count, bool SynchronizeAllowed);
   // The whole uncompressed content.
   std::vector<std::uint8_t> ReadContent(std::int32_t SessionID, bool SynchronizeAllowed);
+  // The same, through Last: stored bytes and sizes equal to Last's give Last's content
+  // without decompressing them again; other ones become Last's.
+  const std::vector<std::uint8_t>& ReadContent(std::int32_t SessionID, bool SynchronizeAllowed,
+                                               TQDBDecompressedContent& Last);
   // Replaces the content with Count bytes, compressed unless Algorithm is acaNone
   // (20187 when compression fails, and the file stays as it was).
   void WriteFile(std::int32_t SessionID, const void* Buffer, std::int32_t Count, TQDBCompressionAlgorithm Algorithm,
@@ -81,6 +93,11 @@ private:
   // The stored content decompressed to its uncompressed size: 20189 when it does not.
   std::vector<std::uint8_t> ReadDecompressed(std::int32_t SessionID, const TQDBInternalFileHeader& Header,
                                              bool SynchronizeAllowed);
+  static std::vector<std::uint8_t> Decompress(const TQDBInternalFileHeader& Header,
+                                              const std::vector<std::uint8_t>& Stored);
+  // The header's stored bytes, as they lie in the chain.
+  std::vector<std::uint8_t> ReadStored(std::int32_t SessionID, const TQDBInternalFileHeader& Header,
+                                       bool SynchronizeAllowed);
 
   TQDBDiskPageManager& LPageManager;
   std::int32_t FStartPageNo = -1;

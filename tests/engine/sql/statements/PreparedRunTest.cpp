@@ -1,0 +1,238 @@
+// A processor run again on the same text (as a prepared query runs it): an INSERT whose
+// parameters stand only for values is parsed once and takes each run's values; any other use of a parameter, a
+// value of another type or nullness, or a new text parses again. Whatever the table
+// went through between two runs (altered, dropped, created anew, here or in another
+// process), each run sees it as it is then, and leaves no table open or locked.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/startup/QDBEngineStartup.h"
+#include "engine/sql/statements/QDBSQLCommand.h"
+#include "platform/rtl/VariantConvert.h"
+#include "tests/engine/sql/statements/QueryFixture.h"
+#include "tests/engine/sql/statements/SelectFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ErrorMessage.h"
+
+namespace qdb::test {
+namespace {
+
+constexpr const char16_t* kInsert = u"INSERT INTO t (a, b) VALUES (:a, :b)";
+
+// Runs Text on the file at args[0] through a database component of its own (the table
+// structure changed by another process).
+QDB_CHILD_SCENARIO(RunStatementOnFile) {
+  InitializeEngine();
+  {
+    TQDBDatabase database;
+    database.SetDatabaseName("Other");
+    database.SetDatabaseFileName(args.at(0));
+    database.MultiUser = true;
+    database.Open();
+    TQueryDouble query;
+    query.SetDatabaseName("Other");
+    query.SetDBFlag(2, true);
+    TQDBLocalSQLProcessor processor(query);
+    processor.PrepareStatement(plat::AnsiToWide(args.at(1)));
+    processor.ExecuteQuery();
+    query.SetDBFlag(2, false);
+  }
+  FinalizeEngine();
+  return 0;
+}
+
+class PreparedRuns : public SelectTest {
+protected:
+  void TearDown() override {
+    Processor.reset();
+    try {
+      Run("DROP TABLE t");
+    } catch (const EQDBException&) {
+      // A case that dropped the table leaves nothing to drop.
+    }
+    SelectTest::TearDown();
+  }
+  // The table t and the kept processor with its parameters a and b.
+  void CreateTableAndProcessor() {
+    Run("CREATE TABLE t (a INTEGER, b VARCHAR(10), UNIQUE INDEX ua (a))");
+    Processor = std::make_unique<TQDBLocalSQLProcessor>(*Query);
+    for (const char16_t* name : {u"a", u"b"}) Processor->SQLParams().AddCreated().Name = name;
+  }
+
+  TQDBSQLParam& Param(int Index) { return Processor->SQLParams().Items(Index); }
+  // Runs Text on the kept processor with a = A and b = B; the statements parsed for it.
+  std::int64_t RunWith(const char16_t* Text, int A, const std::string& B) {
+    Param(0).SetAsInteger(A);
+    Param(1).SetAsAnsiString(B);
+    return RunKept(Text);
+  }
+  std::int64_t RunKept(const char16_t* Text) {
+    const std::int64_t before = TQDBSQLCommand::ParseCount();
+    Processor->PrepareStatement(Text);
+    Processor->ExecuteQuery();
+    return TQDBSQLCommand::ParseCount() - before;
+  }
+  // Every row of Table as "a|b", sorted.
+  std::vector<std::string> SortedRows(const std::string& Table = "t") {
+    std::vector<std::string> rows = Rows("SELECT a, b FROM " + Table);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  // The message kInsert fails with in a processor of its own.
+  std::string FirstRunMessage() {
+    return MessageOf<plat::Exception>([&] { Run("INSERT INTO t (a, b) VALUES (0, 'zero')"); });
+  }
+  // No cursor of this process holds t open or locked: an exclusive open succeeds.
+  void ExpectTableFree() {
+    auto table = NewTable("t");
+    table->SetExclusive(true);
+    EXPECT_NO_THROW(table->Open());
+  }
+
+  std::unique_ptr<TQDBLocalSQLProcessor> Processor;
+};
+
+class PreparedRunTest : public PreparedRuns, public ::testing::WithParamInterface<std::string> {
+protected:
+  void SetUp() override {
+    PreparedRuns::SetUp();
+    UseQueryAlias(GetParam());
+    CreateTableAndProcessor();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, PreparedRunTest, ::testing::Values("MEMORY", "Book"));
+
+TEST_P(PreparedRunTest, ParsesAnInsertOfParameterValuesOnce) {
+  EXPECT_EQ(RunWith(kInsert, 1, "one"), 1);
+  for (int a = 2; a <= 5; ++a) {
+    EXPECT_EQ(RunWith(kInsert, a, std::string(static_cast<std::size_t>(a), 'x')), 0) << a;
+    EXPECT_EQ(Processor->RowsAffected(), 1);
+    ExpectTableFree();
+  }
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"1|one", "2|xx", "3|xxx", "4|xxxx", "5|xxxxx"}));
+  // Another text is parsed, and so is the first one again after it.
+  EXPECT_EQ(RunWith(u"INSERT INTO t (b, a) VALUES (:b, :a)", 6, "six"), 1);
+  EXPECT_EQ(RunWith(kInsert, 7, "seven"), 1);
+  EXPECT_EQ(RunWith(kInsert, 8, "eight"), 0);
+  EXPECT_EQ(SortedRows().size(), 8u);
+}
+
+TEST_P(PreparedRunTest, ParsesAgainWhenAValueChangesItsKind) {
+  EXPECT_EQ(RunWith(kInsert, 1, "one"), 1);
+  // A text value for the integer column: its type decided the parse.
+  Param(0).Clear(bftVarchar);
+  Param(0).SetAsAnsiString("2");
+  Param(1).SetAsAnsiString("two");
+  EXPECT_EQ(RunKept(kInsert), 1);
+  // A null of the same type, then a number again.
+  Param(0).Clear(bftVarchar);
+  Param(1).SetAsAnsiString("none");
+  EXPECT_EQ(RunKept(kInsert), 1);
+  Param(0).Clear(bftSignedInt32);
+  EXPECT_EQ(RunWith(kInsert, 3, "three"), 1);
+  EXPECT_EQ(RunWith(kInsert, 4, "four"), 0);
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"1|one", "2|two", "3|three", "4|four", "null|none"}));
+}
+
+TEST_P(PreparedRunTest, ParsesEveryRunWhenAParameterIsMoreThanAValue) {
+  Run("CREATE TABLE u (a INTEGER, b VARCHAR(10))");
+  const std::vector<const char16_t*> texts = {
+      u"INSERT INTO :b (a) VALUES (:a)",          // the table's name
+      u"INSERT INTO t (a, b) VALUES (:a + 1, :b)",  // part of an expression
+      u"INSERT INTO t (a) SELECT :a FROM u",       // the SELECT form
+  };
+  for (const char16_t* text : texts) {
+    EXPECT_GT(RunWith(text, 10, "u"), 0) << plat::WideToAnsi(text);
+    EXPECT_GT(RunWith(text, 20, "t"), 0) << plat::WideToAnsi(text);
+    EXPECT_EQ(Processor->RowsAffected(), 1) << plat::WideToAnsi(text);
+    Run("DELETE FROM t");
+  }
+  EXPECT_EQ(SortedRows("u"), (std::vector<std::string>{"10|null"}));
+  Run("DROP TABLE u");
+}
+
+TEST_P(PreparedRunTest, AFailingRunLeavesTheNextOneWhole) {
+  EXPECT_EQ(RunWith(kInsert, 1, "one"), 1);
+  Param(0).SetAsInteger(1);
+  EXPECT_THROW(Processor->ExecuteQuery(), plat::Exception);
+  ExpectTableFree();
+  EXPECT_EQ(RunWith(kInsert, 2, "two"), 0);
+  EXPECT_EQ(Processor->RowsAffected(), 1);
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"1|one", "2|two"}));
+}
+
+TEST_P(PreparedRunTest, EachRunSeesTheTableAsItIsThen) {
+  EXPECT_EQ(RunWith(kInsert, 1, "one"), 1);
+  // A column added in front and the text's columns moved.
+  Run("ALTER TABLE t ADD (c INTEGER)");
+  EXPECT_EQ(RunWith(kInsert, 2, "two"), 0);
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"1|one", "2|two"}));
+  // Dropped: the run fails as a first run would, and leaves the kept parse.
+  Run("DROP TABLE t");
+  EXPECT_EQ(MessageOf<plat::Exception>([&] { RunWith(kInsert, 3, "three"); }), FirstRunMessage());
+  // Made anew with other columns in another order.
+  Run("CREATE TABLE t (b VARCHAR(20), x INTEGER, a LARGEINT)");
+  EXPECT_EQ(RunWith(kInsert, 4, "four"), 0);
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"4|four"}));
+  // Made anew without the column b.
+  Run("DROP TABLE t");
+  Run("CREATE TABLE t (a INTEGER)");
+  const std::string message = FirstRunMessage();
+  EXPECT_NE(message, "");
+  EXPECT_EQ(MessageOf<plat::Exception>([&] { RunWith(kInsert, 5, "five"); }), message);
+  ExpectTableFree();
+}
+
+TEST_F(PreparedRuns, SeesAStructureChangedByAnotherProcess) {
+  UseAlias("Book", true);
+  Query = std::make_unique<TQueryDouble>();
+  Query->SetDatabaseName("Book");
+  Query->SetDBFlag(kRunFlag, true);
+  CreateTableAndProcessor();
+  EXPECT_EQ(RunWith(kInsert, 1, "one"), 1);
+  const std::vector<std::string> changes = {
+      "ALTER TABLE t ADD (c INTEGER)",
+      "DROP TABLE t; CREATE TABLE t (c INTEGER, b VARCHAR(30), a LARGEINT)",
+  };
+  int a = 2;
+  for (const std::string& change : changes) {
+    ChildProcess child = ChildProcess::Start("RunStatementOnFile", {Path, change});
+    ASSERT_EQ(child.Wait(), 0) << change;
+    EXPECT_EQ(RunWith(kInsert, a, "v" + std::to_string(a)), 0) << change;
+    ++a;
+  }
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"3|v3"}));
+  ChildProcess child = ChildProcess::Start("RunStatementOnFile", {Path, "DROP TABLE t; CREATE TABLE t (a INTEGER)"});
+  ASSERT_EQ(child.Wait(), 0);
+  const std::string message = FirstRunMessage();
+  EXPECT_NE(message, "");
+  EXPECT_EQ(MessageOf<plat::Exception>([&] { RunWith(kInsert, 9, "nine"); }), message);
+}
+
+class PreparedQuery : public QueryTest {};
+
+TEST_F(PreparedQuery, ParsesItsInsertOnceWhileItStaysPrepared) {
+  UseAlias("Book");
+  Exec("CREATE TABLE t (a INTEGER, INDEX ia (a))");
+  TQDBQuery& query = NewQuery("INSERT INTO t VALUES (:a)");
+  query.Prepare();
+  const std::int64_t before = TQDBSQLCommand::ParseCount();
+  for (int value : {4, 2, 7}) {
+    query.ParamByName("A").SetDataType(plat::ftInteger);
+    query.ParamByName("A").SetValue(plat::TVariant::FromInteger(value));
+    query.ExecSQL();
+    EXPECT_EQ(query.RowsAffected(), 1);
+  }
+  EXPECT_EQ(TQDBSQLCommand::ParseCount() - before, 1);
+  EXPECT_EQ(ValuesOfT(), (std::vector<int>{2, 4, 7}));
+}
+
+}  // namespace
+}  // namespace qdb::test
