@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/storage/btree/QDBRecordKeyRef.h"
+#include "platform/text/Collator.h"
 
 namespace qdb {
 
@@ -39,6 +41,43 @@ TPackedEntry PackPart(const TQDBKeyPart& Part, const std::uint8_t* Key) {
   }
   if (Part.Descending) packed = ~packed & ((TPackedEntry{1} << bits) - 1);
   return packed;
+}
+
+bool IsText(TQDBBaseFieldType Type) {
+  return Type == bftChar || Type == bftVarchar || Type == bftWideChar || Type == bftWideVarchar;
+}
+
+// Appends a part of a whole key as bytes in its order: a null flag (nulls first), then
+// the collation key of text (ended by its one zero byte) or the integer big-endian with
+// its sign bit flipped; a descending part inverted.
+void AppendByteKey(const TQDBKeyPart& Part, const std::uint8_t* Value, std::int32_t Width, std::string& Key) {
+  const std::size_t start = Key.size();
+  if (Value[0] != 0) {
+    Key.push_back('\0');
+  } else {
+    Key.push_back('\1');
+    const std::uint8_t* data = Value + 1;
+    const plat::Collator& collator = plat::Collator::Instance();
+    if (Part.DataType == bftChar || Part.DataType == bftVarchar) {
+      const auto* chars = reinterpret_cast<const char*>(data);
+      Key += collator.SortKey(std::string_view(chars, ::strnlen(chars, std::size_t(Width))), Part.CaseInsensitive);
+    } else if (IsText(Part.DataType)) {
+      std::u16string text;
+      for (std::int32_t i = 0; i + 1 < Width; i += 2) {
+        const char16_t unit = char16_t(data[i] | (data[i + 1] << 8));
+        if (unit == 0) break;
+        text.push_back(unit);
+      }
+      Key += collator.SortKey(text, Part.CaseInsensitive);
+    } else {
+      const bool large = Part.DataType == bftSignedInt64;
+      const std::uint64_t number = large ? std::uint64_t(GetLittleEndian<std::int64_t>(data)) ^ (std::uint64_t{1} << 63)
+                                         : std::uint64_t(std::uint32_t(GetLittleEndian<std::int32_t>(data)) ^ 0x80000000u);
+      for (int shift = large ? 56 : 24; shift >= 0; shift -= 8) Key.push_back(char(std::uint8_t(number >> shift)));
+    }
+  }
+  if (Part.Descending)
+    for (std::size_t i = start; i < Key.size(); ++i) Key[i] = char(~std::uint8_t(Key[i]));
 }
 
 std::int32_t EntrySizeOf(const TQDBRecordKeyRef& KeyRef) {
@@ -95,11 +134,39 @@ bool TQDBBTreeLeafEntries::SortPacked() {
   return true;
 }
 
+const std::uint8_t* TQDBBTreeLeafEntries::WholeKey(const std::uint8_t* Entry) const {
+  return FKeyRef.HasTruncatedParts() ? Entry + FKeyRef.ShortKeySize() + FKeyRef.ReferenceSize() : Entry;
+}
+
+bool TQDBBTreeLeafEntries::SortByteKeys() {
+  for (const TQDBKeyPart& part : FKeyRef.Parts)
+    if (!IsText(part.DataType) && PackedBits(part) == 0) return false;
+  const bool whole = FKeyRef.HasTruncatedParts();
+  std::vector<std::pair<std::string, const std::uint8_t*>> keyed(FOrder.size());
+  for (std::size_t i = 0; i < FOrder.size(); ++i) {
+    const std::uint8_t* key = WholeKey(FOrder[i]);
+    keyed[i].second = FOrder[i];
+    for (const TQDBKeyPart& part : FKeyRef.Parts) {
+      const std::int32_t offset = whole ? part.OffsetInFullKeyBuffer : part.OffsetInShortKeyBuffer;
+      const std::int32_t width = (whole ? part.FullSize : part.ShortSize) - 1;
+      AppendByteKey(part, key + offset, width, keyed[i].first);
+    }
+  }
+  const std::int32_t keySize = FKeyRef.ShortKeySize(), referenceSize = FKeyRef.ReferenceSize();
+  std::sort(keyed.begin(), keyed.end(), [&](const auto& Left, const auto& Right) {
+    const int c = Left.first.compare(Right.first);
+    if (c != 0) return c < 0;
+    return TQDBBTreeKeyRef::CompareReferences(Left.second + keySize, Right.second + keySize, referenceSize) < 0;
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) FOrder[i] = keyed[i].second;
+  return true;
+}
+
 void TQDBBTreeLeafEntries::Sort() {
   const std::size_t count = FBytes.size() / std::size_t(FEntrySize);
   FOrder.resize(count);
   for (std::size_t i = 0; i < count; ++i) FOrder[i] = FBytes.data() + i * std::size_t(FEntrySize);
-  if (SortPacked()) return;
+  if (SortPacked() || SortByteKeys()) return;
   const std::int32_t keySize = FKeyRef.ShortKeySize(), referenceSize = FKeyRef.ReferenceSize();
   std::sort(FOrder.begin(), FOrder.end(), [&](const std::uint8_t* Left, const std::uint8_t* Right) {
     const int c = CompareKeys(Left, Right);

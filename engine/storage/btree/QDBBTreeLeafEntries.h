@@ -31,7 +31,13 @@ private:
   // Keys of integer parts only, packed with the reference into one number that orders
   // as the tree does; false when the key cannot be packed.
   bool SortPacked();
+  // Keys of text and integer parts only, as byte strings that order as the tree does
+  // (text by its collation key); false when a part is of another type.
+  bool SortByteKeys();
   int CompareKeys(const std::uint8_t* Entry1, const std::uint8_t* Entry2) const;
+
+  // The entry's key with its values whole: the full key when parts are cut.
+  const std::uint8_t* WholeKey(const std::uint8_t* Entry) const;
 
   TQDBRecordKeyRef& FKeyRef;
   // Short key and reference; when parts are cut, the full key after them.

@@ -12,6 +12,7 @@
 #include "engine/storage/btree/QDBBTreeRecordIndex.h"
 #include "platform/text/CodePage.h"
 #include "tests/engine/storage/tables/TableFixture.h"
+#include "tests/support/CollationGoldenList.h"
 
 namespace qdb::test {
 namespace {
@@ -136,6 +137,38 @@ TEST(IndexBuildTest, ABuiltIndexOrdersAsTheIndexKeptUpByEachInsert) {
       EXPECT_EQ(t.Codes("idxBuilt"), t.Codes("idxKept"));
       t.CheckTree("idxBuilt");
     }
+  }
+}
+
+// Text keys are sorted by their collation keys: the golden collation list (blanks,
+// punctuation, accents, contractions) comes in the order the kept index gives it, case
+// counting or not.
+TEST(IndexBuildTest, TextKeysFollowTheGoldenCollationOrder) {
+  const plat::CodePage& codePage = plat::CodePage::Engine();
+  std::vector<std::string> names;
+  for (const GoldenEntry& entry : GoldenOrder()) {
+    const std::string ansi = codePage.ToAnsi(entry.Text);
+    if (codePage.ToWide(ansi) == entry.Text && ansi.find('\0') == std::string::npos && !ansi.empty())
+      names.push_back(ansi);
+  }
+  for (const bool caseInsensitive : {false, true}) {
+    IndexBuild t;
+    TQDBIndexDef& kept = t.Def("idxKept", {{"Name", false, caseInsensitive}});
+    t.Cursor->AddIndex(kept);
+    for (int copy = 0; copy < 2; ++copy) {
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t k = (i * 7919 + std::size_t(copy)) % names.size();
+        t.Cursor->Insert([&] {
+          SetText(*t.Cursor, fName, names[k]);
+          SetInt(*t.Cursor, fCode, std::int32_t(copy * names.size() + k));
+        });
+        ASSERT_EQ(t.Cursor->FErrorCode, 0);
+      }
+    }
+    TQDBIndexDef& built = t.Def("idxBuilt", {{"Name", false, caseInsensitive}});
+    t.Cursor->AddIndex(built);
+    EXPECT_EQ(t.Codes("idxBuilt"), t.Codes("idxKept")) << caseInsensitive;
+    t.CheckTree("idxBuilt");
   }
 }
 
