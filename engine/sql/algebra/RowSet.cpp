@@ -1,5 +1,6 @@
 #include "engine/sql/algebra/RowSet.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -84,22 +85,40 @@ std::ptrdiff_t TQDBRowSet::Find(const std::vector<TQDBVariant>& Row, std::size_t
       if (Equal(FRows[i], Row)) return std::ptrdiff_t(i);
     return -1;
   }
-  const auto [first, last] = FRowsByHash.equal_range(RowHash);
-  for (auto it = first; it != last; ++it)
-    if (Equal(FRows[it->second], Row)) return std::ptrdiff_t(it->second);
+  if (FSlots.empty()) return -1;
+  const std::size_t mask = FSlots.size() - 1;
+  for (std::size_t i = RowHash & mask; FSlots[i].Row != kEmptySlot; i = (i + 1) & mask)
+    if (FSlots[i].Hash == RowHash && Equal(FRows[FSlots[i].Row], Row)) return std::ptrdiff_t(FSlots[i].Row);
   return -1;
+}
+
+void TQDBRowSet::FileLastRow(std::size_t RowHash) {
+  if (FRows.size() * 2 > FSlots.size()) {
+    std::vector<TSlot> old = std::move(FSlots);
+    FSlots.assign(std::max<std::size_t>(16, old.size() * 2), TSlot{});
+    for (const TSlot& slot : old) {
+      if (slot.Row == kEmptySlot) continue;
+      std::size_t i = slot.Hash & (FSlots.size() - 1);
+      while (FSlots[i].Row != kEmptySlot) i = (i + 1) & (FSlots.size() - 1);
+      FSlots[i] = slot;
+    }
+  }
+  const std::size_t mask = FSlots.size() - 1;
+  std::size_t i = RowHash & mask;
+  while (FSlots[i].Row != kEmptySlot) i = (i + 1) & mask;
+  FSlots[i] = {RowHash, FRows.size() - 1};
 }
 
 bool TQDBRowSet::Insert(std::vector<TQDBVariant> Row) {
   if (!FMixedKinds && !KeepsKinds(Row)) {
     FMixedKinds = true;
-    FRowsByHash.clear();
+    FSlots.clear();
   }
   const std::size_t hash = FMixedKinds ? 0 : Hash(Row);
   if (Find(Row, hash) >= 0) return false;
   NoteKinds(Row);
   FRows.push_back(std::move(Row));
-  if (!FMixedKinds) FRowsByHash.emplace(hash, FRows.size() - 1);
+  if (!FMixedKinds) FileLastRow(hash);
   return true;
 }
 

@@ -11,7 +11,6 @@
 // own comparison decides, with its errors.
 
 #include <cstddef>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/values/QDBVariant.h"
@@ -35,10 +34,20 @@ private:
   bool Equal(const std::vector<TQDBVariant>& Left, const std::vector<TQDBVariant>& Right) const;
   // The stored row equal to Row, or -1.
   std::ptrdiff_t Find(const std::vector<TQDBVariant>& Row, std::size_t RowHash) const;
+  // Files the last stored row under its hash, the table at most half full.
+  void FileLastRow(std::size_t RowHash);
+
+  // An open-addressing table of the rows' hashes and numbers: a lookup reaches a
+  // stored row only when the whole hash agrees.
+  struct TSlot {
+    std::size_t Hash = 0;
+    std::size_t Row = kEmptySlot;
+  };
+  static constexpr std::size_t kEmptySlot = ~std::size_t{0};
 
   bool FCaseInsensitive;
   std::vector<std::vector<TQDBVariant>> FRows;
-  std::unordered_multimap<std::size_t, std::size_t> FRowsByHash;
+  std::vector<TSlot> FSlots;
   std::vector<int> FColumnKinds;
   // Set once a column mixes kinds: from then on every row is compared.
   bool FMixedKinds = false;
