@@ -27,18 +27,20 @@ std::int32_t PackedBits(const TQDBKeyPart& Part) {
 
 constexpr std::int32_t kPackedReferenceBits = 48;
 
-// A part as unsigned bits in its order: nulls first (flag 0), the sign bit flipped;
-// a descending part inverted whole.
+// An integer part's value (not null) as unsigned bits in its order: the sign bit flipped.
+std::uint64_t OrderedBits(const TQDBKeyPart& Part, const std::uint8_t* Data) {
+  if (Part.DataType == bftSignedInt64)
+    return std::uint64_t(GetLittleEndian<std::int64_t>(Data)) ^ (std::uint64_t{1} << 63);
+  return std::uint64_t(std::uint32_t(GetLittleEndian<std::int32_t>(Data)) ^ 0x80000000u);
+}
+
+// A part as unsigned bits in its order: nulls first (flag 0); a descending part
+// inverted whole.
 TPackedEntry PackPart(const TQDBKeyPart& Part, const std::uint8_t* Key) {
   const std::uint8_t* value = Key + Part.OffsetInShortKeyBuffer;
   const std::int32_t bits = PackedBits(Part);
   TPackedEntry packed = 0;
-  if (value[0] == 0) {
-    const std::uint64_t number =
-        bits == 65 ? std::uint64_t(GetLittleEndian<std::int64_t>(value + 1)) ^ (std::uint64_t{1} << 63)
-                   : std::uint64_t(std::uint32_t(GetLittleEndian<std::int32_t>(value + 1)) ^ 0x80000000u);
-    packed = (TPackedEntry{1} << (bits - 1)) | number;
-  }
+  if (value[0] == 0) packed = (TPackedEntry{1} << (bits - 1)) | OrderedBits(Part, value + 1);
   if (Part.Descending) packed = ~packed & ((TPackedEntry{1} << bits) - 1);
   return packed;
 }
@@ -70,10 +72,9 @@ void AppendByteKey(const TQDBKeyPart& Part, const std::uint8_t* Value, std::int3
       }
       Key += collator.SortKey(text, Part.CaseInsensitive);
     } else {
-      const bool large = Part.DataType == bftSignedInt64;
-      const std::uint64_t number = large ? std::uint64_t(GetLittleEndian<std::int64_t>(data)) ^ (std::uint64_t{1} << 63)
-                                         : std::uint64_t(std::uint32_t(GetLittleEndian<std::int32_t>(data)) ^ 0x80000000u);
-      for (int shift = large ? 56 : 24; shift >= 0; shift -= 8) Key.push_back(char(std::uint8_t(number >> shift)));
+      const std::uint64_t number = OrderedBits(Part, data);
+      for (int shift = Part.DataType == bftSignedInt64 ? 56 : 24; shift >= 0; shift -= 8)
+        Key.push_back(char(std::uint8_t(number >> shift)));
     }
   }
   if (Part.Descending)
