@@ -131,6 +131,25 @@ int Collator::Compare(std::string_view a, std::string_view b, bool CaseInsensiti
   return CompareWith(For(CaseInsensitive), a, b);
 }
 
+std::string Collator::SortKey(std::u16string_view text, bool CaseInsensitive) const {
+  const int32_t length = static_cast<int32_t>(text.size());
+  std::string key(64, '\0');
+  for (;;) {
+    const int32_t size = ucol_getSortKey(For(CaseInsensitive), text.data(), length,
+                                         reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    if (size <= static_cast<int32_t>(key.size())) {
+      key.resize(static_cast<size_t>(size));
+      return key;
+    }
+    key.resize(static_cast<size_t>(size));
+  }
+}
+
+std::string Collator::SortKey(std::string_view text, bool CaseInsensitive) const {
+  const WideCopy wide(text, FCodePage);
+  return SortKey(std::u16string_view(wide.Data(), static_cast<size_t>(wide.Length())), CaseInsensitive);
+}
+
 int Collator::ComparePrimary(std::u16string_view a, std::u16string_view b) const { return CompareWith(FPrimary, a, b); }
 
 int Collator::ComparePrimary(std::string_view a, std::string_view b) const { return CompareWith(FPrimary, a, b); }

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct UCollator;
@@ -44,6 +45,10 @@ public:
   int ComparePrimary(std::u16string_view a, std::u16string_view b) const;
   int ComparePrimary(std::string_view a, std::string_view b) const;
 
+  // The collation key of a text: two texts compare equal exactly when their keys are
+  // the same bytes (the keys of texts that differ order as the texts do).
+  std::string SortKey(std::u16string_view text, bool CaseInsensitive = false) const;
+  std::string SortKey(std::string_view text, bool CaseInsensitive = false) const;
   // Whether two single characters (code points) compare equal.
   bool SameCharacter(char32_t a, char32_t b, bool CaseInsensitive = false) const;
 

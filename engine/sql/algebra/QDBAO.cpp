@@ -169,8 +169,8 @@ void TQDBAO::CreateResultTable(plat::TStrings& FieldNamesList, plat::TStrings& A
     } while (table.Exists());
     FResultIsTemporary = true;
   }
-  if (FDistinctApplied)
-    table.AdvIndexDefs().Add(MakeGUIDName("TEMPORARY_INDEX_"), FDistinctFields, plat::TIndexOptions{plat::ixUnique});
+  // A temporary result table gets its unique index once filled (FinishResultTable).
+  if (FDistinctApplied && !FResultIsTemporary) AddDistinctIndex(true);
   table.CreateTable();
   table.Open();
 }
@@ -224,6 +224,9 @@ void TQDBAO::InsertCurrentRow() {
 }
 
 void TQDBAO::FinishResultTable(plat::TStrings& FieldNamesList, plat::TStrings& AliasList) {
+  // The row set kept the repeats out; the unique index is built over the stored rows
+  // at once.
+  if (FDistinctApplied && FResultIsTemporary) AddDistinctIndex(false);
   if (HasResultIndexFields() && FTopRowCount < 0 && !FDistinctApplied) {
     RenameIndexFieldsByAliases(FieldNamesList, AliasList);
     std::string indexName;
@@ -279,6 +282,14 @@ void TQDBAO::RenameIndexFieldsByAliases(const plat::TStrings& FieldNamesList, co
       renamed.Add(AsciiUpperCase((*FResultIndexFieldsList)[k]) == alias ? FieldNamesList[i] : (*FResultIndexFieldsList)[k]);
     FResultIndexFieldsList->Assign(renamed);
   }
+}
+
+void TQDBAO::AddDistinctIndex(bool AsDefinition) {
+  const std::string name = MakeGUIDName("TEMPORARY_INDEX_");
+  if (AsDefinition)
+    FResultDataset->AdvIndexDefs().Add(name, FDistinctFields, plat::TIndexOptions{plat::ixUnique});
+  else
+    FResultDataset->AddIndex(name, FDistinctFields, plat::TIndexOptions{plat::ixUnique});
 }
 
 bool TQDBAO::HasResultIndexFields() const { return FResultIndexFieldsList && FResultIndexFieldsList->Count() > 0; }

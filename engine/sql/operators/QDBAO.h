@@ -168,6 +168,8 @@ protected:
   void FillResultTable();
   void FinishResultTable(plat::TStrings& FieldNamesList, plat::TStrings& AliasList);
   void AddResultIndex(bool AsDefinition, std::string& IndexName);
+  // The unique index over the DISTINCT fields, in the definition or on the filled table.
+  void AddDistinctIndex(bool AsDefinition);
   void SetResultIndex(bool FreeLists);
   void ApplyDistinctToTable();
   void CreateResultIndexLists();

@@ -2,6 +2,9 @@
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/LittleEndian.h"
+#include "engine/foundation/memory/QDBMemoryManager.h"
+#include "engine/storage/btree/QDBBTreeBulkLoader.h"
+#include "engine/storage/btree/QDBBTreeLeafEntries.h"
 #include "engine/storage/btree/QDBBTreePage.h"
 #include "engine/storage/catalog/QDBIndexDef.h"
 #include "engine/storage/componentservices/QDBLocalCursorFactory.h"
@@ -15,6 +18,10 @@
 namespace qdb {
 
 namespace {
+
+// An index built over a filled table sorts its keys in up to a tenth of the free
+// memory.
+constexpr std::int64_t kSortShareOfFreeMemory = 10;
 
 constexpr TQDBPositionErrors kRecordIndexPositionErrors{20121, 20122, "Invalid page number", 20069, 20070, 20069, 20071};
 
@@ -108,10 +115,24 @@ void TQDBBTreeRecordIndex::FillFromTable(TQDBCursor& Cursor) {
   if (factory == nullptr || Cursor.FSession == nullptr || (records != nullptr && records->FRecordCount == 0)) return;
   std::unique_ptr<TQDBCursor> reader = factory->CreateLocalCursor(*Cursor.FSession, Table().TableName());
   TOpenTable open(*reader);
-  while (reader->GetRecordBuffer(grmNext) == grrOK) {
-    RefuseDuplicate(Cursor.SessionID(), reader->FCurrentRecordBuffer);
-    InsertEntry(Cursor.SessionID(), reader->FCurrentRecordBuffer, reader->CurrentRecordID);
+  const std::int64_t expected = records != nullptr ? records->FRecordCount : 0;
+  // Keys sorted in memory fill the tree bottom up; beyond the memory budget each key
+  // goes in on its own.
+  if (TQDBBTreeLeafEntries::BytesFor(FKeyRef, expected) > MemoryManager.GetFreeMemorySize() / kSortShareOfFreeMemory) {
+    while (reader->GetRecordBuffer(grmNext) == grrOK) {
+      RefuseDuplicate(Cursor.SessionID(), reader->FCurrentRecordBuffer);
+      InsertEntry(Cursor.SessionID(), reader->FCurrentRecordBuffer, reader->CurrentRecordID);
+    }
+    return;
   }
+  TQDBBTreeLeafEntries entries(FKeyRef, expected);
+  while (reader->GetRecordBuffer(grmNext) == grrOK)
+    entries.Add(reader->FCurrentRecordBuffer, TReference(reader->CurrentRecordID).Bytes);
+  entries.Sort();
+  if ((FIndexDef->Unique() || FIndexDef->Primary()) && entries.HasEqualKeys())
+    throw DuplicateKeyError(FIndexDef->Primary(), ImpliedConstraintName(*FIndexDef));
+  TQDBBTreePage root = Root(Cursor.SessionID(), 20127);
+  TQDBBTreeBulkLoader(root, Cursor.SessionID()).Load(entries.InOrder());
 }
 
 void TQDBBTreeRecordIndex::RefuseDuplicate(std::int32_t SessionID, const std::uint8_t* RecordBuffer) {

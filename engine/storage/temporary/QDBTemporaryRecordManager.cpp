@@ -43,7 +43,7 @@ TQDBTemporaryRecordManager::~TQDBTemporaryRecordManager() = default;
 void TQDBTemporaryRecordManager::Empty(std::int32_t) {
   FRecordCount = 0;
   FTempPageRecordCount = 0;
-  FCache.Release();
+  FCacheBlocks.clear();
   FCachedRecordCount = 0;
   FAllocatedRecordCount = 0;
   FTempPageFile.reset();
@@ -84,13 +84,13 @@ void TQDBTemporaryRecordManager::AddToCache(const std::uint8_t* RecordBuffer) {
     // each record a bounded number of times however many records come.
     std::int64_t grown = FAllocatedRecordCount + std::max<std::int64_t>(FAllocRecordsBy, FAllocatedRecordCount / 2);
     if (!FDisableTempFiles) grown = std::min(grown, FMaxCachedRecordCount);
-    // The count changes only once the block has grown, so a refused growth leaves
-    // the cache as it was.
-    FCache.Resize(grown * FRecordBufferSize);
+    // The count changes only once the block is there, so a refused growth leaves the
+    // cache as it was.
+    TQDBMemoryBlock block((grown - FAllocatedRecordCount) * FRecordBufferSize);
+    FCacheBlocks.push_back(std::move(block));
     FAllocatedRecordCount = grown;
   }
-  std::memcpy(FCache.Data() + FCachedRecordCount * FRecordBufferSize, RecordBuffer,
-              static_cast<std::size_t>(FRecordBufferSize));
+  std::memcpy(CachedRecord(FCachedRecordCount), RecordBuffer, static_cast<std::size_t>(FRecordBufferSize));
   ++FCachedRecordCount;
 }
 
@@ -116,8 +116,7 @@ void TQDBTemporaryRecordManager::FlushTempPage() {
 void TQDBTemporaryRecordManager::ReadRecord(std::uint8_t* RecordBuffer, std::int64_t RecordNo) {
   if (IsCached(RecordNo)) {
     if (RecordNo >= FCachedRecordCount) throw EQDBException(10127, "Error retrieving record");
-    std::memcpy(RecordBuffer, FCache.Data() + RecordNo * FRecordBufferSize,
-                static_cast<std::size_t>(FRecordBufferSize));
+    std::memcpy(RecordBuffer, CachedRecord(RecordNo), static_cast<std::size_t>(FRecordBufferSize));
     return;
   }
   FlushTempPage();

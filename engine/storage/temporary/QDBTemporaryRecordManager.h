@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/foundation/memory/QDBMemoryBlock.h"
 #include "engine/foundation/streams/QDBFileStream.h"
@@ -51,6 +52,10 @@ public:
 private:
   bool IsCached(std::int64_t RecordNo) const { return FDisableTempFiles || RecordNo < FMaxCachedRecordCount; }
   void AddToCache(const std::uint8_t* RecordBuffer);
+  std::uint8_t* CachedRecord(std::int64_t RecordNo) const {
+    return FCacheBlocks[static_cast<std::size_t>(RecordNo / FAllocRecordsBy)].Data() +
+           RecordNo % FAllocRecordsBy * FRecordBufferSize;
+  }
   void AddToFile(const std::uint8_t* RecordBuffer);
   // Writes the records waiting in TempPage at their place in the record file.
   void FlushTempPage();
@@ -62,7 +67,9 @@ private:
   std::int32_t FRecordsPerPage;
   std::int32_t FPageSize;
   std::int64_t FCachedRecordCount = 0;
-  TQDBMemoryBlock FCache;
+  // The cache in blocks of AllocRecordsBy records (the last one may be cut at the
+  // budget): growing it never moves the records already cached.
+  std::vector<TQDBMemoryBlock> FCacheBlocks;
   std::int64_t FAllocatedRecordCount = 0;
   TQDBMemoryBlock FTempPage;
   std::int32_t FTempPageRecordCount = 0;

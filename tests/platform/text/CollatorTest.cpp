@@ -16,7 +16,7 @@ using qdb::test::GoldenOrder;
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
-// Checks every pair of the golden list through both paths: the result of each
+// Checks every pair of the golden list through both paths and the collation keys: the result of each
 // comparison must follow the positions (or, ignoring case, the groups) of the list.
 void ExpectGoldenOrder(bool caseInsensitive) {
   const Collator& collator = Collator::Instance();
@@ -33,6 +33,11 @@ void ExpectGoldenOrder(bool caseInsensitive) {
       const std::string ansiJ = WideToAnsi(order[j].Text);
       EXPECT_EQ(collator.Compare(order[i].Text, order[j].Text, caseInsensitive), expected) << i << " vs " << j;
       EXPECT_EQ(collator.Compare(ansiI, ansiJ, caseInsensitive), expected) << i << " vs " << j;
+      // Collation keys order as the texts and are equal exactly for equal texts.
+      EXPECT_EQ(Sign(collator.SortKey(order[i].Text, caseInsensitive).compare(
+                    collator.SortKey(ansiJ, caseInsensitive))),
+                expected)
+          << i << " vs " << j;
     }
   }
 }

@@ -1,0 +1,185 @@
+#include "engine/storage/btree/QDBBTreeLeafEntries.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/streams/LittleEndian.h"
+#include "engine/storage/btree/QDBRecordKeyRef.h"
+#include "platform/text/Collator.h"
+
+namespace qdb {
+
+namespace {
+
+__extension__ typedef unsigned __int128 TPackedEntry;
+
+// The bits of a packed key part: the null flag and the value.
+std::int32_t PackedBits(const TQDBKeyPart& Part) {
+  switch (Part.DataType) {
+    case bftSignedInt32:
+    case bftDate:
+    case bftTime: return 33;
+    case bftSignedInt64: return 65;
+    default: return 0;
+  }
+}
+
+constexpr std::int32_t kPackedReferenceBits = 48;
+
+// An integer part's value (not null) as unsigned bits in its order: the sign bit flipped.
+std::uint64_t OrderedBits(const TQDBKeyPart& Part, const std::uint8_t* Data) {
+  if (Part.DataType == bftSignedInt64)
+    return std::uint64_t(GetLittleEndian<std::int64_t>(Data)) ^ (std::uint64_t{1} << 63);
+  return std::uint64_t(std::uint32_t(GetLittleEndian<std::int32_t>(Data)) ^ 0x80000000u);
+}
+
+// A part as unsigned bits in its order: nulls first (flag 0); a descending part
+// inverted whole.
+TPackedEntry PackPart(const TQDBKeyPart& Part, const std::uint8_t* Key) {
+  const std::uint8_t* value = Key + Part.OffsetInShortKeyBuffer;
+  const std::int32_t bits = PackedBits(Part);
+  TPackedEntry packed = 0;
+  if (value[0] == 0) packed = (TPackedEntry{1} << (bits - 1)) | OrderedBits(Part, value + 1);
+  if (Part.Descending) packed = ~packed & ((TPackedEntry{1} << bits) - 1);
+  return packed;
+}
+
+bool IsText(TQDBBaseFieldType Type) {
+  return Type == bftChar || Type == bftVarchar || Type == bftWideChar || Type == bftWideVarchar;
+}
+
+// Appends a part of a whole key as bytes in its order: a null flag (nulls first), then
+// the collation key of text (ended by its one zero byte) or the integer big-endian with
+// its sign bit flipped; a descending part inverted.
+void AppendByteKey(const TQDBKeyPart& Part, const std::uint8_t* Value, std::int32_t Width, std::string& Key) {
+  const std::size_t start = Key.size();
+  if (Value[0] != 0) {
+    Key.push_back('\0');
+  } else {
+    Key.push_back('\1');
+    const std::uint8_t* data = Value + 1;
+    const plat::Collator& collator = plat::Collator::Instance();
+    if (Part.DataType == bftChar || Part.DataType == bftVarchar) {
+      const auto* chars = reinterpret_cast<const char*>(data);
+      Key += collator.SortKey(std::string_view(chars, ::strnlen(chars, std::size_t(Width))), Part.CaseInsensitive);
+    } else if (IsText(Part.DataType)) {
+      std::u16string text;
+      for (std::int32_t i = 0; i + 1 < Width; i += 2) {
+        const char16_t unit = char16_t(data[i] | (data[i + 1] << 8));
+        if (unit == 0) break;
+        text.push_back(unit);
+      }
+      Key += collator.SortKey(text, Part.CaseInsensitive);
+    } else {
+      const std::uint64_t number = OrderedBits(Part, data);
+      for (int shift = Part.DataType == bftSignedInt64 ? 56 : 24; shift >= 0; shift -= 8)
+        Key.push_back(char(std::uint8_t(number >> shift)));
+    }
+  }
+  if (Part.Descending)
+    for (std::size_t i = start; i < Key.size(); ++i) Key[i] = char(~std::uint8_t(Key[i]));
+}
+
+std::int32_t EntrySizeOf(const TQDBRecordKeyRef& KeyRef) {
+  return KeyRef.ShortKeySize() + KeyRef.ReferenceSize() + (KeyRef.HasTruncatedParts() ? KeyRef.FullKeySize() : 0);
+}
+
+}  // namespace
+
+TQDBBTreeLeafEntries::TQDBBTreeLeafEntries(TQDBRecordKeyRef& KeyRef, std::int64_t ExpectedCount)
+    : FKeyRef(KeyRef), FEntrySize(EntrySizeOf(KeyRef)) {
+  FBytes.reserve(std::size_t(std::max<std::int64_t>(ExpectedCount, 0) * FEntrySize));
+}
+
+std::int64_t TQDBBTreeLeafEntries::BytesFor(const TQDBRecordKeyRef& KeyRef, std::int64_t RecordCount) {
+  return RecordCount * (EntrySizeOf(KeyRef) + std::int64_t(sizeof(const std::uint8_t*)));
+}
+
+void TQDBBTreeLeafEntries::Add(const std::uint8_t* RecordBuffer, const std::uint8_t* Reference) {
+  const std::size_t at = FBytes.size();
+  FBytes.resize(at + std::size_t(FEntrySize));
+  std::uint8_t* entry = FBytes.data() + at;
+  FKeyRef.MakeShortKeyFromRecordBuffer(RecordBuffer, entry);
+  std::memcpy(entry + FKeyRef.ShortKeySize(), Reference, FKeyRef.ReferenceSize());
+  if (FKeyRef.HasTruncatedParts())
+    FKeyRef.MakeFullKeyFromRecordBuffer(RecordBuffer, entry + FKeyRef.ShortKeySize() + FKeyRef.ReferenceSize());
+}
+
+int TQDBBTreeLeafEntries::CompareKeys(const std::uint8_t* Entry1, const std::uint8_t* Entry2) const {
+  if (!FKeyRef.HasTruncatedParts()) return FKeyRef.CompareShortKeys(Entry1, Entry2, false, -1, nullptr, nullptr);
+  const std::int32_t fullKey = FKeyRef.ShortKeySize() + FKeyRef.ReferenceSize();
+  return FKeyRef.CompareFullKeys(Entry1 + fullKey, Entry2 + fullKey);
+}
+
+bool TQDBBTreeLeafEntries::SortPacked() {
+  std::int32_t bits = kPackedReferenceBits;
+  for (const TQDBKeyPart& part : FKeyRef.Parts) {
+    if (PackedBits(part) == 0) return false;
+    bits += PackedBits(part);
+  }
+  if (bits > 128 || FKeyRef.ReferenceSize() != 6) return false;
+  std::vector<std::pair<TPackedEntry, const std::uint8_t*>> packed(FOrder.size());
+  const std::int32_t keySize = FKeyRef.ShortKeySize();
+  for (std::size_t i = 0; i < FOrder.size(); ++i) {
+    const std::uint8_t* entry = FOrder[i];
+    TPackedEntry key = 0;
+    for (const TQDBKeyPart& part : FKeyRef.Parts) key = (key << PackedBits(part)) | PackPart(part, entry);
+    const std::uint32_t pageNo = std::uint32_t(GetLittleEndian<std::int32_t>(entry + keySize)) ^ 0x80000000u;
+    const std::uint16_t itemNo = GetLittleEndian<std::uint16_t>(entry + keySize + 4);
+    packed[i] = {(key << kPackedReferenceBits) | (TPackedEntry{pageNo} << 16) | itemNo, entry};
+  }
+  std::sort(packed.begin(), packed.end(),
+            [](const auto& Left, const auto& Right) { return Left.first < Right.first; });
+  for (std::size_t i = 0; i < packed.size(); ++i) FOrder[i] = packed[i].second;
+  return true;
+}
+
+const std::uint8_t* TQDBBTreeLeafEntries::WholeKey(const std::uint8_t* Entry) const {
+  return FKeyRef.HasTruncatedParts() ? Entry + FKeyRef.ShortKeySize() + FKeyRef.ReferenceSize() : Entry;
+}
+
+bool TQDBBTreeLeafEntries::SortByteKeys() {
+  for (const TQDBKeyPart& part : FKeyRef.Parts)
+    if (!IsText(part.DataType) && PackedBits(part) == 0) return false;
+  const bool whole = FKeyRef.HasTruncatedParts();
+  std::vector<std::pair<std::string, const std::uint8_t*>> keyed(FOrder.size());
+  for (std::size_t i = 0; i < FOrder.size(); ++i) {
+    const std::uint8_t* key = WholeKey(FOrder[i]);
+    keyed[i].second = FOrder[i];
+    for (const TQDBKeyPart& part : FKeyRef.Parts) {
+      const std::int32_t offset = whole ? part.OffsetInFullKeyBuffer : part.OffsetInShortKeyBuffer;
+      const std::int32_t width = (whole ? part.FullSize : part.ShortSize) - 1;
+      AppendByteKey(part, key + offset, width, keyed[i].first);
+    }
+  }
+  const std::int32_t keySize = FKeyRef.ShortKeySize(), referenceSize = FKeyRef.ReferenceSize();
+  std::sort(keyed.begin(), keyed.end(), [&](const auto& Left, const auto& Right) {
+    const int c = Left.first.compare(Right.first);
+    if (c != 0) return c < 0;
+    return TQDBBTreeKeyRef::CompareReferences(Left.second + keySize, Right.second + keySize, referenceSize) < 0;
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) FOrder[i] = keyed[i].second;
+  return true;
+}
+
+void TQDBBTreeLeafEntries::Sort() {
+  const std::size_t count = FBytes.size() / std::size_t(FEntrySize);
+  FOrder.resize(count);
+  for (std::size_t i = 0; i < count; ++i) FOrder[i] = FBytes.data() + i * std::size_t(FEntrySize);
+  if (SortPacked() || SortByteKeys()) return;
+  const std::int32_t keySize = FKeyRef.ShortKeySize(), referenceSize = FKeyRef.ReferenceSize();
+  std::sort(FOrder.begin(), FOrder.end(), [&](const std::uint8_t* Left, const std::uint8_t* Right) {
+    const int c = CompareKeys(Left, Right);
+    if (c != 0) return c < 0;
+    return TQDBBTreeKeyRef::CompareReferences(Left + keySize, Right + keySize, referenceSize) < 0;
+  });
+}
+
+bool TQDBBTreeLeafEntries::HasEqualKeys() const {
+  for (std::size_t i = 1; i < FOrder.size(); ++i)
+    if (CompareKeys(FOrder[i - 1], FOrder[i]) == 0) return true;
+  return false;
+}
+
+}  // namespace qdb

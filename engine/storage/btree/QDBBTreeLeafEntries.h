@@ -1,0 +1,49 @@
+#pragma once
+// TQDBBTreeLeafEntries: the leaf entries of an index being built over a filled table,
+// made from the records' buffers and sorted in memory in the tree's order by the key
+// reference's own comparison: the keys (by their whole values when a part is cut to a
+// width), then the references. The tree is then filled from them bottom up.
+
+#include <cstdint>
+#include <vector>
+
+namespace qdb {
+
+class TQDBRecordKeyRef;
+
+class TQDBBTreeLeafEntries {
+public:
+  // The key reference stays as it is while the entries live; room is made for
+  // ExpectedCount entries.
+  TQDBBTreeLeafEntries(TQDBRecordKeyRef& KeyRef, std::int64_t ExpectedCount);
+
+  // The bytes the entries of RecordCount records take.
+  static std::int64_t BytesFor(const TQDBRecordKeyRef& KeyRef, std::int64_t RecordCount);
+
+  void Add(const std::uint8_t* RecordBuffer, const std::uint8_t* Reference);
+  void Sort();
+  // After Sort: whether two entries have equal keys.
+  bool HasEqualKeys() const;
+  // After Sort: each entry as a leaf page holds it, the short key and the reference.
+  const std::vector<const std::uint8_t*>& InOrder() const { return FOrder; }
+
+private:
+  // Keys of integer parts only, packed with the reference into one number that orders
+  // as the tree does; false when the key cannot be packed.
+  bool SortPacked();
+  // Keys of text and integer parts only, as byte strings that order as the tree does
+  // (text by its collation key); false when a part is of another type.
+  bool SortByteKeys();
+  int CompareKeys(const std::uint8_t* Entry1, const std::uint8_t* Entry2) const;
+
+  // The entry's key with its values whole: the full key when parts are cut.
+  const std::uint8_t* WholeKey(const std::uint8_t* Entry) const;
+
+  TQDBRecordKeyRef& FKeyRef;
+  // Short key and reference; when parts are cut, the full key after them.
+  std::int32_t FEntrySize;
+  std::vector<std::uint8_t> FBytes;
+  std::vector<const std::uint8_t*> FOrder;
+};
+
+}  // namespace qdb
