@@ -85,6 +85,7 @@ TSizes StoredSizes(TBookForm& Form) {
 // Sizes gets the bodies' sizes it left.
 template <class TCommand>
 double RunOurs(benchmark::State& State, TCommand Command, TSizes& Sizes) {
+  Book();
   double seconds = 0;
   for (auto _ : State) {
     State.PauseTiming();
@@ -126,6 +127,7 @@ private:
 };
 
 void BM_CompressionOurs(benchmark::State& State) {
+  Book();
   TCompressionAnswers answers;
   gTimes.Compression = RunOurs(State, [](TBookForm& Form) { Form.ConvertImages(); }, gCompressionSizes);
 }

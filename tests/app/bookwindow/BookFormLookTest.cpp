@@ -64,12 +64,14 @@ TEST_F(BookFormLook, Screenshots) {
 
 TEST_F(BookFormLook, TemplateAndCompressionScreenshots) {
   TTestBookOptions options;
-  options.Recipes = 60;
+  options.Recipes = 400;
   options.TextStyles = 4;
   options.ParaStyles = 2;
   options.Links = true;
   options.MinBodyBytes = 200;
   options.MaxBodyBytes = 400;
+  options.PictureEvery = 3;
+  options.BitmapPictures = true;
   Book = MakeTestBook(Path, options);
   OpenWindow();
   Form->resize(900, 600);
