@@ -35,6 +35,7 @@
 #include "app/dialogs/SortForm.h"
 #include "app/settings/Config.h"
 #include "bench/support/BenchSteps.h"
+#include "bench/support/BookWindowBench.h"
 #include "bench/support/QuietBookFormHost.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/sql/expressions/QDBSQLExpressionService.h"
@@ -50,15 +51,6 @@ using larderix::TBookForm;
 constexpr int kRecipes = 50000;
 const QString kPlanted = QStringLiteral("щавель");
 constexpr std::uint16_t kFourParts = larderix::ssDescr | larderix::ssStruct | larderix::ssCook | larderix::ssComment;
-
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "book_search_bench";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication application(argc, argv);
-  return application;
-}
 
 using QuietHost = larderix::bench::TQuietBookFormHost;
 
@@ -138,14 +130,9 @@ struct TBenchBook {
 // Generated once into the temporary folder and kept for later runs.
 const TBenchBook& Book() {
   static const TBenchBook book = [] {
-    Application();
-    qdb::InitializeEngine();
-    qdb::RegisterSQLExpressionService();
-    qdb::RegisterSQLProcessorFactory();
+    larderix::bench::StartBookEngine("larderix-book-search-bench-1");
     const auto folder = std::filesystem::temp_directory_path() / "larderix-book-search-bench-1";
     std::filesystem::create_directories(folder);
-    larderix::Config = std::make_unique<larderix::TConfig>((folder / "larderix").string());
-    larderix::Config->CreateDefConfig();
     TBenchBook made{(folder / "book.lrx").string(), (folder / "plain.sqlite").string()};
     if (std::filesystem::exists(folder / "complete")) return made;
     larderix::test::TTestBookOptions options;

@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,12 +25,9 @@
 
 #include "app/bookstore/BookStreamOptions.h"
 #include "app/bookwindow/BookForm.h"
-#include "app/settings/Config.h"
 #include "engine/components/query/QDBQuery.h"
-#include "engine/components/startup/QDBEngineStartup.h"
-#include "engine/sql/expressions/QDBSQLExpressionService.h"
-#include "engine/sql/statements/QDBSQLProcessor.h"
 #include "platform/richtext/ByteArrayStream.h"
+#include "bench/support/BookWindowBench.h"
 #include "bench/support/GeneratedBook.h"
 #include "bench/support/QuietBookFormHost.h"
 
@@ -43,15 +39,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMoves = 1000;
 const char* const kBodies[4] = {"Descr", "Struct", "Cook", "Comment"};
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "book_window_bench";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication application(argc, argv);
-  return application;
-}
-
 using QuietHost = larderix::bench::TQuietBookFormHost;
 
 struct TBenchBook {
@@ -62,13 +49,7 @@ struct TBenchBook {
 
 const TBenchBook& Book() {
   static const TBenchBook book = [] {
-    Application();
-    qdb::InitializeEngine();
-    qdb::RegisterSQLExpressionService();
-    qdb::RegisterSQLProcessorFactory();
-    larderix::Config = std::make_unique<larderix::TConfig>(
-        (std::filesystem::temp_directory_path() / "larderix-book-window-bench-1" / "larderix").string());
-    larderix::Config->CreateDefConfig();
+    larderix::bench::StartBookEngine("larderix-book-window-bench-1");
     const larderix::bench::TGeneratedBook generated = larderix::bench::GeneratedBook();
     TBenchBook made{generated.Path, generated.SQLitePath, {}};
     std::mt19937 random(7);

@@ -30,6 +30,7 @@
 
 #include "app/progress/EngineText.h"
 #include "app/settings/Config.h"
+#include "bench/support/BookWindowBench.h"
 #include "bench/support/QuietBookFormHost.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/startup/QDBEngineStartup.h"
@@ -48,24 +49,9 @@ constexpr int kSections = kItems / 10;
 constexpr int kDeepestLevel = 3;  // four levels of sections
 const char* const kBodies[4] = {"Descr", "Struct", "Cook", "Comment"};
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "old_books_bench";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication application(argc, argv);
-  return application;
-}
-
 // The engine started once, and a folder of the run's files that goes with the process.
 const QTemporaryDir& Folder() {
-  [[maybe_unused]] static const bool started = [] {
-    Application();
-    qdb::InitializeEngine();
-    qdb::RegisterSQLExpressionService();
-    qdb::RegisterSQLProcessorFactory();
-    return true;
-  }();
+  larderix::bench::StartBookEngine("larderix-old-books-bench");
   static const QTemporaryDir folder;
   return folder;
 }
@@ -203,8 +189,8 @@ std::string OldBook(int Version) {
 // warning after the conversion.
 class TBoxAnswerer : public QObject {
 public:
-  TBoxAnswerer() { Application().installEventFilter(this); }
-  ~TBoxAnswerer() override { Application().removeEventFilter(this); }
+  TBoxAnswerer() { larderix::bench::BenchApplication().installEventFilter(this); }
+  ~TBoxAnswerer() override { larderix::bench::BenchApplication().removeEventFilter(this); }
   TBoxAnswerer(const TBoxAnswerer&) = delete;
   TBoxAnswerer& operator=(const TBoxAnswerer&) = delete;
 
@@ -324,8 +310,6 @@ void BM_ConvertOldBook(benchmark::State& state) {
   const int version = int(state.range(0));
   TVersionRun& run = gRuns[version];
   Folder();
-  larderix::Config = std::make_unique<larderix::TConfig>(InFolder("larderix"));
-  larderix::Config->CreateDefConfig();
   const std::string oldBook = OldBook(version);
   run.Book = InFolder("converted-v" + std::to_string(version) + ".lrx");
   for (auto _ : state) {

@@ -224,6 +224,11 @@ void TBookForm::SetFileName(const std::string& Value) {
 void TBookForm::SetCaption(const std::string& NewCaption) { setWindowTitle(QString::fromStdString(NewCaption)); }
 
 void TBookForm::closeEvent(QCloseEvent* Event) {
+  // Closing would take the book from under the run, which goes on when this returns.
+  if (LongRunning()) {
+    Event->ignore();
+    return;
+  }
   bool closes = true;
   CatchAtEdge(this, [&] {
     if (isModified && !PostCurrentItem()) {

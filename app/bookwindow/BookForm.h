@@ -31,6 +31,7 @@
 #include "app/bookwindow/TreeNode.h"
 #include "app/bookwindow/TreeNodeOrder.h"
 #include "app/bookwindow/TreeRows.h"
+#include "app/progress/InputGuard.h"
 #include "app/settings/Config.h"
 #include "engine/components/query/QDBQuery.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
@@ -124,6 +125,9 @@ public:
   void GotoLink(const std::u16string& Link);
   // The ID of the item the editors hold; 0 for none.
   std::int32_t ShownItemID() const { return FShownID; }
+  // Whether a run over the book's rows holds the window: until it ends, the window
+  // neither closes nor takes another command, whoever asks.
+  bool LongRunning() const { return FLongRuns > 0; }
   // The pictures of HTML pastes, fetched through the main window; their cache is
   // DownloadedImages.
   TPastedPictures PastedPictures = NewPastedPictures();
@@ -404,7 +408,22 @@ public:
   bool LocateItem(std::int32_t ID);
 
 private:
+  // Holds the window for a run over its rows: the input guard refuses the user's
+  // input, LongRunning what the program itself queued meanwhile.
+  class TLongRun {
+  public:
+    explicit TLongRun(TBookForm& Form) : FForm(Form) { ++FForm.FLongRuns; }
+    ~TLongRun() { --FForm.FLongRuns; }
+    TLongRun(const TLongRun&) = delete;
+    TLongRun& operator=(const TLongRun&) = delete;
+
+  private:
+    TBookForm& FForm;
+    TInputGuard FGuard;
+  };
+
   TBookFormHost& FHost;
+  int FLongRuns = 0;
   std::string FAlias;
   // While the tree is built: the top-level nodes made so far, not yet in the tree.
   QList<QTreeWidgetItem*> FDetachedTopLevel;

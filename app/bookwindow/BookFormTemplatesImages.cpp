@@ -37,7 +37,7 @@ void TBookForm::ConvertCurrentImages() {
 }
 
 void TBookForm::ConvertAllImages() {
-  TInputGuard guard;
+  TLongRun run(*this);
   if (!PostCurrentItem()) return;
   const int count = TblRecipes.RecordCount();
   TVisual visual(this);

@@ -54,7 +54,7 @@ void TBookForm::TplCurrent() {
 }
 
 void TBookForm::TplAll() {
-  TInputGuard guard;
+  TLongRun run(*this);
   if (!PostCurrentItem()) return;
   TVisual visual(this);
   visual.Start("Форматирование", "Применяю шаблон...", TVisual::kStopButton, TblRecipes.RecordCount());

@@ -8,9 +8,7 @@ namespace larderix {
 
 const char* const ApplicationTitle = "Ларедикс 0.7.4";
 
-namespace {
-
-QString BoxText(const std::string& Text) {
+QString DisplayLines(const std::string& Text) {
   QString text = QString::fromStdString(Text);
   // A line feed and a carriage return together, in either order, make one break.
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -19,17 +17,15 @@ QString BoxText(const std::string& Text) {
   return text;
 }
 
-}  // namespace
-
 void ShowMessageBox(QWidget* Parent, const std::string& Caption, const std::string& Text, QMessageBox::Icon Icon) {
-  QMessageBox box(Icon, QString::fromStdString(Caption), BoxText(Text), QMessageBox::NoButton, Parent);
+  QMessageBox box(Icon, QString::fromStdString(Caption), DisplayLines(Text), QMessageBox::NoButton, Parent);
   box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
   box.exec();
 }
 
 bool AskYesNo(QWidget* Parent, const std::string& Caption, const std::string& Text, QMessageBox::Icon Icon,
               bool DefaultYes) {
-  QMessageBox box(Icon, QString::fromStdString(Caption), BoxText(Text), QMessageBox::NoButton, Parent);
+  QMessageBox box(Icon, QString::fromStdString(Caption), DisplayLines(Text), QMessageBox::NoButton, Parent);
   QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
   box.setDefaultButton(DefaultYes ? yes : no);

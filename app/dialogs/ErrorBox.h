@@ -15,6 +15,10 @@ namespace larderix {
 
 extern const char* const ApplicationTitle;
 
+// Text as shown on screen: a line feed and a carriage return, together in either order
+// or alone, make one line break.
+QString DisplayLines(const std::string& Text);
+
 // A box with an OK button.
 void ShowMessageBox(QWidget* Parent, const std::string& Caption, const std::string& Text, QMessageBox::Icon Icon);
 // A question answered "Да" (true) or "Нет"; DefaultYes chooses the default button.

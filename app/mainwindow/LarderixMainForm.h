@@ -76,7 +76,8 @@ public:
 
   // The book windows, front first.
   QList<TBookForm*> FrameOrder() const;
-  // The book window the commands go to: the area's current one, or null.
+  // The book window the commands go to: the area's current one, or null (also while it
+  // runs over its rows).
   TBookForm* ActiveBookForm() const;
 
   // The active book window's focused recipe editor (one on a shown page), or null.

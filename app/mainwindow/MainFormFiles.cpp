@@ -50,7 +50,8 @@ QList<TBookForm*> TLarderixMainForm::FrameOrder() const {
 
 TBookForm* TLarderixMainForm::ActiveBookForm() const {
   auto* form = qobject_cast<TBookForm*>(MdiArea->currentSubWindow());
-  return form && !form->isHidden() ? form : nullptr;
+  // A window running over its rows takes no command until the run ends.
+  return form && !form->isHidden() && !form->LongRunning() ? form : nullptr;
 }
 
 void TLarderixMainForm::ActivateFromOutside() {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/dialogs/ErrorBox.h"
 #include "app/dialogs/WindowPlacement.h"
 #include "platform/os/Clock.h"
 
@@ -24,10 +25,14 @@ TVisual::TVisual(QWidget* Owner)
   Label1->setAlignment(Qt::AlignCenter);
   Label1->setWordWrap(true);
   auto* panelLayout = new QVBoxLayout(Panel1);
+  // Narrow margins leave the panel room for a text of two lines in the fixed height.
+  panelLayout->setContentsMargins(4, 2, 4, 2);
   panelLayout->addWidget(Label1);
   Progress->setTextVisible(false);
   btnStop->setDefault(true);
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setSpacing(4);
   layout->addWidget(Panel1, 1);
   layout->addWidget(Progress);
   layout->addWidget(btnStop, 0, Qt::AlignHCenter);
@@ -43,7 +48,7 @@ void TVisual::Start(const std::string& aCaption, const std::string& aText, unsig
   StartVisualTime = plat::Clock().TickCount();
   LastVisualTime = StartVisualTime;
   setWindowTitle(QString::fromStdString(aCaption));
-  Label1->setText(QString::fromStdString(aText));
+  Label1->setText(DisplayLines(aText));
   NextText.clear();
   Timer->start(kTimerMS);
   Progress->setRange(0, Count < 0 ? 0 : Count);
@@ -78,7 +83,7 @@ void TVisual::TimerTimer() {
   }
   LastVisualTime = now;
   if (!NextText.empty()) {
-    Label1->setText(QString::fromStdString(NextText));
+    Label1->setText(DisplayLines(NextText));
     NextText.clear();
   }
 }

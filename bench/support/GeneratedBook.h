@@ -2,11 +2,13 @@
 // The book of 50,000 recipes that the book window's benchmarks share (four bodies of
 // 0.5 to 2 KB in several styles, links, a picture in one recipe in ten, in 20 sections
 // of 10 sub-sections each), with the same rows in a SQLite file. It is generated once
-// into the temporary folder and kept for later runs; the engine must be running.
+// into the temporary folder and kept for later runs; the engine must be running. A
+// benchmark that needs other pictures names a folder of its own and sets them.
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/support/testbook/MakeTestBook.h"
@@ -21,8 +23,10 @@ struct TGeneratedBook {
   int Recipes = 50000;
 };
 
-inline TGeneratedBook GeneratedBook() {
-  const auto folder = std::filesystem::temp_directory_path() / "larderix-book-window-bench-1";
+inline TGeneratedBook GeneratedBook(
+    const std::string& Folder = "larderix-book-window-bench-1",
+    const std::function<void(larderix::test::TTestBookOptions&)>& Pictures = {}) {
+  const auto folder = std::filesystem::temp_directory_path() / Folder;
   std::filesystem::create_directories(folder);
   TGeneratedBook book{(folder / "book.lrx").string(), (folder / "book.sqlite").string()};
   const auto done = folder / "complete";
@@ -38,6 +42,7 @@ inline TGeneratedBook GeneratedBook() {
   options.Links = true;
   options.PictureEvery = 10;
   options.SQLiteFile = book.SQLitePath;
+  if (Pictures) Pictures(options);
   const auto start = std::chrono::steady_clock::now();
   larderix::test::MakeTestBook(book.Path, options);
   std::printf("generated the book in %.1f s\n",

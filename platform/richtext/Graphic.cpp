@@ -160,7 +160,7 @@ TGraphic TGraphic::MakeJpeg(int Quality, bool Progressive) const {
     QPainter painter(&canvas);
     Draw(painter, QRectF(0, 0, FWidth, FHeight));
   }
-  return EncodeJpeg(canvas, Quality, Progressive);
+  return WriteJpeg(canvas, Quality, Progressive);
 }
 
 TGraphic TGraphic::EncodeJpeg(const QImage& Image, int Quality, bool Progressive) {
@@ -171,16 +171,20 @@ TGraphic TGraphic::EncodeJpeg(const QImage& Image, int Quality, bool Progressive
     QPainter painter(&canvas);
     painter.drawImage(0, 0, Image);
   }
+  return WriteJpeg(canvas, Quality, Progressive);
+}
+
+TGraphic TGraphic::WriteJpeg(const QImage& Opaque, int Quality, bool Progressive) {
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(Quality);
   writer.setProgressiveScanWrite(Progressive);
-  if (!writer.write(canvas))
+  if (!writer.write(Opaque))
     throw EInvalidGraphic(plat::Format("Не удалось сделать JPEG: %s", {writer.errorString().toStdString()}));
-  return TGraphic(TGraphicFormat::gfJPEG, std::vector<std::uint8_t>(jpeg.begin(), jpeg.end()), canvas.width(),
-                  canvas.height());
+  return TGraphic(TGraphicFormat::gfJPEG, std::vector<std::uint8_t>(jpeg.begin(), jpeg.end()), Opaque.width(),
+                  Opaque.height());
 }
 
 bool TGraphic::operator==(const TGraphic& Other) const {

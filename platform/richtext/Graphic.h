@@ -63,6 +63,9 @@ public:
   bool operator==(const TGraphic& Other) const;
 
 private:
+  // The JPEG of an image without transparency.
+  static TGraphic WriteJpeg(const QImage& Opaque, int Quality, bool Progressive);
+
   TGraphicFormat FFormat;
   std::vector<std::uint8_t> FBytes;
   int FWidth;

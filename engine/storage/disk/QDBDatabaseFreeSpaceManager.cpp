@@ -77,7 +77,7 @@ bool TQDBDatabaseFreeSpaceManager::HoldsFileAlone() const { return !LPageManager
 template <class Work>
 auto TQDBDatabaseFreeSpaceManager::WithMapPages(Work work) {
   struct TDropMapPages {
-    std::vector<std::unique_ptr<TQDBPage>>& Pages;
+    std::map<std::int32_t, std::unique_ptr<TQDBPage>>& Pages;
     bool Keep;
     ~TDropMapPages() {
       if (!Keep) Pages.clear();
@@ -367,28 +367,26 @@ void TQDBDatabaseFreeSpaceManager::TruncateFreeTail() {
 
 void TQDBDatabaseFreeSpaceManager::ForgetMapPagesFrom(std::int32_t PageNo) {
   FFullEAMsBelow = 0;
-  std::erase_if(FMapPages, [&](const auto& page) { return page->PageNo() >= PageNo; });
+  FMapPages.erase(FMapPages.lower_bound(PageNo), FMapPages.end());
 }
 
 void TQDBDatabaseFreeSpaceManager::WriteChangedMapPages() {
-  for (const auto& page : FMapPages)
+  for (const auto& [pageNo, page] : FMapPages)
     if (page->IsDirty()) WritePageNow(*page);
 }
 
 TQDBPage* TQDBDatabaseFreeSpaceManager::FindMapPage(std::int32_t PageNo) const {
-  for (const auto& page : FMapPages)
-    if (page->PageNo() == PageNo) return page.get();
-  return nullptr;
+  const auto found = FMapPages.find(PageNo);
+  return found == FMapPages.end() ? nullptr : found->second.get();
 }
 
 TQDBPage& TQDBDatabaseFreeSpaceManager::CreatePage(std::int32_t PageNo, std::uint16_t PageType) {
-  std::erase_if(FMapPages, [&](const auto& page) { return page->PageNo() == PageNo; });
   auto page = std::make_unique<TQDBPage>(&LPageManager);
   page->SetPageNo(PageNo);
   page->SetSessionID(-2);
   page->AllocPageBuffer();
   SetPageType(page->PageHeader(), PageType);
-  return *FMapPages.emplace_back(std::move(page));
+  return *(FMapPages[PageNo] = std::move(page));
 }
 
 TQDBPage& TQDBDatabaseFreeSpaceManager::ReadPage(std::int32_t PageNo, std::uint16_t PageType, std::int32_t ErrorCode) {
@@ -399,7 +397,7 @@ TQDBPage& TQDBDatabaseFreeSpaceManager::ReadPage(std::int32_t PageNo, std::uint1
     read->SetSessionID(-2);
     if (!LPageManager.InternalReadPage(*read))
       throw EQDBException(20299, "Error reading database file page. Page No: %d, type %d", {PageNo, int(PageType)});
-    page = FMapPages.emplace_back(std::move(read)).get();
+    page = (FMapPages[PageNo] = std::move(read)).get();
   }
   CheckPageType(GetPageType(page->PageHeader()), PageType, ErrorCode);
   return *page;

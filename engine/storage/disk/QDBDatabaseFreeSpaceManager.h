@@ -16,6 +16,7 @@
 // page is always in the file.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -114,7 +115,9 @@ private:
   std::int32_t FLastUsedPageNo;
   std::int32_t FTotalPageCount;
   bool FSuppressDBHeaderErrors = false;
-  std::vector<std::unique_ptr<TQDBPage>> FMapPages;
+  // By page number: a commit of many rows looks its map pages up for every page it
+  // takes or gives back.
+  std::map<std::int32_t, std::unique_ptr<TQDBPage>> FMapPages;
   // The EAM pages below this index had no extent with room when last searched. Lowered
   // by every release here, and forgotten when another process may have released pages
   // (the header's commit counter moved), it spares a growing file a pass over all its

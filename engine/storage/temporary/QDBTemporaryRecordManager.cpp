@@ -80,9 +80,7 @@ void TQDBTemporaryRecordManager::TakeBackAddedRecord(std::int32_t, TQDBPageItemI
 
 void TQDBTemporaryRecordManager::AddToCache(const std::uint8_t* RecordBuffer) {
   if (FCachedRecordCount == FAllocatedRecordCount) {
-    // The cache grows by half its size (at least the step), so that filling it moves
-    // each record a bounded number of times however many records come.
-    std::int64_t grown = FAllocatedRecordCount + std::max<std::int64_t>(FAllocRecordsBy, FAllocatedRecordCount / 2);
+    std::int64_t grown = FAllocatedRecordCount + FAllocRecordsBy;
     if (!FDisableTempFiles) grown = std::min(grown, FMaxCachedRecordCount);
     // The count changes only once the block is there, so a refused growth leaves the
     // cache as it was.

@@ -1,6 +1,8 @@
 // Pictures of the item's pages for a person to look at, written only when
 // LARDERIX_SCREENSHOTS names a folder: a recipe composed in the view, the editing
-// pages of a recipe and of a section, and a pasted picture's placeholder.
+// pages of a recipe and of a section, and a pasted picture's placeholder; the
+// compression dialog, the progress window of a run over every row, a recipe in the
+// view before and after the template, and the box at the end of a compression.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -9,22 +11,36 @@
 #include <QComboBox>
 #include <QMimeData>
 
+#include <QButtonGroup>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include <cstdlib>
 
+#include "app/dialogs/ConvertImagesForm.h"
 #include "tests/app/bookwindow/ItemWindow.h"
+#include "tests/app/bookwindow/ProgressSteps.h"
 
 namespace larderix::test {
 namespace {
 
-using BookFormLook = ItemWindowTest;
+class BookFormLook : public ItemWindowTest {
+protected:
+  void SetUp() override {
+    ItemWindowTest::SetUp();
+    Folder = std::getenv("LARDERIX_SCREENSHOTS");
+    if (Folder == nullptr) GTEST_SKIP() << "LARDERIX_SCREENSHOTS names no folder";
+  }
+  void Save(QWidget& Widget, const char* Name) {
+    QApplication::processEvents();
+    EXPECT_TRUE(Widget.grab().save(QString::fromUtf8(Folder) + QLatin1Char('/') + QLatin1String(Name)));
+  }
+  const char* Folder = nullptr;
+};
 
 TEST_F(BookFormLook, Screenshots) {
-  const char* folder = std::getenv("LARDERIX_SCREENSHOTS");
-  if (folder == nullptr) GTEST_SKIP() << "LARDERIX_SCREENSHOTS names no folder";
-  const auto save = [&](QWidget& Widget, const char* Name) {
-    QApplication::processEvents();
-    EXPECT_TRUE(Widget.grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QLatin1String(Name)));
-  };
+  const auto save = [&](QWidget& Widget, const char* Name) { Save(Widget, Name); };
   OpenWindow();
   Select(2);
   save(*Form, "view-recipe.png");
@@ -44,6 +60,48 @@ TEST_F(BookFormLook, Screenshots) {
   Form->edDescr->setFocus();
   Form->edDescr->paste();
   save(*Form, "placeholder.png");
+}
+
+TEST_F(BookFormLook, TemplateAndCompressionScreenshots) {
+  TTestBookOptions options;
+  options.Recipes = 400;
+  options.TextStyles = 4;
+  options.ParaStyles = 2;
+  options.Links = true;
+  options.MinBodyBytes = 200;
+  options.MaxBodyBytes = 400;
+  options.PictureEvery = 3;
+  options.BitmapPictures = true;
+  Book = MakeTestBook(Path, options);
+  OpenWindow();
+  Form->resize(900, 600);
+  Select(2);
+  Save(*Form, "template-before.png");
+  Form->TplCurrent();
+  Save(*Form, "template-after.png");
+
+  Boxes.Then([&](QWidget& Dialog) {
+    Save(Dialog, "compression-dialog.png");
+    dynamic_cast<TConvertImagesForm&>(Dialog).ScopeButtons->button(1)->click();
+    dynamic_cast<TConvertImagesForm&>(Dialog).OkButton->click();
+  });
+  Boxes.Then([&](QWidget& Box) {
+    Save(Box, "compression-finished.png");
+    Box.close();
+  });
+  // Once the progress window shows, its picture is taken and Stop pressed.
+  TSteppingClock clock;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    auto* visual = Form->findChild<TVisual*>();
+    if (visual == nullptr || !visual->isVisible() || visual->Progress->value() < 2) return;
+    stopper.stop();
+    Save(*visual, "compression-progress.png");
+    visual->btnStop->click();
+  });
+  stopper.start(0);
+  Form->ConvertImages();
+  EXPECT_EQ(Boxes.Left(), 0u);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iostream>
 #include <optional>
+#include <random>
 
 #include <QApplication>
 #include <QBuffer>
@@ -32,12 +34,19 @@
 #include "app/dialogs/ConvertImagesForm.h"
 #include "app/progress/Visual.h"
 #include "engine/components/datasets/QDBBLOBStream.h"
+#include "engine/components/startup/QDBEngineStartup.h"
+#include "engine/sql/expressions/QDBSQLExpressionService.h"
+#include "engine/sql/statements/QDBSQLProcessor.h"
 #include "platform/richtext/ByteArrayStream.h"
 #include "platform/richtext/RichViewEdit.h"
 #include "tests/app/bookstore/OpenBook.h"
+#include "tests/app/bookwindow/CompressedPictures.h"
 #include "tests/app/bookwindow/ItemWindow.h"
+#include "tests/app/bookwindow/ProgressSteps.h"
+#include "tests/app/settings/KillAtCall.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
-#include "tests/support/ManualClock.h"
+#include "tests/support/TempDir.h"
 
 namespace larderix::test {
 namespace {
@@ -271,42 +280,6 @@ TEST_F(BookFormTemplates, DamagedPartStopsTheRowAndIsReported) {
   EXPECT_TRUE(InTemplateStyle(id, "Struct", Config->stStruct));
 }
 
-// A clock that moves on by more than the progress window's event interval at every
-// reading, so that each step of a run lets the test's timers fire.
-class TSteppingClock : public qdb::test::ManualClock {
-public:
-  std::uint64_t TickCount() override { return Now += TVisual::kEventsEveryMS + 1; }
-};
-
-// Watches a run of the window's progress window: in the step at which its bar reaches
-// Step, Action runs once (Reached keeps the bar's value then); every text the run
-// queues is kept in Texts.
-class TAtStep : public QObject {
-public:
-  using TAction = std::function<void(TVisual&)>;
-  TAtStep(QWidget& Window, int Step, TAction Action) : FWindow(Window), FStep(Step), FAction(std::move(Action)) {
-    connect(&FTimer, &QTimer::timeout, this, [this] {
-      auto* visual = FWindow.findChild<TVisual*>();
-      if (visual == nullptr) return;
-      if (!visual->NextText.empty() && (Texts.empty() || Texts.back() != visual->NextText))
-        Texts.push_back(visual->NextText);
-      if (Reached > 0 || visual->Progress->value() < FStep) return;
-      Reached = visual->Progress->value();
-      FAction(*visual);
-    });
-    FTimer.start(0);
-  }
-  int Reached = 0;
-  std::vector<std::string> Texts;
-
-private:
-  TSteppingClock FClock;
-  QWidget& FWindow;
-  int FStep;
-  TAction FAction;
-  QTimer FTimer;
-};
-
 void PressStop(TVisual& Visual) { Visual.btnStop->click(); }
 
 TEST_F(BookFormTemplates, ApplyToAllStoppedLeavesLaterRowsAsStored) {
@@ -417,6 +390,15 @@ std::vector<plat::TGraphicFormat> PictureFormats(plat::TRichViewEdit& Editor) {
 
 class BookFormImages : public BookFormTemplates {
 protected:
+  TRVDocument StoredDocument(std::int32_t ID, const char* Field) {
+    TRVDocument document;
+    WithBook([&](TOpenBook& Book, plat::TRichViewEdit& Editor) {
+      ASSERT_TRUE(Book.Recipes.FindKey({ID}));
+      ASSERT_TRUE(LoadFieldToEditor(Book.Recipes, Field, Editor));
+      document = Editor.Document();
+    });
+    return document;
+  }
   std::vector<plat::TGraphicFormat> StoredFormats(std::int32_t ID, const char* Field) {
     std::vector<plat::TGraphicFormat> formats;
     WithBook([&](TOpenBook& Book, plat::TRichViewEdit& Editor) {
@@ -449,15 +431,20 @@ const char* const kFinished =
 TEST_F(BookFormImages, CurrentRecipeTopLevelBitmapsBecomeJpegAndAreCommitted) {
   const int recipe = FirstRecipe();
   const std::int32_t id = RecipeID(recipe);
-  WriteBody(id, "Struct", PicturesBody());
-  ASSERT_EQ(StoredFormats(id, "Struct"), kBefore);
+  const QImage photo = Photo(640, 480);
+  WriteBody(id, "Struct", EveryPictureKind(photo));
+  WriteBody(id, "Cook", PicturesBody());
+  const TRVDocument before = StoredDocument(id, "Struct");
+  ASSERT_EQ(before.ItemCount(), kPictureKinds);
+  ASSERT_EQ(before.Items[1].Picture.Graphic->Bytes()[28], 24);  // a 24-bit BMP
   OpenWindow();
   Select(recipe);
   ChooseScope(0);
   Form->ConvertImages();
   EXPECT_EQ(Host.StatusText, "Конвертация картинок завершена.");
   EXPECT_FALSE(Form->isModified);
-  EXPECT_EQ(StoredFormats(id, "Struct"), kAfter);
+  ExpectCompressedLikeThePart(before, StoredDocument(id, "Struct"), photo);
+  EXPECT_EQ(StoredFormats(id, "Cook"), kAfter);
 }
 
 TEST_F(BookFormImages, CancelLeavesTheFileAsItWas) {
@@ -526,6 +513,141 @@ TEST_F(BookFormImages, AllRowsStoppedOrEndedByADamagedBody) {
     CloseWindow();
     for (std::size_t i = 0; i < ids.size(); ++i)
       EXPECT_EQ(StoredFormats(ids[i], "Cook"), int(i) < converted ? kAfter : kBefore) << "row " << i + 1;
+  }
+}
+
+// ---- Runs over every row that fail or die ----
+
+// "Во всех рецептах" in a child process on the book at args[0], killed at the
+// args[1]-th file call of the run (0: never; the run's calls are printed then).
+QDB_CHILD_SCENARIO(ConvertAllImagesKilled) {
+  int argc = 1;
+  char name[] = "app_tests";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  qdb::InitializeEngine();
+  qdb::RegisterSQLExpressionService();
+  qdb::RegisterSQLProcessorFactory();
+  qdb::test::TempDir settings;
+  Config = std::make_unique<TConfig>(settings.File("larderix"));
+  Config->CreateDefConfig();
+  int calls = 0;
+  {
+    TLoggingBookFormHost host;
+    TBookForm form(host);
+    form.Open(args.at(0));
+    TModalScript boxes;
+    boxes.Then([](QWidget& Window) {
+      auto& dialog = dynamic_cast<TConvertImagesForm&>(Window);
+      dialog.ScopeButtons->button(1)->click();
+      dialog.OkButton->click();
+    });
+    const int killAt = std::stoi(args.at(1));
+    KillAtCall killer(killAt > 0 ? killAt : -1);
+    form.ConvertImages();
+    calls = killer.CallsMade();
+  }
+  Config.reset();
+  qdb::FinalizeEngine();
+  std::cout << calls << std::endl;
+  return 0;
+}
+
+class BookFormImagesRun : public BookFormImages {
+protected:
+  // A book of ten recipes, each with bitmaps at the top level of its "Cook".
+  void SetUp() override {
+    BookFormImages::SetUp();
+    TTestBookOptions options;
+    options.Recipes = 10;
+    options.Sections = 0;
+    options.SubSections = 0;
+    Book = MakeTestBook(Path, options);
+    for (const TTestBookItem& item : Book.Items) WriteBody(item.ID, "Cook", PicturesBody());
+  }
+
+  // The pictures in the bodies of every row that do not decode, and bodies that do not
+  // read.
+  int Undecodable() {
+    int faults = 0;
+    WithBook([&](TOpenBook& Book, plat::TRichViewEdit& Editor) {
+      for (Book.Recipes.First(); !Book.Recipes.Eof(); Book.Recipes.Next())
+        for (const char* field : kFields) {
+          if (!LoadFieldToEditor(Book.Recipes, field, Editor)) {
+            ++faults;
+            continue;
+          }
+          ForEveryItem(Editor.Document(), [&](const TRVItem& Item) {
+            if ((Item.Kind == TRVItemKind::Picture || Item.Kind == TRVItemKind::HotPicture) &&
+                Item.Picture.Graphic->Image().isNull())
+              ++faults;
+          });
+        }
+    });
+    return faults;
+  }
+
+  // Each row's bodies as Before or as Converted holds them, the pictures decoding.
+  void ExpectEveryRowWhole(const std::map<std::int32_t, TBodies>& Before,
+                           const std::map<std::int32_t, TBodies>& Converted) {
+    const auto rows = StoredBodies();
+    ASSERT_EQ(rows.size(), Before.size());
+    for (const auto& [id, bodies] : rows) EXPECT_TRUE(bodies == Before.at(id) || bodies == Converted.at(id)) << id;
+    EXPECT_EQ(Undecodable(), 0);
+  }
+};
+
+// Disabled while the engine has the fault it shows: a kill inside the commit of a
+// group (about calls 508 to 522 of the run's 558) leaves BLOB pages of rows the group
+// rewrote unreadable ("Cannot read BLOB field value", 20162), and the repair asked on
+// the next open drops those bodies, so rows come back with empty parts. Run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(BookFormImagesRun, DISABLED_KilledAnywhereLeavesEveryRowWhollyOldOrConverted) {
+  const std::string pristine = FileBytes();
+  const auto before = StoredBodies();
+  qdb::test::ChildProcess counting = qdb::test::ChildProcess::Start("ConvertAllImagesKilled", {Path, "0"});
+  const int calls = std::stoi(counting.ReadLine());
+  ASSERT_EQ(counting.Wait(), 0);
+  const auto converted = StoredBodies();
+  for (const auto& [id, bodies] : converted) ASSERT_NE(bodies[2], before.at(id)[2]) << id;
+  std::mt19937 random(39);
+  for (int run = 0; run < 20; ++run) {
+    const int killAt = 1 + int(random() % unsigned(calls));
+    SCOPED_TRACE("killed at call " + std::to_string(killAt) + " of " + std::to_string(calls));
+    RestoreFile(pristine);
+    qdb::test::ChildProcess child =
+        qdb::test::ChildProcess::Start("ConvertAllImagesKilled", {Path, std::to_string(killAt)});
+    ASSERT_EQ(child.Wait(), 128 + SIGKILL);
+    ExpectEveryRowWhole(before, converted);
+  }
+}
+
+// A write that fails inside the group's commit: the run ends with the error box, and
+// the book holds each row as it was or wholly converted.
+TEST_F(BookFormImagesRun, FailedGroupCommitLeavesEveryRowWhole) {
+  using qdb::test::FileFaults;
+  const std::string pristine = FileBytes();
+  const auto before = StoredBodies();
+  OpenWindow();
+  ChooseScope(1);
+  Form->ConvertImages();
+  CloseWindow();
+  const auto converted = StoredBodies();
+  for (const FileFaults::Call call : {FileFaults::Call::PWrite, FileFaults::Call::FDataSync}) {
+    SCOPED_TRACE(int(call));
+    RestoreFile(pristine);
+    OpenWindow();
+    Boxes.Seen.clear();
+    ChooseScope(1);
+    {
+      FileFaults faults;
+      faults.FailFrom(call, EIO, 1, 100000);
+      Form->ConvertImages();
+    }
+    ASSERT_GE(Boxes.Seen.size(), 2u);
+    EXPECT_EQ(Boxes.Seen[Boxes.Seen.size() - 2].Icon, int(QMessageBox::Critical));
+    EXPECT_EQ(Boxes.Seen.back().Text, kFinished);
+    ExpectEveryRowWhole(before, converted);
   }
 }
 

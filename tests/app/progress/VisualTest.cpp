@@ -105,7 +105,7 @@ TEST_F(VisualTest, AnOperationOfNoStepsThatEndsAtOnceNeverShowsTheWindow) {
 TEST_F(VisualTest, ThreeTextsWithinHalfASecondShowOnlyTheLast) {
   Visual.Start("Поиск", "Подождите пожалуйста...", 3, 10);
   PassHalfASecond();
-  for (const char* text : {"первый", "второй", "третий"}) {
+  for (const char* text : {"первый", "второй", "третий\n\r обработано 2 из 10 записей."}) {
     Visual.SetText(text);
     Clock.Now += 100;
     Visual.TimerTimer();
@@ -113,7 +113,8 @@ TEST_F(VisualTest, ThreeTextsWithinHalfASecondShowOnlyTheLast) {
   EXPECT_EQ(Visual.Label1->text(), QString("Подождите пожалуйста..."));
   Clock.Now += 200;
   Visual.TimerTimer();
-  EXPECT_EQ(Visual.Label1->text(), QString("третий"));
+  // The two characters of a line break make one, as in the boxes.
+  EXPECT_EQ(Visual.Label1->text(), QString("третий\n обработано 2 из 10 записей."));
   EXPECT_TRUE(Visual.NextText.empty());
 }
 

@@ -11,12 +11,17 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QString>
 
 #include "app/bookstore/BookItemTypes.h"
+
+namespace plat {
+class TGraphic;
+}
 
 namespace larderix::test {
 
@@ -35,8 +40,10 @@ struct TTestBookOptions {
   // A link to the previous recipe ("recipe:" ID) and one to a web page in every
   // description.
   bool Links = false;
-  // A picture in the description of one recipe in PictureEvery (0: none).
+  // A picture in the description of one recipe in PictureEvery (0: none): a 32×24
+  // PNG, or with BitmapPictures a 640×480 24-bit BMP.
   int PictureEvery = 0;
+  bool BitmapPictures = false;
   // A table in the ingredients of one recipe in TableEvery (0: none).
   int TableEvery = 0;
   // Each word planted as a paragraph of its own into one recipe in PlantEvery, word i
@@ -76,5 +83,8 @@ struct TTestBook {
 // Writes the book at FileName (replacing a book there). Needs the engine started and
 // a QApplication (the bodies are made in a hidden editor).
 TTestBook MakeTestBook(const std::string& FileName, const TTestBookOptions& Options);
+
+// The picture the recipes get: the 32×24 PNG, or the 640×480 24-bit BMP.
+std::shared_ptr<const plat::TGraphic> TestBookPicture(bool Bitmap);
 
 }  // namespace larderix::test

@@ -15,18 +15,22 @@ const char16_t* const kWords[] = {u"мука",  u"сахар",    u"масло",
                                   u"рис",   u"варить",   u"жарить",  u"смешать",  u"добавить", u"нарезать",
                                   u"минут", u"до",       u"готовности", u"на",     u"медленном", u"огне"};
 
-std::shared_ptr<const plat::TGraphic> TestPicture() {
-  QImage image(32, 24, QImage::Format_RGB32);
-  image.fill(QColor(0x30, 0x90, 0x50));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return std::make_shared<plat::TGraphic>(plat::TGraphicFormat::gfPNG,
-                                          std::vector<std::uint8_t>(png.begin(), png.end()), 32, 24);
-}
-
 }  // namespace
+
+std::shared_ptr<const plat::TGraphic> TestBookPicture(bool Bitmap) {
+  const int width = Bitmap ? 640 : 32, height = Bitmap ? 480 : 24;
+  QImage image(width, height, Bitmap ? QImage::Format_RGB888 : QImage::Format_RGB32);
+  image.fill(QColor(0x30, 0x90, 0x50));
+  // A gradient, so that a photo's encoder has detail to keep.
+  for (int y = 0; Bitmap && y < height; ++y)
+    for (int x = 0; x < width; x += 2) image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, (x + y) % 256));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, Bitmap ? "BMP" : "PNG");
+  return std::make_shared<plat::TGraphic>(Bitmap ? plat::TGraphicFormat::gfBitmap : plat::TGraphicFormat::gfPNG,
+                                          std::vector<std::uint8_t>(bytes.begin(), bytes.end()), width, height);
+}
 
 TTestBookBodies::TTestBookBodies(const TTestBookOptions& Options, plat::TRVStyle& Sheet)
     : FOptions(Options), FEditor(Sheet), FRandom(Options.Seed) {
@@ -112,10 +116,11 @@ TRecipeBodies TTestBookBodies::Recipe(int Index, std::int32_t PreviousID) {
     FEditor.AddItem(web, 0);
   }
   if (FOptions.PictureEvery > 0 && Index % FOptions.PictureEvery == 0) {
-    static const std::shared_ptr<const plat::TGraphic> picture = TestPicture();
+    static const std::shared_ptr<const plat::TGraphic> picture = TestBookPicture(false);
+    static const std::shared_ptr<const plat::TGraphic> bitmap = TestBookPicture(true);
     plat::TRVItem item;
     item.Kind = plat::TRVItemKind::Picture;
-    item.Picture.Graphic = picture;
+    item.Picture.Graphic = FOptions.BitmapPictures ? bitmap : picture;
     FEditor.AddItem(item, 0);
     bodies.Picture = true;
   }

@@ -138,9 +138,8 @@ TEST_F(TemporaryRecordManagerTest, RecordBeyondTheBudgetWaitsInTempPage) {
   ExpectRecords(records, 6);
 }
 
-// The cache grows by half its size, at least AllocRecordsBy slots (1000, 2000, 3000,
-// 4500, 6750), up to the budget, never beyond it; with temporary files disabled it
-// grows without a limit and no file is made.
+// The cache grows by AllocRecordsBy slots up to the budget, never beyond it; with
+// temporary files disabled it grows without a limit and no file is made.
 TEST_F(TemporaryRecordManagerTest, CacheGrowsInStepsUpToTheBudget) {
   const struct {
     bool DisableTempFiles;
@@ -149,7 +148,7 @@ TEST_F(TemporaryRecordManagerTest, CacheGrowsInStepsUpToTheBudget) {
     std::int64_t Allocated;
     bool FileMade;
   } cases[] = {
-      {true, 3, 4500, 4500, false},     {true, 3, 4501, 6750, false},     {false, 2500, 2500, 2500, false},
+      {true, 3, 5000, 5000, false},     {true, 3, 5001, 6000, false},     {false, 2500, 2500, 2500, false},
       {false, 2500, 2000, 2000, false}, {false, 2500, 2001, 2500, false}, {false, 2500, 2600, 2500, true},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,55 @@
+#pragma once
+// Watching a book window's run with its progress window: a clock under which every
+// step lets the test's timers fire, and an action taken in a chosen step.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QProgressBar>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/progress/Visual.h"
+#include "tests/support/ManualClock.h"
+
+namespace larderix::test {
+
+// A clock that moves on by more than the progress window's event interval at every
+// reading, so that each step of a run lets the test's timers fire.
+class TSteppingClock : public qdb::test::ManualClock {
+public:
+  std::uint64_t TickCount() override { return Now += TVisual::kEventsEveryMS + 1; }
+};
+
+// Watches a run of Window's progress window: in the step at which its bar reaches
+// Step, Action runs once (Reached keeps the bar's value then); every text the run
+// queues is kept in Texts.
+class TAtStep : public QObject {
+public:
+  using TAction = std::function<void(TVisual&)>;
+  TAtStep(QWidget& Window, int Step, TAction Action) : FWindow(Window), FStep(Step), FAction(std::move(Action)) {
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+      auto* visual = FWindow.findChild<TVisual*>();
+      if (visual == nullptr) return;
+      if (!visual->NextText.empty() && (Texts.empty() || Texts.back() != visual->NextText))
+        Texts.push_back(visual->NextText);
+      if (Reached > 0 || visual->Progress->value() < FStep) return;
+      Reached = visual->Progress->value();
+      FAction(*visual);
+    });
+    FTimer.start(0);
+  }
+  int Reached = 0;
+  std::vector<std::string> Texts;
+
+private:
+  TSteppingClock FClock;
+  QWidget& FWindow;
+  int FStep;
+  TAction FAction;
+  QTimer FTimer;
+};
+
+}  // namespace larderix::test
