@@ -2,7 +2,8 @@
 // UPDATE each, half of them inside transactions, end at the sum of the changes each
 // process saw committed, and a capped counter stops exactly at its cap; a UNION ALL of
 // two sums, read while another process moves amounts between the two tables in
-// transactions, always adds up to the total.
+// transactions, always adds up to the total; an UPDATE gives up after its tries while
+// another process's open transaction has changed the table.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include "platform/text/CodePage.h"
 #include "tests/engine/sql/statements/StatementFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ErrorMessage.h"
+#include "tests/support/ManualClock.h"
 
 namespace qdb::test {
 namespace {
@@ -47,8 +50,6 @@ std::int64_t RunCounting(TQDBDataSet& Query, TQDBDatabase& Database, const char1
   }
 }
 
-// Raises random counters of the file (args: path, seed), then the capped one until it
-// stays; prints the committed changes of each counter and of the capped one.
 // A child's query on the multi-user file Path, between the engine's start and end.
 class TChildQuery {
 public:
@@ -77,6 +78,8 @@ public:
   std::unique_ptr<TQueryDouble> Query;
 };
 
+// Raises random counters of the file (args: path, seed), then the capped one until it
+// stays; prints the committed changes of each counter and of the capped one.
 QDB_CHILD_SCENARIO(RaiseCounters) {
   {
     TChildQuery child(args.at(0));
@@ -157,6 +160,20 @@ QDB_CHILD_SCENARIO(SumAmounts) {
   return 0;
 }
 
+// Changes counter 0 in a transaction it keeps open (args: path), says "held", and
+// rolls back when told.
+QDB_CHILD_SCENARIO(HoldChangedRow) {
+  TChildQuery child(args.at(0));
+  TQDBLocalSQLProcessor processor(*child.Query);
+  processor.PrepareStatement(u"START TRANSACTION; UPDATE c SET n = 5 WHERE id = 0");
+  processor.ExecuteQuery();
+  std::cout << "held" << std::endl;
+  std::string line;
+  std::getline(std::cin, line);
+  child.Database->Rollback();
+  return 0;
+}
+
 class UpdateProcesses : public StatementTest {};
 
 TEST_F(UpdateProcesses, CountersEndAtTheSumOfTheCommittedChanges) {
@@ -207,6 +224,26 @@ TEST_F(UpdateProcesses, AUnionOfTwoSumsSeesEveryTransactionWholeOrNotAtAll) {
     for (; !table->Eof(); table->Next()) total += table->FieldByName("Amount")->AsLargeInt();
   }
   EXPECT_EQ(total, kTotal);
+}
+
+TEST_F(UpdateProcesses, AnotherProcesssOpenTransactionMakesUpdateGiveUpAfterItsTries) {
+  UseAlias("Book", true);
+  Query = std::make_unique<TQueryDouble>();
+  Query->SetDatabaseName("Book");
+  Query->SetDBFlag(kRunFlag, true);
+  Run("CREATE TABLE c (id INTEGER, n INTEGER, UNIQUE INDEX uid (id))");
+  Run("INSERT INTO c VALUES (0, 0), (1, 0)");
+  ChildProcess holder = ChildProcess::Start("HoldChangedRow", {Path});
+  ASSERT_EQ(holder.ReadLine(std::chrono::seconds(120)), "held");
+  {
+    ManualClock clock;
+    EXPECT_EQ(MessageOf<EQDBException>([&] { Run("UPDATE c SET n = n + 1"); }), "Table is locked - Native error: 20223");
+    // 1125 tries, 80 ms apart.
+    EXPECT_EQ(clock.Now, 1124u * 80u);
+  }
+  holder.WriteLine("rollback");
+  EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_EQ(Run("UPDATE c SET n = n + 1")->RowsAffected(), 2);
 }
 
 }  // namespace
