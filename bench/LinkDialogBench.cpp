@@ -20,6 +20,7 @@
 
 #include "app/bookwindow/NodeData.h"
 #include "app/dialogs/LinkForm.h"
+#include "bench/support/BookWindowBench.h"
 #include "bench/support/LargeBook.h"
 
 namespace {
@@ -38,15 +39,6 @@ const std::vector<qdb::bench::TLargeBookRow>& Book() {
 
 TNodeData NodeData(bool Section, std::int32_t ID, std::int32_t ParentID, int Mark) {
   return {Section ? larderix::biSection : larderix::biRecipe, ID, ParentID, static_cast<std::uint16_t>(Mark)};
-}
-
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "link_dialog_bench";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication application(argc, argv);
-  return application;
 }
 
 // The book window's tree: its nodes carry their records (type, ID, parent's ID, rating).
@@ -141,7 +133,7 @@ void FillFromSQLite(TLinkForm& Form, sqlite3* Database) {
 // Times Fill and the dialog shown on its recipe page; emptying the tree is not timed.
 template <class Fill>
 void FillAndShow(benchmark::State& state, Fill fill) {
-  Application();
+  larderix::bench::BenchApplication();
   TLinkForm form;
   form.SetHyperLink(u"recipe:1");
   for (auto _ : state) {
@@ -157,7 +149,7 @@ void FillAndShow(benchmark::State& state, Fill fill) {
 }
 
 void BM_LinkTreeFromBookWindow(benchmark::State& state) {
-  Application();
+  larderix::bench::BenchApplication();
   BookWindowTree();
   FillAndShow(state, FillFromBookWindow);
 }
