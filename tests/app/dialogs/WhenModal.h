@@ -1,6 +1,7 @@
 #pragma once
 // Drives a modal dialog that the code under test opens with exec(): Act runs on the
-// dialog of type T once it is the active modal widget.
+// dialog of type T once it is the active modal widget and, when Ready is given, once
+// Ready says the dialog is in the state a person would act in.
 
 #include <functional>
 
@@ -11,12 +12,13 @@
 namespace larderix::test {
 
 template <class T>
-void WhenModal(std::function<void(T&)> Act) {
-  QTimer::singleShot(10, [Act = std::move(Act)] {
-    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget()))
+void WhenModal(std::function<void(T&)> Act, std::function<bool(const T&)> Ready = {}) {
+  QTimer::singleShot(10, [Act = std::move(Act), Ready = std::move(Ready)] {
+    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (dialog && (!Ready || Ready(*dialog)))
       Act(*dialog);
     else
-      WhenModal<T>(Act);
+      WhenModal<T>(Act, Ready);
   });
 }
 

@@ -28,8 +28,10 @@ TEST(DialogFiltersTest, FiltersBecomeQtNameFilters) {
   for (const Case& c : cases) EXPECT_EQ(QtNameFilters(c.Filter), c.Expected) << c.Filter.toStdString();
 }
 
-// The names Qt's own file dialog shows in Folder under NameFilter, once it shows as
-// many as Expected has (or after ten seconds).
+// The names Qt's own file dialog shows in Folder under NameFilter, sorted, once they are
+// the Expected ones, or after a minute when they never are. The folder is read, and
+// then filtered, in the background: a count reached half way may still hold a name
+// that the filter drops.
 QStringList ShownNames(const QString& Folder, const QStringList& NameFilters, const QString& NameFilter,
                        const QStringList& Expected) {
   QFileDialog dialog(nullptr, {}, Folder);
@@ -37,14 +39,15 @@ QStringList ShownNames(const QString& Folder, const QStringList& NameFilters, co
   dialog.setNameFilters(NameFilters);
   dialog.selectNameFilter(NameFilter);
   auto* view = dialog.findChild<QListView*>("listView");
-  QStringList names;
-  // The folder is read in the background.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == Expected.size(); }, 10000));
-  QTest::qWait(50);
-  for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-    names << view->model()->index(row, 0, view->rootIndex()).data().toString();
-  names.sort();
-  return names;
+  const auto shown = [view] {
+    QStringList names;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+      names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    names.sort();
+    return names;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == Expected; }, 60000));
+  return shown();
 }
 
 TEST(DialogFiltersTest, QtsFileDialogShowsTheFilesOfEachFilter) {

@@ -28,6 +28,7 @@
 #include "platform/richtext/RVDialogs.h"
 #include "platform/richtext/RVFontNameCombo.h"
 #include "platform/richtext/RVItem.h"
+#include "tests/app/dialogs/FileDialogAnswer.h"
 #include "tests/app/dialogs/UrlCatcher.h"
 #include "tests/app/dialogs/WhenModal.h"
 #include "tests/app/mainwindow/MainFormFixture.h"
@@ -85,11 +86,8 @@ protected:
   }
 
   void ChooseInDialog(const std::string& Path) {
-    WhenModal<QFileDialog>([this, Path](QFileDialog& Dialog) {
-      Offered = QFileInfo(Dialog.selectedFiles().value(0)).fileName().toStdString() + " / " +
-                Dialog.selectedNameFilter().toStdString();
-      Dialog.selectFile(QString::fromStdString(Path));
-      QMetaObject::invokeMethod(&Dialog, "accept");
+    AnswerFileDialog(Path, [this](QFileDialog& Dialog) {
+      Offered = OfferedFileName(Dialog).toStdString() + " / " + Dialog.selectedNameFilter().toStdString();
     });
   }
 

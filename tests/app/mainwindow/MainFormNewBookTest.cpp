@@ -7,14 +7,13 @@
 #include <fstream>
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include "app/bookwindow/BookForm.h"
 #include "app/settings/Config.h"
 #include "platform/toolbar/SkinManager.h"
 #include "platform/toolbar/SpTBXToolbar.h"
-#include "tests/app/dialogs/WhenModal.h"
+#include "tests/app/dialogs/FileDialogAnswer.h"
 #include "tests/app/mainwindow/MainFormFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
@@ -38,13 +37,10 @@ protected:
 
   // Runs "Новый" choosing FileName in the save dialog; notes what the dialog offered.
   void NewBook(const std::string& FileName) {
-    WhenModal<QFileDialog>([this, FileName](QFileDialog& Dialog) {
+    AnswerFileDialog(FileName, [this](QFileDialog& Dialog) {
       Offered = Dialog.nameFilters().join(QLatin1Char('|')).toStdString() + " / " +
-                Dialog.selectedNameFilter().toStdString() + " / " +
-                QFileInfo(Dialog.selectedFiles().value(0)).fileName().toStdString() + " / " +
+                Dialog.selectedNameFilter().toStdString() + " / " + OfferedFileName(Dialog).toStdString() + " / " +
                 Dialog.windowTitle().toStdString();
-      Dialog.selectFile(QString::fromStdString(FileName));
-      QMetaObject::invokeMethod(&Dialog, "accept");
     });
     Fixture.Act("actFileNew").trigger();
   }

@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
 
 #include "app/bookstore/OldBookMessages.h"
 #include "app/bookwindow/BookForm.h"
-#include "tests/app/dialogs/WhenModal.h"
+#include "tests/app/dialogs/FileDialogAnswer.h"
 #include "tests/app/mainwindow/MainFormFixture.h"
 
 namespace larderix::test {
@@ -45,17 +45,14 @@ protected:
   }
 
   // Runs "Открыть" choosing Path in the open dialog, then NewName in the save dialog
-  // the conversion shows (cancelled when empty); notes what the save dialog offered.
-  void OpenThroughDialogs(const std::string& Path, const std::string& NewName) {
-    WhenModal<QFileDialog>([this, Path, NewName](QFileDialog& Dialog) {
-      Dialog.selectFile(QString::fromStdString(Path));
-      QMetaObject::invokeMethod(&Dialog, "accept", Qt::QueuedConnection);
-      WhenModal<QFileDialog>([this, NewName](QFileDialog& Save) {
+  // the conversion shows (cancelled when empty; none expected without NewName); notes
+  // what the save dialog offered.
+  void OpenThroughDialogs(const std::string& Path, std::optional<std::string> NewName) {
+    AnswerFileDialog(Path, [this, NewName](QFileDialog&) {
+      if (!NewName) return;
+      AnswerFileDialog(*NewName, [this](QFileDialog& Save) {
         Offered = Save.windowTitle().toStdString() + " / " + Save.nameFilters().join('|').toStdString() + " / " +
-                  QFileInfo(Save.selectedFiles().value(0)).fileName().toStdString();
-        if (NewName.empty()) return Save.reject();
-        Save.selectFile(QString::fromStdString(NewName));
-        QMetaObject::invokeMethod(&Save, "accept", Qt::QueuedConnection);
+                  OfferedFileName(Save).toStdString();
       });
     });
     Fixture.Act("actFileOpen").trigger();
@@ -99,7 +96,7 @@ TEST_F(MainFormOldFormatTest, TheOpenCommandConvertsIntoANamedBookWindow) {
 TEST_F(MainFormOldFormatTest, ADeclinedQuestionOrACancelledNameLeavesNoWindowAndNoFile) {
   const std::string path = OldBook("six-items-v1.bin");
   Boxes.Answer = QMessageBox::No;
-  OpenThroughDialogs(path, Fixture.Folder().File("Новая"));
+  OpenThroughDialogs(path, std::nullopt);
   EXPECT_EQ(Boxes.Boxes, (Strings{Confirmation(path), "Ларедикс 0.7.4|Открытие файла прервано|" + kErrorIcon}));
   EXPECT_TRUE(Offered.empty());
   EXPECT_TRUE(Fixture.WindowTitles().empty());
