@@ -191,10 +191,7 @@ TEST_P(PreparedRunTest, EachRunSeesTheTableAsItIsThen) {
 }
 
 TEST_F(PreparedRuns, SeesAStructureChangedByAnotherProcess) {
-  UseAlias("Book", true);
-  Query = std::make_unique<TQueryDouble>();
-  Query->SetDatabaseName("Book");
-  Query->SetDBFlag(kRunFlag, true);
+  UseQueryAlias("Book", true);
   CreateTableAndProcessor();
   EXPECT_EQ(RunWith(kInsert, 1, "one"), 1);
   const std::vector<std::string> changes = {
