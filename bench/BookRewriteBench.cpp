@@ -56,10 +56,15 @@ const larderix::bench::TGeneratedBook& Book() {
   return book;
 }
 
+// The folder of this process's work copies (gigabytes), removed by the last benchmark.
+const std::string& WorkFolder() {
+  static const std::string folder = qdb::bench::BenchFolder("larderix-book-rewrite-");
+  return folder;
+}
+
 // A copy of Source to rewrite, replacing the previous run's.
 std::string WorkCopy(const std::string& Source, const char* Name) {
-  static const std::string folder = qdb::bench::BenchFolder("larderix-book-rewrite-");
-  const std::string path = folder + "/" + Name;
+  const std::string path = WorkFolder() + "/" + Name;
   std::filesystem::copy_file(Source, path, std::filesystem::copy_options::overwrite_existing);
   return path;
 }
@@ -233,6 +238,7 @@ void BM_CompressionJpeg(benchmark::State& State) {
 
 void BM_BookRewriteRatio(benchmark::State& State) {
   for (auto _ : State) benchmark::DoNotOptimize(gTimes);
+  std::filesystem::remove_all(WorkFolder());
   const double templates = gTimes.TemplatesSQLite > 0 ? gTimes.Templates / gTimes.TemplatesSQLite : 0;
   const double peers = gTimes.CompressionSQLite + gTimes.Jpeg;
   const double compression = peers > 0 ? gTimes.Compression / peers : 0;
