@@ -34,6 +34,7 @@
 #include "bench/support/BookWindowBench.h"
 #include "bench/support/GeneratedBook.h"
 #include "bench/support/QuietBookFormHost.h"
+#include "bench/support/SQLiteConnection.h"
 #include "platform/richtext/Graphic.h"
 
 namespace {
@@ -55,10 +56,15 @@ const larderix::bench::TGeneratedBook& Book() {
   return book;
 }
 
+// The folder of this process's work copies (gigabytes), removed by the last benchmark.
+const std::string& WorkFolder() {
+  static const std::string folder = qdb::bench::BenchFolder("larderix-book-rewrite-");
+  return folder;
+}
+
 // A copy of Source to rewrite, replacing the previous run's.
 std::string WorkCopy(const std::string& Source, const char* Name) {
-  static const std::string folder = qdb::bench::BenchFolder("larderix-book-rewrite-");
-  const std::string path = folder + "/" + Name;
+  const std::string path = WorkFolder() + "/" + Name;
   std::filesystem::copy_file(Source, path, std::filesystem::copy_options::overwrite_existing);
   return path;
 }
@@ -133,32 +139,13 @@ void BM_CompressionOurs(benchmark::State& State) {
   gTimes.Compression = RunOurs(State, [](TBookForm& Form) { Form.ConvertImages(); }, gCompressionSizes);
 }
 
-class TSQLite {
-public:
-  explicit TSQLite(const std::string& Path) {
-    if (sqlite3_open(Path.c_str(), &FDatabase) != SQLITE_OK) throw std::runtime_error("SQLite cannot open the book");
-    Execute("PRAGMA synchronous = FULL");
-  }
-  ~TSQLite() { sqlite3_close(FDatabase); }
-  void Execute(const char* Sql) {
-    if (sqlite3_exec(FDatabase, Sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(FDatabase));
-  }
-  sqlite3_stmt* Prepare(const char* Sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(FDatabase, Sql, -1, &statement, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(FDatabase));
-    return statement;
-  }
-
-private:
-  sqlite3* FDatabase = nullptr;
-};
+using TSQLite = qdb::bench::TSQLiteConnection;
 
 // Every row's four bodies read and written back at the sizes of Sizes (a row ours did
 // not see keeps its sizes), in transactions of as many rows as ours commits together.
 void RewriteSQLite(const std::string& Path, const TSizes& Sizes) {
   TSQLite lite(Path);
+  lite.Execute("PRAGMA synchronous = FULL");
   std::vector<std::int32_t> ids;
   sqlite3_stmt* list = lite.Prepare("SELECT ID FROM Recipes ORDER BY ID");
   while (sqlite3_step(list) == SQLITE_ROW) ids.push_back(sqlite3_column_int(list, 0));
@@ -251,6 +238,7 @@ void BM_CompressionJpeg(benchmark::State& State) {
 
 void BM_BookRewriteRatio(benchmark::State& State) {
   for (auto _ : State) benchmark::DoNotOptimize(gTimes);
+  std::filesystem::remove_all(WorkFolder());
   const double templates = gTimes.TemplatesSQLite > 0 ? gTimes.Templates / gTimes.TemplatesSQLite : 0;
   const double peers = gTimes.CompressionSQLite + gTimes.Jpeg;
   const double compression = peers > 0 ? gTimes.Compression / peers : 0;

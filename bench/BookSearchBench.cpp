@@ -33,13 +33,10 @@
 #include "app/bookwindow/BookStatistics.h"
 #include "app/bookwindow/TreeNode.h"
 #include "app/dialogs/SortForm.h"
-#include "app/settings/Config.h"
 #include "bench/support/BenchSteps.h"
 #include "bench/support/BookWindowBench.h"
 #include "bench/support/QuietBookFormHost.h"
-#include "engine/components/startup/QDBEngineStartup.h"
-#include "engine/sql/expressions/QDBSQLExpressionService.h"
-#include "engine/sql/statements/QDBSQLProcessor.h"
+#include "bench/support/SQLiteConnection.h"
 #include "platform/richtext/ByteArrayStream.h"
 #include "platform/richtext/RichViewEdit.h"
 #include "tests/support/testbook/MakeTestBook.h"
@@ -54,28 +51,7 @@ constexpr std::uint16_t kFourParts = larderix::ssDescr | larderix::ssStruct | la
 
 using QuietHost = larderix::bench::TQuietBookFormHost;
 
-class TSQLite {
-public:
-  explicit TSQLite(const std::string& Path, int Flags = SQLITE_OPEN_READWRITE) {
-    if (sqlite3_open_v2(Path.c_str(), &Database, Flags, nullptr) != SQLITE_OK)
-      throw std::runtime_error("SQLite cannot open " + Path);
-  }
-  ~TSQLite() { sqlite3_close(Database); }
-  TSQLite(const TSQLite&) = delete;
-  TSQLite& operator=(const TSQLite&) = delete;
-
-  sqlite3_stmt* Prepare(const char* Sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(Database, Sql, -1, &statement, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(Database));
-    return statement;
-  }
-  void Execute(const char* Sql) {
-    if (sqlite3_exec(Database, Sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(Database));
-  }
-  sqlite3* Database = nullptr;
-};
+using TSQLite = qdb::bench::TSQLiteConnection;
 
 // The text items of a document, one a line, the cells of its tables included.
 void AppendPlainText(const plat::TRVDocument& Document, std::u16string& Text) {

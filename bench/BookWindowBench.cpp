@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
@@ -30,6 +29,7 @@
 #include "bench/support/BookWindowBench.h"
 #include "bench/support/GeneratedBook.h"
 #include "bench/support/QuietBookFormHost.h"
+#include "bench/support/SQLiteConnection.h"
 
 namespace {
 
@@ -68,20 +68,10 @@ TSide gOurs, gSQLite;
 
 double Since(Clock::time_point Start) { return std::chrono::duration<double, std::milli>(Clock::now() - Start).count(); }
 
-class TSQLite {
+// The generated book's rows in SQLite, read only.
+class TSQLite : public qdb::bench::TSQLiteConnection {
 public:
-  TSQLite() {
-    if (sqlite3_open_v2(Book().SQLitePath.c_str(), &Database, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-      throw std::runtime_error("SQLite cannot open the book");
-  }
-  ~TSQLite() { sqlite3_close(Database); }
-  sqlite3_stmt* Prepare(const char* Sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(Database, Sql, -1, &statement, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(Database));
-    return statement;
-  }
-  sqlite3* Database = nullptr;
+  TSQLite() : TSQLiteConnection(Book().SQLitePath, SQLITE_OPEN_READONLY) {}
 };
 
 // The tree's rows as SQLite reads them.

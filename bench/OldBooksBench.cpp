@@ -23,20 +23,15 @@
 #include <vector>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/progress/EngineText.h"
-#include "app/settings/Config.h"
 #include "bench/support/BookWindowBench.h"
 #include "bench/support/QuietBookFormHost.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
-#include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/components/table/QDBTable.h"
-#include "engine/sql/expressions/QDBSQLExpressionService.h"
-#include "engine/sql/statements/QDBSQLProcessor.h"
 #include "tests/support/testbook/TestBookSQLite.h"
 
 namespace {

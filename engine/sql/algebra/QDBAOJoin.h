@@ -90,9 +90,7 @@ private:
   bool FFieldsLink = false;
   bool FEof = false;
 
-  // A block is a run of equal keys on each side (without keys, every row): the left
-  // child walks its run once, the right child walks its run from the first row for
-  // each left row, then once more for the right rows left unmatched.
+  // The current block: a run of equal keys on each side (without keys, every row).
   TJoinSide FLeft;
   TJoinSide FRight;
   bool FInBlock = false;

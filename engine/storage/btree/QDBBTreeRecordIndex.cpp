@@ -1,8 +1,8 @@
 #include "engine/storage/btree/QDBBTreeRecordIndex.h"
 
 #include "engine/foundation/memory/QDBException.h"
-#include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
+#include "engine/foundation/streams/LittleEndian.h"
 #include "engine/storage/btree/QDBBTreeBulkLoader.h"
 #include "engine/storage/btree/QDBBTreeLeafEntries.h"
 #include "engine/storage/btree/QDBBTreePage.h"

@@ -23,7 +23,7 @@
 #include "app/bookwindow/BookTreeView.h"
 #include "platform/richtext/ByteArrayStream.h"
 #include "tests/app/bookwindow/ItemWindow.h"
-#include "tests/app/bookwindow/StepClock.h"
+#include "tests/app/bookwindow/ProgressSteps.h"
 
 namespace larderix::test {
 namespace {

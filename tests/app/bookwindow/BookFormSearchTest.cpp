@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -27,11 +26,10 @@
 #include "app/dialogs/PrintPreviewForm.h"
 #include "app/dialogs/StatForm.h"
 #include "app/progress/Visual.h"
-#include "platform/os/Clock.h"
 #include "platform/richtext/ByteArrayStream.h"
 #include "platform/os/SysResult.h"
 #include "tests/app/bookwindow/ItemWindow.h"
-#include "tests/app/bookwindow/StepClock.h"
+#include "tests/app/bookwindow/ProgressSteps.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
 

@@ -1,11 +1,13 @@
 #pragma once
 // Watching a book window's run with its progress window: a clock under which every
-// step lets the test's timers fire, and an action taken in a chosen step.
+// step runs the event loop, and an action taken in a chosen step, either from the
+// test's timers (TAtStep) or inside the step itself (TStepClock).
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QObject>
 #include <QProgressBar>
 #include <QTimer>
@@ -21,6 +23,32 @@ namespace larderix::test {
 class TSteppingClock : public qdb::test::ManualClock {
 public:
   std::uint64_t TickCount() override { return Now += TVisual::kEventsEveryMS + 1; }
+};
+
+// A stepping clock that runs InStep once, inside the reading made in the step whose
+// progress value is Step, with the window at hand (to press its Stop, or to send input
+// meanwhile): the action lands exactly in that step.
+class TStepClock : public TSteppingClock {
+public:
+  TStepClock(int Step, std::function<void(TVisual&)> InStep) : FStep(Step), FInStep(std::move(InStep)) {}
+
+  bool Ran() const { return FRan; }
+
+  std::uint64_t TickCount() override {
+    if (!FRan)
+      for (QWidget* widget : QApplication::allWidgets())
+        if (auto* visual = qobject_cast<TVisual*>(widget); visual && visual->Progress->value() == FStep) {
+          FRan = true;
+          FInStep(*visual);
+          break;
+        }
+    return TSteppingClock::TickCount();
+  }
+
+private:
+  int FStep;
+  std::function<void(TVisual&)> FInStep;
+  bool FRan = false;
 };
 
 // Watches a run of Window's progress window: in the step at which its bar reaches

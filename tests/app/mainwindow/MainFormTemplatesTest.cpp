@@ -17,8 +17,8 @@
 #include "app/bookwindow/BookForm.h"
 #include "app/dialogs/ConvertImagesForm.h"
 #include "app/mainwindow/LarderixMainForm.h"
-#include "tests/app/dialogs/WhenModal.h"
 #include "tests/app/bookwindow/ProgressSteps.h"
+#include "tests/app/dialogs/WhenModal.h"
 #include "tests/app/mainwindow/MainFormFixture.h"
 #include "tests/support/testbook/MakeTestBook.h"
 

@@ -16,8 +16,9 @@ using qdb::test::GoldenOrder;
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
-// Checks every pair of the golden list through both paths and the collation keys: the result of each
-// comparison must follow the positions (or, ignoring case, the groups) of the list.
+// Checks every pair of the golden list through both paths and the collation keys: the
+// result of each comparison must follow the positions (or, ignoring case, the groups)
+// of the list.
 void ExpectGoldenOrder(bool caseInsensitive) {
   const Collator& collator = Collator::Instance();
   const std::vector<GoldenEntry>& order = GoldenOrder();

@@ -1,8 +1,9 @@
 // A processor run again on the same text (as a prepared query runs it): an INSERT whose
-// parameters stand only for values is parsed once and takes each run's values; any other use of a parameter, a
-// value of another type or nullness, or a new text parses again. Whatever the table
-// went through between two runs (altered, dropped, created anew, here or in another
-// process), each run sees it as it is then, and leaves no table open or locked.
+// parameters stand only for values is parsed once and takes each run's values; any
+// other use of a parameter, a value of another type or nullness, or a new text parses
+// again. Whatever the table went through between two runs (altered, dropped, created
+// anew, here or in another process), each run sees it as it is then, and leaves no
+// table open or locked.
 
 #include <gtest/gtest.h>
 
@@ -191,10 +192,7 @@ TEST_P(PreparedRunTest, EachRunSeesTheTableAsItIsThen) {
 }
 
 TEST_F(PreparedRuns, SeesAStructureChangedByAnotherProcess) {
-  UseAlias("Book", true);
-  Query = std::make_unique<TQueryDouble>();
-  Query->SetDatabaseName("Book");
-  Query->SetDBFlag(kRunFlag, true);
+  UseQueryAlias("Book", true);
   CreateTableAndProcessor();
   EXPECT_EQ(RunWith(kInsert, 1, "one"), 1);
   const std::vector<std::string> changes = {

@@ -27,12 +27,12 @@ struct MessageCase {
 
 class StatementTest : public TableTest {
 protected:
-  // The query on Alias ("MEMORY" or "Book", a new file), holding its database. MEMORY
-  // outlives a test and the whole program shares it: a case on it starts without the
-  // tables earlier tests left there, since names compare regardless of case and "S"
-  // would stand in the way of "s".
-  void UseQueryAlias(const std::string& Alias) {
-    UseAlias(Alias);
+  // The query on Alias ("MEMORY" or "Book", a new file, multi-user when asked), holding
+  // its database. MEMORY outlives a test and the whole program shares it: a case on it
+  // starts without the tables earlier tests left there, since names compare regardless
+  // of case and "S" would stand in the way of "s".
+  void UseQueryAlias(const std::string& Alias, bool MultiUser = false) {
+    UseAlias(Alias, MultiUser);
     Query = std::make_unique<TQueryDouble>();
     Query->SetDatabaseName(Alias);
     Query->SetDBFlag(kRunFlag, true);

@@ -177,10 +177,7 @@ QDB_CHILD_SCENARIO(HoldChangedRow) {
 class UpdateProcesses : public StatementTest {};
 
 TEST_F(UpdateProcesses, CountersEndAtTheSumOfTheCommittedChanges) {
-  UseAlias("Book", true);
-  Query = std::make_unique<TQueryDouble>();
-  Query->SetDatabaseName("Book");
-  Query->SetDBFlag(kRunFlag, true);
+  UseQueryAlias("Book", true);
   Run("CREATE TABLE c (id INTEGER, n INTEGER, UNIQUE INDEX uid (id))");
   for (int id : {0, 1, 2, 3, 4, 5, 6, 7, kCappedId}) Run("INSERT INTO c VALUES (" + std::to_string(id) + ", 0)");
   std::vector<ChildProcess> children;
@@ -205,10 +202,7 @@ TEST_F(UpdateProcesses, CountersEndAtTheSumOfTheCommittedChanges) {
 }
 
 TEST_F(UpdateProcesses, AUnionOfTwoSumsSeesEveryTransactionWholeOrNotAtAll) {
-  UseAlias("Book", true);
-  Query = std::make_unique<TQueryDouble>();
-  Query->SetDatabaseName("Book");
-  Query->SetDBFlag(kRunFlag, true);
+  UseQueryAlias("Book", true);
   Run("CREATE TABLE a (id INTEGER, Amount INTEGER); CREATE TABLE b (id INTEGER, Amount INTEGER);"
       "INSERT INTO a VALUES (1, 600), (2, 400); INSERT INTO b VALUES (1, 1000)");
   ChildProcess mover = ChildProcess::Start("MoveAmounts", {Path, "7"});
@@ -227,10 +221,7 @@ TEST_F(UpdateProcesses, AUnionOfTwoSumsSeesEveryTransactionWholeOrNotAtAll) {
 }
 
 TEST_F(UpdateProcesses, AnotherProcesssOpenTransactionMakesUpdateGiveUpAfterItsTries) {
-  UseAlias("Book", true);
-  Query = std::make_unique<TQueryDouble>();
-  Query->SetDatabaseName("Book");
-  Query->SetDBFlag(kRunFlag, true);
+  UseQueryAlias("Book", true);
   Run("CREATE TABLE c (id INTEGER, n INTEGER, UNIQUE INDEX uid (id))");
   Run("INSERT INTO c VALUES (0, 0), (1, 0)");
   ChildProcess holder = ChildProcess::Start("HoldChangedRow", {Path});
