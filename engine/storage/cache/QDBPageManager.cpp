@@ -6,6 +6,7 @@
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
 #include "engine/storage/file/QDBDiskPageHeader.h"
+#include "engine/storage/file/QDBPageType.h"
 #include "engine/storage/cache/QDBPage.h"
 #include "platform/os/Random.h"
 #include "platform/rtl/ScopeExit.h"
@@ -252,16 +253,25 @@ void TQDBPageManager::WriteSessionChanges(TQDBSessionPageInfo& Session) {
 
 // The pages new to this change go first: a page in use that comes to point at one of
 // them (a chain or a tree growing) then never points at a page not yet written, when
-// the commit is cut off part way. The others follow in ascending page number.
+// the commit is cut off part way. The pages of BLOB values in use follow, as a record
+// that comes to name a value put on one of them must not be written before it; the
+// others follow in ascending page number.
 std::vector<TQDBPage*> TQDBPageManager::PagesInWriteOrder(const TQDBSessionPageInfo& Session) const {
   std::vector<TQDBPage*> order;
   order.reserve(static_cast<std::size_t>(Session.DirtyPages.Count()));
-  std::unordered_set<const TQDBPage*> added;
+  std::unordered_set<const TQDBPage*> placed;
   for (std::int32_t i = 0; i < Session.AddedPageNumbers.ItemCount(); ++i)
-    if (TQDBPage* page = Session.DirtyPages.Find(Session.AddedPageNumbers[i]); page && added.insert(page).second)
+    if (TQDBPage* page = Session.DirtyPages.Find(Session.AddedPageNumbers[i]); page && placed.insert(page).second)
       order.push_back(page);
-  for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i)
-    if (!added.contains(Session.DirtyPages.Items(i))) order.push_back(Session.DirtyPages.Items(i));
+  const auto placeIf = [&](auto Wanted) {
+    for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i)
+      if (TQDBPage* page = Session.DirtyPages.Items(i); !placed.contains(page) && Wanted(*page)) {
+        placed.insert(page);
+        order.push_back(page);
+      }
+  };
+  placeIf([&](const TQDBPage& Page) { return FPageHeaderSize > 0 && GetPageType(Page.PageHeader()) == ptTableBlob; });
+  placeIf([](const TQDBPage&) { return true; });
   return order;
 }
 

@@ -547,6 +547,7 @@ void TQDBDiskPageManager::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
     // hands out no page twice while it is repaired; mark 1, synced first, counts them.
     WriteMapChanges(FDatabaseFreeSpaceManager.get());
     WriteSessionChanges(Session);
+    CompleteCommit(Session);
     WriteMapChanges(FDatabaseFreeSpaceManager.get());
     SyncFile();
     std::erase(FUnfinishedCommits, sessionID);
@@ -561,6 +562,16 @@ void TQDBDiskPageManager::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
       FUnfinishedCommits.push_back(sessionID);
     throw;
   }
+}
+
+// What the completion changes reaches the file only after the session's pages are
+// synced, so that a commit cut off in between leaves them as they were.
+void TQDBDiskPageManager::CompleteCommit(TQDBSessionPageInfo& Session) {
+  if (!FCommitCompletion) return;
+  FCommitCompletion(Session.SessionID);
+  if (Session.DirtyPages.Count() == 0 && Session.RemovedPageNumbers.ItemCount() == 0) return;
+  SyncFile();
+  WriteSessionChanges(Session);
 }
 
 // The next commit judges the file by the mark in memory when this process holds the

@@ -30,6 +30,7 @@
 // cache's pages reach the file only when their session commits.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,11 @@ public:
   // pages leaves the header alone, unless its last commit failed part way: then this
   // completes it. 20213 when the header stays locked, 30379 when a sync fails.
   void ApplyChanges(std::int32_t SessionID) override;
+  // Called inside a session's commit once its pages are in the file and synced: the
+  // pages it changes in the session go into the same commit, after them.
+  void SetCommitCompletion(std::function<void(std::int32_t SessionID)> Completion) {
+    FCommitCompletion = std::move(Completion);
+  }
   // A session whose commit failed part way gives up the rest of it: the file keeps the
   // part already written, and with it the repair mark.
   void CancelChanges(std::int32_t SessionID) override;
@@ -195,6 +201,7 @@ private:
   // The bytes to write for an encrypted page: a copy with its data part encrypted.
   const std::uint8_t* EncryptPageData(TQDBPage& Page);
   void CommitBetweenMarks(TQDBSessionPageInfo& Session);
+  void CompleteCommit(TQDBSessionPageInfo& Session);
   void TakeStoredMark();
   // Syncs the file. When the sync fails, no later commit of this object may mark the
   // file consistent, and the repair mark is put on the header once more: the failed
@@ -218,6 +225,7 @@ private:
   // The sessions whose commit failed after mark 1 reached the file, in a single-user
   // file: the mark is theirs, and each completes its commit when it applies again.
   std::vector<std::int32_t> FUnfinishedCommits;
+  std::function<void(std::int32_t)> FCommitCompletion;
   TQDBDiskTablePagesCacheManager FTablePagesCacheManager;
   std::int64_t FOffsetToDBHeader = 0;
   std::int64_t FOffsetToCryptoHeader = 0;

@@ -70,6 +70,10 @@ void TQDBDiskBlobManager::Empty(std::int32_t SessionID) {
   for (LRecordManager.GetRecordBuffer(SessionID, info); info.GetRecordResult == grrOK;
        LRecordManager.GetRecordBuffer(SessionID, info))
     DeleteBlobs(SessionID, record.data());
+  // The table empties in one change: the values go with it, as do those released
+  // before in the session.
+  KeepStagedReleases(SessionID);
+  DeleteKeptReleases(SessionID);
   FBlobPageIndex.EmptyIndex(SessionID);
 }
 
@@ -143,7 +147,7 @@ void TQDBDiskBlobManager::WriteBlob(std::int32_t SessionID, std::uint8_t* Record
   TQDBDiskBLOBCache* cache = FindBlobCache(RecordBuffer, FieldNo);
   if (cache == nullptr || !cache->Modified) return;
   TQDBPageItemID address = GetBlobAddress(RecordBuffer, FieldNo);
-  if (NamesStoredValue(address)) InternalDeleteBlob(SessionID, address);
+  if (NamesStoredValue(address)) ReleaseBlob(SessionID, address);
   address = kNoBlob;
   if (cache->UncompressedSize > 0) address = InternalWriteBlob(SessionID, *cache);
   SetBlobAddress(RecordBuffer, FieldNo, address);
@@ -159,7 +163,7 @@ void TQDBDiskBlobManager::WriteBlobs(std::int32_t SessionID, std::uint8_t* Recor
 void TQDBDiskBlobManager::DeleteBlob(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo) {
   if (IsFieldNull(RecordBuffer, FieldNo)) return;
   TQDBPageItemID address = GetBlobAddress(RecordBuffer, FieldNo);
-  if (NamesStoredValue(address)) InternalDeleteBlob(SessionID, address);
+  if (NamesStoredValue(address)) ReleaseBlob(SessionID, address);
   if (TQDBDiskBLOBCache* cache = FindBlobCache(RecordBuffer, FieldNo)) cache->Modified = false;
 }
 
@@ -277,13 +281,44 @@ bool TQDBDiskBlobManager::ReadsWholeAsLarge(std::int32_t SessionID, std::int32_t
   }
 }
 
-void TQDBDiskBlobManager::InternalDeleteBlob(std::int32_t SessionID, TQDBPageItemID& Address) {
-  if (Address.ItemNo == kLargeBlobItemNo ||
-      (Address.ItemNo == kAmbiguousBlobItemNo && ReadsWholeAsLarge(SessionID, Address.PageNo)))
+bool TQDBDiskBlobManager::IsLargeValue(std::int32_t SessionID, TQDBPageItemID Address) {
+  return Address.ItemNo == kLargeBlobItemNo ||
+         (Address.ItemNo == kAmbiguousBlobItemNo && ReadsWholeAsLarge(SessionID, Address.PageNo));
+}
+
+void TQDBDiskBlobManager::ReleaseBlob(std::int32_t SessionID, TQDBPageItemID& Address) {
+  if (IsLargeValue(SessionID, Address))
     TQDBLargeBlob(LPageManager, SessionID).Delete(Address.PageNo);
   else
-    DeleteSmallBlob(SessionID, Address);
+    FStagedReleases[SessionID].push_back(Address);
   Address = kNoBlob;
+}
+
+void TQDBDiskBlobManager::DropStagedReleases(std::int32_t SessionID) { FStagedReleases.erase(SessionID); }
+
+void TQDBDiskBlobManager::KeepStagedReleases(std::int32_t SessionID) {
+  const auto staged = FStagedReleases.find(SessionID);
+  if (staged == FStagedReleases.end()) return;
+  std::vector<TQDBPageItemID>& kept = FKeptReleases[SessionID];
+  kept.insert(kept.end(), staged->second.begin(), staged->second.end());
+  FStagedReleases.erase(staged);
+}
+
+bool TQDBDiskBlobManager::HasKeptReleases(std::int32_t SessionID) const {
+  return FKeptReleases.contains(SessionID);
+}
+
+void TQDBDiskBlobManager::DeleteKeptReleases(std::int32_t SessionID) {
+  const auto kept = FKeptReleases.find(SessionID);
+  if (kept == FKeptReleases.end()) return;
+  const std::vector<TQDBPageItemID> addresses = std::move(kept->second);
+  FKeptReleases.erase(kept);
+  for (const TQDBPageItemID address : addresses) DeleteSmallBlob(SessionID, address);
+}
+
+void TQDBDiskBlobManager::ForgetReleases(std::int32_t SessionID) {
+  FStagedReleases.erase(SessionID);
+  FKeptReleases.erase(SessionID);
 }
 
 void TQDBDiskBlobManager::ReadSmallBlob(std::int32_t SessionID, TQDBPageItemID Address,

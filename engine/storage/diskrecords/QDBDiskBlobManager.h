@@ -10,10 +10,18 @@
 // never handed out; such a value is deleted as large only after it read whole as a
 // large value, all of whose listed pages are BLOB pages. A small address whose entry
 // is missing raises 20162.
+//
+// A small value that a record change replaces or deletes stays on its shared page
+// until that change is committed: the record as the file holds it names the value
+// until then, and a commit cut off part way may leave that record in the file. The
+// change's released values are staged while it runs, kept when it is applied, and
+// deleted inside its commit once its pages are in the file (large values free their
+// pages at the commit, which leaves their bytes in place).
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/foundation/compression/QDBBLOBDescriptor.h"
 #include "engine/storage/diskrecords/QDBDiskBLOBCache.h"
@@ -62,9 +70,21 @@ public:
   // in the record buffer, and the cache is freed.
   void WriteBlob(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo);
   void WriteBlobs(std::int32_t SessionID, std::uint8_t* RecordBuffer);
-  // Deletes the stored value; the address in the record buffer stays.
+  // Releases the stored value; the address in the record buffer stays.
   void DeleteBlob(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo);
   void DeleteBlobs(std::int32_t SessionID, std::uint8_t* RecordBuffer);
+
+  // The small values released by the session's record change under way: kept when the
+  // change is applied, dropped when it ends (a change that failed was taken back).
+  void DropStagedReleases(std::int32_t SessionID);
+  void KeepStagedReleases(std::int32_t SessionID);
+  // Whether kept values wait for the session's commit to be deleted.
+  bool HasKeptReleases(std::int32_t SessionID) const;
+  // Deletes the kept values, once the changes that released them are committed, in
+  // the session's pages.
+  void DeleteKeptReleases(std::int32_t SessionID);
+  // Forgets every value released in the session: its changes were taken back.
+  void ForgetReleases(std::int32_t SessionID);
 
   // The stored form of the field's value into Stream and its counts into the
   // descriptor; 20162 when a non-null field yields no value.
@@ -102,7 +122,9 @@ private:
 
   void InternalReadBlob(std::int32_t SessionID, TQDBPageItemID Address, TQDBDiskBLOBCache& BlobCache);
   TQDBPageItemID InternalWriteBlob(std::int32_t SessionID, const TQDBDiskBLOBCache& BlobCache);
-  void InternalDeleteBlob(std::int32_t SessionID, TQDBPageItemID& Address);
+  // Deletes a large value at once; a small one is staged.
+  void ReleaseBlob(std::int32_t SessionID, TQDBPageItemID& Address);
+  bool IsLargeValue(std::int32_t SessionID, TQDBPageItemID Address);
   void ReadSmallBlob(std::int32_t SessionID, TQDBPageItemID Address, TQDBDiskBLOBCache& BlobCache);
   TQDBPageItemID WriteSmallBlob(std::int32_t SessionID, const TQDBDiskBLOBCache& BlobCache);
   void DeleteSmallBlob(std::int32_t SessionID, TQDBPageItemID Address);
@@ -115,6 +137,8 @@ private:
   std::map<std::uint32_t, std::unique_ptr<TQDBDiskBLOBCache>> FBlobCacheList;
   std::uint32_t FLastCacheNumber = 0;
   TQDBBTreeBlobPageIndex FBlobPageIndex;
+  std::map<std::int32_t, std::vector<TQDBPageItemID>> FStagedReleases;
+  std::map<std::int32_t, std::vector<TQDBPageItemID>> FKeptReleases;
 };
 
 }  // namespace qdb

@@ -72,6 +72,10 @@ void TQDBDiskDatabaseData::OpenDatabaseFile(TQDBBaseSession& Session, bool Exclu
   TQDBDatabaseLock lock(*this);
   SetPageManager(std::make_unique<TQDBDiskPageManager>());
   TQDBDiskPageManager& pages = *DiskPageManager();
+  pages.SetCommitCompletion([this](std::int32_t SessionID) {
+    for (TQDBTableData* table : TableDataList())
+      if (auto* disk = dynamic_cast<TQDBDiskTableData*>(table)) disk->DeleteReleasedBlobs(SessionID);
+  });
   bool multiUser = Session.MultiUser;
   try {
     bool readOnly = ReadOnly();

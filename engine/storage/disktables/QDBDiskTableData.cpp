@@ -179,6 +179,7 @@ std::int32_t TQDBDiskTableData::GetDiskRecordBufferSize() {
 }
 
 void TQDBDiskTableData::ApplyChanges(std::int32_t SessionID, bool InTransaction) {
+  if (FBlobManager) FBlobManager->KeepStagedReleases(SessionID);
   TQDBTableData::ApplyChanges(SessionID, InTransaction);
   if (FTemporaryPageManager) FTemporaryPageManager->ApplyChanges(SessionID);
 }
@@ -186,6 +187,11 @@ void TQDBDiskTableData::ApplyChanges(std::int32_t SessionID, bool InTransaction)
 void TQDBDiskTableData::CancelChanges(std::int32_t SessionID, bool InTransaction) {
   TQDBTableData::CancelChanges(SessionID, InTransaction);
   if (FTemporaryPageManager) FTemporaryPageManager->CancelChanges(SessionID);
+  if (FBlobManager && !InTransaction) FBlobManager->ForgetReleases(SessionID);
+}
+
+void TQDBDiskTableData::DeleteReleasedBlobs(std::int32_t SessionID) {
+  if (FBlobManager) FBlobManager->DeleteKeptReleases(SessionID);
 }
 
 // ---- files ----
@@ -594,6 +600,7 @@ void TQDBDiskTableData::Rollback(std::int32_t SessionID) {
   if (!FRecordManager) return;
   LoadMostUpdated(SessionID);
   if (FTemporaryPageManager) FTemporaryPageManager->CancelChanges(SessionID);
+  if (FBlobManager) FBlobManager->ForgetReleases(SessionID);
   TQDBTableData::Rollback(SessionID);
   if (FTemporaryPageManager) FTemporaryPageManager->ApplyChanges(SessionID);
 }

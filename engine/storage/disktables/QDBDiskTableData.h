@@ -102,6 +102,9 @@ public:
   std::int64_t LastAutoincValue(std::int32_t FieldNo, TQDBBaseSession& Session) override;
   // The committed counters replace the cancelled ones; temporary indexes follow.
   void Rollback(std::int32_t SessionID) override;
+  // Deletes the small BLOB values that the session's changes released, inside the
+  // commit of those changes once their pages are in the file.
+  void DeleteReleasedBlobs(std::int32_t SessionID);
 
   // Deletes this object (made with new) when no cursor has the table open.
   void FreeIfNoCursorsConnected();
@@ -218,6 +221,10 @@ private:
   // cursor's buffer.
   template <class Change>
   bool ChangeRecord(TQDBCursor& Cursor, Change change);
+  // Runs a record change whose released BLOB values stay where they are unless it was
+  // applied, which kept them for its commit.
+  template <class Change>
+  bool KeepingAppliedReleases(std::int32_t SessionID, Change change);
 
   std::int32_t FTableID = -1;
   std::unique_ptr<TQDBTableLocksFile> FTableLocksFile;

@@ -12,13 +12,22 @@
 #include "engine/storage/records/QDBBaseFieldManager.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "engine/storage/tables/QDBNullBits.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace qdb {
 
 template <class Change>
+bool TQDBDiskTableData::KeepingAppliedReleases(std::int32_t SessionID, Change change) {
+  const plat::TScopeExit dropStaged([&] {
+    if (FBlobManager) FBlobManager->DropStagedReleases(SessionID);
+  });
+  return change();
+}
+
+template <class Change>
 bool TQDBDiskTableData::ChangeRecord(TQDBCursor& Cursor, Change change) {
   try {
-    return change();
+    return KeepingAppliedReleases(Cursor.SessionID(), change);
   } catch (...) {
     // The values written for this change were taken back with it: the buffer must not
     // keep caches that claim them.
@@ -43,7 +52,7 @@ bool TQDBDiskTableData::UpdateRecord(TQDBCursor& Cursor) {
 
 bool TQDBDiskTableData::DeleteRecord(TQDBCursor& Cursor) {
   PrepareSharedChange(Cursor, true);
-  return RemoveRecord(Cursor, {20137, 20137});
+  return KeepingAppliedReleases(Cursor.SessionID(), [&] { return RemoveRecord(Cursor, {20137, 20137}); });
 }
 
 void TQDBDiskTableData::BeforeStoreRecord(TQDBCursor& Cursor) {

@@ -597,12 +597,9 @@ protected:
   }
 };
 
-// Disabled while the engine has the fault it shows: a kill inside the commit of a
-// group (about calls 508 to 522 of the run's 558) leaves BLOB pages of rows the group
-// rewrote unreadable ("Cannot read BLOB field value", 20162), and the repair asked on
-// the next open drops those bodies, so rows come back with empty parts. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(BookFormImagesRun, DISABLED_KilledAnywhereLeavesEveryRowWhollyOldOrConverted) {
+// A child converting every row is killed at a file call chosen at random, inside the
+// commit of a group too: the book holds each row as it was or wholly converted.
+TEST_F(BookFormImagesRun, KilledAnywhereLeavesEveryRowWhollyOldOrConverted) {
   const std::string pristine = FileBytes();
   const auto before = StoredBodies();
   qdb::test::ChildProcess counting = qdb::test::ChildProcess::Start("ConvertAllImagesKilled", {Path, "0"});

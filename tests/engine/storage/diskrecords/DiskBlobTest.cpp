@@ -92,6 +92,14 @@ protected:
     return record;
   }
   TQDBPageItemID Address(const TBytes& Record) const { return blobs.GetBlobAddress(Record.data(), kBlobField); }
+  // Commits the change, then deletes the small values it released, as a disk
+  // database's commit does once the change's pages are in the file.
+  void CommitWithReleases() {
+    blobs.KeepStagedReleases(kSession);
+    disk.ApplyChanges(kSession);
+    blobs.DeleteKeptReleases(kSession);
+    disk.ApplyChanges(kSession);
+  }
   bool PageUsed(std::int32_t PageNo) { return disk.FreeSpaceManager()->GetPageUsageFromPFS(PageNo); }
   std::int32_t DataSize() const { return disk.PageDataSize(); }
 
@@ -143,12 +151,15 @@ TEST_F(DiskBlobTest, LargeValuesKeepTheirPageListAfterTheDataAndDeleteEveryPageO
 
 TEST_F(DiskBlobTest, AnEmptyValueOverAStoredOneLeavesNoValueBehind) {
   TBytes record = Written(100);
+  const TBytes committed = record;
   const TQDBPageItemID old = Address(record);
   SetValue(record, 0);
   EXPECT_TRUE(IsFieldNull(record.data(), kBlobField));
   blobs.WriteBlob(kSession, record.data(), kBlobField);
   EXPECT_EQ(Address(record), (TQDBPageItemID{-1, kLargeBlobItemNo}));
   disk.ApplyChanges(kSession);
+  EXPECT_EQ(Stored(committed).size(), 100u) << "the value stays until the change that released it is committed";
+  CommitWithReleases();
   EXPECT_FALSE(PageUsed(old.PageNo)) << "the shared page lost its only entry";
   EXPECT_EQ(blobs.BlobPageIndex().GetBlobPageAllocatedSpace(kSession, old.PageNo), -1);
 }
@@ -161,6 +172,9 @@ TEST_F(DiskBlobTest, ItemNumbersAreReusedButNever255) {
     ASSERT_EQ(Address(values[1]).ItemNo, Address(values[0]).ItemNo + 1);
     const std::uint16_t first = Address(values[0]).ItemNo;
     blobs.DeleteBlob(kSession, values[deleted].data(), kBlobField);
+    EXPECT_EQ(Stored(values[deleted]).size(), 30u) << "a released value stays until it is deleted";
+    blobs.KeepStagedReleases(kSession);
+    blobs.DeleteKeptReleases(kSession);
     const TBytes next = Written(30);
     EXPECT_EQ(Address(next).ItemNo, deleted == 0 ? first + 2 : first + 1);
     disk.CancelChanges(kSession);
@@ -256,7 +270,7 @@ TEST_F(DiskBlobTest, Item255ValuesOfOlderFilesAreReadAndDeletedAsWhatTheyAre) {
   const std::int32_t lastPage = disk.DBHeader().LastUsedPageNo;
   blobs.DeleteBlob(kSession, record.data(), kBlobField);
   blobs.DeleteBlob(kSession, large.data(), kBlobField);
-  disk.ApplyChanges(kSession);
+  CommitWithReleases();
   for (std::int32_t pageNo = small.PageNo; pageNo <= lastPage; ++pageNo)
     EXPECT_FALSE(PageUsed(pageNo)) << pageNo;
 }

@@ -3,7 +3,9 @@
 // once its commit returned. Reopened, the file is clean when the child died before
 // the commit's mark 1 or after its mark 2, and asks for repair otherwise; read
 // directly or repaired by copying into a new file, the table holds every reported
-// row with its photo, and its index agrees with its rows.
+// row with its photo, and its index agrees with its rows. A child that rewrites the
+// photos of every row in one transaction and is killed inside its commit leaves each
+// row with its old photo or its new one, every photo readable.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -30,28 +32,66 @@ std::string BigDishPhoto(int Number) { return std::string(60000 + 1000 * Number,
 
 using TPhotoOf = std::string (*)(int);
 
-// Inserts rows 1 to Count into Dishes of the file, pausing before write PauseAt.
-int InsertDishes(const std::vector<std::string>& args, TPhotoOf PhotoOf) {
+// Runs Work(session, cursor on Dishes) in a process of its own on the file, pausing
+// before write PauseAt.
+template <class Work>
+int WithDishes(const std::vector<std::string>& args, Work work) {
   RegisteredServices services;
   TQDBDiskDatabaseData database;
   database.SetDatabaseName(args.at(0));
   TestSession session;
   session.Connect(database);
+  int result = 0;
   {
     TestCursor dishes(session, "Dishes");
     dishes.Open();
     WriteReporter writes(std::stoi(args.at(1)));
+    result = work(session, dishes);
+  }
+  database.DisconnectSession(session);
+  return result;
+}
+
+// Inserts rows 1 to Count into Dishes of the file.
+int InsertDishes(const std::vector<std::string>& args, TPhotoOf PhotoOf) {
+  return WithDishes(args, [&](TestSession&, TestCursor& dishes) {
     for (int number = 1; number <= std::stoi(args.at(2)); ++number) {
       if (!DiskFixture::AddDish(dishes, DishTitle(number), PhotoOf(number))) return 2;
       std::cout << "committed " << number << std::endl;
     }
-  }
-  database.DisconnectSession(session);
-  return 0;
+    return 0;
+  });
 }
 
 QDB_CHILD_SCENARIO(InsertDishes) { return InsertDishes(args, DishPhoto); }
 QDB_CHILD_SCENARIO(InsertBigDishes) { return InsertDishes(args, BigDishPhoto); }
+
+// Photos of every size class: values that share pages with others, and values of
+// pages of their own; the rewrite turns the small ones large and back.
+std::string OldPhoto(int Number) {
+  return Number % 3 == 0 ? std::string(9000, char('a' + Number)) : std::string(600 + 40 * Number, char('a' + Number));
+}
+std::string NewPhoto(int Number) {
+  return Number % 3 == 1 ? std::string(7000, char('A' + Number)) : std::string(500 + 30 * Number, char('A' + Number));
+}
+int DishNumber(const std::string& Title) { return std::stoi(Title.substr(Title.find(' ') + 1)); }
+
+// Gives every row of Dishes its new photo in one transaction; reports the commit as
+// "committed 1".
+QDB_CHILD_SCENARIO(RewriteDishPhotos) {
+  return WithDishes(args, [](TestSession& session, TestCursor& dishes) {
+    session.StartTransaction();
+    dishes.InternalFirst();
+    while (dishes.GetRecordBuffer(grmNext) == grrOK) {
+      const int number = DishNumber(GetText(dishes, dTitle));
+      dishes.Edit([&] { DiskFixture::WritePhoto(dishes, NewPhoto(number)); });
+      if (dishes.FErrorCode != 0) return 2;
+    }
+    session.Commit(false);
+    std::cout << "committed 1" << std::endl;
+    return 0;
+  });
+}
 
 class CrashTest : public ::testing::Test, public DiskFixture {
 protected:
@@ -66,6 +106,33 @@ TEST_F(CrashTest, AKilledCommitLosesNoReportedRow) { KillAtEachWriteOfTheLastCom
 // changed are written between the commit's marks.
 TEST_F(CrashTest, AKilledCommitThatTakesManyPagesLosesNoReportedRow) {
   KillAtEachWriteOfTheLastCommit("InsertBigDishes", BigDishPhoto);
+}
+
+TEST_F(CrashTest, AKilledCommitOfRewrittenPhotosLeavesEveryRowWhollyOldOrNew) {
+  constexpr int kRows = 12;
+  Connect(Session);
+  CreateDishes(Session);
+  {
+    TestCursor& dishes = Open(Session);
+    for (int number = 1; number <= kRows; ++number) ASSERT_TRUE(AddDish(dishes, DishTitle(number), OldPhoto(number)));
+  }
+  DisconnectAll();
+  const std::string before = FileBytes(Path);
+  const ChildRun full = RunReportingChild("RewriteDishPhotos", Path, -1, 1);
+  ASSERT_EQ(full.CommitEnds.size(), 1u);
+  for (std::size_t pauseAt = 1; pauseAt <= full.Writes.size() + 1; ++pauseAt) {
+    SCOPED_TRACE("killed before write " + std::to_string(pauseAt) + " of " + std::to_string(full.Writes.size()));
+    WriteFileBytes(Path, before);
+    RunReportingChild("RewriteDishPhotos", Path, int(pauseAt), 1);
+    const std::vector<Dish> rows = DishesAfterRepair(*this);
+    EXPECT_EQ(rows.size(), std::size_t(kRows));
+    for (const Dish& row : rows) {
+      const int number = DishNumber(row.Title);
+      EXPECT_TRUE(row.Photo == OldPhoto(number) || row.Photo == NewPhoto(number))
+          << row.Title << " holds " << row.Photo.size() << " bytes";
+    }
+    DisconnectAll();
+  }
 }
 
 void CrashTest::KillAtEachWriteOfTheLastCommit(const std::string& Scenario, TPhotoOf PhotoOf) {
