@@ -1,6 +1,6 @@
 // Batch updates of the local cursor: while a batch runs, a database file table keeps
-// this connection's changes unwritten; ending the batch writes them at once,
-// cancelling drops them. Inside a transaction the pages belong to the transaction,
+// this connection's changes unwritten; ending the batch writes them at once (or, when
+// a write fails, drops them), cancelling drops them. Inside a transaction the pages belong to the transaction,
 // but the batch still ends, so that later changes are written as usual after the
 // commit.
 #include "engine/components/cursor/QDBLocalCursor.h"
@@ -31,10 +31,19 @@ void TQDBLocalCursor::FinishBatchUpdate(bool Apply) {
   TQDBDiskTableData* disk = DiskTable();
   if (disk == nullptr) return;
   TQDBDatabaseLock lock(disk->DatabaseData());
-  if (Apply)
+  if (!Apply) return disk->CancelChanges(SessionID(), InTransaction());
+  try {
     disk->ApplyChanges(SessionID(), InTransaction());
-  else
-    disk->CancelChanges(SessionID(), InTransaction());
+  } catch (...) {
+    // The changes a failed write left pending would otherwise reach the file with this
+    // session's next commit, after the batch was reported as failed.
+    try {
+      disk->CancelChanges(SessionID(), InTransaction());
+    } catch (...) {
+      // The write's error is the one reported.
+    }
+    throw;
+  }
 }
 
 }  // namespace qdb

@@ -59,9 +59,9 @@ void CopyVariantToField(const TQDBVariant* Value, plat::TField& Field) {
     return;
   }
   switch (Field.DataType()) {
+    // Read as a 64-bit value, so that the field's range check refuses a larger number
+    // instead of a 32-bit read wrapping it.
     case plat::ftInteger:
-      Field.SetAsInteger(Value->AsInteger());
-      break;
     case plat::ftLargeint:
       Field.SetAsLargeInt(Value->AsInt64());
       break;

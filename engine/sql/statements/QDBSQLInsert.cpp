@@ -9,6 +9,7 @@
 #include "engine/sql/statements/CopyVariantToField.h"
 #include "engine/sql/statements/QDBSQLSelect.h"
 #include "engine/sql/statements/QDBSQLTableObjects.h"
+#include "engine/sql/statements/QDBStatementUndo.h"
 
 namespace qdb {
 
@@ -162,9 +163,18 @@ void TQDBSQLInsert::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool, bool& ReadOnl
     return;
   }
   CheckRowLengths(table.Fields().Count());
-  for (const TValuesRow& row : FFieldValues) {
-    InsertRow(table, row);
-    ++RowsAffected;
+  if (FFieldValues.size() == 1) {
+    // One row is all or nothing by itself.
+    InsertRow(table, FFieldValues.front());
+    RowsAffected = 1;
+  } else {
+    InsertAsOne(table, [&](TQDBStatementUndo& Undo) {
+      for (const TValuesRow& row : FFieldValues) {
+        InsertRow(table, row);
+        Undo.Inserted();
+        ++RowsAffected;
+      }
+    });
   }
   table.Close();
 }

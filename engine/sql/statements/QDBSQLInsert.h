@@ -1,11 +1,11 @@
 #pragma once
 // INSERT INTO [MEMORY] [file .] table [PASSWORD 'password'] [(columns)] VALUES (row)
-// [, (row) ...], or with a SELECT (in parentheses or not) in place of VALUES. VALUES
-// rows are posted one by one with no batch: a failing row leaves the rows before it.
-// The selected rows are first copied into a temporary table, then appended; outside a
-// transaction under the table's write lock in one batch, so that a failing row leaves
-// nothing of the statement.
+// [, (row) ...], or with a SELECT (in parentheses or not) in place of VALUES. The
+// selected rows are first copied into a temporary table, then appended. A failing row
+// leaves nothing of the statement: several rows are inserted as one change (see
+// InsertAsOne); a single VALUES row is posted alone, which needs nothing more.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@ namespace qdb {
 class TQDBExprNodeConst;
 class TQDBExpression;
 class TQDBSQLSelect;
+class TQDBStatementUndo;
 class TQDBTable;
 
 class TQDBSQLInsert : public TQDBSQLCommand {
@@ -53,11 +54,15 @@ private:
   // value is a literal or a parameter and every parameter of its command is a value.
   void FindParameterValues();
   void InsertRow(TQDBTable& Table, const TValuesRow& Row);
+  // Runs InsertRows, which notes each row it posts in the undo, as one change of
+  // Table (QDBSQLInsertSelect.cpp): outside a transaction under the table's write lock
+  // in one batch of its cursor; when a row fails, the batch is cancelled and the undo
+  // takes back what the batch does not (MEMORY, transactions).
+  void InsertAsOne(TQDBTable& Table, const std::function<void(TQDBStatementUndo&)>& InsertRows);
   // The SELECT form (QDBSQLInsertSelect.cpp): the query's rows into a temporary table,
   // then appended to Table.
   void InsertSelected(TQDBDataSet& Query, bool IsRoot, bool& ReadOnly, TQDBTable& Table);
-  void AppendRows(TQDBTable& Source, TQDBTable& Table);
-  void InsertSelectedRows(TQDBTable& Source, TQDBTable& Table);
+  void InsertSelectedRows(TQDBTable& Source, TQDBTable& Table, TQDBStatementUndo& Undo);
 
   std::string FTableName;
   std::string FDatabaseFileName;

@@ -1,6 +1,5 @@
 // INSERT ... SELECT: the selected rows are copied into a temporary table first, then
-// appended to the target; outside a transaction under the target's write lock in one
-// batch, which a failing row cancels whole.
+// appended to the target as one change (InsertAsOne, also for several VALUES rows).
 #include "engine/components/datasets/QDBDataSet.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/table/QDBTable.h"
@@ -9,6 +8,7 @@
 #include "engine/foundation/values/CopyTFieldValue.h"
 #include "engine/sql/statements/QDBSQLInsert.h"
 #include "engine/sql/statements/QDBSQLSelect.h"
+#include "engine/sql/statements/QDBStatementUndo.h"
 #include "engine/storage/tables/QDBCursor.h"
 
 namespace qdb {
@@ -61,12 +61,22 @@ void TQDBSQLInsert::InsertSelected(TQDBDataSet& Query, bool IsRoot, bool& ReadOn
                         "%d, column %d",
                         {expected, given, Token.LineNum, Token.ColumnNum});
   source.First();
-  AppendRows(source, Table);
+  InsertAsOne(Table, [&](TQDBStatementUndo& Undo) { InsertSelectedRows(source, Table, Undo); });
 }
 
-void TQDBSQLInsert::AppendRows(TQDBTable& Source, TQDBTable& Table) {
+void TQDBSQLInsert::InsertAsOne(TQDBTable& Table, const std::function<void(TQDBStatementUndo&)>& InsertRows) {
+  TQDBStatementUndo undo(Table, TQDBStatementUndo::IsNeeded(Table));
+  const auto insertOrUndo = [&] {
+    try {
+      InsertRows(undo);
+    } catch (...) {
+      undo.Undo();
+      RowsAffected = 0;
+      throw;
+    }
+  };
   TQDBCursor& cursor = *Table.Handle();
-  if (cursor.InTransaction()) return InsertSelectedRows(Source, Table);
+  if (cursor.InTransaction()) return insertOrUndo();
   if (!cursor.LockTable(ltRW, kWriteLockTries, kWriteLockDelayMs, true))
     throw EQDBException(20224, "Table is locked");
   const bool exclusive = cursor.LockTable(ltXIRW, 1, 0, false);
@@ -77,7 +87,7 @@ void TQDBSQLInsert::AppendRows(TQDBTable& Source, TQDBTable& Table) {
   };
   cursor.BeginBatchUpdate();
   try {
-    InsertSelectedRows(Source, Table);
+    insertOrUndo();
   } catch (...) {
     // The row's error is the one reported, whatever the cancel and release give.
     try {
@@ -90,7 +100,7 @@ void TQDBSQLInsert::AppendRows(TQDBTable& Source, TQDBTable& Table) {
   release();
 }
 
-void TQDBSQLInsert::InsertSelectedRows(TQDBTable& Source, TQDBTable& Table) {
+void TQDBSQLInsert::InsertSelectedRows(TQDBTable& Source, TQDBTable& Table, TQDBStatementUndo& Undo) {
   for (; !Source.Eof(); Source.Next()) {
     Table.Insert();
     try {
@@ -103,6 +113,7 @@ void TQDBSQLInsert::InsertSelectedRows(TQDBTable& Source, TQDBTable& Table) {
       Table.Cancel();
       throw;
     }
+    Undo.Inserted();
     ++RowsAffected;
   }
 }

@@ -1,7 +1,6 @@
 #include "engine/sql/statements/QDBSQLRowChange.h"
 
 #include "engine/components/datasets/QDBDataSet.h"
-#include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/sql/expressions/QDBExpression.h"
@@ -117,12 +116,6 @@ void TQDBSQLRowChange::UnlockAfterChange(TQDBCursor& Cursor) {
   if (FXIRWTaken) Cursor.UnlockTable(ltXIRW, false);
   FXIRWTaken = false;
   Cursor.UnlockTable(ltRW, false);
-}
-
-bool TQDBSQLRowChange::CancelUndoesChanges(TQDBTable& Table) {
-  const TQDBDatabase* database = Table.Database();
-  return database != nullptr && !database->Temporary && !database->DatabaseFileName().empty() &&
-         !Table.InMemory();
 }
 
 TQDBSQLRowChange::TTableDataLock::TTableDataLock(TQDBCursor& Cursor) : FCursor(Cursor) { FCursor.LockTableData(); }

@@ -53,8 +53,6 @@ protected:
   bool TryLockForChange(TQDBCursor& Cursor);
   // Gives back what TryLockForChange took.
   void UnlockAfterChange(TQDBCursor& Cursor);
-  // True when a cancelled batch takes back the rows it changed: a database file's table.
-  static bool CancelUndoesChanges(TQDBTable& Table);
 
   // The table-data lock of a cursor, held while the object lives.
   class TTableDataLock {

@@ -8,6 +8,7 @@
 #include "engine/sql/statements/CopyVariantToField.h"
 #include "engine/sql/statements/NodeFactoryScopes.h"
 #include "engine/sql/statements/QDBSQLSelect.h"
+#include "engine/sql/statements/QDBStatementUndo.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "platform/os/Clock.h"
 #include "engine/sql/lexer/AsciiText.h"
@@ -111,24 +112,21 @@ void TQDBSQLUpdate::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool, bool&, TQDBAO
 
 void TQDBSQLUpdate::UpdateWithRetries(TQDBTable& Result, TQDBTable& Change) {
   TQDBCursor& cursor = *Result.Handle();
-  std::int32_t posted = 0;
+  const bool undoNeeded = TQDBStatementUndo::IsNeeded(Change);
   if (cursor.InTransaction()) {
-    UpdateRows(CollectRows(Result), Change, posted);
-    RowsAffected = posted;
+    UpdateAsOne(CollectRows(Result), Change, undoNeeded);
     return;
   }
   TQDBCursor& changeCursor = *Change.Handle();
   for (int attempt = 1;; ++attempt) {
     if (!TryLockForChange(cursor)) throw EQDBException(20223, "Table is locked");
-    posted = 0;
     try {
       // Collected under the write lock: no other session changes the rows meanwhile.
       const std::vector<plat::TBookmark> rows = CollectRows(Result);
       changeCursor.BeginBatchUpdate();
       try {
-        UpdateRows(rows, Change, posted);
+        UpdateAsOne(rows, Change, undoNeeded);
         changeCursor.EndBatchUpdate();
-        RowsAffected = posted;
       } catch (...) {
         changeCursor.CancelBatchUpdate();
         throw;
@@ -137,10 +135,8 @@ void TQDBSQLUpdate::UpdateWithRetries(TQDBTable& Result, TQDBTable& Change) {
       return;
     } catch (const EQDBEngineError& e) {
       UnlockAfterChange(cursor);
-      // Another attempt starts from the table as it was: only where the cancelled batch
-      // took back what this one wrote, or nothing was written.
-      const bool undone = posted == 0 || CancelUndoesChanges(Result);
-      if (!IsRecordConflict(e) || !undone || attempt == kUpdateAttempts) throw;
+      // The cancelled batch or the undo left the table as it was before the attempt.
+      if (!IsRecordConflict(e) || attempt == kUpdateAttempts) throw;
     } catch (...) {
       UnlockAfterChange(cursor);
       throw;
@@ -149,18 +145,36 @@ void TQDBSQLUpdate::UpdateWithRetries(TQDBTable& Result, TQDBTable& Change) {
   }
 }
 
-void TQDBSQLUpdate::UpdateRows(const std::vector<plat::TBookmark>& Rows, TQDBTable& Change, std::int32_t& Posted) {
+void TQDBSQLUpdate::UpdateAsOne(const std::vector<plat::TBookmark>& Rows, TQDBTable& Change, bool UndoNeeded) {
+  // A failure at the only row changes nothing: one row needs no undo.
+  TQDBStatementUndo undo(Change, UndoNeeded && Rows.size() > 1);
+  std::int32_t posted = 0;
+  try {
+    UpdateRows(Rows, Change, undo, posted);
+  } catch (...) {
+    undo.Undo();
+    throw;
+  }
+  RowsAffected = posted;
+}
+
+void TQDBSQLUpdate::UpdateRows(const std::vector<plat::TBookmark>& Rows, TQDBTable& Change, TQDBStatementUndo& Undo,
+                               std::int32_t& Posted) {
   TQDBCursor& cursor = *Change.Handle();
   if (FFieldValuesSubqueryExpr) FFieldValuesSubqueryExpr->AssignCursor(&cursor, nullptr, nullptr);
   for (const auto& value : FFieldValues) value->AssignCursor(&cursor, nullptr, nullptr);
+  std::vector<plat::TField*> fields;
+  for (const std::string& name : FFieldNames) fields.push_back(Change.FieldByName(name));
   for (const plat::TBookmark& row : Rows) {
     Change.GotoBookmark(row);
     Change.Edit();
     try {
       std::vector<TQDBVariant> values = ComputeValues(Change);
-      for (std::size_t j = 0; j < values.size(); ++j)
-        CopyVariantToField(&values[j], *Change.FieldByName(FFieldNames[j]));
+      std::optional<TQDBStatementUndo::TSavedValues> old;
+      if (Undo.Active()) old.emplace(fields);
+      for (std::size_t j = 0; j < values.size(); ++j) CopyVariantToField(&values[j], *fields[j]);
       Change.Post();
+      if (old) Undo.Updated(row, std::move(*old));
     } catch (...) {
       Change.Cancel();
       throw;

@@ -4,8 +4,9 @@
 // qualified by the table's name, not by its alias.
 //
 // Each selected row is edited (which reads it again), every SET value is computed from
-// that record, and only then are the values written and the row posted. Outside a
-// transaction the rows change in one batch of the cursor; a conflict with another
+// that record, and only then are the values written and the row posted. The rows change
+// as one: outside a transaction in one batch of the cursor, and where a cancelled batch
+// does not take the changed rows back, a statement undo does. A conflict with another
 // session's record (cursor codes -4, -12, -13) is tried again up to 15 times, 100 ms
 // apart, from the table as it was before the attempt. Other errors end the statement.
 
@@ -19,6 +20,7 @@
 namespace qdb {
 
 class TQDBExpression;
+class TQDBStatementUndo;
 class TQDBTable;
 
 class TQDBSQLUpdate : public TQDBSQLRowChange {
@@ -43,8 +45,12 @@ private:
 
   // The attempts outside a transaction, or the one inside it.
   void UpdateWithRetries(TQDBTable& Result, TQDBTable& Change);
-  // Changes each row once; Posted counts the rows posted, also when a later one fails.
-  void UpdateRows(const std::vector<plat::TBookmark>& Rows, TQDBTable& Change, std::int32_t& Posted);
+  // Changes every row or, when one fails, none: the undo (when UndoNeeded) takes back
+  // the rows changed before the failing one.
+  void UpdateAsOne(const std::vector<plat::TBookmark>& Rows, TQDBTable& Change, bool UndoNeeded);
+  // Changes each row once, noting it in Undo; Posted counts the rows posted.
+  void UpdateRows(const std::vector<plat::TBookmark>& Rows, TQDBTable& Change, TQDBStatementUndo& Undo,
+                  std::int32_t& Posted);
   // The new values of the change table's row being edited, each a copy.
   std::vector<TQDBVariant> ComputeValues(TQDBTable& Change);
 

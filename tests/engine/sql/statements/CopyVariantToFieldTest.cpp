@@ -120,6 +120,19 @@ TEST_F(CopyVariantToFieldTest, WideTextReachesAWideMemoWhole) {
   EXPECT_EQ(Table->FieldByName("wmemo")->AsWideString(), u"Щи да каша");
 }
 
+TEST_F(CopyVariantToFieldTest, ANumberBeyondAnIntegerFieldIsRefusedNotWrapped) {
+  Table->Insert();
+  for (const std::int64_t number : {std::int64_t(2147483648LL), std::int64_t(-2147483649LL)}) {
+    const TQDBVariant value = Large(number);
+    EXPECT_THROW(CopyVariantToField(&value, *Table->FieldByName("i")), plat::Exception) << number;
+    EXPECT_TRUE(Table->FieldByName("i")->IsNull()) << number;
+  }
+  const TQDBVariant largest = Large(2147483647LL);
+  CopyVariantToField(&largest, *Table->FieldByName("i"));
+  Table->Post();
+  EXPECT_EQ(Table->FieldByName("i")->AsString(), "2147483647");
+}
+
 TEST_F(CopyVariantToFieldTest, NullClearsEveryKindOfFieldAndNoValueIsRefused) {
   Table->Insert();
   for (const char* name : {"i", "s", "memo", "blob"}) {

@@ -1,7 +1,5 @@
 // INSERT ... SELECT: the selected rows appended through a temporary copy, into the
-// columns named or the first ones; a failing row cancels the whole statement where a
-// batch covers it (a database file outside a transaction) and leaves the rows before
-// it elsewhere.
+// columns named or the first ones; a failing row leaves nothing of the statement.
 
 #include <gtest/gtest.h>
 
@@ -43,23 +41,20 @@ TEST_P(InsertSelect, AppendsTheSelectedRows) {
   EXPECT_EQ(Stored(), (std::vector<std::string>{"1|x", "3|x", "11|x", "12|y", "24|null"}));
 }
 
-TEST_P(InsertSelect, AFailingRowCancelsTheBatchOrLeavesTheRowsBeforeIt) {
+TEST_P(InsertSelect, AFailingRowLeavesNothingOfTheStatement) {
   Run("INSERT INTO t VALUES (3, 'old')");
   // The third selected row repeats the unique key 3.
   EXPECT_THROW(Run("INSERT INTO t SELECT a, b FROM s ORDER BY a"), plat::Exception);
-  // A batch on a database file undoes the rows before; MEMORY keeps them.
-  const std::vector<std::string> expected =
-      GetParam() == "Book" ? std::vector<std::string>{"3|old"} : std::vector<std::string>{"1|x", "2|y", "3|old"};
-  EXPECT_EQ(Stored(), expected);
-  EXPECT_EQ(Rows("SELECT COUNT(*) FROM t"), (std::vector<std::string>{std::to_string(expected.size())}));
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"3|old"}));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM t"), (std::vector<std::string>{"1"}));
 }
 
-TEST_P(InsertSelect, InsideATransactionTheRowsBeforeAFailureStayForCommit) {
+TEST_P(InsertSelect, InsideATransactionAFailingRowLeavesNothingForCommit) {
   if (GetParam() == "MEMORY") GTEST_SKIP() << "transactions do not cover MEMORY";
   Run("INSERT INTO t VALUES (3, 'old')");
   EXPECT_THROW(Run("START TRANSACTION; INSERT INTO t SELECT a, b FROM s ORDER BY a"), plat::Exception);
   Run("COMMIT");
-  EXPECT_EQ(Stored(), (std::vector<std::string>{"1|x", "2|y", "3|old"}));
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"3|old"}));
 }
 
 }  // namespace

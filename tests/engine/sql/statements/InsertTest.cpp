@@ -109,12 +109,12 @@ TEST_P(InsertTest, MalformedInsertsChangeNothing) {
   }
 }
 
-TEST_P(InsertTest, AFailingRowLeavesTheRowsBeforeIt) {
+TEST_P(InsertTest, AFailingRowLeavesNoneOfTheStatementsRows) {
   EXPECT_THROW(Run("INSERT INTO t VALUES (1, 'a'), (2, 'b'), (1, 'c'), (3, 'd')"), plat::Exception);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"1|a", "2|b"}));
+  EXPECT_EQ(Rows(), std::vector<std::string>{});
   auto table = NewTable("t");
   table->Open();
-  EXPECT_EQ(table->RecordCount(), 2);
+  EXPECT_EQ(table->RecordCount(), 0);
 }
 
 TEST_P(InsertTest, ByteValuesArriveWholePastTheirZeroBytes) {
@@ -142,8 +142,9 @@ TEST_P(InsertTest, ByteValuesArriveWholePastTheirZeroBytes) {
 class InsertOnFile : public InsertTest {};
 INSTANTIATE_TEST_SUITE_P(File, InsertOnFile, ::testing::Values("Book"));
 
-TEST_P(InsertOnFile, RowsBeforeAFailureInATransactionStayForCommitAndGoWithRollback) {
-  EXPECT_THROW(Run("START TRANSACTION; INSERT INTO t VALUES (1, 'a'), (1, 'b')"), plat::Exception);
+TEST_P(InsertOnFile, AFailingStatementInATransactionLeavesTheEarlierOnesForCommitAndRollback) {
+  EXPECT_THROW(Run("START TRANSACTION; INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b'), (1, 'c')"),
+               plat::Exception);
   Run("COMMIT");
   EXPECT_EQ(Rows(), std::vector<std::string>{"1|a"});
   Run("START TRANSACTION; INSERT INTO t VALUES (2, 'b'); ROLLBACK");

@@ -1,17 +1,20 @@
-// A statement whose second row breaks a unique key, NOT NULL or MAXVALUE, on a database
-// file outside a transaction, inside one that then commits, and on MEMORY: where a batch
-// covers the statement (INSERT ... SELECT and UPDATE on a file outside a transaction)
-// nothing of it stays; elsewhere exactly the first row is changed, once. Every index
-// reads the rows the table holds, and COMMIT keeps the transaction's earlier statement.
-// A full disk under INSERT VALUES keeps the rows it reports inserted.
+// A statement whose row breaks a unique key, NOT NULL, MAXVALUE or a column's range
+// part way changes nothing: every INSERT (VALUES rows, INSERT ... SELECT), UPDATE and
+// DELETE is all or nothing, on a database file and on MEMORY, outside a transaction and
+// inside one that then commits or rolls back. Every index reads the rows the table
+// holds, BLOB values included, and the transaction's earlier statement stays for
+// COMMIT. A full disk under INSERT VALUES keeps none of its rows either.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/table/QDBTable.h"
 #include "platform/rtl/Exception.h"
 #include "tests/engine/sql/statements/StatementFixture.h"
 #include "tests/support/FileFaults.h"
@@ -19,17 +22,13 @@
 namespace qdb::test {
 namespace {
 
-struct RowFailureCase {
-  std::string Statement;
-  bool Batch;
-  // The rows when the first row's change stays, as "a|b|k", sorted.
-  std::vector<std::string> FirstRowKept;
-};
+// How a transaction around the failing statement ends, if there is one.
+enum class Ending { None, Commit, Rollback };
 
-// Where the statement runs: the alias, and whether inside a transaction.
+// Where the statement runs: the alias, and the transaction around it.
 struct Place {
   std::string Alias;
-  bool InTransaction;
+  Ending Transaction;
 };
 
 class RowFailure : public StatementTest, public ::testing::WithParamInterface<Place> {
@@ -43,71 +42,120 @@ protected:
     Run("DROP TABLE t; DROP TABLE s");
     StatementTest::TearDown();
   }
-  // t holds (1, 10, 100), (2, 20, 200), (3, 30, 300); s the rows INSERT ... SELECT
-  // takes in the order of o.
+  // t holds (id, a, b, k, n, m) = (1, 1, 10, 100, 1, 'one'), (2, 2, 20, 200, 2, 'two'),
+  // (3, 3, 30, 300, 3, 'three'); s the rows INSERT ... SELECT takes in the order of o.
   void CreateTables() {
     Run("DROP TABLE t; DROP TABLE s;"
-        "CREATE TABLE t (a INTEGER, b INTEGER NOT NULL, k INTEGER MAXVALUE 1000, UNIQUE INDEX ua (a), INDEX ik (k));"
-        "INSERT INTO t VALUES (1, 10, 100), (2, 20, 200), (3, 30, 300);"
-        "CREATE TABLE s (o INTEGER, a INTEGER, b INTEGER, k INTEGER);"
-        "INSERT INTO s VALUES (1, 4, 40, 400), (2, 1, 50, 500), (3, 5, NULL, 500), (4, 5, 50, 5000), (5, 6, 60, 600)");
+        "CREATE TABLE t (id AUTOINC, a INTEGER, b INTEGER NOT NULL, k INTEGER MAXVALUE 1000, n SMALLINT, m MEMO, "
+        "UNIQUE INDEX ua (a), INDEX ik (k));"
+        "INSERT INTO t (a, b, k, n, m) VALUES (1, 10, 100, 1, 'one'), (2, 20, 200, 2, 'two'), "
+        "(3, 30, 300, 3, 'three');"
+        "CREATE TABLE s (o INTEGER, a INTEGER, b INTEGER, k INTEGER, n INTEGER, m MEMO);"
+        "INSERT INTO s VALUES (1, 4, 40, 400, 4, 'four'), (2, 5, 50, 500, 5, 'five'), (3, 1, 60, 600, 6, 'dup'), "
+        "(4, 6, NULL, 600, 6, 'null'), (5, 6, 60, 5000, 6, 'max'), (6, 6, 60, 600, 40000, 'range')");
+  }
+  // Every row of t as "id|a|b|k|n|m", read through Index ("" for the physical order),
+  // sorted.
+  std::vector<std::string> RowsOfT(const std::string& Index) {
+    auto table = NewTable("t");
+    table->SetIndexName(Index);
+    table->Open();
+    std::vector<std::string> rows;
+    for (; !table->Eof(); table->Next()) {
+      std::string row;
+      for (const char* name : {"id", "a", "b", "k", "n", "m"}) row += table->FieldByName(name)->AsString() + "|";
+      rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  // The rows as every index and the physical order read them: all must agree.
+  std::vector<std::string> CheckedRowsOfT() {
+    const std::vector<std::string> rows = RowsOfT("ua");
+    EXPECT_EQ(RowsOfT("ik"), rows);
+    EXPECT_EQ(RowsOfT(""), rows);
+    return rows;
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Places, RowFailure,
-                         ::testing::Values(Place{"MEMORY", false}, Place{"Book", false}, Place{"Book", true}),
-                         [](const ::testing::TestParamInfo<Place>& Info) {
-                           return Info.param.Alias + (Info.param.InTransaction ? "InTransaction" : "");
-                         });
+std::string PlaceName(const ::testing::TestParamInfo<Place>& Info) {
+  static const char* const kEndings[] = {"", "Commit", "Rollback"};
+  return Info.param.Alias + kEndings[static_cast<int>(Info.param.Transaction)];
+}
 
-TEST_P(RowFailure, LeavesTheBatchUndoneOrTheRowsBeforeIt) {
-  const std::vector<std::string> before = {"1|10|100", "2|20|200", "3|30|300"};
-  // The inserts' first row is (4, 40, 400).
-  const std::vector<std::string> inserted = {"1|10|100", "2|20|200", "3|30|300", "4|40|400"};
-  const std::vector<RowFailureCase> cases = {
-      {"INSERT INTO t VALUES (4, 40, 400), (1, 50, 500), (6, 60, 600)", false, inserted},
-      {"INSERT INTO t VALUES (4, 40, 400), (5, NULL, 500), (6, 60, 600)", false, inserted},
-      {"INSERT INTO t VALUES (4, 40, 400), (5, 50, 5000), (6, 60, 600)", false, inserted},
-      {"INSERT INTO t SELECT a, b, k FROM s WHERE o IN (1, 2, 5) ORDER BY o", true, inserted},
-      {"INSERT INTO t SELECT a, b, k FROM s WHERE o IN (1, 3, 5) ORDER BY o", true, inserted},
-      {"INSERT INTO t SELECT a, b, k FROM s WHERE o IN (1, 4, 5) ORDER BY o", true, inserted},
-      {"UPDATE t SET a = CASE WHEN a = 2 THEN 11 ELSE a + 10 END WHERE a > 0 ORDER BY a", true,
-       {"11|10|100", "2|20|200", "3|30|300"}},
-      {"UPDATE t SET b = CASE WHEN a = 2 THEN NULL ELSE b + 1 END WHERE a > 0 ORDER BY a", true,
-       {"1|11|100", "2|20|200", "3|30|300"}},
-      {"UPDATE t SET k = CASE WHEN a = 2 THEN 5000 ELSE k + 1 END WHERE a > 0 ORDER BY a", true,
-       {"1|10|101", "2|20|200", "3|30|300"}},
+INSTANTIATE_TEST_SUITE_P(Places, RowFailure,
+                         ::testing::Values(Place{"MEMORY", Ending::None}, Place{"MEMORY", Ending::Commit},
+                                           Place{"MEMORY", Ending::Rollback}, Place{"Book", Ending::None},
+                                           Place{"Book", Ending::Commit}, Place{"Book", Ending::Rollback}),
+                         PlaceName);
+
+TEST_P(RowFailure, LeavesNothingOfTheStatement) {
+  // Each fails at its third row, after two rows changed.
+  const std::vector<std::string> statements = {
+      "INSERT INTO t (a, b, k, n, m) VALUES (4, 40, 400, 4, 'four'), (5, 50, 500, 5, 'five'), (1, 60, 600, 6, 'x')",
+      "INSERT INTO t (a, b, k, n, m) VALUES (4, 40, 400, 4, 'four'), (5, 50, 500, 5, 'five'), (6, NULL, 600, 6, 'x')",
+      "INSERT INTO t (a, b, k, n, m) VALUES (4, 40, 400, 4, 'four'), (5, 50, 500, 5, 'five'), (6, 60, 5000, 6, 'x')",
+      "INSERT INTO t (a, b, k, n, m) VALUES (4, 40, 400, 4, 'four'), (5, 50, 500, 5, 'five'), (6, 60, 600, 40000, 'x')",
+      "INSERT INTO t (a, b, k, n, m) SELECT a, b, k, n, m FROM s WHERE o IN (1, 2, 3) ORDER BY o",
+      "INSERT INTO t (a, b, k, n, m) SELECT a, b, k, n, m FROM s WHERE o IN (1, 2, 4) ORDER BY o",
+      "INSERT INTO t (a, b, k, n, m) SELECT a, b, k, n, m FROM s WHERE o IN (1, 2, 5) ORDER BY o",
+      "INSERT INTO t (a, b, k, n, m) SELECT a, b, k, n, m FROM s WHERE o IN (1, 2, 6) ORDER BY o",
+      "UPDATE t SET a = CASE WHEN a = 3 THEN 12 ELSE a + 10 END, m = 'new' WHERE a > 0 ORDER BY a",
+      "UPDATE t SET b = CASE WHEN a = 3 THEN NULL ELSE b + 1 END, m = 'new' WHERE a > 0 ORDER BY a",
+      "UPDATE t SET k = CASE WHEN a = 3 THEN 5000 ELSE k + 1 END, m = 'new' WHERE a > 0 ORDER BY a",
+      "UPDATE t SET n = CASE WHEN a = 3 THEN 40000 ELSE n + 1 END, m = 'new' WHERE a > 0 ORDER BY a",
+      "UPDATE t SET k = k + CASE WHEN a = 3 THEN 2147483647 ELSE 1 END, m = 'new' WHERE a > 0 ORDER BY a",
   };
-  const bool inTransaction = GetParam().InTransaction;
-  const bool batchUndone = GetParam().Alias == "Book" && !inTransaction;
-  for (const RowFailureCase& c : cases) {
-    SCOPED_TRACE(c.Statement);
+  const Ending ending = GetParam().Transaction;
+  const bool keepsTransaction = ending == Ending::Commit || (ending == Ending::Rollback && GetParam().Alias == "MEMORY");
+  for (const std::string& statement : statements) {
+    SCOPED_TRACE(statement);
     CreateTables();
-    // Inside a transaction, an earlier statement that COMMIT keeps.
-    if (inTransaction) Run("START TRANSACTION; INSERT INTO t VALUES (9, 90, 900)");
-    EXPECT_THROW(Run(c.Statement), plat::Exception);
-    if (inTransaction) Run("COMMIT");
-    std::vector<std::string> expected = c.Batch && batchUndone ? before : c.FirstRowKept;
-    if (inTransaction) expected.push_back("9|90|900");
+    std::vector<std::string> expected = CheckedRowsOfT();
+    // Inside a transaction, an earlier statement that COMMIT keeps (and so does a
+    // ROLLBACK on MEMORY, which transactions do not cover).
+    if (ending != Ending::None) Run("START TRANSACTION; INSERT INTO t (a, b, k, n, m) VALUES (9, 90, 900, 9, 'nine')");
+    if (keepsTransaction) expected.push_back("4|9|90|900|9|nine|");
+    EXPECT_THROW(Run(statement), plat::Exception);
+    if (ending == Ending::Commit) Run("COMMIT");
+    if (ending == Ending::Rollback) Run("ROLLBACK");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(RowsOfTByIndex("ua"), expected);
-    EXPECT_EQ(RowsOfTByIndex("ik"), expected);
-    EXPECT_EQ(RowsOfTByIndex(""), expected);
+    EXPECT_EQ(CheckedRowsOfT(), expected);
   }
 }
 
+// The ids an undone INSERT drew, the failing row's too, stay drawn, except where the
+// cancelled batch takes the statement back (a file outside a transaction): the next
+// row's id shows which.
+TEST_P(RowFailure, TheIdsAnUndoneInsertDrewStayDrawnUnlessItsBatchIsCancelled) {
+  CreateTables();
+  const Ending ending = GetParam().Transaction;
+  const bool onFile = GetParam().Alias == "Book";
+  if (ending != Ending::None) Run("START TRANSACTION");
+  EXPECT_THROW(Run("INSERT INTO t (a, b, k) VALUES (4, 40, 400), (5, 50, 500), (1, 60, 600)"), plat::Exception);
+  Run("INSERT INTO t (a, b, k) VALUES (7, 70, 700)");
+  if (ending == Ending::Commit) Run("COMMIT");
+  if (ending == Ending::Rollback) Run("ROLLBACK");
+  std::vector<std::string> expected = {"1", "2", "3"};
+  if (!onFile || ending != Ending::Rollback) expected.push_back(onFile && ending == Ending::None ? "4" : "7");
+  auto table = NewTable("t");
+  table->Open();
+  std::vector<std::string> ids;
+  for (; !table->Eof(); table->Next()) ids.push_back(table->FieldByName("id")->AsString());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, expected);
+}
+
 class RowFailureOnFile : public RowFailure {};
-INSTANTIATE_TEST_SUITE_P(File, RowFailureOnFile, ::testing::Values(Place{"Book", false}));
+INSTANTIATE_TEST_SUITE_P(File, RowFailureOnFile, ::testing::Values(Place{"Book", Ending::None}));
 
 // The file refuses every write from the Nth on (a full disk), for each N that INSERT
-// VALUES makes outside a transaction. A row's commit that failed part-way leaves the
-// file marked for repair, which its next opening asks for; otherwise the file holds
-// the rows before the failing one, each once, in memory and in the file, and every
-// index reads them.
-TEST_P(RowFailureOnFile, AFullDiskKeepsTheInsertedRowsBeforeIt) {
-  const std::string insert = "INSERT INTO t VALUES (4, 40, 400), (5, 50, 500), (6, 60, 600)";
+// VALUES makes outside a transaction. A commit that failed part-way leaves the file
+// marked for repair, which its next opening asks for; otherwise the file holds none of
+// the statement's rows, in memory and in the file, and every index reads them.
+TEST_P(RowFailureOnFile, AFullDiskLeavesNothingOfTheInsert) {
+  const std::string insert = "INSERT INTO t (a, b, k) VALUES (4, 40, 400), (5, 50, 500), (6, 60, 600)";
   const std::vector<std::string> before = {"1|10|100", "2|20|200", "3|30|300"};
-  const std::vector<std::string> added = {"4|40|400", "5|50|500", "6|60|600"};
   CreateTables();
   FDatabase->FlushBuffers();
   const std::string original = FileBytes(Path);
@@ -144,14 +192,7 @@ TEST_P(RowFailureOnFile, AFullDiskKeepsTheInsertedRowsBeforeIt) {
       ++markedForRepair;
       continue;
     }
-    bool isPrefix = false;
-    for (std::size_t kept = 0; kept < added.size() && !isPrefix; ++kept) {
-      std::vector<std::string> expected = before;
-      expected.insert(expected.end(), added.begin(), added.begin() + static_cast<std::ptrdiff_t>(kept));
-      std::sort(expected.begin(), expected.end());
-      isPrefix = seen == expected;
-    }
-    EXPECT_TRUE(isPrefix) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen, before);
     EXPECT_EQ(RowsOfTByIndex("ua"), seen);
     EXPECT_EQ(RowsOfTByIndex("ik"), seen);
     EXPECT_EQ(RowsOfTByIndex(""), seen);

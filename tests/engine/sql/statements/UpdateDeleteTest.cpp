@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -139,13 +138,8 @@ TEST_P(UpdateDeleteTest, AFailingRowOutsideATransactionIsNotTriedAgain) {
   for (const std::string& text : kFailingAtSecondRow) {
     CreateRows();
     EXPECT_THROW(Run(text), plat::Exception) << text;
-    // On a file the batch is cancelled whole; MEMORY keeps the row changed before.
-    std::vector<std::string> expected =
-        OnFile() ? std::vector<std::string>{"1|10|100", "2|20|200", "3|30|300"}
-        : text.find("a = 10") != std::string::npos ? std::vector<std::string>{"1|10|100", "10|20|200", "3|30|300"}
-                                                     : std::vector<std::string>{"1|10|100", "2|20|800", "3|30|300"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(CheckedRows(), expected) << text;
+    // The row changed before the failing one is changed back.
+    EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"1|10|100", "2|20|200", "3|30|300"})) << text;
     Run("DROP TABLE t");
   }
   EXPECT_EQ(clock.Sleeps, 0);
@@ -160,29 +154,36 @@ TEST_P(UpdateDeleteTest, TheRowFormRefusesAMalformedColumnList) {
   EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"1|10|100", "2|20|200", "3|30|300"}));
 }
 
-class UpdateDeleteOnFile : public UpdateDeleteTest {};
+class UpdateDeleteOnFile : public UpdateDeleteTest {
+protected:
+  // The table t of the file, open through Other, a second connection to it.
+  std::unique_ptr<TQDBTable> OpenTThrough(TQDBDatabase& Other) {
+    Other.SetDatabaseName("Other");
+    Other.SetDatabaseFileName(Path);
+    Other.Open();
+    auto table = std::make_unique<TQDBTable>();
+    table->SetDatabaseName("Other");
+    table->SetTableName("t");
+    table->Open();
+    return table;
+  }
+};
 INSTANTIATE_TEST_SUITE_P(File, UpdateDeleteOnFile, ::testing::Values("Book"));
 
-TEST_P(UpdateDeleteOnFile, InsideATransactionTheRowsBeforeAFailureStayForCommit) {
+TEST_P(UpdateDeleteOnFile, InsideATransactionAFailingRowLeavesTheEarlierStatementsForCommit) {
   CreateRows();
   Run("START TRANSACTION; DELETE FROM t WHERE a = 1");
   EXPECT_THROW(Run(kFailingAtSecondRow[0]), plat::Exception);
   Run("COMMIT");
-  EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"10|20|200", "3|30|300"}));
+  EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"2|20|200", "3|30|300"}));
   Run("START TRANSACTION; UPDATE t SET b = 0; DELETE FROM t WHERE a = 3; ROLLBACK");
-  EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"10|20|200", "3|30|300"}));
+  EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"2|20|200", "3|30|300"}));
 }
 
 TEST_P(UpdateDeleteOnFile, ARowLockedByAnotherConnectionsTransactionStopsTheChange) {
   CreateRows();
   TQDBDatabase other;
-  other.SetDatabaseName("Other");
-  other.SetDatabaseFileName(Path);
-  other.Open();
-  auto table = std::make_unique<TQDBTable>();
-  table->SetDatabaseName("Other");
-  table->SetTableName("t");
-  table->Open();
+  auto table = OpenTThrough(other);
   other.StartTransaction();
   table->Edit();
   table->FieldByName("b")->SetAsInteger(99);
@@ -197,6 +198,32 @@ TEST_P(UpdateDeleteOnFile, ARowLockedByAnotherConnectionsTransactionStopsTheChan
   table.reset();
   other.Close();
   EXPECT_EQ(Run("UPDATE t SET b = 1")->RowsAffected(), 3);
+}
+
+// Another connection editing the row a = 3 holds its record lock: inside a transaction
+// the statement reaches that row after changing or deleting the two before it, fails,
+// and puts them back, so that COMMIT keeps only the transaction's earlier statement.
+TEST_P(UpdateDeleteOnFile, InsideATransactionARowLockedPartWayLeavesNothingOfTheStatement) {
+  for (const std::string& text :
+       {std::string("UPDATE t SET b = b + 1 WHERE a > 0 ORDER BY a"), std::string("DELETE FROM t WHERE a > 0 ORDER BY a")}) {
+    SCOPED_TRACE(text);
+    CreateRows();
+    TQDBDatabase other;
+    auto table = OpenTThrough(other);
+    ASSERT_TRUE(table->Locate("a", plat::TVariant::FromInteger(3), 0));
+    table->Edit();
+    Run("START TRANSACTION; INSERT INTO t VALUES (9, 90, 900)");
+    {
+      ManualClock clock;
+      EXPECT_THROW(Run(text), EQDBEngineError);
+    }
+    Run("COMMIT");
+    table->Cancel();
+    table.reset();
+    other.Close();
+    EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"1|10|100", "2|20|200", "3|30|300", "9|90|900"}));
+    Run("DROP TABLE t");
+  }
 }
 
 TEST_P(UpdateDeleteOnFile, AFailedWriteOfTheBatchLeavesTheRowsAsTheyWere) {
