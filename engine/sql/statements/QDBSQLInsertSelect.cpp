@@ -80,24 +80,26 @@ void TQDBSQLInsert::InsertAsOne(TQDBTable& Table, const std::function<void(TQDBS
   if (!cursor.LockTable(ltRW, kWriteLockTries, kWriteLockDelayMs, true))
     throw EQDBException(20224, "Table is locked");
   const bool exclusive = cursor.LockTable(ltXIRW, 1, 0, false);
-  const auto release = [&] {
-    cursor.EndBatchUpdate();
+  const auto unlock = [&] {
     if (exclusive) cursor.UnlockTable(ltXIRW, true);
     cursor.UnlockTable(ltRW, true);
   };
   cursor.BeginBatchUpdate();
   try {
     insertOrUndo();
+    // A batch whose write fails is dropped whole; the locks are given back all the same.
+    cursor.EndBatchUpdate();
   } catch (...) {
-    // The row's error is the one reported, whatever the cancel and release give.
+    // The row's or the write's error is the one reported, whatever the cancel and
+    // unlock give.
     try {
       cursor.CancelBatchUpdate();
-      release();
+      unlock();
     } catch (...) {
     }
     throw;
   }
-  release();
+  unlock();
 }
 
 void TQDBSQLInsert::InsertSelectedRows(TQDBTable& Source, TQDBTable& Table, TQDBStatementUndo& Undo) {

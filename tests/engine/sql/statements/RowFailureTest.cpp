@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/errors/QDBEngineError.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/table/QDBTable.h"
 #include "platform/rtl/Exception.h"
 #include "tests/engine/sql/statements/StatementFixture.h"
+#include "tests/support/ErrorMessage.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/ManualClock.h"
 
 namespace qdb::test {
 namespace {
@@ -124,6 +127,34 @@ TEST_P(RowFailure, LeavesNothingOfTheStatement) {
   }
 }
 
+// Inside a transaction on a file, another connection editing the row a = 3 holds its
+// record lock: UPDATE and DELETE fail there, and the two rows they changed or deleted
+// before come back whole, with their ids and BLOB values, in every index.
+TEST_P(RowFailure, AStatementStoppedByALockedRowPutsTheRowsBeforeItBack) {
+  if (GetParam().Alias != "Book" || GetParam().Transaction == Ending::None)
+    GTEST_SKIP() << "only a record lock inside a transaction on a file stops these part way";
+  for (const char* statement :
+       {"UPDATE t SET b = b + 1, m = 'new' WHERE a > 0 ORDER BY a", "DELETE FROM t WHERE a > 0 ORDER BY a"}) {
+    SCOPED_TRACE(statement);
+    CreateTables();
+    const std::vector<std::string> before = CheckedRowsOfT();
+    TQDBDatabase other;
+    auto locked = OpenThroughOtherConnection(other, "t");
+    ASSERT_TRUE(locked->Locate("a", plat::TVariant::FromInteger(3), 0));
+    locked->Edit();
+    Run("START TRANSACTION");
+    {
+      ManualClock clock;
+      EXPECT_THROW(Run(statement), EQDBEngineError);
+    }
+    Run(GetParam().Transaction == Ending::Commit ? "COMMIT" : "ROLLBACK");
+    locked->Cancel();
+    locked.reset();
+    other.Close();
+    EXPECT_EQ(CheckedRowsOfT(), before);
+  }
+}
+
 // The ids an undone INSERT drew, the failing row's too, stay drawn, except where the
 // cancelled batch takes the statement back (a file outside a transaction): the next
 // row's id shows which.
@@ -148,6 +179,24 @@ TEST_P(RowFailure, TheIdsAnUndoneInsertDrewStayDrawnUnlessItsBatchIsCancelled) {
 
 class RowFailureOnFile : public RowFailure {};
 INSTANTIATE_TEST_SUITE_P(File, RowFailureOnFile, ::testing::Values(Place{"Book", Ending::None}));
+
+// The primary key already holds the third row's key: the file keeps none of the rows
+// before it, also once opened again.
+TEST_P(RowFailureOnFile, APrimaryKeyViolationKeepsNoRowAfterReopening) {
+  Run("DROP TABLE u; CREATE TABLE u (id INTEGER NOT NULL, v VARCHAR(5), PRIMARY KEY (id));"
+      "INSERT INTO u VALUES (1, 'a'), (5, 'e')");
+  EXPECT_EQ(MessageOf<EQDBEngineError>([&] { Run("INSERT INTO u VALUES (2, 'b'), (3, 'c'), (5, 'dup'), (4, 'd')"); }),
+            "Quillstore Engine Error # -8 Primary Key constraint 'C_PK$id' violated. Duplicate found. - Native error: "
+            "30319");
+  ReopenFile(nullptr);
+  auto table = NewTable("u");
+  table->Open();
+  std::vector<std::string> ids;
+  for (; !table->Eof(); table->Next()) ids.push_back(table->FieldByName("id")->AsString());
+  table.reset();
+  EXPECT_EQ(ids, (std::vector<std::string>{"1", "5"}));
+  Run("DROP TABLE u");
+}
 
 // The file refuses every write from the Nth on (a full disk), for each N that INSERT
 // VALUES makes outside a transaction. A commit that failed part-way leaves the file

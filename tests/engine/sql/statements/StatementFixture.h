@@ -100,6 +100,19 @@ protected:
     Query->SetDBFlag(kRunFlag, true);
   }
 
+  // The table Table of the database file, open through Other, a second connection to
+  // the file under the alias "Other".
+  std::unique_ptr<TQDBTable> OpenThroughOtherConnection(TQDBDatabase& Other, const std::string& Table) {
+    Other.SetDatabaseName("Other");
+    Other.SetDatabaseFileName(Path);
+    Other.Open();
+    auto table = std::make_unique<TQDBTable>();
+    table->SetDatabaseName("Other");
+    table->SetTableName(Table);
+    table->Open();
+    return table;
+  }
+
   // The values of Column in the table Table of the database file File, as texts, sorted.
   static std::vector<std::string> ColumnInFile(const std::string& File, const std::string& Table,
                                                const std::string& Column) {

@@ -154,20 +154,7 @@ TEST_P(UpdateDeleteTest, TheRowFormRefusesAMalformedColumnList) {
   EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"1|10|100", "2|20|200", "3|30|300"}));
 }
 
-class UpdateDeleteOnFile : public UpdateDeleteTest {
-protected:
-  // The table t of the file, open through Other, a second connection to it.
-  std::unique_ptr<TQDBTable> OpenTThrough(TQDBDatabase& Other) {
-    Other.SetDatabaseName("Other");
-    Other.SetDatabaseFileName(Path);
-    Other.Open();
-    auto table = std::make_unique<TQDBTable>();
-    table->SetDatabaseName("Other");
-    table->SetTableName("t");
-    table->Open();
-    return table;
-  }
-};
+class UpdateDeleteOnFile : public UpdateDeleteTest {};
 INSTANTIATE_TEST_SUITE_P(File, UpdateDeleteOnFile, ::testing::Values("Book"));
 
 TEST_P(UpdateDeleteOnFile, InsideATransactionAFailingRowLeavesTheEarlierStatementsForCommit) {
@@ -183,7 +170,7 @@ TEST_P(UpdateDeleteOnFile, InsideATransactionAFailingRowLeavesTheEarlierStatemen
 TEST_P(UpdateDeleteOnFile, ARowLockedByAnotherConnectionsTransactionStopsTheChange) {
   CreateRows();
   TQDBDatabase other;
-  auto table = OpenTThrough(other);
+  auto table = OpenThroughOtherConnection(other, "t");
   other.StartTransaction();
   table->Edit();
   table->FieldByName("b")->SetAsInteger(99);
@@ -198,32 +185,6 @@ TEST_P(UpdateDeleteOnFile, ARowLockedByAnotherConnectionsTransactionStopsTheChan
   table.reset();
   other.Close();
   EXPECT_EQ(Run("UPDATE t SET b = 1")->RowsAffected(), 3);
-}
-
-// Another connection editing the row a = 3 holds its record lock: inside a transaction
-// the statement reaches that row after changing or deleting the two before it, fails,
-// and puts them back, so that COMMIT keeps only the transaction's earlier statement.
-TEST_P(UpdateDeleteOnFile, InsideATransactionARowLockedPartWayLeavesNothingOfTheStatement) {
-  for (const std::string& text :
-       {std::string("UPDATE t SET b = b + 1 WHERE a > 0 ORDER BY a"), std::string("DELETE FROM t WHERE a > 0 ORDER BY a")}) {
-    SCOPED_TRACE(text);
-    CreateRows();
-    TQDBDatabase other;
-    auto table = OpenTThrough(other);
-    ASSERT_TRUE(table->Locate("a", plat::TVariant::FromInteger(3), 0));
-    table->Edit();
-    Run("START TRANSACTION; INSERT INTO t VALUES (9, 90, 900)");
-    {
-      ManualClock clock;
-      EXPECT_THROW(Run(text), EQDBEngineError);
-    }
-    Run("COMMIT");
-    table->Cancel();
-    table.reset();
-    other.Close();
-    EXPECT_EQ(CheckedRows(), (std::vector<std::string>{"1|10|100", "2|20|200", "3|30|300", "9|90|900"}));
-    Run("DROP TABLE t");
-  }
 }
 
 TEST_P(UpdateDeleteOnFile, AFailedWriteOfTheBatchLeavesTheRowsAsTheyWere) {
