@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::int32_t kPageSize = 4096;
 constexpr int kReads = 100000;
+// The pages read, all of them cached: 40 MB, well inside the cache's capacity.
+constexpr std::int32_t kCachedPages = 10000;
 
 // Passes every call on to the system and counts it.
 class CountingCalls : public plat::TFileSystemCalls {
@@ -86,11 +88,7 @@ std::vector<std::int32_t> ReadOrder(std::int32_t PageCount) {
 }
 
 void BM_CachedPageRead(benchmark::State& state) {
-  std::int32_t pageCount = 0;
-  {
-    FilePageManager probe(BenchFileName(), 1);
-    pageCount = probe.CacheCapacity();
-  }
+  const std::int32_t pageCount = kCachedPages;
   FilePageManager cache(BenchFileName(), pageCount);
   for (std::int32_t pageNo = 0; pageNo < pageCount; ++pageNo) {
     qdb::TQDBPageGuard pages(cache);
@@ -114,7 +112,7 @@ void BM_CachedPageRead(benchmark::State& state) {
 }
 
 void BM_UnorderedMapLookup(benchmark::State& state) {
-  const std::int32_t pageCount = 1000;
+  const std::int32_t pageCount = kCachedPages;
   std::unordered_map<std::int32_t, std::vector<std::uint8_t>> pages;
   for (std::int32_t pageNo = 0; pageNo < pageCount; ++pageNo) pages[pageNo].assign(kPageSize, 0);
   const std::vector<std::int32_t> order = ReadOrder(pageCount);

@@ -36,6 +36,19 @@ void TQDBPage::UseStoreBuffer(std::uint8_t* Buffer) {
   FOwnBuffer = false;
 }
 
+void TQDBPage::ResetForReuse() {
+  if (!FOwnBuffer) FPageBuffer = nullptr;
+  FOwnBuffer = true;
+  FPageNo = -1;
+  FIsDirty = false;
+  FUseCount = 0;
+  FParentList = nullptr;
+  FSessionID = -1;
+  FReloaded = false;
+  FEncryptionEnabled = true;
+  FTableStates.clear();
+}
+
 void TQDBPage::AllocPageBuffer() {
   FreeAndNilPageBuffer();
   FPageBuffer = static_cast<std::uint8_t*>(MemoryManager.AllocMem(PageSize()));

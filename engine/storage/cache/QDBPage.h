@@ -8,7 +8,8 @@
 namespace qdb {
 
 class TQDBPageManager;
-class TQDBSortedPageList;
+class TQDBPageList;
+class TQDBSharedPageList;
 
 // The table state under which a session last found a cached page current. The table
 // is kept with its state, because page numbers are reused: a page stamped under one
@@ -41,8 +42,8 @@ public:
   void SetIsDirty(bool IsDirty) { FIsDirty = IsDirty; }
   std::int32_t UseCount() const { return FUseCount; }
   void SetUseCount(std::int32_t UseCount) { FUseCount = UseCount; }
-  TQDBSortedPageList* ParentList() const { return FParentList; }
-  void SetParentList(TQDBSortedPageList* ParentList) { FParentList = ParentList; }
+  TQDBPageList* ParentList() const { return FParentList; }
+  void SetParentList(TQDBPageList* ParentList) { FParentList = ParentList; }
   std::int32_t SessionID() const { return FSessionID; }
   void SetSessionID(std::int32_t SessionID) { FSessionID = SessionID; }
   // The bytes were read from the store since the page was last wholly released.
@@ -56,6 +57,10 @@ public:
   std::uint8_t* PageHeader() const { return FPageBuffer; }
   std::uint8_t* PageData() const { return FPageBuffer + PageHeaderSize(); }
   std::int32_t PageDataSize() const { return PageSize() - PageHeaderSize(); }
+
+  // Makes an evicted page a fresh one again, as just created, keeping a buffer of its
+  // own for the next read into it.
+  void ResetForReuse();
 
   // PageSize zeroed bytes of its own, with a freshly formatted header.
   void AllocPageBuffer();
@@ -78,18 +83,23 @@ public:
   void SetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t TableState);
 
 private:
+  friend class TQDBSharedPageList;  // threads its order of use through the pages
+
   TQDBPageManager* LPageManager;
   std::int32_t FPageNo = -1;
   std::uint8_t* FPageBuffer = nullptr;
   bool FOwnBuffer = true;
   bool FIsDirty = false;
   std::int32_t FUseCount = 0;
-  TQDBSortedPageList* FParentList = nullptr;
+  TQDBPageList* FParentList = nullptr;
   std::int32_t FSessionID = -1;
   bool FReloaded = false;
   bool FEncryptionEnabled = true;
   // Indexed by session number + 2, so that sessions -2 and -1 have slots.
   std::vector<TQDBPageTableStateInfo> FTableStates;
+  // Neighbours in the shared pages' order of use.
+  TQDBPage* FLessRecent = nullptr;
+  TQDBPage* FMoreRecent = nullptr;
 };
 
 }  // namespace qdb

@@ -9,19 +9,25 @@
 #include "engine/storage/file/QDBPageType.h"
 #include "engine/storage/cache/QDBPage.h"
 #include "platform/os/Random.h"
+#include "platform/os/SystemMemory.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace qdb {
 
 namespace {
 
-// One shared page is kept for every 64 KB of free memory, and at most 1000.
-constexpr std::int64_t kFreeMemoryPerCachedPage = 65536;
-constexpr std::int64_t kMaxCacheCapacity = 1000;
+// The shared pages may take a quarter of the machine's physical memory, and 1 GB at
+// most: a book that fits in memory is read from the kernel once, and the program still
+// leaves most of the memory to the rest of the system. The capacity is counted in
+// pages of the store's size (4096 bytes until the store sets it).
+constexpr std::int64_t kMaxCacheBytes = std::int64_t(1) << 30;
+constexpr std::int32_t kDefaultPageSize = 4096;
+// Evicted pages kept for reuse: a full cache evicts one page for each page it reads.
+constexpr std::size_t kMaxSpareFrames = 16;
 
-std::int32_t InitialCacheCapacity() {
-  return static_cast<std::int32_t>(
-      std::min(MemoryManager.GetFreeMemorySize() / kFreeMemoryPerCachedPage, kMaxCacheCapacity));
+std::int32_t CacheCapacityFor(std::int32_t PageSize) {
+  const std::int64_t bytes = std::min(plat::PhysicalMemorySize() / 4, kMaxCacheBytes);
+  return static_cast<std::int32_t>(std::max<std::int64_t>(bytes / std::max(PageSize, 1), 1));
 }
 
 // The errors by which a commit and a cancel refuse a session's uncommitted pages.
@@ -49,7 +55,7 @@ void CheckDirtyPages(const TQDBSessionPageInfo& Session, const TDirtyPageErrors&
 
 }  // namespace
 
-TQDBPageManager::TQDBPageManager() : FCacheCapacity(InitialCacheCapacity()) {}
+TQDBPageManager::TQDBPageManager() : FCacheCapacity(CacheCapacityFor(kDefaultPageSize)) {}
 
 TQDBPageManager::~TQDBPageManager() { FreeAllPages(); }
 
@@ -65,14 +71,23 @@ void TQDBPageManager::FreeAllPages() {
     session->DirtyPages.Clear();
   }
   FSessions.clear();
-  for (std::int32_t i = 0; i < FSharedPages.Count(); ++i) delete FSharedPages.Items(i);
-  FSharedPages.SetSize(0);
+  std::vector<TQDBPage*> shared;
+  shared.reserve(std::size_t(FSharedPages.Count()));
+  for (TQDBPage* page = FSharedPages.LeastRecent(); page != nullptr; page = TQDBSharedPageList::MoreRecent(page))
+    shared.push_back(page);
+  FSharedPages.Clear();
+  for (TQDBPage* page : shared) delete page;
+  FSharedPagesInUse = 0;
+  FSpareFrames.clear();
 }
 
 void TQDBPageManager::SetPageSizes(std::int32_t PageSize, std::int32_t PageHeaderSize) {
   FPageSize = PageSize;
   FPageHeaderSize = PageHeaderSize;
   FPageDataSize = PageSize - PageHeaderSize;
+  if (!FCapacitySet) FCacheCapacity = CacheCapacityFor(PageSize);
+  // Spare frames carry buffers of the old size.
+  FSpareFrames.clear();
 }
 
 bool TQDBPageManager::IsPageValidForSession(std::int32_t, TQDBPage&) { return false; }
@@ -111,6 +126,7 @@ TQDBPage* TQDBPageManager::GetPage(std::int32_t SessionID, std::int32_t PageNo, 
   if (page->UseCount() > 0 && page->SessionID() != SessionID)
     throw EQDBException(20090, "Page is used by other session");
   page->SetSessionID(SessionID);
+  if (page->UseCount() == 0 && page->ParentList() == &FSharedPages) ++FSharedPagesInUse;
   page->SetUseCount(page->UseCount() + 1);
   return page;
 }
@@ -138,7 +154,7 @@ void TQDBPageManager::RefreshSharedPage(std::int32_t SessionID, TQDBPage& Page, 
 }
 
 TQDBPage* TQDBPageManager::ReadIntoSharedPages(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType) {
-  auto owned = std::make_unique<TQDBPage>(this);
+  std::unique_ptr<TQDBPage> owned = NewSharedFrame();
   owned->SetPageNo(PageNo);
   owned->SetSessionID(SessionID);
   owned->SetParentList(&FSharedPages);
@@ -185,14 +201,15 @@ void TQDBPageManager::PutPage(TQDBPage* aPage) {
   if (aPage->UseCount() == 0) {
     aPage->SetReloaded(false);
     if (aPage->ParentList() == &FSharedPages) {
+      --FSharedPagesInUse;
       if (aPage->IsDirty()) {
         // A changed page becomes the uncommitted page of the session that changed it.
-        FSharedPages.Delete(aPage->PageNo());
+        FSharedPages.Remove(aPage);
         TQDBSessionPageInfo& session = SessionInfo(aPage->SessionID());
         session.DirtyPages.Insert(aPage);
         aPage->SetParentList(&session.DirtyPages);
       } else {
-        FSharedPages.UpdateLRU(aPage);
+        FSharedPages.Touch(aPage);
       }
     }
   }
@@ -200,15 +217,33 @@ void TQDBPageManager::PutPage(TQDBPage* aPage) {
 }
 
 void TQDBPageManager::TrimSharedPages() {
-  for (TQDBPage* page = FSharedPages.FirstByLRU(); page != nullptr && FSharedPages.Count() > FCacheCapacity;
-       page = FSharedPages.NextByLRU()) {
+  TQDBPage* page = FSharedPages.LeastRecent();
+  while (page != nullptr && FSharedPages.Count() > FCacheCapacity) {
+    TQDBPage* next = TQDBSharedPageList::MoreRecent(page);
     if (page->UseCount() == 0) DropSharedPage(page);
+    page = next;
   }
 }
 
 void TQDBPageManager::DropSharedPage(TQDBPage* Page) {
-  FSharedPages.Delete(Page->PageNo());
-  delete Page;
+  FSharedPages.Remove(Page);
+  RecycleFrame(Page);
+}
+
+void TQDBPageManager::RecycleFrame(TQDBPage* Page) {
+  std::unique_ptr<TQDBPage> owned(Page);
+  // Only a buffer of its own is worth keeping; a page of the in-memory store points
+  // into the store.
+  if (FSpareFrames.size() >= kMaxSpareFrames || !owned->OwnBuffer() || owned->PageBuffer() == nullptr) return;
+  owned->ResetForReuse();
+  FSpareFrames.push_back(std::move(owned));
+}
+
+std::unique_ptr<TQDBPage> TQDBPageManager::NewSharedFrame() {
+  if (FSpareFrames.empty()) return std::make_unique<TQDBPage>(this);
+  std::unique_ptr<TQDBPage> frame = std::move(FSpareFrames.back());
+  FSpareFrames.pop_back();
+  return frame;
 }
 
 void TQDBPageManager::CheckSharedCopyUnused(std::int32_t PageNo) const {
@@ -230,8 +265,8 @@ void TQDBPageManager::ApplyChanges(std::int32_t SessionID) {
 }
 
 TQDBSessionPageInfo* TQDBPageManager::CheckApplyChanges(std::int32_t SessionID) {
-  for (std::int32_t i = 0; i < FSharedPages.Count(); ++i) {
-    const TQDBPage* page = FSharedPages.Items(i);
+  for (const TQDBPage* page = FSharedPages.LeastRecent(); FSharedPagesInUse > 0 && page != nullptr;
+       page = TQDBSharedPageList::MoreRecent(page)) {
     if (page->SessionID() == SessionID && page->UseCount() > 0)
       throw EQDBException(20152, "Some session pages not released");
   }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/QDBIntegerArray.h"
+#include "engine/storage/cache/QDBSharedPageList.h"
 #include "engine/storage/cache/QDBSortedPageList.h"
 
 namespace qdb {
@@ -73,7 +74,7 @@ public:
   void SetIgnoreCRCErrors(bool Ignore) { FIgnoreCRCErrors = Ignore; }
   std::int32_t CacheCapacity() const { return FCacheCapacity; }
 
-  const TQDBSortedPageList& SharedPages() const { return FSharedPages; }
+  const TQDBSharedPageList& SharedPages() const { return FSharedPages; }
   // The session's lists, or nil when the session never used this manager.
   const TQDBSessionPageInfo* FindSession(std::int32_t SessionID) const;
 
@@ -103,8 +104,13 @@ protected:
   TQDBSessionPageInfo* CheckApplyChanges(std::int32_t SessionID);
   void WriteSessionChanges(TQDBSessionPageInfo& Session);
 
+  // Also sets the capacity from the memory the shared pages may take, unless a
+  // capacity of its own was set.
   void SetPageSizes(std::int32_t PageSize, std::int32_t PageHeaderSize);
-  void SetCacheCapacity(std::int32_t Capacity) { FCacheCapacity = Capacity; }
+  void SetCacheCapacity(std::int32_t Capacity) {
+    FCacheCapacity = Capacity;
+    FCapacitySet = true;
+  }
   // Frees every page, uncommitted ones too, and forgets every session.
   void FreeAllPages();
 
@@ -117,8 +123,11 @@ private:
   TQDBSessionPageInfo& SessionInfo(std::int32_t SessionID);
   TQDBPage* ReadIntoSharedPages(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType);
   void RefreshSharedPage(std::int32_t SessionID, TQDBPage& Page, std::uint16_t PageType, bool SynchronizeAllowed);
-  // Takes a page out of the shared pages and frees it.
+  // Takes a page out of the shared pages and frees it, or keeps it for the next read.
   void DropSharedPage(TQDBPage* Page);
+  // A page for a read into the shared pages: an evicted one when there is one.
+  std::unique_ptr<TQDBPage> NewSharedFrame();
+  void RecycleFrame(TQDBPage* Page);
   // Drops the shared copy of a page number that a session is about to replace; 20090
   // when another session is using it.
   void DropSharedCopy(std::int32_t PageNo);
@@ -133,7 +142,14 @@ private:
                                      std::size_t Written);
 
   std::int32_t FCacheCapacity;
-  TQDBSortedPageList FSharedPages;
+  bool FCapacitySet = false;
+  TQDBSharedPageList FSharedPages;
+  // Shared pages with a use count above 0: a commit looks for its session's among
+  // them only when there are any.
+  std::int32_t FSharedPagesInUse = 0;
+  // Evicted pages kept with their buffers, so that a full cache reading on does not
+  // free one buffer and allocate another for every page.
+  std::vector<std::unique_ptr<TQDBPage>> FSpareFrames;
   std::vector<std::unique_ptr<TQDBSessionPageInfo>> FSessions;
   std::int32_t FPageSize = 0;
   std::int32_t FPageHeaderSize = 0;

@@ -1,7 +1,6 @@
 #include "engine/storage/cache/QDBSortedPageList.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/cache/QDBPage.h"
@@ -20,7 +19,7 @@ std::int32_t TQDBSortedPageList::Position(std::int32_t PageNo, bool& Found) cons
 TQDBPage* TQDBSortedPageList::Find(std::int32_t key) const {
   bool found = false;
   const std::int32_t index = Position(key, found);
-  return found ? ValueItems[index].Page : nullptr;
+  return found ? ValueItems[index] : nullptr;
 }
 
 void TQDBSortedPageList::Insert(TQDBPage* Page) {
@@ -30,15 +29,7 @@ void TQDBSortedPageList::Insert(TQDBPage* Page) {
   std::move_backward(KeyItems.begin() + index, KeyItems.begin() + ItemCount - 1, KeyItems.begin() + ItemCount);
   std::move_backward(ValueItems.begin() + index, ValueItems.begin() + ItemCount - 1, ValueItems.begin() + ItemCount);
   KeyItems[index] = Page->PageNo();
-  ValueItems[index] = {Page, 0};
-  Stamp(ValueItems[index], Page);
-}
-
-// Gives the entry the next stamp, in place of the one it had.
-void TQDBSortedPageList::Stamp(TQDBPageElement& Element, TQDBPage* Page) {
-  ByStamp.erase(Element.LRUCount);
-  Element.LRUCount = ++LRUCount;
-  ByStamp.emplace(Element.LRUCount, Page);
+  ValueItems[index] = Page;
 }
 
 void TQDBSortedPageList::Delete(std::int32_t PageNo) {
@@ -48,7 +39,6 @@ void TQDBSortedPageList::Delete(std::int32_t PageNo) {
   if (!found)
     throw EQDBException(20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d",
                         {PageNo, ItemCount});
-  ByStamp.erase(ValueItems[index].LRUCount);
   std::move(KeyItems.begin() + index + 1, KeyItems.begin() + ItemCount, KeyItems.begin() + index);
   std::move(ValueItems.begin() + index + 1, ValueItems.begin() + ItemCount, ValueItems.begin() + index);
   // An emptied list keeps its allocation, as Clear does: a session's dirty list
@@ -60,28 +50,7 @@ void TQDBSortedPageList::Delete(std::int32_t PageNo) {
     Resize(ItemCount - 1);
 }
 
-void TQDBSortedPageList::UpdateLRU(const TQDBPage* Page) {
-  bool found = false;
-  const std::int32_t index = Position(Page->PageNo(), found);
-  if (!found || ValueItems[index].Page != Page) throw EQDBException(20167, "Page not found");
-  Stamp(ValueItems[index], ValueItems[index].Page);
-}
-
-TQDBPage* TQDBSortedPageList::SmallestStampAbove(std::int64_t Above) {
-  const auto next = ByStamp.upper_bound(Above);
-  if (next == ByStamp.end()) return nullptr;
-  LRULastFound = next->first;
-  return next->second;
-}
-
-TQDBPage* TQDBSortedPageList::FirstByLRU() { return SmallestStampAbove(std::numeric_limits<std::int64_t>::min()); }
-
-TQDBPage* TQDBSortedPageList::NextByLRU() { return SmallestStampAbove(LRULastFound); }
-
-void TQDBSortedPageList::SetSize(std::int32_t newSize) {
-  for (std::int32_t i = newSize; i < ItemCount; ++i) ByStamp.erase(ValueItems[i].LRUCount);
-  Resize(newSize);
-}
+void TQDBSortedPageList::SetSize(std::int32_t newSize) { Resize(newSize); }
 
 void TQDBSortedPageList::Resize(std::int32_t newSize) {
   const auto capacity = static_cast<std::int32_t>(FGrowth.NewCapacity(AllocItemCount, ItemCount, newSize));

@@ -36,7 +36,9 @@ void WriteByte(TQDBPageManager& Manager, std::int32_t SessionID, std::int32_t Pa
 // Every page the manager holds, with its use count.
 int PagesInUse(const TQDBPageManager& Manager, std::initializer_list<std::int32_t> Sessions) {
   int inUse = 0;
-  for (std::int32_t i = 0; i < Manager.SharedPages().Count(); ++i) inUse += Manager.SharedPages().Items(i)->UseCount() != 0;
+  for (const TQDBPage* page = Manager.SharedPages().LeastRecent(); page != nullptr;
+       page = TQDBSharedPageList::MoreRecent(page))
+    inUse += page->UseCount() != 0;
   for (std::int32_t session : Sessions)
     if (const TQDBSessionPageInfo* info = Manager.FindSession(session))
       for (std::int32_t i = 0; i < info->DirtyPages.Count(); ++i) inUse += info->DirtyPages.Items(i)->UseCount() != 0;
@@ -303,13 +305,12 @@ TEST(TQDBPage, BuffersAreFormattedAndEnlarged) {
 namespace qdb {
 namespace {
 
-TEST(TQDBSortedPageList, KeepsPagesByNumberAndWalksThemByStamp) {
+TEST(TQDBSortedPageList, KeepsPagesByNumber) {
   StorePageManager manager;
-  TQDBPage p1(&manager), p3(&manager), p5(&manager), stranger(&manager);
+  TQDBPage p1(&manager), p3(&manager), p5(&manager);
   p1.SetPageNo(1);
   p3.SetPageNo(3);
   p5.SetPageNo(5);
-  stranger.SetPageNo(4);
   TQDBSortedPageList list;
   for (TQDBPage* page : {&p5, &p1, &p3}) list.Insert(page);
   EXPECT_EQ(list.Items(0), &p1);
@@ -317,18 +318,10 @@ TEST(TQDBSortedPageList, KeepsPagesByNumberAndWalksThemByStamp) {
   EXPECT_EQ(list.Find(3), &p3);
   EXPECT_EQ(list.Find(4), nullptr);
 
-  list.UpdateLRU(&p5);
-  EXPECT_EQ(list.FirstByLRU(), &p1);
-  EXPECT_EQ(list.NextByLRU(), &p3);
-  EXPECT_EQ(list.NextByLRU(), &p5);
-  EXPECT_EQ(list.NextByLRU(), nullptr);
-
-  EXPECT_QDB_ERROR(list.UpdateLRU(&stranger), 20167, "Page not found - Native error: 20167");
   EXPECT_QDB_ERROR(list.Delete(4), 20166,
                    "TSortedPageList.Delete - element not found, key = 4, itemCount = 3 - Native error: 20166");
   for (std::int32_t pageNo : {3, 1, 5}) list.Delete(pageNo);
   EXPECT_EQ(list.Count(), 0);
-  EXPECT_EQ(list.FirstByLRU(), nullptr);
   EXPECT_QDB_ERROR(list.Delete(1), 20165, "TSortedPageList.Delete - no elements in array! - Native error: 20165");
 }
 

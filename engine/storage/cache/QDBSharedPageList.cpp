@@ -1,0 +1,108 @@
+#include "engine/storage/cache/QDBSharedPageList.h"
+
+#include "engine/storage/cache/QDBPage.h"
+
+namespace qdb {
+
+namespace {
+
+constexpr int kInitialTableBits = 6;
+
+}  // namespace
+
+TQDBSharedPageList::TQDBSharedPageList() {
+  FSlots.resize(std::size_t(1) << kInitialTableBits);
+  FMask = FSlots.size() - 1;
+  FShift = 64 - kInitialTableBits;
+}
+
+// Fibonacci hashing: page numbers come in runs, and the multiplication spreads a run
+// over the whole table, where the low bits alone would fill neighbouring slots.
+std::size_t TQDBSharedPageList::HomeSlot(std::int32_t PageNo) const {
+  return std::size_t((std::uint64_t(std::uint32_t(PageNo)) * 0x9E3779B97F4A7C15ull) >> FShift);
+}
+
+std::size_t TQDBSharedPageList::SlotOf(std::int32_t PageNo) const {
+  std::size_t slot = HomeSlot(PageNo);
+  while (FSlots[slot].Page != nullptr && FSlots[slot].PageNo != PageNo) slot = NextSlot(slot);
+  return slot;
+}
+
+TQDBPage* TQDBSharedPageList::Find(std::int32_t PageNo) const { return FSlots[SlotOf(PageNo)].Page; }
+
+void TQDBSharedPageList::Insert(TQDBPage* Page) {
+  // The table is kept at most half full, so that probe runs stay short.
+  if (std::size_t(FCount + 1) * 2 > FSlots.size()) GrowTable();
+  PlaceInTable(Page->PageNo(), Page);
+  ++FCount;
+  LinkMostRecent(Page);
+}
+
+void TQDBSharedPageList::PlaceInTable(std::int32_t PageNo, TQDBPage* Page) {
+  FSlots[SlotOf(PageNo)] = {PageNo, Page};
+}
+
+void TQDBSharedPageList::GrowTable() {
+  std::vector<TSlot> old(FSlots.size() * 2);
+  old.swap(FSlots);
+  FMask = FSlots.size() - 1;
+  --FShift;
+  for (const TSlot& slot : old)
+    if (slot.Page != nullptr) PlaceInTable(slot.PageNo, slot.Page);
+}
+
+void TQDBSharedPageList::Remove(TQDBPage* Page) {
+  RemoveFromTable(SlotOf(Page->PageNo()));
+  --FCount;
+  Unlink(Page);
+}
+
+// Deletion by backward shift: each later entry of the probe run that may move into
+// the emptied slot moves there, so that no lookup stops early at a hole and no
+// tombstones pile up.
+void TQDBSharedPageList::RemoveFromTable(std::size_t Slot) {
+  std::size_t hole = Slot;
+  for (std::size_t next = NextSlot(hole); FSlots[next].Page != nullptr; next = NextSlot(next)) {
+    const std::size_t home = HomeSlot(FSlots[next].PageNo);
+    // The entry may move back only when its home does not lie in (hole, next].
+    const bool homeInRun = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+    if (homeInRun) continue;
+    FSlots[hole] = FSlots[next];
+    hole = next;
+  }
+  FSlots[hole] = {};
+}
+
+void TQDBSharedPageList::Touch(TQDBPage* Page) {
+  if (Page == FMostRecent) return;
+  Unlink(Page);
+  LinkMostRecent(Page);
+}
+
+void TQDBSharedPageList::Clear() {
+  for (TQDBPage* page = FLeastRecent; page != nullptr;) {
+    TQDBPage* next = page->FMoreRecent;
+    page->FLessRecent = page->FMoreRecent = nullptr;
+    page = next;
+  }
+  FSlots.assign(FSlots.size(), TSlot{});
+  FCount = 0;
+  FLeastRecent = FMostRecent = nullptr;
+}
+
+TQDBPage* TQDBSharedPageList::MoreRecent(const TQDBPage* Page) { return Page->FMoreRecent; }
+
+void TQDBSharedPageList::LinkMostRecent(TQDBPage* Page) {
+  Page->FLessRecent = FMostRecent;
+  Page->FMoreRecent = nullptr;
+  (FMostRecent != nullptr ? FMostRecent->FMoreRecent : FLeastRecent) = Page;
+  FMostRecent = Page;
+}
+
+void TQDBSharedPageList::Unlink(TQDBPage* Page) {
+  (Page->FLessRecent != nullptr ? Page->FLessRecent->FMoreRecent : FLeastRecent) = Page->FMoreRecent;
+  (Page->FMoreRecent != nullptr ? Page->FMoreRecent->FLessRecent : FMostRecent) = Page->FLessRecent;
+  Page->FLessRecent = Page->FMoreRecent = nullptr;
+}
+
+}  // namespace qdb

@@ -1,0 +1,60 @@
+#pragma once
+// TQDBSharedPageList: the clean pages a page cache shares between its sessions, found
+// by page number through an open-addressing hash table and kept in order of last use
+// on a list threaded through the pages themselves, so that a lookup, a use and an
+// eviction each cost a constant number of steps whatever the cache holds. At most one
+// page per number. The list does not own its pages.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/storage/cache/QDBPageList.h"
+
+namespace qdb {
+
+class TQDBSharedPageList : public TQDBPageList {
+public:
+  TQDBSharedPageList();
+
+  std::int32_t Count() const override { return FCount; }
+  TQDBPage* Find(std::int32_t PageNo) const override;
+
+  // Adds a page whose number the list does not hold, as the most recently used.
+  void Insert(TQDBPage* Page);
+  // Takes a page of the list out of it, without freeing it.
+  void Remove(TQDBPage* Page);
+  // Makes a page of the list the most recently used.
+  void Touch(TQDBPage* Page);
+  // Forgets every page; the pages are not freed.
+  void Clear();
+
+  // The walk in order of last use: the least recently used page, then each more
+  // recently used one; nil at the end.
+  TQDBPage* LeastRecent() const { return FLeastRecent; }
+  static TQDBPage* MoreRecent(const TQDBPage* Page);
+
+private:
+  struct TSlot {
+    std::int32_t PageNo = 0;
+    TQDBPage* Page = nullptr;  // nil: the slot is empty
+  };
+
+  std::size_t HomeSlot(std::int32_t PageNo) const;
+  std::size_t NextSlot(std::size_t Slot) const { return (Slot + 1) & FMask; }
+  // The slot holding PageNo, or the empty slot where it belongs.
+  std::size_t SlotOf(std::int32_t PageNo) const;
+  void GrowTable();
+  void PlaceInTable(std::int32_t PageNo, TQDBPage* Page);
+  void RemoveFromTable(std::size_t Slot);
+  void LinkMostRecent(TQDBPage* Page);
+  void Unlink(TQDBPage* Page);
+
+  std::vector<TSlot> FSlots;
+  std::size_t FMask = 0;
+  int FShift = 0;
+  std::int32_t FCount = 0;
+  TQDBPage* FLeastRecent = nullptr;
+  TQDBPage* FMostRecent = nullptr;
+};
+
+}  // namespace qdb

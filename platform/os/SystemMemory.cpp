@@ -1,0 +1,13 @@
+#include "platform/os/SystemMemory.h"
+
+#include <sys/sysinfo.h>
+
+namespace plat {
+
+std::int64_t PhysicalMemorySize() {
+  struct sysinfo info {};
+  if (sysinfo(&info) != 0) return 0;
+  return static_cast<std::int64_t>(info.totalram) * info.mem_unit;
+}
+
+}  // namespace plat

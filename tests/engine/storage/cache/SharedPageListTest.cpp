@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <list>
+#include <map>
+#include <memory>
+#include <random>
+#include <unordered_map>
+
+#include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageGuard.h"
+#include "engine/storage/cache/QDBSharedPageList.h"
+#include "engine/storage/file/QDBPageType.h"
+#include "tests/engine/storage/cache/StorePageManager.h"
+
+namespace qdb {
+namespace {
+
+using test::StorePageManager;
+
+std::vector<std::int32_t> PagesByUse(const TQDBSharedPageList& List) {
+  std::vector<std::int32_t> order;
+  for (const TQDBPage* page = List.LeastRecent(); page != nullptr; page = TQDBSharedPageList::MoreRecent(page))
+    order.push_back(page->PageNo());
+  return order;
+}
+
+// Random inserts, removals and uses against a map and a list in order of use. The page
+// numbers come from a narrow band and from multiples of large powers of two, so that
+// probe runs collide, wrap round the table's end and are cut by removals.
+TEST(TQDBSharedPageList, AgreesWithAMapAndAListInOrderOfUse) {
+  StorePageManager manager;
+  std::mt19937 random(7);
+  std::vector<std::int32_t> numbers;
+  for (std::int32_t n = 0; n < 300; ++n) numbers.push_back(n);
+  for (std::int32_t n = 1; n < 200; ++n) numbers.push_back(n << 12);
+  std::unordered_map<std::int32_t, std::unique_ptr<TQDBPage>> held;
+  std::list<std::int32_t> byUse;
+  TQDBSharedPageList list;
+  for (int step = 0; step < 40000; ++step) {
+    const std::int32_t pageNo = numbers[random() % numbers.size()];
+    const auto found = held.find(pageNo);
+    if (found == held.end()) {
+      auto page = std::make_unique<TQDBPage>(&manager);
+      page->SetPageNo(pageNo);
+      list.Insert(page.get());
+      held.emplace(pageNo, std::move(page));
+      byUse.push_back(pageNo);
+    } else if (random() % 3 == 0) {
+      list.Remove(found->second.get());
+      held.erase(found);
+      byUse.remove(pageNo);
+    } else {
+      list.Touch(found->second.get());
+      byUse.remove(pageNo);
+      byUse.push_back(pageNo);
+    }
+    if (step % 997 == 0) {
+      for (std::int32_t n : numbers) {
+        const auto it = held.find(n);
+        ASSERT_EQ(list.Find(n), it == held.end() ? nullptr : it->second.get()) << "page " << n << ", step " << step;
+      }
+      ASSERT_EQ(PagesByUse(list), std::vector<std::int32_t>(byUse.begin(), byUse.end()));
+    }
+    ASSERT_EQ(list.Count(), std::int32_t(held.size()));
+  }
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.LeastRecent(), nullptr);
+  EXPECT_EQ(list.Find(numbers[0]), nullptr);
+}
+
+// A random run of reads, changes, commits and cancels of two sessions through a cache
+// far smaller than the store and through one that holds it all, against a model of
+// the committed bytes and of each session's uncommitted bytes: every read sees what
+// was last written for it, so no change is lost to an eviction, and the shared pages
+// never stay above the capacity once every page is released.
+class PageCacheModelTest : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(PageCacheModelTest, EveryReadSeesTheLastWriteForItsSession) {
+  constexpr std::int32_t kPages = 40;
+  constexpr std::int32_t kSessions = 2;
+  StorePageManager cache(GetParam());
+  std::map<std::int32_t, std::uint8_t> committed;
+  for (std::int32_t pageNo = 0; pageNo < kPages; ++pageNo) {
+    cache.StorePage(pageNo, ptTableRecord, std::uint8_t(pageNo));
+    committed[pageNo] = std::uint8_t(pageNo);
+  }
+  std::map<std::int32_t, std::uint8_t> uncommitted[kSessions];
+  const auto owner = [&](std::int32_t PageNo) {
+    for (std::int32_t s = 0; s < kSessions; ++s)
+      if (uncommitted[s].contains(PageNo)) return s;
+    return -1;
+  };
+  std::mt19937 random(11);
+  for (int step = 0; step < 20000; ++step) {
+    const std::int32_t session = std::int32_t(random() % kSessions);
+    const std::int32_t pageNo = std::int32_t(random() % kPages);
+    const int action = int(random() % 20);
+    if (action == 0) {
+      cache.ApplyChanges(session);
+      for (const auto& [no, byte] : uncommitted[session]) committed[no] = byte;
+      uncommitted[session].clear();
+    } else if (action == 1) {
+      cache.CancelChanges(session);
+      uncommitted[session].clear();
+    } else if (action < 8 && (owner(pageNo) == -1 || owner(pageNo) == session)) {
+      // One writer per page at a time, as the table locks above the cache see to.
+      const auto value = std::uint8_t(random());
+      TQDBPageGuard pages(cache);
+      TQDBPage* page = pages.GetPage(session, pageNo, ptTableRecord, true);
+      page->PageData()[0] = value;
+      page->SetIsDirty(true);
+      uncommitted[session][pageNo] = value;
+    } else {
+      const auto own = uncommitted[session].find(pageNo);
+      const std::uint8_t expected = own != uncommitted[session].end() ? own->second : committed[pageNo];
+      TQDBPageGuard pages(cache);
+      ASSERT_EQ(pages.GetPage(session, pageNo, ptTableRecord, true)->PageData()[0], expected)
+          << "page " << pageNo << ", session " << session << ", step " << step;
+    }
+    ASSERT_LE(cache.SharedPages().Count(), cache.CacheCapacity());
+  }
+  for (std::int32_t s = 0; s < kSessions; ++s) {
+    cache.ApplyChanges(s);
+    for (const auto& [no, byte] : uncommitted[s]) committed[no] = byte;
+  }
+  for (const auto& [no, byte] : committed) EXPECT_EQ(cache.StoredByte(no), byte) << "page " << no;
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLargeCapacity, PageCacheModelTest, ::testing::Values(3, 1000));
+
+}  // namespace
+}  // namespace qdb
