@@ -163,6 +163,7 @@ void TQDBDatabase::CreateHandle() {
   handle->ReadOnly = ReadOnly;
   handle->Exclusive = Exclusive;
   handle->MultiUser = MultiUser;
+  handle->OpensForRepair = FRepairing;
   if (MultiUser) handle->SessionName = FSessionName;
   // The session's token goes with the connection, so that adopting it can be checked.
   handle->SessionComponentManager = FSession != nullptr ? FSession->Handle() : nullptr;

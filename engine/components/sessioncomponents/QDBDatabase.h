@@ -219,6 +219,8 @@ private:
   bool FKeepConnection = true;
   bool FAcquiredHandle = false;
   bool FNoRequestAutoRepair = false;
+  // Inside RepairDatabase: the file is opened even when it was cut short of its pages.
+  bool FRepairing = false;
   bool FDestroying = false;
   TQDBLocalSession* FHandle = nullptr;  // owned unless acquired
   TQDBSession* FSession = nullptr;

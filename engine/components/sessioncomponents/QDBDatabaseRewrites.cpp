@@ -89,6 +89,7 @@ bool TQDBDatabase::CompactDatabase() {
 std::string TQDBDatabase::RepairDatabase() {
   CheckWholeDatabaseOperation();
   TFlagRestore noQuestions(FNoRequestAutoRepair, true);
+  TFlagRestore repairing(FRepairing, true);
   CheckRoomFor(FDatabaseFileName, FDatabaseFileName, 2);
   TRepairBackup backup(FDatabaseFileName);
   std::string log;
@@ -111,6 +112,7 @@ bool TQDBDatabase::RepairDatabase(const std::string& NewDatabaseFileName, std::s
   CheckWholeDatabaseOperation();
   CheckNotOwnFile(NewDatabaseFileName);
   TFlagRestore noQuestions(FNoRequestAutoRepair, true);
+  TFlagRestore repairing(FRepairing, true);
   CheckRoomFor(FDatabaseFileName, FDatabaseFileName, 1);
   CheckRoomFor(NewDatabaseFileName, FDatabaseFileName, 1);
   // The damaged file comes back as it was: the repaired one is another file.

@@ -7,7 +7,8 @@ namespace qdb {
 
 bool CopyRecordsInBatches(plat::TDataSet& Table, plat::TDataSet& Source, TQDBTable& Dest, std::string& Log,
                           bool& Continue, bool IgnoreErrors, bool MatchByObjectID,
-                          const TQDBTable::TQDBProgressEvent& OnProgress, int MinProgress, int MaxProgress) {
+                          const TQDBTable::TQDBProgressEvent& OnProgress, int MinProgress, int MaxProgress,
+                          TQDBCopyLosses* Losses) {
   auto& target = dynamic_cast<TQDBLocalCursor&>(*Dest.Handle());
   target.BeginBatchUpdate();
   try {
@@ -19,7 +20,7 @@ bool CopyRecordsInBatches(plat::TDataSet& Table, plat::TDataSet& Source, TQDBTab
                                              }
                                              OnProgress(Sender, PercentDone, Proceed);
                                            },
-                                           MinProgress, MaxProgress);
+                                           MinProgress, MaxProgress, Losses);
     target.EndBatchUpdate();
     return copied;
   } catch (...) {

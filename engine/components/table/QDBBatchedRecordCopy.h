@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/components/table/QDBCopyLosses.h"
 #include "engine/components/table/QDBTable.h"
 
 namespace plat {
@@ -20,6 +21,7 @@ constexpr std::int64_t kCopyBatchBytes = std::int64_t{4} << 20;
 
 bool CopyRecordsInBatches(plat::TDataSet& Table, plat::TDataSet& Source, TQDBTable& Dest, std::string& Log,
                           bool& Continue, bool IgnoreErrors, bool MatchByObjectID,
-                          const TQDBTable::TQDBProgressEvent& OnProgress, int MinProgress, int MaxProgress);
+                          const TQDBTable::TQDBProgressEvent& OnProgress, int MinProgress, int MaxProgress,
+                          TQDBCopyLosses* Losses = nullptr);
 
 }  // namespace qdb

@@ -50,9 +50,9 @@ plat::TField* DestField(plat::TDataSet& Source, plat::TDataSet& Dest, int Index,
 class TRecordCopy {
 public:
   TRecordCopy(plat::TDataSet& Table, plat::TDataSet& Source, plat::TDataSet& Dest, std::string& Log,
-              bool IgnoreErrors, bool MatchByObjectID)
+              bool IgnoreErrors, bool MatchByObjectID, TQDBCopyLosses& Losses)
       : FTableName(TableNameOf(Table)), FSource(Source), FDest(Dest), FLog(Log), FIgnoreErrors(IgnoreErrors),
-        FMatchByObjectID(MatchByObjectID) {}
+        FMatchByObjectID(MatchByObjectID), FLosses(Losses) {}
 
   bool Result = true;
 
@@ -73,6 +73,7 @@ public:
               kLineBreak + kLineBreak;
       CancelInsert();
       Fail();
+      ++FLosses.Records;
     }
   }
 
@@ -101,6 +102,7 @@ private:
         // The copy error is the one to report.
       }
       Fail();
+      if (source->IsBlob()) ++FLosses.BLOBValues;
     } catch (...) {
       Fail();
     }
@@ -126,6 +128,7 @@ private:
   std::string& FLog;
   bool FIgnoreErrors;
   bool FMatchByObjectID;
+  TQDBCopyLosses& FLosses;
 };
 
 }  // namespace
@@ -163,8 +166,10 @@ bool WalkRecords(TRecordCopy& Copy, plat::TDataSet& Source, std::string& Log, bo
 
 bool CopyDataSetRecords(plat::TDataSet& Table, plat::TDataSet& Source, plat::TDataSet& Dest, std::string& Log,
                         bool& Continue, bool IgnoreErrors, bool MatchByObjectID,
-                        const TQDBTable::TQDBProgressEvent& OnProgress, int MinProgress, int MaxProgress) {
-  TRecordCopy copy(Table, Source, Dest, Log, IgnoreErrors, MatchByObjectID);
+                        const TQDBTable::TQDBProgressEvent& OnProgress, int MinProgress, int MaxProgress,
+                        TQDBCopyLosses* Losses) {
+  TQDBCopyLosses uncounted;
+  TRecordCopy copy(Table, Source, Dest, Log, IgnoreErrors, MatchByObjectID, Losses != nullptr ? *Losses : uncounted);
   Source.CheckBrowseMode();
   try {
     Source.Refresh();

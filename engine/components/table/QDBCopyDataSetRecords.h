@@ -12,11 +12,13 @@
 // else by name, so persistent fields in another order copy into the right columns.
 // With MatchByObjectID (both datasets tables) a field goes to the column of Source's
 // restructured layout that keeps its definition's object ID, else to the column of its
-// name.
+// name. Losses, when given, counts the records not posted and the BLOB values copied as
+// Null because they could not be read.
 
 #include <cstdint>
 #include <string>
 
+#include "engine/components/table/QDBCopyLosses.h"
 #include "engine/components/table/QDBTable.h"
 
 namespace plat {
@@ -30,6 +32,7 @@ constexpr std::int64_t kMaxRecordsBetweenReports = 30;
 
 bool CopyDataSetRecords(plat::TDataSet& Table, plat::TDataSet& Source, plat::TDataSet& Dest, std::string& Log,
                         bool& Continue, bool IgnoreErrors, bool MatchByObjectID,
-                        const TQDBTable::TQDBProgressEvent& OnProgress, int MinProgress, int MaxProgress);
+                        const TQDBTable::TQDBProgressEvent& OnProgress, int MinProgress, int MaxProgress,
+                        TQDBCopyLosses* Losses = nullptr);
 
 }  // namespace qdb

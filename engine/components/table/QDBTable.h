@@ -40,6 +40,7 @@
 namespace qdb {
 
 class TQDBLocalCursor;
+struct TQDBCopyLosses;
 class TQDBLocalSession;
 class TQDBSqlScriptSink;
 
@@ -101,9 +102,14 @@ public:
   // 10313 "Nil pointer occured" on a closed table.
   std::int64_t LastAutoincValue(int FieldIndex);
   std::int64_t LastAutoincValue(const std::string& FieldName);
-  // Opens the table's storage once in repair mode (the database's repair calls it);
-  // returns the damage it found and rebuilt, empty for a sound table.
-  std::string RepairTable();
+  // What opening a table for repair found: the damage it rebuilt (empty for a sound
+  // table) and the records counted by the table that no readable page holds.
+  struct TRepairResult {
+    std::string Damage;
+    std::int64_t RecordsLost = 0;
+  };
+  // Opens the table's storage once in repair mode (the database's repair calls it).
+  TRepairResult RepairTable();
 
   // Key editing: the lookup or a range buffer becomes the key-editing state's record;
   // the Set forms clear it first. Post keeps the edited key, Cancel restores it.
@@ -192,10 +198,12 @@ public:
   // Copies the table with its records into NewTableName of the database file
   // DestDatabaseFileName ("" this table's database, "MEMORY" the in-memory one); True
   // when the copy ran to its end (records that failed under IgnoreErrors are only
-  // logged), False when it was stopped or refused under IgnoreErrors.
+  // logged, and counted into Losses when given), False when it was stopped or refused
+  // under IgnoreErrors.
   bool CopyTable(const std::string& NewTableName, std::string& Log, bool& Continue,
                  const std::string& DestDatabaseFileName, const std::string& DestDatabasePassword, bool IgnoreErrors,
-                 bool OverwriteExistingTable, bool CopyIndexes, int MinProgress, int MaxProgress);
+                 bool OverwriteExistingTable, bool CopyIndexes, int MinProgress, int MaxProgress,
+                 TQDBCopyLosses* Losses = nullptr);
   bool CopyTable(const std::string& NewTableName, const std::string& DestDatabaseFileName,
                  const std::string& DestDatabasePassword);
   // Moves the records of SourceTableOrQuery into this table by MoveType, records being

@@ -50,7 +50,7 @@ public:
 
   // The new table made, filled and closed; false when a refusal under IgnoreErrors
   // ended it or the progress handler stopped the copy.
-  bool Run(bool OverwriteExistingTable, bool CopyIndexes, int MinProgress, int MaxProgress) {
+  bool Run(bool OverwriteExistingTable, bool CopyIndexes, int MinProgress, int MaxProgress, TQDBCopyLosses* Losses) {
     MakeNewTable(CopyIndexes);
     if (FNewTable->Exists()) {
       if (OverwriteExistingTable) {
@@ -69,10 +69,10 @@ public:
       // Into a file nobody sees until it is complete, records go in batches.
       if (FDestDatabase && TQDBUnplacedFile::IsUnplaced(FDestFileName))
         CopyRecordsInBatches(FTable, FTable, *FNewTable, FLog, FContinue, FIgnoreErrors, false, progress, MinProgress,
-                             MaxProgress);
+                             MaxProgress, Losses);
       else
         CopyDataSetRecords(FTable, FTable, *FNewTable, FLog, FContinue, FIgnoreErrors, false, progress, MinProgress,
-                           MaxProgress);
+                           MaxProgress, Losses);
       FTable.CarryAutoincCounters(*FNewTable);
     } catch (...) {
       CloseNewTable();
@@ -204,7 +204,7 @@ void TQDBTable::CarryAutoincCounters(TQDBTable& Copy) {
 bool TQDBTable::CopyTable(const std::string& NewTableName, std::string& Log, bool& Continue,
                           const std::string& DestDatabaseFileName, const std::string& DestDatabasePassword,
                           bool IgnoreErrors, bool OverwriteExistingTable, bool CopyIndexes, int MinProgress,
-                          int MaxProgress) {
+                          int MaxProgress, TQDBCopyLosses* Losses) {
   const bool wasActive = Active();
   const plat::TBookmark bookmark = wasActive ? GetBookmark() : plat::TBookmark();
   Close();
@@ -216,7 +216,7 @@ bool TQDBTable::CopyTable(const std::string& NewTableName, std::string& Log, boo
     try {
       if (copy.Prepare(NewTableName, DestDatabasePassword)) {
         InternalBeforeCopy(*this);
-        result = copy.Run(OverwriteExistingTable, CopyIndexes, MinProgress, MaxProgress);
+        result = copy.Run(OverwriteExistingTable, CopyIndexes, MinProgress, MaxProgress, Losses);
       }
     } catch (...) {
       try {

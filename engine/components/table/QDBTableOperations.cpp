@@ -141,18 +141,19 @@ void TQDBTable::RenameField(const std::string& FieldName, const std::string& New
   FExclusive = exclusive;
 }
 
-std::string TQDBTable::RepairTable() {
+TQDBTable::TRepairResult TQDBTable::RepairTable() {
   TDBFlagScope flag(*this, 11);
   FIsRepairing = true;
-  std::string damage;
+  TRepairResult result;
   try {
-    damage = CreateLocalCursor()->FRepairedDamage;
+    const std::unique_ptr<TQDBLocalCursor> cursor = CreateLocalCursor();
+    result = {cursor->FRepairedDamage, cursor->FRecordsLostByRepair};
   } catch (...) {
     FIsRepairing = false;
     throw;
   }
   FIsRepairing = false;
-  return damage;
+  return result;
 }
 
 // --- Indexes -----------------------------------------------------------------

@@ -6,12 +6,14 @@
 // connection can write into the old file meanwhile.
 #include <sys/stat.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessioncomponents/QDBFlagRestore.h"
 #include "engine/components/sessions/QDBLocalSession.h"
+#include "engine/components/table/QDBCopyLosses.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/components/userinterface/QDBUserInterface.h"
 #include "engine/components/userinterface/QDBWaitForm.h"
@@ -146,8 +148,11 @@ public:
         };
         table.BeforeCopy = [](TQDBDataSet&) {};
         table.AfterCopy = [](TQDBDataSet&) {};
+        TQDBCopyLosses losses;
+        losses.Records = FRecordsLost[step.Source];
         table.CopyTable(step.Target, FLog, proceed, FNewFileName, Password, FIgnoreErrors, false, true,
-                        i * 100 / count, (i + 1) * 100 / count);
+                        i * 100 / count, (i + 1) * 100 / count, &losses);
+        LogLosses(step.Target, losses);
       } catch (const plat::Exception& E) {
         const std::string problem =
             plat::Format("Problem occured while copying table '%s': '%s'", {step.Target, E.Message()});
@@ -186,17 +191,28 @@ public:
 
 private:
   // A table of the source, checked by an open and closed again; under IgnoreErrors
-  // first opened for repair, which rebuilds what it can: whether it found damage.
+  // first opened for repair, which rebuilds what it can (the records it could not find
+  // again are kept for the table's account): whether it found damage.
   bool OpenSourceTable(TQDBTable& Table, const std::string& Name) {
     Table.SetSessionName(FSource.SessionName());
     Table.SetDatabaseName(FSource.DatabaseName());
     Table.SetTableName(Name);
-    std::string damage;
-    if (FIgnoreErrors) damage = Table.RepairTable();
-    if (!damage.empty()) FLog += plat::Format("Damaged table '%s' is rebuilt: '%s'", {Name, damage}) + "\r\n";
+    TQDBTable::TRepairResult repair;
+    if (FIgnoreErrors) repair = Table.RepairTable();
+    if (!repair.Damage.empty())
+      FLog += plat::Format("Damaged table '%s' is rebuilt: '%s'", {Name, repair.Damage}) + "\r\n";
+    FRecordsLost[Name] += repair.RecordsLost;
     Table.Open();
     Table.Close();
-    return !damage.empty();
+    return !repair.Damage.empty();
+  }
+
+  // One line for a table whose copy left out records or values that could not be read.
+  void LogLosses(const std::string& Table, const TQDBCopyLosses& Losses) {
+    if (!Losses.Any()) return;
+    FLog += plat::Format("Table '%s': %d records and %d BLOB values could not be read",
+                         {Table, Losses.Records, Losses.BLOBValues}) +
+            "\r\n";
   }
 
   TQDBTableCopyPlan::TTableState ReadForRepair(const std::string& Name) {
@@ -233,6 +249,8 @@ private:
   std::string& FLog;
   bool FIgnoreErrors;
   std::unique_ptr<TQDBDatabase> FTarget;
+  // Per source table, the records its repair open found on no readable page.
+  std::map<std::string, std::int64_t> FRecordsLost;
   bool FMade = false;
   bool FDone = false;
   dev_t FMadeDevice = 0;

@@ -29,6 +29,7 @@ TQDBCompressedBLOBStream::TQDBCompressedBLOBStream(plat::TStream& Stream, const 
       FBLOBDescriptor(BLOBDescriptor),
       FRepair(ToRepair),
       FStartPosition(BLOBDescriptor.StartPosition) {
+  CheckStartInsideHolding();
   SeekHolding(FStartPosition, 10103);
   SetBlockSize(FBLOBDescriptor.BlockSize);
   if (Compressed()) {
@@ -52,6 +53,15 @@ TQDBCompressedBLOBStream::TQDBCompressedBLOBStream(plat::TStream& Stream, const 
   if (!FRepair && size - FStartPosition < FUncompressedSize)
     throw EQDBException(10081, "Stream size = %d too small. Should be at least = %d",
                         {size, FStartPosition + FUncompressedSize});
+}
+
+// A holding stream takes a position past its end, and the next write would grow it up
+// to there: a damaged descriptor could claim gigabytes for a value of a few bytes.
+void TQDBCompressedBLOBStream::CheckStartInsideHolding() const {
+  const std::int64_t size = FCompressedStream.Size();
+  if (FStartPosition < 0 || FStartPosition > size)
+    throw EQDBException(10103, "Cannot set stream position to %d. Position = %d, Size = %d",
+                        {FStartPosition, FCompressedStream.Position(), size});
 }
 
 void TQDBCompressedBLOBStream::SeekHolding(std::int64_t Position, std::int32_t ErrorCode) {

@@ -26,7 +26,7 @@ namespace qdb {
 class TQDBCompressedBLOBStream : public TQDBStream {
 public:
   // Opens the value BLOBDescriptor describes in Stream, or with ToCreate starts an
-  // empty one at its StartPosition. In repair mode the blocks are cut at the first
+  // empty one at its StartPosition, which must lie inside Stream or at its end (10103). In repair mode the blocks are cut at the first
   // header that does not lie wholly inside Stream or is not sound.
   TQDBCompressedBLOBStream(plat::TStream& Stream, const TQDBBLOBDescriptor& BLOBDescriptor, bool ToCreate,
                            bool ToRepair);
@@ -54,6 +54,8 @@ private:
   // The uncompressed bytes of a block. The inherited BlockSize starts equal to it but
   // is only the chunk of whole-stream copies, which a caller may change.
   std::int32_t ValueBlockSize() const { return FBLOBDescriptor.BlockSize; }
+  // 10103 when the region would start outside the holding stream (its end is inside).
+  void CheckStartInsideHolding() const;
   void SeekHolding(std::int64_t Position, std::int32_t ErrorCode);
   void LoadHeaders();
   bool IsSoundHeader(const TQDBCompressedStreamBlockHeader& Header, bool Last, std::int64_t Position) const;

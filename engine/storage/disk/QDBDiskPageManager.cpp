@@ -193,7 +193,7 @@ void TQDBDiskPageManager::CheckHeaderRecords() const {
 void TQDBDiskPageManager::CheckFileHoldsItsPages() {
   const std::int64_t needed = FOffsetToFirstPage + std::int64_t(FDBHeader.TotalPageCount) * PageSize();
   const std::int64_t size = FDatabaseFile.Size();
-  if (size < needed)
+  if (size < needed && !FTakeCutFile)
     throw EQDBException(20237, "Invalid database format: the file holds %d bytes, but its %d pages of %d bytes need %d",
                         {size, FDBHeader.TotalPageCount, PageSize(), needed});
   if (FDBHeader.TotalPageCount <= kFirstEAMPageNo) return;

@@ -69,6 +69,9 @@ public:
   // damaged header records, for a file too short for the pages its header counts and
   // for a page size that does not fit the pages in the file, 30445 for a wrong
   // password. A failure leaves the file open for CloseDatabase.
+  // With TakeCutFile (an open to repair the file) a file too short for its pages is
+  // opened all the same: the pages it lacks read as unreadable ones.
+  void SetTakeCutFile(bool Value) { FTakeCutFile = Value; }
   void OpenDatabase(const std::string& DatabaseFileName, const TQDBPassword& Password, bool& ReadOnly,
                     bool& RepairNeeded, bool Exclusive, bool& MultiUser);
   // Closes the file, drops every cached page and forgets the free-space manager. A
@@ -219,6 +222,7 @@ private:
   bool FExclusive = false;
   // Read-only because another process has the file open, not because of the file.
   bool FSharedReader = false;
+  bool FTakeCutFile = false;
   // The file may hold part of a commit that will never be completed, or data that a
   // failed sync dropped: no later commit of this object may mark it consistent.
   bool FDamaged = false;

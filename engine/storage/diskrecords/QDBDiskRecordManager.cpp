@@ -297,6 +297,14 @@ void TQDBDiskRecordManager::RebuildRecordPageIndex(std::int32_t SessionID) {
 
 void TQDBDiskRecordManager::ValidateRecordPageIndex(std::int32_t SessionID) {
   FRecordPageIndex.Validate(SessionID, std::int32_t(FRecordCount));
+  // A listed page that cannot be read would stop every walk over the table at it; the
+  // rebuild that this error leads to lists only the pages that read.
+  std::int32_t pageNo = -1;
+  for (bool more = FRecordPageIndex.GetFirstRecordPage(SessionID, pageNo); more;
+       more = FRecordPageIndex.GetNextRecordPage(SessionID, pageNo, pageNo)) {
+    TQDBPageGuard pages(LPageManager);
+    pages.GetPage(SessionID, pageNo, ptTableRecord, true);
+  }
 }
 
 }  // namespace qdb

@@ -69,7 +69,8 @@ public:
 
   // Makes a new index from the record pages of the table that the file holds.
   void RebuildRecordPageIndex(std::int32_t SessionID);
-  // 20292 when the index and RecordCount disagree.
+  // 20292 when the index and RecordCount disagree; the error of the first page the
+  // index lists that does not read as a record page (cut off, damaged, of another type).
   void ValidateRecordPageIndex(std::int32_t SessionID);
 
 private:

@@ -79,6 +79,7 @@ void TQDBDiskDatabaseData::OpenDatabaseFile(TQDBBaseSession& Session, bool Exclu
   bool multiUser = Session.MultiUser;
   try {
     bool readOnly = ReadOnly();
+    pages.SetTakeCutFile(Session.OpensForRepair);
     pages.OpenDatabase(DatabaseName(), FPassword, readOnly, RepairNeeded, Exclusive, multiUser);
     SetReadOnly(readOnly);
     SetMultiUser(multiUser);

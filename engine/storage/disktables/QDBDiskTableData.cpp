@@ -367,9 +367,14 @@ void TQDBDiskTableData::OpenFirstCursor(TQDBCursor& Cursor) {
 
 void TQDBDiskTableData::LoadMostUpdatedWithRepair(TQDBCursor& Cursor) {
   const std::int32_t sessionID = Cursor.SessionID();
+  TQDBDiskRecordManager& records = DiskRecordManager();
+  // The count the table stored, when it could be read: what the rebuild does not find
+  // again was on pages that cannot be read.
+  std::int64_t storedCount = -1;
   try {
     LoadMostUpdated(sessionID);
-    DiskRecordManager().ValidateRecordPageIndex(sessionID);
+    storedCount = records.FRecordCount;
+    records.ValidateRecordPageIndex(sessionID);
     return;
   } catch (const EQDBException& E) {
     // Rebuilt below.
@@ -377,7 +382,8 @@ void TQDBDiskTableData::LoadMostUpdatedWithRepair(TQDBCursor& Cursor) {
   }
   if (GetDiskRecordBufferSize() >= FPageManager->PageDataSize())
     throw EQDBException(10512, "Cannot repair page index for large table. Table name: \"%s\"", {FTableName});
-  DiskRecordManager().RebuildRecordPageIndex(sessionID);
+  records.RebuildRecordPageIndex(sessionID);
+  Cursor.FRecordsLostByRepair = std::max<std::int64_t>(storedCount - records.FRecordCount, 0);
   SaveMetadata(sessionID);
   InitMostUpdatedFile(sessionID);
   SaveMostUpdated(sessionID);

@@ -59,6 +59,8 @@ public:
   TQDBSessionComponentManager* SessionComponentManager = nullptr;
   std::int32_t MaxSessionCount = 0;
   bool RepairNeeded = false;
+  // The connection opens the file to repair it: a file cut short of its pages is taken.
+  bool OpensForRepair = false;
   bool MultiUser = false;
   std::string SessionName;
 

@@ -194,6 +194,8 @@ public:
   bool FIsRepairing = false;
   // What an open for repair found damaged and rebuilt; empty when the table was sound.
   std::string FRepairedDamage;
+  // The records that the table counted but that the rebuild found on no readable page.
+  std::int64_t FRecordsLostByRepair = 0;
   std::int32_t FErrorCode = 0;
   std::string FErrorMessage;
   bool FIsDesignMode = false;

@@ -458,6 +458,46 @@ TEST(TQDBCompressedBLOBStream, ARawValueMustLieWithinTheHoldingStream) {
   EXPECT_EQ(Content(*value.stream), "raw bytes");
 }
 
+// A descriptor whose region starts past the end of the holding stream is refused
+// before anything is read or written, whatever else it says: the next write would grow
+// the holding stream up to that start. A start at the end is where a value is added.
+TEST(TQDBCompressedBLOBStream, ARegionMustStartInsideTheHoldingStream) {
+  const std::int64_t size = TValue::kStart;
+  const struct {
+    const char* name;
+    TQDBCompressionAlgorithm algorithm;
+    std::int64_t start;
+    std::int64_t blocks;
+    bool create;
+    bool repair;
+  } cases[] = {
+      {"an empty compressed value far out", acaZLIB, 1780000000, 0, false, false},
+      {"a compressed value in repair mode", acaZLIB, 1780000000, 3, false, true},
+      {"a raw value in repair mode", acaNone, size + 1, 0, false, true},
+      {"a new value past the end", acaBZIP, size + 1, 0, true, false},
+      {"a negative start", acaZLIB, -1, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQDBMemoryStream holding;
+    holding.WriteBuffer(TValue::kPrefix, static_cast<std::int32_t>(size));
+    TQDBBLOBDescriptor descriptor = Descriptor(c.algorithm, 100, 1, c.start);
+    descriptor.NumBlocks = c.blocks;
+    descriptor.UncompressedSize = c.blocks * 100;
+    EXPECT_QDB_ERROR(TQDBCompressedBLOBStream(holding, descriptor, c.create, c.repair), 10103,
+                     plat::Format("Cannot set stream position to %d. Position = %d, Size = %d - Native error: 10103",
+                                  {c.start, size, size}));
+    EXPECT_EQ(StreamContent(holding), TValue::kPrefix);
+  }
+  for (const bool create : {true, false}) {
+    TQDBMemoryStream holding;
+    holding.WriteBuffer(TValue::kPrefix, static_cast<std::int32_t>(size));
+    TQDBCompressedBLOBStream value(holding, Descriptor(acaZLIB, 100, 1, size), create, false);
+    Write(value, "appended");
+    EXPECT_EQ(Content(value), "appended");
+  }
+}
+
 // A full disk in the middle of a write raises; the value keeps the blocks written
 // before, and the holding stream still opens with the descriptor.
 TEST(TQDBCompressedBLOBStream, AFailedWriteKeepsTheBlocksWrittenBefore) {

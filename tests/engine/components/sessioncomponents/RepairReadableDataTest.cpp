@@ -1,0 +1,227 @@
+// A repair carries over every record and BLOB value that can still be read: a table with
+// an unreadable record page or BLOB page, or a file cut in the middle of its pages, comes
+// back without only what those pages held, and the log counts what was lost per table.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/foundation/streams/LittleEndian.h"
+#include "engine/storage/disktables/QDBDiskDatabaseData.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
+#include "engine/storage/file/QDBFileLayout.h"
+#include "platform/rtl/Format.h"
+#include "tests/engine/components/DatabaseFileFixture.h"
+#include "tests/engine/components/sessioncomponents/SmallBook.h"
+
+namespace qdb::test {
+namespace {
+
+constexpr std::int32_t kPageSize = 512;
+constexpr int kRows = 30;
+const char* const kLossLine = "Table '%s': %d records and %d BLOB values could not be read\r\n";
+
+// One row as the test compares it: its name and body length ("?" when the body cannot
+// be read), and the page the record lies on.
+struct Row {
+  std::string Text;
+  std::int32_t Page = -1;
+};
+using Rows = std::map<std::int64_t, Row>;
+
+std::int64_t PageOffset(std::int32_t Page) { return kDefaultOffsetToFirstPage + std::int64_t(Page) * kPageSize; }
+
+class RepairReadableDataTest : public DatabaseFileTest {
+protected:
+  void Build(const std::string& Password) {
+    FPassword = Password;
+    BuildBook(Path, {Password, kPageSize}, kRows);
+    for (const std::string& name : BookTables()) Sound[name] = ReadRows(Path, name);
+  }
+
+  // Every row of the table in key order; empty when the table cannot be opened.
+  Rows ReadRows(const std::string& File, const std::string& Name) const {
+    Rows rows;
+    auto database = BookComponent(File, FPassword, "Reader");
+    database->Open();
+    if (!database->TableExists(Name)) return rows;
+    auto table = BookTable(Name, "Reader");
+    table->SetIndexName("idxID");
+    table->Open();
+    for (table->First(); !table->Eof(); table->Next()) {
+      std::string body;
+      try {
+        body = std::to_string(table->FieldByName("Body")->AsString().size());
+      } catch (const plat::Exception&) {
+        body = "?";
+      }
+      const plat::TBookmark bookmark = table->GetBookmark();
+      rows[table->FieldByName("ID")->AsInteger()] = {table->FieldByName("Name")->AsString() + "|" + body,
+                                                     GetLittleEndian<std::int32_t>(bookmark.data())};
+    }
+    return rows;
+  }
+
+  std::int32_t TableID(const std::string& Name) const {
+    auto database = BookComponent(Path, FPassword, "Probe");
+    database->Open();
+    std::int32_t id = 0, metadata = 0, mostUpdated = 0, locks = 0;
+    dynamic_cast<TQDBDiskDatabaseData&>(*database->Handle()->DatabaseData())
+        .FindTableInList(Name, id, metadata, mostUpdated, locks);
+    return id;
+  }
+
+  // The pages of the file of that type, in file order, those of one owner when given
+  // (BLOB pages name none).
+  std::vector<std::int32_t> PagesOf(std::uint16_t Type, const std::string& Owner = "") const {
+    const std::int32_t owner = Owner.empty() ? -1 : TableID(Owner);
+    const std::string bytes = FileBytes(Path);
+    std::vector<std::int32_t> pages;
+    for (std::int32_t page = 0; PageOffset(page + 1) <= std::int64_t(bytes.size()); ++page) {
+      const auto* header = reinterpret_cast<const std::uint8_t*>(bytes.data() + PageOffset(page));
+      if (GetPageType(header) == Type && (owner < 0 || GetPageObjectID(header) == owner)) pages.push_back(page);
+    }
+    return pages;
+  }
+
+  // A plain page is damaged in its header (a plain page has no checksum over its data);
+  // an encrypted one by one bit of its data, which its checksum finds. Returns the
+  // error the page then reads with.
+  std::string DamagePage(std::int32_t Page) const {
+    std::string bytes = FileBytes(Path);
+    if (FPassword.empty()) {
+      bytes[std::size_t(PageOffset(Page) + kPageTypeOffset)] = char(0xFF);
+      bytes[std::size_t(PageOffset(Page) + kPageTypeOffset + 1)] = char(0xFF);
+    } else {
+      bytes[std::size_t(PageOffset(Page) + kDiskPageHeaderSize + 7)] ^= 0x10;
+    }
+    WriteFileBytes(Path, bytes);
+    return FPassword.empty()
+               ? plat::Format("Invalid page type. Possible data corruption. Expecting type %d, but found %d - Native "
+                              "error: 20153",
+                              {int(ptTableRecord), 0xFFFF})
+               : plat::Format("Decrypt page error. Check CRC failed. PageNo: %d - Native error: 30446", {Page});
+  }
+
+  std::string Repair() const {
+    auto book = BookComponent(Path, FPassword);
+    return book->RepairDatabase();
+  }
+
+  std::string FPassword;
+  std::map<std::string, Rows> Sound;
+};
+
+class RepairReadableDataEachFile : public RepairReadableDataTest,
+                                   public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RepairReadableDataEachFile, AnUnreadableRecordPageAndBLOBPageLoseOnlyWhatTheyHeld) {
+  Build(GetParam());
+  // A record page of Recipes in the middle of its rows, and a BLOB page written while
+  // Notes was filled (after its first record page, before the first of Pictures).
+  const std::vector<std::int32_t> recordPages = PagesOf(ptTableRecord, "Recipes");
+  ASSERT_GE(recordPages.size(), 3u);
+  const std::int32_t notesStart = PagesOf(ptTableRecord, "Notes").front();
+  const std::int32_t picturesStart = PagesOf(ptTableRecord, "Pictures").front();
+  std::int32_t blobPage = -1;
+  for (std::int32_t page : PagesOf(ptTableBlob))
+    if (blobPage < 0 && page > notesStart && page < picturesStart) blobPage = page;
+  ASSERT_GE(blobPage, 0);
+  const std::int32_t recordPage = recordPages[1];
+  const std::string recordError = DamagePage(recordPage);
+  DamagePage(blobPage);
+
+  // What the damaged file still reads: the Notes bodies that now fail are the ones lost.
+  const Rows damagedNotes = ReadRows(Path, "Notes");
+  Rows expectedRecipes;
+  for (const auto& [id, row] : Sound["Recipes"])
+    if (row.Page != recordPage) expectedRecipes[id] = row;
+  Rows expectedNotes = damagedNotes;
+  int lostValues = 0;
+  for (auto& [id, row] : expectedNotes) {
+    if (row.Text.back() != '?') continue;
+    row.Text.back() = '0';  // comes back Null
+    ++lostValues;
+  }
+  const int lostRecords = int(Sound["Recipes"].size() - expectedRecipes.size());
+  ASSERT_GT(lostRecords, 0);
+  ASSERT_GT(lostValues, 0);
+  ASSERT_FALSE(expectedRecipes.empty());
+
+  const std::string log = Repair();
+  EXPECT_NE(log.find("Damaged table 'Recipes' is rebuilt: '" + recordError + "'\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(plat::Format(kLossLine, {"Recipes", lostRecords, 0})), std::string::npos) << log;
+  EXPECT_NE(log.find(plat::Format(kLossLine, {"Notes", 0, lostValues})), std::string::npos) << log;
+  EXPECT_EQ(log.find("Table 'Pictures'"), std::string::npos) << log;
+
+  const auto text = [](const Rows& rows) {
+    std::string all;
+    for (const auto& [id, row] : rows) all += std::to_string(id) + "|" + row.Text + "\n";
+    return all;
+  };
+  EXPECT_EQ(text(ReadRows(Path, "Recipes")), text(expectedRecipes));
+  EXPECT_EQ(text(ReadRows(Path, "Notes")), text(expectedNotes));
+  EXPECT_EQ(text(ReadRows(Path, "Pictures")), text(Sound["Pictures"]));
+  // The key counter goes on above every key the table gave, lost rows' too.
+  auto book = BookComponent(Path, FPassword, "Counter");
+  book->Open();
+  auto recipes = BookTable("Recipes", "Counter");
+  recipes->Open();
+  EXPECT_EQ(recipes->LastAutoincValue("ID"), kRows);
+}
+
+// A file cut in the middle of its pages: the pages it lacks count as unreadable. Every
+// row on a page that is left comes back with its body whole or, where the body lay in
+// the lost part, Null; each table's line counts exactly what did not come back.
+TEST_P(RepairReadableDataEachFile, AFileCutInTheMiddleOfItsPagesKeepsWhatItHolds) {
+  Build(GetParam());
+  const std::int64_t pages = (std::int64_t(FileBytes(Path).size()) - kDefaultOffsetToFirstPage) / kPageSize;
+  const std::int32_t cutPage = std::int32_t(pages / 2);
+  std::filesystem::resize_file(Path, std::uintmax_t(PageOffset(cutPage) + kPageSize / 2));
+
+  const std::string log = Repair();
+  int tablesWithLosses = 0, rowsBack = 0;
+  for (const std::string& name : BookTables()) {
+    SCOPED_TRACE(name);
+    const Rows repaired = ReadRows(Path, name);
+    if (repaired.empty()) {
+      EXPECT_NE(log.find("Problem occured while copying table '" + name + "'"), std::string::npos) << log;
+      continue;
+    }
+    int lostRecords = 0, lostValues = 0;
+    for (const auto& [id, row] : Sound[name]) {
+      const auto back = repaired.find(id);
+      EXPECT_EQ(back != repaired.end(), row.Page < cutPage) << id;
+      if (back == repaired.end()) {
+        ++lostRecords;
+        continue;
+      }
+      ++rowsBack;
+      if (back->second.Text == row.Text) continue;
+      EXPECT_EQ(back->second.Text, row.Text.substr(0, row.Text.find('|')) + "|0") << id;
+      ++lostValues;
+    }
+    if (lostRecords + lostValues == 0) {
+      EXPECT_EQ(log.find("Table '" + name + "':"), std::string::npos) << log;
+      continue;
+    }
+    ++tablesWithLosses;
+    EXPECT_NE(log.find(plat::Format(kLossLine, {name, lostRecords, lostValues})), std::string::npos) << log;
+  }
+  EXPECT_GT(tablesWithLosses, 0);
+  EXPECT_GT(rowsBack, 0);
+  EXPECT_TRUE(std::filesystem::exists(Path + ".bak"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, RepairReadableDataEachFile, ::testing::Values("", "secret"),
+                         [](const ::testing::TestParamInfo<const char*>& Info) {
+                           return std::string(Info.param).empty() ? "Plain" : "Encrypted";
+                         });
+
+}  // namespace
+}  // namespace qdb::test
