@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/QDBLexer.h"
 #include "platform/text/CodePage.h"
@@ -123,7 +124,7 @@ void TQDBExpression::ParseForFilter(TQDBCursor* Cursor, const std::u16string& Fi
   if (!GetCurrentToken() && lexer.GetNextCommand()) GetCurrentToken();
   if (Token.TokenType != tktNone) {
     FRootExprNode.reset();
-    RaiseWithTokenText(30065, "Unexpected token '%s' found at line %d, column %d");
+    RaiseWithTokenText(OwnErrorCode::UnexpectedExpressionToken, "Unexpected token '%s' found at line %d, column %d");
   }
 }
 
