@@ -7,6 +7,7 @@
 #include "engine/sql/lexer/QDBLexer.h"
 #include "engine/sql/nodes/QDBExprNodeConst.h"
 #include "engine/sql/statements/CopyVariantToField.h"
+#include "engine/sql/statements/NodeFactoryScopes.h"
 #include "engine/sql/statements/QDBSQLSelect.h"
 #include "engine/sql/statements/QDBSQLTableObjects.h"
 
@@ -101,6 +102,10 @@ void TQDBSQLInsert::ParseColumnList() {
 }
 
 void TQDBSQLInsert::ParseInsertValues() {
+  // A value may be a subquery of one row and one column. Each row keeps its own
+  // subquery nodes, so a row's subqueries run when that row is inserted and see the
+  // rows inserted before it.
+  TSubqueryFactoryScope subqueries(LQuery);
   while (Token.TokenType == tktLeftParenthesis) {
     TValuesRow& row = FFieldValues.emplace_back();
     row.LineNum = Token.LineNum;

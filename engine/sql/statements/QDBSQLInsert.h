@@ -1,10 +1,11 @@
 #pragma once
 // INSERT INTO [MEMORY] [file .] table [PASSWORD 'password'] [(columns)] VALUES (row)
-// [, (row) ...], or with a SELECT (in parentheses or not) in place of VALUES. VALUES
-// rows are posted one by one with no batch: a failing row leaves the rows before it.
-// The selected rows are first copied into a temporary table, then appended; outside a
-// transaction under the table's write lock in one batch, so that a failing row leaves
-// nothing of the statement.
+// [, (row) ...], or with a SELECT (in parentheses or not) in place of VALUES. A value
+// may be a scalar subquery, run when its row is inserted. VALUES rows are posted one
+// by one with no batch: a failing row leaves the rows before it. The selected rows are
+// first copied into a temporary table, then appended; outside a transaction under the
+// table's write lock in one batch, so that a failing row leaves nothing of the
+// statement.
 
 #include <memory>
 #include <string>
