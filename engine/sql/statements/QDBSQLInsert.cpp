@@ -113,7 +113,7 @@ void TQDBSQLInsert::ParseInsertValues() {
     do {
       if (!GetNextToken()) RaiseAtToken(30203, kUnexpectedEnd);
       auto expression = std::make_unique<TQDBExpression>();
-      expression->ParseForValueExpression(nullptr, &LLex);
+      expression->ParseForValueExpression(&LQuery, &LLex);
       GetCurrentToken();
       if (expression->IsEmpty()) RaiseWithTokenText(30357, "Error parsing parameter '%s' at line %d, column %d");
       row.Values.push_back(std::move(expression));

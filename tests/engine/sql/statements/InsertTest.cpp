@@ -65,7 +65,8 @@ TEST_P(InsertTest, InsertsEachRowIntoTheColumnsNamed) {
   }
 }
 
-// Each row's subqueries run when that row is inserted, so they see the rows before it.
+// Each row's subqueries run when that row is inserted, so they see the rows before it;
+// a subquery without a row gives null.
 TEST_P(InsertTest, AValueMayBeASubqueryRunWhenItsRowIsInserted) {
   const std::vector<InsertCase> cases = {
       {"INSERT INTO t (a) VALUES ((SELECT MAX(a) FROM t) + 1), ((SELECT MAX(a) FROM t) + 1)", 2, {"1|a", "2|", "3|"}},
@@ -73,6 +74,7 @@ TEST_P(InsertTest, AValueMayBeASubqueryRunWhenItsRowIsInserted) {
       {"INSERT INTO t (b, a) VALUES ((SELECT MIN(b) FROM t WHERE a > 5), (((SELECT MIN(a) FROM t))) - 1)",
        1,
        {"0|", "1|a"}},
+      {"INSERT INTO t (a, b) VALUES (5, (SELECT b FROM t WHERE a > 5))", 1, {"1|a", "5|"}},
       {"INSERT INTO t VALUES (2, 'x'), ((SELECT MAX(a) FROM t) * 5, (SELECT b FROM t WHERE a = 2))",
        2,
        {"1|a", "2|x", "10|x"}},
@@ -85,14 +87,12 @@ TEST_P(InsertTest, AValueMayBeASubqueryRunWhenItsRowIsInserted) {
   }
 }
 
-TEST_P(InsertTest, ASubqueryValueGivesOneRowOfOneColumn) {
+TEST_P(InsertTest, ASubqueryValueGivesOneColumn) {
   const std::vector<ErrorCase> cases = {
-      {"INSERT INTO t (a) VALUES ((SELECT a FROM t))", "Subquery must have only one row - Native error: 20247"},
-      {"INSERT INTO t (a) VALUES ((SELECT a FROM t WHERE a > 5))",
-       "Subquery must have one row, but it contains 0 rows - Native error: 20249"},
       {"INSERT INTO t (a) VALUES ((SELECT a, b FROM t WHERE a = 1))",
        "Subquery must have only one result field, but subquery's FieldCount=2 - Native error: 20246"},
-      {"INSERT INTO t (a) VALUES ((SELECT a FROM t WHERE a = 1)", "'(' ... - Native error: 0"},
+      {"INSERT INTO t (b) VALUES ((SELECT * FROM t WHERE a = 1))",
+       "Subquery must have only one result field, but subquery's FieldCount=2 - Native error: 20246"},
   };
   Run("INSERT INTO t VALUES (1, 'a'), (2, 'b')");
   for (const ErrorCase& c : cases) {

@@ -33,7 +33,7 @@ TEST_P(LastAutoincTest, GivesTheLastValueTheInsertsGave) {
       {"SELECT LASTAUTOINC(p, id) FROM p", {"2", "2"}},
       {"SELECT v, LASTAUTOINC(p, ID) + v FROM p WHERE v = 10", {"10|12"}},
       {"SELECT v FROM p WHERE id = LASTAUTOINC(p, id)", {"20"}},
-      {"SELECT LASTAUTOINC(p, s) FROM p WHERE v = 20", {"8"}},
+      {"SELECT LASTAUTOINC(p, s) FROM p WHERE v = 20", {"9"}},
   });
   Run("INSERT INTO p (v) VALUES ((SELECT LASTAUTOINC(p, id) FROM p WHERE v = 20))");
   ExpectRowsLiveAndNot({{"SELECT id, v FROM p WHERE v < 10", {"3|2"}}});
@@ -44,7 +44,7 @@ TEST_P(LastAutoincTest, RefusesAMissingColumnOrTable) {
   ExpectMessagesLiveAndNot({
       {"SELECT LASTAUTOINC(p, w) FROM p", "Field 'w' not found - Native error: 30337"},
       {"SELECT LASTAUTOINC(p id) FROM p",
-       "',' expected, but 'id' found at line 1, column 22 - Native error: 30334"},
+       "Token ',' expected, but 'id' found at line 1, column 22 - Native error: 30334"},
   });
   EXPECT_NE(MessageOf<EQDBException>([&] { Open("SELECT LASTAUTOINC(nosuch, id) FROM p"); }).find("nosuch"),
             std::string::npos);

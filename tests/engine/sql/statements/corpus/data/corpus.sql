@@ -99,9 +99,8 @@ SELECT k FROM num
 SELECT k FROM two
 INSERT INTO two VALUES ((SELECT MAX(k) FROM two) + 1)
 INSERT INTO two (k) VALUES ((SELECT MAX(k) FROM two) + 1), ((SELECT MAX(k) FROM two) + 1) ~> INSERT INTO two (k) SELECT MAX(k) + 1 FROM two UNION ALL SELECT MAX(k) + 2 FROM two
-INSERT INTO num VALUES ((SELECT COUNT(*) FROM dept WHERE city = 'oslo')), ((SELECT MIN(id) FROM emp) + 100)
+INSERT INTO two VALUES ((SELECT COUNT(*) FROM dept WHERE city = 'oslo')), ((SELECT MIN(id) FROM emp) + 100)
 SELECT k FROM two
-SELECT k FROM num
 
 -- Text columns: a memo's text through the string functions (a null counts as empty text
 -- in a concatenation); empty text stored as null on both sides, which only IS NULL
