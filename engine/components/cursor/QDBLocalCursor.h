@@ -104,7 +104,7 @@ public:
   // The field's value in the current record into DestCursor's current record: a null
   // as null, the same storage type and size as raw bytes, a BLOB as its stored data,
   // anything else through a converted value. Numbers outside the fields raise 10501
-  // (source) and 10502 (destination); a BLOB and a non-BLOB field 10503; nothing is
+  // (source) and 10502 (destination); a BLOB and a non-BLOB field 30605; nothing is
   // written then.
   void CopyFieldValue(std::int32_t SrcFieldNo, bool DirectAccess, std::int32_t DestFieldNo,
                       TQDBCursor& DestCursor) override;

@@ -5,6 +5,7 @@
 #include "engine/components/sessioncomponents/AsciiNames.h"
 #include "engine/foundation/formats/QDBGUIDName.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
 #include "engine/storage/tables/QDBNullBits.h"
@@ -158,7 +159,8 @@ void TQDBLocalCursor::CopyFieldValue(std::int32_t SrcFieldNo, bool DirectAccess,
   // A BLOB's record bytes are a reference to its stored data: written into a plain
   // field, or a plain value written over them, they would damage the record.
   if (sourceIsBLOB != IsBlobBaseFieldType(destDef.BaseFieldType()))
-    throw EQDBException(10503, "Cannot copy field '%s' into field '%s': only a BLOB field takes a BLOB value",
+    throw EQDBException(OwnErrorCode::BlobCopyRefused,
+                        "Cannot copy field '%s' into field '%s': only a BLOB field takes a BLOB value",
                         {sourceDef.Name(), destDef.Name()});
   std::uint8_t* destBuffer = DestCursor.FCurrentRecordBuffer;
   if (IsFieldNull(FCurrentRecordBuffer, source)) {
@@ -181,7 +183,7 @@ void TQDBLocalCursor::CopyBLOBData(std::int32_t SrcFieldNo, TQDBCursor& DestCurs
   TQDBTableData& source = OpenTableData(10504);
   const auto* destCursor = dynamic_cast<const TQDBLocalCursor*>(&DestCursor);
   TQDBTableData* dest = destCursor != nullptr ? destCursor->FTableData : nullptr;
-  if (dest == nullptr) throw EQDBException(10505, "Nil pointer occured");
+  if (dest == nullptr) throw EQDBException(OwnErrorCode::CopyTargetWithoutTable, "Nil pointer occured");
   TQDBPartialTemporaryBLOBDescriptor descriptor{};
   std::uint8_t* data = nullptr;
   source.GetDirectBlobData(*this, SrcFieldNo, FCurrentRecordBuffer, descriptor, data);

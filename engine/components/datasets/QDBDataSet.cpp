@@ -8,6 +8,7 @@
 #include "engine/components/sessioncomponents/QDBSession.h"
 #include "engine/components/sessioncomponents/QDBSessionList.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
 #include "platform/data/ApplicationExceptionHandler.h"
 #include "platform/data/DatabaseError.h"
@@ -60,7 +61,7 @@ void TQDBDataSet::SetDBFlag(int Flag, bool Value) {
   // A flag outside the set would be tested and stored nowhere: each call would take
   // the database again and clearing it would give nothing back.
   if (Flag < 0 || Flag > kHighestDBFlag)
-    throw EQDBException(20003, "Invalid database flag %d: flags run from 0 to 15", {Flag});
+    throw EQDBException(OwnErrorCode::InvalidDatabaseFlag, "Invalid database flag %d: flags run from 0 to 15", {Flag});
   const auto bit = static_cast<std::uint16_t>(1u << Flag);
   if (Value) {
     if ((FDBFlags & bit) != 0) return;

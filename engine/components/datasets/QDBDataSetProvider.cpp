@@ -3,6 +3,7 @@
 #include "engine/components/datasets/QDBDataSet.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 
 namespace qdb {
 
@@ -22,7 +23,7 @@ void TQDBDataSet::PSStartTransaction() {
 }
 
 void TQDBDataSet::PSEndTransaction(bool Commit) {
-  if (FDatabase == nullptr) throw EQDBException(10327, "Nil pointer occured");
+  if (FDatabase == nullptr) throw EQDBException(OwnErrorCode::ProviderWithoutDatabase, "Nil pointer occured");
   try {
     if (Commit)
       FDatabase->Commit(true);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 
 namespace qdb {
 
@@ -18,7 +19,8 @@ TQDBQueryProcessorFactory QueryProcessorFactory() { return RegisteredFactory.loa
 
 std::unique_ptr<TQDBQueryProcessor> CreateQueryProcessor(TQDBDataSet& Query) {
   const TQDBQueryProcessorFactory factory = QueryProcessorFactory();
-  if (factory == nullptr) throw EQDBException(30058, "SQL is not available: no SQL layer is registered");
+  if (factory == nullptr)
+    throw EQDBException(OwnErrorCode::NoSQLLayer, "SQL is not available: no SQL layer is registered");
   return factory(Query);
 }
 

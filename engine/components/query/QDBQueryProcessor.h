@@ -45,7 +45,7 @@ using TQDBQueryProcessorFactory = std::unique_ptr<TQDBQueryProcessor> (*)(TQDBDa
 // nullptr takes the factory away.
 void RegisterQueryProcessorFactory(TQDBQueryProcessorFactory Factory);
 TQDBQueryProcessorFactory QueryProcessorFactory();
-// A processor from the registered factory; 30058 when none is registered.
+// A processor from the registered factory; 30608 when none is registered.
 std::unique_ptr<TQDBQueryProcessor> CreateQueryProcessor(TQDBDataSet& Query);
 
 }  // namespace qdb

@@ -10,6 +10,7 @@
 #include "engine/components/sessioncomponents/QDBSession.h"
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "platform/os/FileHandle.h"
 #include "platform/os/FileOperations.h"
 #include "platform/os/FileSystemCalls.h"
@@ -35,7 +36,7 @@ plat::TSysResult AppendContent(plat::TFileHandle& Source, plat::TFileHandle& Tar
 }
 
 [[noreturn]] void RaiseFileError(const char* Action, const std::string& FileName, const plat::TSysResult& Result) {
-  throw EQDBException(30455, "Cannot make executable database: %s '%s': %s",
+  throw EQDBException(OwnErrorCode::ExecutableDatabaseFailed, "Cannot make executable database: %s '%s': %s",
                       {std::string(Action), FileName, Result.ErrorMessage()});
 }
 
@@ -101,7 +102,8 @@ void TQDBDatabase::TruncateDatabase() {
   try {
     // The header of a file left by an interrupted commit may not tell its last page.
     if (FHandle->RepairNeeded)
-      throw EQDBException(30454, "Cannot truncate database '%s': the file needs repair", {FDatabaseFileName});
+      throw EQDBException(OwnErrorCode::TruncateNeedsRepair, "Cannot truncate database '%s': the file needs repair",
+                          {FDatabaseFileName});
     FHandle->TruncateDatabase();
   } catch (...) {
     Close();
@@ -112,8 +114,8 @@ void TQDBDatabase::TruncateDatabase() {
 
 void TQDBDatabase::MakeExecutableDatabase(const std::string& ExeStubFileName, const std::string& ExeDbFileName) {
   if (NamesSameFile(ExeDbFileName, ExeStubFileName) || NamesSameFile(ExeDbFileName, FDatabaseFileName))
-    throw EQDBException(30455, "Cannot make executable database '%s' over its own stub or database file",
-                        {ExeDbFileName});
+    throw EQDBException(OwnErrorCode::ExecutableDatabaseFailed,
+                        "Cannot make executable database '%s' over its own stub or database file", {ExeDbFileName});
   plat::TFileHandle stub, database;
   plat::TSysResult result = stub.Open(ExeStubFileName, plat::TFileAccess::Read, plat::TFileCreation::OpenExisting);
   if (!result.Ok()) RaiseFileError("cannot open the stub", ExeStubFileName, result);

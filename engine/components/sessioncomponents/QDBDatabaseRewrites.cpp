@@ -5,6 +5,7 @@
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessioncomponents/QDBFlagRestore.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "platform/os/FileHandle.h"
 #include "platform/os/FileOperations.h"
 #include "platform/os/FileSystemCalls.h"
@@ -27,7 +28,7 @@ public:
       const plat::TSysResult result = plat::CopyFileBytes(FFileName, FBackupName);
       if (result.Ok()) return;
       if (result.ErrorCode() != EEXIST)
-        throw EQDBException(30457, "Cannot copy database file '%s' to '%s': %s",
+        throw EQDBException(OwnErrorCode::DatabaseFileCopyFailed, "Cannot copy database file '%s' to '%s': %s",
                             {FFileName, FBackupName, result.ErrorMessage()});
     }
   }

@@ -5,6 +5,7 @@
 
 #include "engine/components/databaselist/QDBDatabaseDataList.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
 #include "platform/text/CaseMapping.h"
@@ -86,7 +87,7 @@ TQDBDatabaseData& TQDBLocalSession::FindOrCreateDatabaseData() const {
 
 TQDBDatabaseData& TQDBLocalSession::ConnectedDatabaseData() const {
   if (FDatabaseData == nullptr)
-    throw EQDBException(20151, "Database '%s' is not connected", {DatabaseName});
+    throw EQDBException(OwnErrorCode::DatabaseNotConnected, "Database '%s' is not connected", {DatabaseName});
   return *FDatabaseData;
 }
 
@@ -111,7 +112,8 @@ void TQDBLocalSession::Connect() {
     // A repair or compaction in place replaces the file: an exclusive connection
     // cannot share it with others of the process.
     if (isFile && Exclusive && !data.SessionList().empty())
-      throw EQDBException(20239, "Cannot open database '%s' in exclusive mode. Database is open by another connection",
+      throw EQDBException(OwnErrorCode::DatabaseOpenElsewhere,
+                          "Cannot open database '%s' in exclusive mode. Database is open by another connection",
                           {DatabaseFileName});
     data.ConnectSession(*this);
     // Read-only when either the connection asks for it or the file is open so.

@@ -40,7 +40,7 @@ public:
   // The database component deletes and renames the file itself.
   void DeleteDatabase() override {}
   void RenameDatabase(const std::string&) override {}
-  // These three need a connection (20151 without one).
+  // These three need a connection (30606 without one).
   void GetTablesList(plat::TStrings& List) override;
   bool TableExists(const std::string& TableName) override;
   void FlushBuffers() override;

@@ -11,6 +11,7 @@
 #include "engine/components/table/QDBTableDBFlagScope.h"
 #include "engine/components/userinterface/QDBWaitForm.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
 #include "platform/data/DatabaseError.h"
 
@@ -43,6 +44,12 @@ void TQDBTable::SetTemporary(bool Value) {
 
 void TQDBTable::CheckTableName() const {
   if (IsBlank(FTableName)) plat::DatabaseError("Missing TableName property", this);
+}
+
+void TQDBTable::CheckNewTableName(const std::string& NewTableName) {
+  // A table of a blank name could be neither opened nor dropped: its rows would be lost.
+  if (IsBlank(NewTableName))
+    throw EQDBException(OwnErrorCode::BlankNewTableName, "Invalid table name '%s'", {NewTableName});
 }
 
 void TQDBTable::CheckNotInTransaction(std::int32_t Code, const char* Operation) const {

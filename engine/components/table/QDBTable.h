@@ -299,6 +299,8 @@ private:
   // field of the same name; a default expression is evaluated anew for each record.
   void InitBlobDefaults();
   void CheckTableName() const;
+  // Refuses an empty or blank name for a rename (30607).
+  static void CheckNewTableName(const std::string& NewTableName);
   // Refuses Operation with Code while the connection is in a transaction.
   void CheckNotInTransaction(std::int32_t Code, const char* Operation) const;
   void SetIndex(std::string Value, bool FieldsIndex);

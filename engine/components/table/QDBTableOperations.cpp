@@ -113,6 +113,7 @@ void TQDBTable::EmptyTable() {
 void TQDBTable::RenameTable(const std::string& NewTableName) {
   CheckInactive();
   CheckTableName();
+  CheckNewTableName(NewTableName);
   TDBFlagScope flag(*this, 3);
   std::unique_ptr<TQDBLocalCursor> cursor = CreateOperationCursor(FTableName);
   CheckNotInTransaction(20181, "RenameTable");

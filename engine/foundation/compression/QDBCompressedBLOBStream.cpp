@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/streams/QDBCRC32.h"
 #include "engine/foundation/memory/QDBException.h"
-#include "engine/foundation/streams/QDBExactTransfer.h"
 #include "engine/foundation/memory/QDBMemoryBlock.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
+#include "engine/foundation/streams/QDBCRC32.h"
+#include "engine/foundation/streams/QDBExactTransfer.h"
 
 namespace qdb {
 
@@ -38,7 +39,8 @@ TQDBCompressedBLOBStream::TQDBCompressedBLOBStream(plat::TStream& Stream, const 
       FBLOBDescriptor.NumBlocks = 0;
     }
     if (FBLOBDescriptor.BlockSize <= 0)
-      throw EQDBException(10084, "Stream block size = %d is not allowed", {FBLOBDescriptor.BlockSize});
+      throw EQDBException(OwnErrorCode::BlobBlockSizeNotAllowed, "Stream block size = %d is not allowed",
+                          {FBLOBDescriptor.BlockSize});
     SetBlockSize(FBLOBDescriptor.BlockSize);
     LoadHeaders();
     return;

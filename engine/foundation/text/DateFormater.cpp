@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FloatToText.h"
@@ -223,7 +224,8 @@ TDateTime TDateFormater::ToDate(std::string_view str) const {
 
 std::string TDateFormater::ToString(TDateTime dt) const {
   if (!IsPrintable(dt))
-    throw EQDBException(30135, "Date-time value %s lies outside the years 1 to 9999", {plat::FloatToStr(dt, FSettings)});
+    throw EQDBException(OwnErrorCode::DateOutsideYearRange, "Date-time value %s lies outside the years 1 to 9999",
+                        {plat::FloatToStr(dt, FSettings)});
   std::string text;
   for (const TDateFormatToken& token : FDateFormat) {
     if (const char* letters = PlatformLetters(token.TokenType)) {

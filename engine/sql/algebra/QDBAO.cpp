@@ -3,6 +3,7 @@
 #include "engine/components/table/QDBTable.h"
 #include "engine/foundation/formats/QDBGUIDName.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/foundation/types/SQLFieldType.h"
 #include "engine/sql/algebra/QDBIndexFieldLists.h"
 #include "engine/sql/algebra/RowSet.h"
@@ -397,7 +398,7 @@ void TQDBAO::SetResultTable(bool InMemory, bool Immediate, const std::string& Ta
 void TQDBAO::SetFilter(std::unique_ptr<TQDBBaseExpression> Filter) {
   if (!Filter) return;
   auto* expression = dynamic_cast<TQDBExpression*>(Filter.get());
-  if (!expression) throw EQDBException(30499, "Operator cannot take a filter");
+  if (!expression) throw EQDBException(OwnErrorCode::OperatorTakesNoFilter, "Operator cannot take a filter");
   Filter.release();
   std::unique_ptr<TQDBExpression> owned(expression);
   if (!FFilterExpr) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/sql/expressions/QDBExpression.h"
 
 namespace qdb {
@@ -18,7 +19,8 @@ public:
 
   void Deepen() {
     if (FExpression.FNestingDepth >= TQDBExpression::MaxNestingDepth) {
-      FExpression.RaiseAtToken(30064, "Expression is nested too deeply at line %d, column %d");
+      FExpression.RaiseAtToken(OwnErrorCode::ExpressionTooDeep,
+                               "Expression is nested too deeply at line %d, column %d");
     }
     ++FExpression.FNestingDepth;
     ++FLevels;

@@ -55,6 +55,8 @@ public:
                                          TQDBDataOperator Operator, const TQDBVariant& Value) override;
   bool ParseForDefaultValueExpression(const std::string& DefaultValue) override;
   bool ParseForDefaultValueExpression(const std::u16string& DefaultValue);
+  // Dataset, when given, is the statement's query component (a TQDBDataSet): its
+  // database and session are those LASTAUTOINC opens its table in.
   void ParseForBooleanExpression(void* Dataset, TQDBLexer* Lexer);
   void ParseForValueExpression(void* Dataset, TQDBLexer* Lexer);
   void ParseForRowSubqueryExpression(void* Dataset, TQDBLexer* Lexer);

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/sql/expressions/NestingLevel.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/expressions/QDBNodeFactories.h"
@@ -224,7 +225,9 @@ TParsedNode TQDBExpression::ParseSubquery(bool MustHaveOneRow, bool MustHaveOneF
   TNestingLevel level(*this);
   level.Deepen();
   const TQDBSubqueryNodeFactory& factory = SubqueryNodeFactory();
-  if (!factory) RaiseWithTokenText(30495, "Subqueries are not available: '%s' found at line %d, column %d");
+  if (!factory)
+    RaiseWithTokenText(OwnErrorCode::SubqueriesNotAvailable,
+                       "Subqueries are not available: '%s' found at line %d, column %d");
   TParsedNode subquery = Wrap(factory(*LLex, LDataset, MustHaveOneRow, MustHaveOneField));
   GetCurrentToken();
   ReadClosingParentheses(openings, 30496);
@@ -407,7 +410,9 @@ TParsedNode TQDBExpression::ParseInPredicate() {
     TNestingLevel level(*this);
     level.Deepen();
     const TQDBSubqueryNodeFactory& factory = SubqueryNodeFactory();
-    if (!factory) RaiseWithTokenText(30495, "Subqueries are not available: '%s' found at line %d, column %d");
+    if (!factory)
+      RaiseWithTokenText(OwnErrorCode::SubqueriesNotAvailable,
+                         "Subqueries are not available: '%s' found at line %d, column %d");
     node->Children.push_back(factory(*LLex, LDataset, false, true));
     GetCurrentToken();
     ReadClosingParentheses(1, 30496);
@@ -438,7 +443,9 @@ TParsedNode TQDBExpression::ParseExistsPredicate() {
   TNestingLevel level(*this);
   level.Deepen();
   const TQDBSubqueryNodeFactory& factory = SubqueryNodeFactory();
-  if (!factory) RaiseWithTokenText(30495, "Subqueries are not available: '%s' found at line %d, column %d");
+  if (!factory)
+    RaiseWithTokenText(OwnErrorCode::SubqueriesNotAvailable,
+                       "Subqueries are not available: '%s' found at line %d, column %d");
   TParsedNode subquery = Wrap(factory(*LLex, LDataset, false, false));
   GetCurrentToken();
   ReadClosingParentheses(openings, 30492);

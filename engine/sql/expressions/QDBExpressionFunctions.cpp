@@ -2,11 +2,12 @@
 // COALESCE. A call raises once its name is read and what follows does not fit.
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
+#include "engine/foundation/types/SQLFieldType.h"
 #include "engine/sql/expressions/NestingLevel.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/expressions/QDBNodeFactories.h"
 #include "engine/sql/expressions/QDBSQLTypeName.h"
-#include "engine/foundation/types/SQLFieldType.h"
 #include "engine/sql/nodes/QDBExprNodeArithmetic.h"
 #include "engine/sql/nodes/QDBExprNodeBlob.h"
 #include "engine/sql/nodes/QDBExprNodeCase.h"
@@ -55,7 +56,8 @@ TParsedNode TQDBExpression::ParseCountAll() {
   const TQDBAggregateNodeFactory& factory = AggregateNodeFactory();
   if (!factory) {
     Token = name;
-    RaiseWithTokenText(30494, "Aggregate functions are not available: '%s' found at line %d, column %d");
+    RaiseWithTokenText(OwnErrorCode::AggregatesNotAvailable,
+                       "Aggregate functions are not available: '%s' found at line %d, column %d");
   }
   return Wrap(factory(doCOUNTALL, false, nullptr));
 }
@@ -82,7 +84,8 @@ TParsedNode TQDBExpression::ParseSetFunction() {
   const TQDBAggregateNodeFactory& factory = AggregateNodeFactory();
   if (!factory) {
     Token = name;
-    RaiseWithTokenText(30494, "Aggregate functions are not available: '%s' found at line %d, column %d");
+    RaiseWithTokenText(OwnErrorCode::AggregatesNotAvailable,
+                       "Aggregate functions are not available: '%s' found at line %d, column %d");
   }
   return Wrap(factory(op, distinct, Keep(std::move(argument))));
 }
@@ -385,7 +388,7 @@ TParsedNode TQDBExpression::ParseCoalesce() {
   // be read, the list is broken.
   for (;;) {
     TParsedNode argument = ParseValueExpression();
-    if (!argument) RaiseExpected(20289, ")");
+    if (!argument) RaiseExpected(OwnErrorCode::FunctionNotClosed, ")");
     arguments.push_back(std::move(argument));
     if (Token.TokenType == tktComma) {
       GetNextToken();

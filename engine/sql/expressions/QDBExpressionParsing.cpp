@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "engine/components/datasets/QDBDataSet.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/QDBLexer.h"
 #include "platform/text/CodePage.h"
@@ -106,6 +108,12 @@ void TQDBExpression::ParseEntryBegin(void* Dataset, TQDBLexer* Lexer) {
   LDataset = Dataset;
   LLex = Lexer;
   FNestingDepth = 0;
+  // LASTAUTOINC opens its table in the query's database and session, in a condition
+  // as in a value: without them a table of a database file could not be found.
+  if (Dataset == nullptr) return;
+  const TQDBDataSet& query = *static_cast<const TQDBDataSet*>(Dataset);
+  FDatabaseName = query.DatabaseName();
+  FSessionName = query.SessionName();
 }
 
 void TQDBExpression::ParseForFilter(TQDBCursor* Cursor, const std::u16string& Filter, bool CaseInsensitive,
@@ -123,7 +131,7 @@ void TQDBExpression::ParseForFilter(TQDBCursor* Cursor, const std::u16string& Fi
   if (!GetCurrentToken() && lexer.GetNextCommand()) GetCurrentToken();
   if (Token.TokenType != tktNone) {
     FRootExprNode.reset();
-    RaiseWithTokenText(30065, "Unexpected token '%s' found at line %d, column %d");
+    RaiseWithTokenText(OwnErrorCode::UnexpectedExpressionToken, "Unexpected token '%s' found at line %d, column %d");
   }
 }
 

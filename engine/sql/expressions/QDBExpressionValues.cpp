@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/foundation/types/SQLDateLiteral.h"
 #include "engine/sql/expressions/NestingLevel.h"
 #include "engine/sql/expressions/QDBExpression.h"
@@ -195,7 +196,7 @@ TParsedNode TQDBExpression::ParseUnsignedNumericLiteral() {
     std::int64_t number = 0;
     const auto [stop, error] = std::from_chars(text.data(), end, number);
     if (error != std::errc() || stop != end) {
-      RaiseWithTokenText(30063, "Invalid number '%s' at line %d, column %d");
+      RaiseWithTokenText(OwnErrorCode::InvalidNumber, "Invalid number '%s' at line %d, column %d");
     }
     value.SetAsInt64(number);
     if (number < 2147483647) value.Cast(bftSignedInt32);
@@ -203,7 +204,7 @@ TParsedNode TQDBExpression::ParseUnsignedNumericLiteral() {
     double number = 0;
     const auto [stop, error] = std::from_chars(text.data(), end, number);
     if (error != std::errc() || stop != end || !std::isfinite(number)) {
-      RaiseWithTokenText(30063, "Invalid number '%s' at line %d, column %d");
+      RaiseWithTokenText(OwnErrorCode::InvalidNumber, "Invalid number '%s' at line %d, column %d");
     }
     value.SetAsDouble(number);
   } else if (Token.TokenType == tktParameter && Token.ParamValue != nullptr &&

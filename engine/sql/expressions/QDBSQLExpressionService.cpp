@@ -2,6 +2,7 @@
 
 #include "engine/foundation/values/QDBVariant.h"
 #include "engine/sql/expressions/QDBExpression.h"
+#include "engine/sql/expressions/QDBLastAutoincTableComponent.h"
 
 namespace qdb {
 
@@ -28,10 +29,15 @@ TQDBSQLExpressionService& TheService() {
 
 }  // namespace
 
-void RegisterSQLExpressionService() { RegisterExpressionService(&TheService()); }
+void RegisterSQLExpressionService() {
+  RegisterExpressionService(&TheService());
+  RegisterLastAutoincTableOpener(&TQDBLastAutoincTableComponent::Open);
+}
 
 void UnregisterSQLExpressionService() {
-  if (ExpressionService() == &TheService()) RegisterExpressionService(nullptr);
+  if (ExpressionService() != &TheService()) return;
+  RegisterExpressionService(nullptr);
+  RegisterLastAutoincTableOpener(nullptr);
 }
 
 }  // namespace qdb

@@ -1,8 +1,10 @@
 #pragma once
 // The expression service of the SQL layer: the storage engine makes its expressions
-// and asks about column defaults through it. A program (and every test program that
-// parses) registers it once after initialising the engine and takes it away at the
-// end; nothing is registered by a static initialiser, which a static library may drop.
+// and asks about column defaults through it. Registering it also registers the table
+// opener of LASTAUTOINC (QDBLastAutoincTableComponent.h). A program (and every test
+// program that parses) registers it once after initialising the engine and takes it
+// away at the end; nothing is registered by a static initialiser, which a static
+// library may drop.
 
 #include "engine/storage/expressions/QDBExpressionService.h"
 

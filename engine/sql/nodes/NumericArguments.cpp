@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/sql/lexer/ReservedWord.h"
 #include "platform/rtl/Arithmetic.h"
 
@@ -57,21 +58,23 @@ std::int32_t ClampedIntegerArgument(const TQDBVariant& Value) {
 std::int32_t RandomBound(const TQDBVariant& Value) {
   const long double whole = WholeArgument(Value);
   if (whole < Int32Low || whole > Int32High)
-    throw EQDBException(30139, "RAND bound %s lies outside the 32-bit integer range", {Value.AsAnsiString()});
+    throw EQDBException(OwnErrorCode::RandBoundOutOfRange, "RAND bound %s lies outside the 32-bit integer range",
+                        {Value.AsAnsiString()});
   return static_cast<std::int32_t>(whole);
 }
 
 std::int32_t CastSize(const TQDBVariant& Value) {
   const long double whole = WholeArgument(Value);
   if (whole < 1 || whole > Int32High)
-    throw EQDBException(30143, "CAST size %s lies outside 1 to 2147483647", {Value.AsAnsiString()});
+    throw EQDBException(OwnErrorCode::CastSizeOutOfRange, "CAST size %s lies outside 1 to 2147483647",
+                        {Value.AsAnsiString()});
   return static_cast<std::int32_t>(whole);
 }
 
 TRoundingMode RoundingModeOfWord(std::int32_t Word) {
   if (Word >= rwHALFEVEN && Word <= rwRNDUP) return static_cast<TRoundingMode>(rmHalfEven + (Word - rwHALFEVEN));
   const std::string text = Word >= 0 && Word < ReservedWordCount ? ReservedWordTexts[Word] : std::to_string(Word);
-  throw EQDBException(30122, "Unknown rounding mode: '%s'", {text});
+  throw EQDBException(OwnErrorCode::UnknownRoundingMode, "Unknown rounding mode: '%s'", {text});
 }
 
 }  // namespace qdb

@@ -4,11 +4,13 @@
 
 #include "engine/foundation/formats/StringFormatRegistry.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 
 namespace qdb {
 
 TQDBVariant* TQDBExprNodeBlob::GetDataValue() {
-  if (Operator != doMIMETOBIN) throw EQDBException(30157, "Unknown operator: '%s'", {OperatorToText(Operator)});
+  if (Operator != doMIMETOBIN)
+    throw EQDBException(OwnErrorCode::UnknownBlobOperator, "Unknown operator: '%s'", {OperatorToText(Operator)});
   const std::string bytes = FormatToBytes(Children[0]->GetDataValue()->AsAnsiString(), fmtMIME64);
   if (bytes.empty()) {
     Value.Clear(bftVarchar);

@@ -15,7 +15,9 @@ TQDBLastAutoincTableOpener& RegisteredOpener() {
 
 }  // namespace
 
-void RegisterLastAutoincTableOpener(TQDBLastAutoincTableOpener Opener) { RegisteredOpener() = std::move(Opener); }
+TQDBLastAutoincTableOpener RegisterLastAutoincTableOpener(TQDBLastAutoincTableOpener Opener) {
+  return std::exchange(RegisteredOpener(), std::move(Opener));
+}
 
 std::unique_ptr<TQDBLastAutoincTable> OpenLastAutoincTable(const std::string& SessionName,
                                                            const std::string& DatabaseName,

@@ -1,7 +1,8 @@
 #pragma once
 // TQDBLastAutoincTable: what LASTAUTOINC needs of the table component: a table opened
 // read-only for the node's lifetime, its columns' declared types and the last value an
-// autoincrement column gave. The table component registers the opener at start-up.
+// autoincrement column gave. The nodes sit below the table component, so the SQL layer
+// registers the opener with its expression service (QDBSQLExpressionService.h).
 
 #include <cstdint>
 #include <functional>
@@ -26,9 +27,11 @@ public:
 using TQDBLastAutoincTableOpener = std::function<std::unique_ptr<TQDBLastAutoincTable>(
     const std::string& SessionName, const std::string& DatabaseName, const std::string& TableName, bool InMemory)>;
 
-// Replaces the opener; an empty one removes it.
-void RegisterLastAutoincTableOpener(TQDBLastAutoincTableOpener Opener);
-// The table, through the registered opener. 30058 "Not implemented yet" without one.
+// Replaces the opener and returns the one before, so that a stand-in can put it back;
+// an empty one removes it.
+TQDBLastAutoincTableOpener RegisterLastAutoincTableOpener(TQDBLastAutoincTableOpener Opener);
+// The table, through the registered opener. 30058 "Not implemented yet" without one (a program
+// that never registered the SQL layer).
 std::unique_ptr<TQDBLastAutoincTable> OpenLastAutoincTable(const std::string& SessionName,
                                                            const std::string& DatabaseName,
                                                            const std::string& TableName, bool InMemory);

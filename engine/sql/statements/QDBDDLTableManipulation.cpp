@@ -4,6 +4,7 @@
 
 #include "engine/foundation/compression/QDBCompression.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/expressions/QDBSQLTypeName.h"
 #include "engine/sql/lexer/AsciiText.h"
@@ -263,7 +264,7 @@ void TQDBDDLTableManipulation::ParseBound(bool& Given, TQDBVariant& Value) {
   }
   const bool number = Token.TokenType == tktInt || Token.TokenType == tktFloat;
   if (!number && !(text.empty() && Token.TokenType == tktQuotedString))
-    RaiseWithTokenText(30292, "Constant expected, but '%s' found at line %d, column %d");
+    RaiseWithTokenText(OwnErrorCode::BoundNotConstant, "Constant expected, but '%s' found at line %d, column %d");
   Value.SetAsAnsiString(text + TokenText());
   GetNextToken();
 }

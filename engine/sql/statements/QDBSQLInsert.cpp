@@ -7,6 +7,7 @@
 #include "engine/sql/lexer/QDBLexer.h"
 #include "engine/sql/nodes/QDBExprNodeConst.h"
 #include "engine/sql/statements/CopyVariantToField.h"
+#include "engine/sql/statements/NodeFactoryScopes.h"
 #include "engine/sql/statements/QDBSQLSelect.h"
 #include "engine/sql/statements/QDBSQLTableObjects.h"
 #include "engine/sql/statements/QDBStatementUndo.h"
@@ -102,6 +103,10 @@ void TQDBSQLInsert::ParseColumnList() {
 }
 
 void TQDBSQLInsert::ParseInsertValues() {
+  // A value may be a subquery of one row and one column. Each row keeps its own
+  // subquery nodes, so a row's subqueries run when that row is inserted and see the
+  // rows inserted before it.
+  TSubqueryFactoryScope subqueries(LQuery);
   while (Token.TokenType == tktLeftParenthesis) {
     TValuesRow& row = FFieldValues.emplace_back();
     row.LineNum = Token.LineNum;
@@ -109,7 +114,7 @@ void TQDBSQLInsert::ParseInsertValues() {
     do {
       if (!GetNextToken()) RaiseAtToken(30203, kUnexpectedEnd);
       auto expression = std::make_unique<TQDBExpression>();
-      expression->ParseForValueExpression(nullptr, &LLex);
+      expression->ParseForValueExpression(&LQuery, &LLex);
       GetCurrentToken();
       if (expression->IsEmpty()) RaiseWithTokenText(30357, "Error parsing parameter '%s' at line %d, column %d");
       row.Values.push_back(std::move(expression));

@@ -1,9 +1,10 @@
 #pragma once
 // INSERT INTO [MEMORY] [file .] table [PASSWORD 'password'] [(columns)] VALUES (row)
-// [, (row) ...], or with a SELECT (in parentheses or not) in place of VALUES. The
-// selected rows are first copied into a temporary table, then appended. A failing row
-// leaves nothing of the statement: several rows are inserted as one change (see
-// InsertAsOne); a single VALUES row is posted alone, which needs nothing more.
+// [, (row) ...], or with a SELECT (in parentheses or not) in place of VALUES. A value
+// may be a scalar subquery, run when its row is inserted. The selected rows are first
+// copied into a temporary table, then appended. A failing row leaves nothing of the
+// statement: several rows are inserted as one change (see InsertAsOne); a single
+// VALUES row is posted alone, which needs nothing more.
 
 #include <functional>
 #include <memory>

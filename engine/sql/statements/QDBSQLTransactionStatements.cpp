@@ -3,12 +3,13 @@
 #include "engine/components/datasets/QDBDataSet.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 
 namespace qdb {
 
 void TQDBSQLTransactionStatement::ExecSQL(TQDBDataSet& Query, bool, bool, bool&, TQDBAO*, TQDBCursor*) {
   RowsAffected = 0;
-  if (Query.Database() == nullptr) throw EQDBException(30360, "Nil pointer occured");
+  if (Query.Database() == nullptr) throw EQDBException(OwnErrorCode::TransactionWithoutDatabase, "Nil pointer occured");
   Run(*Query.Database());
 }
 

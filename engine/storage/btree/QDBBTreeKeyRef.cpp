@@ -4,6 +4,7 @@
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/foundation/streams/LittleEndian.h"
 
 namespace qdb {
@@ -48,7 +49,8 @@ std::int32_t TQDBBTreeKeyRef::MaxShortKeySize(std::int32_t PageDataSize) {
 void TQDBBTreeKeyRef::CheckKeyFitsPage(std::int32_t PageDataSize) const {
   const std::int32_t limit = MaxShortKeySize(PageDataSize);
   if (FShortKeySize > limit)
-    throw EQDBException(20035, "The key of index '%s' takes %d bytes; pages of this database hold keys of at most %d bytes",
+    throw EQDBException(OwnErrorCode::IndexKeyTooLarge,
+                        "The key of index '%s' takes %d bytes; pages of this database hold keys of at most %d bytes",
                         {KeyOwnerName(), FShortKeySize, limit});
 }
 

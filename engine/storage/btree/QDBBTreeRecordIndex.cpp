@@ -2,6 +2,7 @@
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/storage/btree/QDBBTreeBulkLoader.h"
 #include "engine/storage/btree/QDBBTreeLeafEntries.h"
@@ -308,7 +309,7 @@ std::int64_t TQDBBTreeRecordIndex::GetRecNoByRecordID(std::int32_t SessionID, TQ
 }
 
 TQDBPageItemID TQDBBTreeRecordIndex::GetRecordIDByRecNo(std::int32_t SessionID, std::int64_t RecNo) {
-  if (RecNo < 1) throw EQDBException(20041, "Invalid record number %d", {RecNo});
+  if (RecNo < 1) throw EQDBException(OwnErrorCode::InvalidRecordNumber, "Invalid record number %d", {RecNo});
   TQDBKeyPath position;
   if (!GetFirstIndexPosition(SessionID, position))
     throw EQDBException(20074, "Cannot retrieve record from empty index");

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 
 namespace qdb {
 
 namespace {
 
 [[noreturn]] void RaiseTooDeep() {
-  throw EQDBException(20036, "Index error: the tree is deeper than 32 levels");
+  throw EQDBException(OwnErrorCode::IndexTreeTooDeep, "Index error: the tree is deeper than 32 levels");
 }
 
 }  // namespace

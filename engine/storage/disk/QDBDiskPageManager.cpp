@@ -4,14 +4,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/foundation/protection/CryptBuffer.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBCRC32.h"
-#include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/cache/QDBPage.h"
 #include "engine/storage/disk/QDBDBHeaderLock.h"
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/file/QDBDiskPageHeader.h"
-#include "engine/storage/cache/QDBPage.h"
 #include "engine/storage/file/RetryCall.h"
 #include "platform/os/FileAttributes.h"
 #include "platform/os/FileHandle.h"
@@ -91,7 +92,7 @@ void TQDBDiskPageManager::CreateAndOpenDatabase(const std::string& DatabaseFileN
   if (FDatabaseFile.IsOpened())
     throw EQDBException(10461, "Error - database file %s is in use.", {FDatabaseFile.FileName()});
   if (PageSize <= kDiskPageHeaderSize || ExtentPageCount == 0)
-    throw EQDBException(20302, "Invalid page size: %d or page count in extent: %d",
+    throw EQDBException(OwnErrorCode::InvalidPageGeometry, "Invalid page size: %d or page count in extent: %d",
                         {int(PageSize), int(ExtentPageCount)});
   SetPageSizes(PageSize, kDiskPageHeaderSize);
   FPassword = Password;
@@ -353,7 +354,8 @@ std::int32_t TQDBDiskPageManager::GetNextObjectID() {
   const bool readOnly = FDatabaseFile.AccessMode() != amReadWrite;
   const std::int32_t last = GetLittleEndian<std::int32_t>(bytes);
   if (last < 0 || last > INT32_MAX - (readOnly ? kReadOnlyObjectIDSpread : 1))
-    throw EQDBException(30400, "The object ID counter holds %d: no further ID can be handed out", {last});
+    throw EQDBException(OwnErrorCode::ObjectIDsExhausted,
+                        "The object ID counter holds %d: no further ID can be handed out", {last});
   const std::int32_t next = last + 1;
   if (readOnly) return next + plat::Random(kReadOnlyObjectIDSpread);
   PutLittleEndian(bytes, next);

@@ -89,7 +89,8 @@ public:
   void TruncateFile(std::int32_t PageCount);
 
   // The next object ID: 30399 on a closed file, 30401 when the counter stays locked,
-  // 30400 when it cannot be read or holds a negative value or one with no ID after it.
+  // 30400 when it cannot be read, 30611 when it holds a negative value or one with no ID
+  // after it.
   // On a file opened read-only the counter is not written and the ID is made unlikely
   // to collide with another reader's by a random number below 10000.
   std::int32_t GetNextObjectID();

@@ -4,12 +4,13 @@
 #include <exception>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
-#include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "engine/storage/file/RetryCall.h"
+#include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "engine/storage/sessions/QDBBaseSession.h"
 #include "engine/storage/system/QDBActiveSessionsFile.h"
 #include "engine/storage/system/QDBSystemDirectory.h"
@@ -44,7 +45,7 @@ void TQDBDiskDatabaseData::CreateDatabase() {
   // A cipher value outside the eight would leave a file marked encrypted whose pages
   // are stored plain.
   if (!FPassword.Password.empty() && FPassword.CryptoAlgorithm >= CryptoAlgorithmCount)
-    throw EQDBException(30440, "Cannot create database '%s': unknown cipher %d",
+    throw EQDBException(OwnErrorCode::UnknownCipher, "Cannot create database '%s': unknown cipher %d",
                         {DatabaseName(), int(FPassword.CryptoAlgorithm)});
   TQDBDiskPageManager pages;
   try {
@@ -244,7 +245,8 @@ TQDBTableData* TQDBDiskDatabaseData::CreateTableData(const TQDBCursor& Cursor) {
 std::int32_t TQDBDiskDatabaseData::GetNewObjectId() {
   TQDBDatabaseLock lock(*this);
   TQDBDiskPageManager* pages = DiskPageManager();
-  if (pages == nullptr) throw EQDBException(30399, "Cannot get NextObjectID. Database file is closed");
+  if (pages == nullptr)
+    throw EQDBException(OwnErrorCode::ObjectIDOfClosedDatabase, "Cannot get NextObjectID. Database file is closed");
   return pages->GetNextObjectID();
 }
 

@@ -3,11 +3,12 @@
 #include "engine/storage/disktables/QDBDiskTableData.h"
 
 #include <algorithm>
-#include <optional>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBMemoryStream.h"
 #include "engine/storage/catalog/QDBDefStream.h"
@@ -283,7 +284,8 @@ void TQDBDiskTableData::LoadMostUpdated(std::int32_t SessionID) {
   // the counters of the other fields and the table behind where they were.
   const std::int32_t fieldCount = FieldDefs().Count();
   if (size != MostUpdatedSize(fieldCount) || GetLittleEndian<std::int32_t>(bytes.data()) != fieldCount)
-    throw EQDBException(30417, "Damaged autoincrement values at offset %d of %d bytes", {0, size});
+    throw EQDBException(OwnErrorCode::DamagedAutoincValues, "Damaged autoincrement values at offset %d of %d bytes",
+                        {0, size});
   std::int32_t offset = 0;
   FFieldManager->LoadMostUpdated(bytes.data(), size, offset);
   DiskRecordManager().LoadMostUpdated(bytes.data(), offset);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 
 namespace qdb {
 namespace {
@@ -18,7 +19,8 @@ void RegisterExpressionService(TQDBExpressionService* Service) { RegisteredServi
 std::unique_ptr<TQDBBaseExpression> NewExpression() {
   TQDBExpressionService* service = ExpressionService();
   if (service == nullptr)
-    throw EQDBException(30058, "Expressions are not available: no expression layer is registered");
+    throw EQDBException(OwnErrorCode::NoExpressionLayer,
+                        "Expressions are not available: no expression layer is registered");
   return service->Create();
 }
 

@@ -28,7 +28,7 @@ public:
 TQDBExpressionService* ExpressionService();
 void RegisterExpressionService(TQDBExpressionService* Service);
 
-// A new expression of the registered service: without one, 30058 "Expressions are not
+// A new expression of the registered service: without one, 30609 "Expressions are not
 // available: no expression layer is registered" (filter texts, Locate, Lookup and the
 // any-record test need one).
 std::unique_ptr<TQDBBaseExpression> NewExpression();

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/foundation/streams/QDBExactTransfer.h"
 #include "engine/foundation/streams/QDBTemporaryStream.h"
 #include "engine/storage/catalog/QDBConstraintDef.h"
@@ -204,7 +205,8 @@ void TQDBMemoryTableData::WriteBLOBFieldToRecordBuffer(TQDBCursor& Cursor, std::
   if (!BLOBStream.Modified()) return;
   if (BLOBStream.Size() == 0) return ReplaceFieldBlock(Cursor.FCurrentRecordBuffer, FieldNo, nullptr);
   auto* cursorStream = dynamic_cast<TQDBBaseLocalBLOBStream*>(&BLOBStream);
-  if (cursorStream == nullptr) throw EQDBException(10117, "The BLOB stream is not a cursor's BLOB stream");
+  if (cursorStream == nullptr)
+    throw EQDBException(OwnErrorCode::BlobStreamNotCursors, "The BLOB stream is not a cursor's BLOB stream");
   const TQDBCompressedBLOBStream& value = cursorStream->TemporaryStream();
   plat::TStream& holding = value.CompressedStream();
   const std::int64_t size = holding.Size();

@@ -61,7 +61,7 @@ public:
   void ClearBLOBFieldInRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo) override;
   // Only when the stream's Modified is set: an empty stream makes the field null,
   // otherwise the value's region becomes a new edit block (10117 when the holding
-  // stream reads short). A stream not made by the component layer raises 10117.
+  // stream reads short). A stream not made by the component layer raises 30610.
   void WriteBLOBFieldToRecordBuffer(TQDBCursor& Cursor, std::int32_t FieldNo, TQDBStream& BLOBStream) override;
   // 10420 for a field of block size 0, 10112 for a non-null field without an address
   // or without the component layer's stream factory.

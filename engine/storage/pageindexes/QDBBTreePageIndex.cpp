@@ -1,6 +1,7 @@
 #include "engine/storage/pageindexes/QDBBTreePageIndex.h"
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/storage/btree/QDBBTreePage.h"
 
@@ -150,7 +151,8 @@ void TQDBBTreePageIndex::SubtractFromPageValue(std::int32_t SessionID, std::int3
   if (NewValue < 0) {
     if (stored == 0) throw EQDBException(20112, "Index error: page is empty");
     if (Amount > stored)
-      throw EQDBException(20040, "Index error: cannot subtract %d from page %d holding %d", {Amount, PageNo, stored});
+      throw EQDBException(OwnErrorCode::PageIndexUnderflow, "Index error: cannot subtract %d from page %d holding %d",
+                          {Amount, PageNo, stored});
     value = stored - Amount;
   }
   if (value != 0) {

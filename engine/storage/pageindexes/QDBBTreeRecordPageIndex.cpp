@@ -1,6 +1,7 @@
 #include "engine/storage/pageindexes/QDBBTreeRecordPageIndex.h"
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 
 namespace qdb {
 
@@ -62,7 +63,7 @@ bool TQDBBTreeRecordPageIndex::GetPriorRecordPage(std::int32_t SessionID, std::i
 
 void TQDBBTreeRecordPageIndex::GetRecordByRecNo(std::int32_t SessionID, std::int64_t RecNo, std::int32_t& PageNo,
                                                 std::int32_t& RecNoOnPage) {
-  if (RecNo < 0) throw EQDBException(20041, "Invalid record number %d", {RecNo});
+  if (RecNo < 0) throw EQDBException(OwnErrorCode::InvalidRecordNumber, "Invalid record number %d", {RecNo});
   TQDBKeyPath position;
   std::int64_t before = 0;
   for (bool more = GetFirstIndexPosition(SessionID, position); more; more = NextIndexPosition(SessionID, position)) {

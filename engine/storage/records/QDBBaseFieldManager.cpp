@@ -8,6 +8,7 @@
 
 #include "engine/foundation/containers/BufferBits.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/foundation/streams/LittleEndian.h"
 
 namespace qdb {
@@ -185,7 +186,8 @@ void TQDBBaseFieldManager::LoadMostUpdated(const std::uint8_t* Buf, std::int32_t
   const std::int64_t count = Offset >= 0 && left >= kMostUpdatedCountSize ? GetLittleEndian<std::int32_t>(Buf + Offset) : -1;
   // One value per field at most: a save sizes its buffer by the fields.
   if (count < 0 || count > FFieldDefs.Count() || count > (left - kMostUpdatedCountSize) / kMostUpdatedValueSize)
-    throw EQDBException(30417, "Damaged autoincrement values at offset %d of %d bytes", {Offset, BufSize});
+    throw EQDBException(OwnErrorCode::DamagedAutoincValues, "Damaged autoincrement values at offset %d of %d bytes",
+                        {Offset, BufSize});
   std::vector<std::int64_t> values(count);
   const std::uint8_t* value = Buf + Offset + kMostUpdatedCountSize;
   for (std::int64_t& v : values) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/storage/catalog/QDBDefStream.h"
 #include "engine/storage/catalog/QDBTableConstraintDef.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
@@ -209,7 +210,7 @@ bool TQDBTableData::ReadRecord(std::int32_t SessionID, TQDBPageItemID RecordID, 
 }
 
 TQDBSearchPlanner& TQDBTableData::Planner() const {
-  if (!FSearchPlanner) throw EQDBException(10516, "Nil pointer occured");
+  if (!FSearchPlanner) throw EQDBException(OwnErrorCode::NoSearchPlanner, "Nil pointer occured");
   return *FSearchPlanner;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryBlock.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/storage/search/QDBScanSearchCondition.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "engine/storage/tables/QDBTableData.h"
@@ -13,7 +14,7 @@ namespace qdb {
 namespace {
 
 TQDBRecordBitmap& BitmapOf(const TQDBCursor& Cursor) {
-  if (!Cursor.FRecordBitmap) throw EQDBException(10517, "Nil pointer occured");
+  if (!Cursor.FRecordBitmap) throw EQDBException(OwnErrorCode::NoRecordBitmap, "Nil pointer occured");
   return *Cursor.FRecordBitmap;
 }
 

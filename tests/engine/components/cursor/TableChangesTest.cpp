@@ -210,10 +210,10 @@ TEST_F(CopyFieldValueTest, RefusedCopiesLeaveTheRecordAsItWas) {
       {"source count", 4, 0, 10501, "Invalid field number - FieldNo = 4, FieldCount = 4 - Native error: 10501"},
       {"dest -1", 0, -1, 10502, "Invalid field number - FieldNo = -1, FieldCount = 4 - Native error: 10502"},
       {"dest count", 0, 4, 10502, "Invalid field number - FieldNo = 4, FieldCount = 4 - Native error: 10502"},
-      {"BLOB to string", 3, 2, 10503,
-       "Cannot copy field 'Body' into field 'Name': only a BLOB field takes a BLOB value - Native error: 10503"},
-      {"string to BLOB", 1, 3, 10503,
-       "Cannot copy field 'Name' into field 'Body': only a BLOB field takes a BLOB value - Native error: 10503"},
+      {"BLOB to string", 3, 2, 30605,
+       "Cannot copy field 'Body' into field 'Name': only a BLOB field takes a BLOB value - Native error: 30605"},
+      {"string to BLOB", 1, 3, 30605,
+       "Cannot copy field 'Name' into field 'Body': only a BLOB field takes a BLOB value - Native error: 30605"},
   };
   TQDBLocalCursor& dest = Dest->Cursor();
   const std::vector<std::uint8_t> before(dest.FCurrentRecordBuffer, dest.FCurrentRecordBuffer + dest.FRecordBufferSize);

@@ -180,12 +180,11 @@ TEST_F(DataSetFiltersTest, WithoutAnExpressionLayerFiltersAndSearchesRaiseAClear
   RegisterExpressionService(nullptr);
   auto ds = Dishes();
   ds->SetFilterText("Kind = 2");
-  const std::string message =
-      "Expressions are not available: no expression layer is registered - Native error: 30058";
-  EXPECT_QDB_ERROR(ds->SetFiltered(true), 30058, message);
-  EXPECT_QDB_ERROR(ds->Locate("ID", plat::TVariant::FromInteger(3), 0), 30058, message);
-  EXPECT_QDB_ERROR(ds->Lookup("ID", plat::TVariant::FromInteger(3), "Name"), 30058, message);
-  EXPECT_QDB_ERROR(ds->Handle()->IsAnyRecordMatchCondition("ID", doEQ, TQDBVariant()), 30058, message);
+  const std::string message = "Expressions are not available: no expression layer is registered - Native error: 30609";
+  EXPECT_QDB_ERROR(ds->SetFiltered(true), 30609, message);
+  EXPECT_QDB_ERROR(ds->Locate("ID", plat::TVariant::FromInteger(3), 0), 30609, message);
+  EXPECT_QDB_ERROR(ds->Lookup("ID", plat::TVariant::FromInteger(3), "Name"), 30609, message);
+  EXPECT_QDB_ERROR(ds->Handle()->IsAnyRecordMatchCondition("ID", doEQ, TQDBVariant()), 30609, message);
   EXPECT_EQ(ds->State(), plat::dsBrowse);
   ds->SetOnFilterRecord(Rejecting(1));
   ds->SetFilterText("");

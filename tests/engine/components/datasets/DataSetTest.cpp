@@ -137,8 +137,8 @@ TEST_F(DataSetTest, AFilteredOpenThatCannotApplyItsTextFailsAndHoldsNothing) {
   ds.SetDatabaseName("MEMORY");
   ds.SetFilterText("ID > 1");
   ds.SetFiltered(true);
-  EXPECT_QDB_ERROR(ds.Open(), 30058,
-                   "Expressions are not available: no expression layer is registered - Native error: 30058");
+  EXPECT_QDB_ERROR(ds.Open(), 30609,
+                   "Expressions are not available: no expression layer is registered - Native error: 30609");
   EXPECT_FALSE(ds.Active());
   EXPECT_EQ(ds.DBFlags(), 0);
   ds.SetFilterText("");

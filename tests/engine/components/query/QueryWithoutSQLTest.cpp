@@ -35,8 +35,7 @@ TEST_F(QueryWithoutSQLTest, PreparingNeedsTheSQLLayer) {
   TQDBQuery query;
   query.SetDatabaseName("MEMORY");
   query.SQL().SetText("CREATE TABLE t (a INTEGER)");
-  EXPECT_QDB_ERROR(query.Prepare(), 30058,
-                   "SQL is not available: no SQL layer is registered - Native error: 30058");
+  EXPECT_QDB_ERROR(query.Prepare(), 30608, "SQL is not available: no SQL layer is registered - Native error: 30608");
   EXPECT_FALSE(query.Prepared());
   EXPECT_EQ(query.DBFlags(), 0);
 }

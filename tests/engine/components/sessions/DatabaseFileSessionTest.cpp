@@ -251,11 +251,11 @@ TEST_F(DatabaseFileSessionTest, JoiningKeepsReadOnlyAndRefusesExclusive) {
 TEST_F(DatabaseFileSessionTest, TheDatabaseOperationsNeedAConnection) {
   CreateFile(Path);
   auto session = FileConnection(Path);
-  const std::string message = "Database 'Book' is not connected - Native error: 20151";
+  const std::string message = "Database 'Book' is not connected - Native error: 30606";
   plat::TStringList tables;
-  EXPECT_QDB_ERROR(session->GetTablesList(tables), 20151, message);
-  EXPECT_QDB_ERROR(session->TableExists("Dishes"), 20151, message);
-  EXPECT_QDB_ERROR(session->FlushBuffers(), 20151, message);
+  EXPECT_QDB_ERROR(session->GetTablesList(tables), 30606, message);
+  EXPECT_QDB_ERROR(session->TableExists("Dishes"), 30606, message);
+  EXPECT_QDB_ERROR(session->FlushBuffers(), 30606, message);
   EXPECT_EQ(ListCount(), 2u);
 }
 

@@ -173,6 +173,19 @@ TEST_P(TableOperationsTest, OperationsOnATableWithoutANameAreRefused) {
   }
 }
 
+TEST_P(TableOperationsTest, ARenameToABlankNameIsRefusedAndTheTableStaysReachable) {
+  auto table = MakeRecipes();
+  for (const std::string name : {"", " ", "\t \r\n"}) {
+    SCOPED_TRACE("'" + name + "'");
+    EXPECT_QDB_ERROR(table->RenameTable(name), 30607, "Invalid table name '" + name + "' - Native error: 30607");
+    EXPECT_EQ(table->TableName(), "Recipes");
+    EXPECT_EQ(table->DBFlags(), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Soup", "Pie", "Stew"}));
+  }
+  table->DeleteTable();
+  EXPECT_FALSE(table->Exists());
+}
+
 TEST_P(TableOperationsTest, IndexesAreAddedAndDroppedOnOpenAndClosedTables) {
   auto table = MakeRecipes();
   table->AddIndex("idxBoth", "Name;ID", 0, "ID", "Name");

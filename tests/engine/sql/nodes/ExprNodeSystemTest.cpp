@@ -30,15 +30,18 @@ struct AutoincTables {
   };
 
   AutoincTables() {
-    RegisterLastAutoincTableOpener([this](const std::string& Session, const std::string& Database,
-                                          const std::string& TableName, bool InMemory) {
-      if (TableName != "Recipes") throw EQDBException(99004, "no table");
-      Opened = Session + "/" + Database + "/" + TableName + (InMemory ? "/memory" : "");
-      ++OpenTables;
-      return std::make_unique<Table>(*this);
-    });
+    FPrevious = RegisterLastAutoincTableOpener(
+        [this](const std::string& Session, const std::string& Database, const std::string& TableName, bool InMemory) {
+          if (TableName != "Recipes") throw EQDBException(99004, "no table");
+          Opened = Session + "/" + Database + "/" + TableName + (InMemory ? "/memory" : "");
+          ++OpenTables;
+          return std::make_unique<Table>(*this);
+        });
   }
-  ~AutoincTables() { RegisterLastAutoincTableOpener(nullptr); }
+  // The SQL layer's own opener comes back for the tests that run SQL.
+  ~AutoincTables() { RegisterLastAutoincTableOpener(std::move(FPrevious)); }
+
+  TQDBLastAutoincTableOpener FPrevious;
 
   std::map<std::string, TQDBAdvancedFieldType> Columns = {{"ID", aftAutoIncInteger}, {"Small", aftAutoIncByte}};
   std::int64_t LastValue = 0;

@@ -177,6 +177,24 @@ TEST_P(DefinitionTest, AlterAndRenameRenameColumnsAndTables) {
             "Error altering table: ");
 }
 
+TEST_P(DefinitionTest, ARenameToABlankNameChangesNothing) {
+  Run("CREATE TABLE t (a INTEGER)");
+  InsertA("t", 7);
+  const auto refused = [](const std::string& Name) {
+    return "Error altering table: 'Invalid table name '" + Name + "' - Native error: 30607' - Native error: 30265";
+  };
+  ExpectFailuresLeaveTheFile({
+      {"ALTER TABLE t RENAME TO \"\"", refused("")},
+      {"ALTER TABLE t RENAME TO ''", refused("")},
+      {"ALTER TABLE t RENAME TO \" \"", refused(" ")},
+      {"RENAME TABLE t TO ''", refused("")},
+      {"RENAME t TO \"  \"", refused("  ")},
+  });
+  EXPECT_EQ(RowCount("t"), 1);
+  Run("DROP TABLE t");
+  EXPECT_FALSE(TableExists("t"));
+}
+
 TEST_P(DefinitionTest, AlterAddsDropsAndChangesColumnsKeepingTheRows) {
   Run("CREATE TABLE t (a INTEGER, b VARCHAR(5))");
   InsertA("t", 7);
@@ -247,7 +265,8 @@ TEST_P(DefinitionTest, MalformedDefinitionsFailWithTheirMessage) {
        "Unsupported Autoinc DataType (FLOAT) found at line 1, column 27 - Native error: 30295"},
       {"CREATE TABLE t (c AUTOINC(SMALLINT, FLOAT))",
        "Unexpected token 'FLOAT' found at line 1, column 37 - Native error: 30294"},
-      {"CREATE TABLE t (c AUTOINC(INCREMENT x))", "Integer expected, but 'x' found at line 1, column 37 - Native error: 30292"},
+      {"CREATE TABLE t (c AUTOINC(INCREMENT x))",
+       "Integer expected, but 'x' found at line 1, column 37 - Native error: 30292"},
       {"CREATE TABLE t (a INTEGER NOT 5)",
        "'NULL' expected (for NOT NULL), but '5' found at line 1, column 31 - Native error: 30237"},
       {"CREATE TABLE t (a INTEGER NOT DEFAULT)",
@@ -257,7 +276,7 @@ TEST_P(DefinitionTest, MalformedDefinitionsFailWithTheirMessage) {
       {"CREATE TABLE t (a INTEGER DEFAULT *)",
        "Error parsing parameter '*' at line 1, column 35 - Native error: 30297"},
       {"CREATE TABLE t (a INTEGER MINVALUE x)",
-       "Constant expected, but 'x' found at line 1, column 36 - Native error: 30292"},
+       "Constant expected, but 'x' found at line 1, column 36 - Native error: 30612"},
       {"CREATE TABLE t (a INTEGER NULL 5)",
        "')' or ',' symbol expected, but '5' found at line 1, column 32 - Native error: 30229"},
       {"CREATE TABLE t (a INTEGER, UNIQUE KEY (a))",
@@ -274,7 +293,8 @@ TEST_P(DefinitionTest, MalformedDefinitionsFailWithTheirMessage) {
       {"DROP INDEX t.", "Table name expected, but '' found at line 1, column 13 - Native error: 30230"},
       {"CREATE UNIQUE i", "'INDEX' keyword expected, but 'i' found at line 1, column 15 - Native error: 30267"},
       {"CREATE INDEX i t (a)", "'ON' keyword expected, but 't' found at line 1, column 16 - Native error: 30270"},
-      {"CREATE INDEX i FROM t (a)", "'ON' keyword expected, but 'FROM' found at line 1, column 16 - Native error: 30271"},
+      {"CREATE INDEX i FROM t (a)",
+       "'ON' keyword expected, but 'FROM' found at line 1, column 16 - Native error: 30271"},
       {"CREATE INDEX i ON t a b", "'(' symbol expected, but 'b' found at line 1, column 23 - Native error: 30273"},
       {"ALTER TABLE", "Blank SQL command - Native error: 30261"},
       {"ALTER TABLE t ADD COLUMN c INTEGER",
@@ -284,10 +304,12 @@ TEST_P(DefinitionTest, MalformedDefinitionsFailWithTheirMessage) {
       {"ALTER TABLE t DROP (c d)", "Unexpected token 'd' found at line 1, column 23 - Native error: 30246"},
       {"ALTER TABLE t DROP (c) d", "Unexpected token 'd' found at line 1, column 24 - Native error: 30246"},
       {"ALTER TABLE t ADD (c INTEGER) d", "Unexpected token 'd' found at line 1, column 31 - Native error: 30246"},
-      {"ALTER TABLE t x 5", "ADD, DROP or MODIFY keyword expected, but '5' found at line 1, column 17 - Native "
-                            "error: 30253"},
-      {"ALTER TABLE t SELECT", "ADD, DROP or MODIFY keyword expected, but 'SELECT' found at line 1, column 15 - "
-                               "Native error: 30252"},
+      {"ALTER TABLE t x 5",
+       "ADD, DROP or MODIFY keyword expected, but '5' found at line 1, column 17 - Native "
+       "error: 30253"},
+      {"ALTER TABLE t SELECT",
+       "ADD, DROP or MODIFY keyword expected, but 'SELECT' found at line 1, column 15 - "
+       "Native error: 30252"},
       {"ALTER TABLE t RENAME a b", "Token 'TO' expected, but 'b' found at line 1, column 24 - Native error: 30352"},
       {"ALTER TABLE t RENAME TO u x", "Unexpected token 'x' found at line 1, column 27 - Native error: 30246"},
       {"RENAME TABLE", "Blank SQL command - Native error: 30354"},

@@ -65,6 +65,42 @@ TEST_P(InsertTest, InsertsEachRowIntoTheColumnsNamed) {
   }
 }
 
+// Each row's subqueries run when that row is inserted, so they see the rows before it;
+// a subquery without a row gives null.
+TEST_P(InsertTest, AValueMayBeASubqueryRunWhenItsRowIsInserted) {
+  const std::vector<InsertCase> cases = {
+      {"INSERT INTO t (a) VALUES ((SELECT MAX(a) FROM t) + 1), ((SELECT MAX(a) FROM t) + 1)", 2, {"1|a", "2|", "3|"}},
+      {"INSERT INTO t VALUES ((SELECT COUNT(*) FROM t) * 10, (SELECT b FROM t WHERE a = 1))", 1, {"1|a", "10|a"}},
+      {"INSERT INTO t (b, a) VALUES ((SELECT MIN(b) FROM t WHERE a > 5), (((SELECT MIN(a) FROM t))) - 1)",
+       1,
+       {"0|", "1|a"}},
+      {"INSERT INTO t (a, b) VALUES (5, (SELECT b FROM t WHERE a > 5))", 1, {"1|a", "5|"}},
+      {"INSERT INTO t VALUES (2, 'x'), ((SELECT MAX(a) FROM t) * 5, (SELECT b FROM t WHERE a = 2))",
+       2,
+       {"1|a", "2|x", "10|x"}},
+  };
+  for (const InsertCase& c : cases) {
+    Run("INSERT INTO t VALUES (1, 'a')");
+    EXPECT_EQ(Run(c.Statement)->RowsAffected(), c.RowsAffected) << c.Statement;
+    EXPECT_EQ(Rows(), c.Rows) << c.Statement;
+    Run("TRUNCATE t");
+  }
+}
+
+TEST_P(InsertTest, ASubqueryValueGivesOneColumn) {
+  const std::vector<ErrorCase> cases = {
+      {"INSERT INTO t (a) VALUES ((SELECT a, b FROM t WHERE a = 1))",
+       "Subquery must have only one result field, but subquery's FieldCount=2 - Native error: 20246"},
+      {"INSERT INTO t (b) VALUES ((SELECT * FROM t WHERE a = 1))",
+       "Subquery must have only one result field, but subquery's FieldCount=2 - Native error: 20246"},
+  };
+  Run("INSERT INTO t VALUES (1, 'a'), (2, 'b')");
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(MessageOf<EQDBException>([&] { Run(c.Text); }), c.Message) << c.Text;
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1|a", "2|b"})) << c.Text;
+  }
+}
+
 TEST_P(InsertTest, TakesValuesFromParameters) {
   auto processor = std::make_unique<TQDBLocalSQLProcessor>(*Query);
   for (const char16_t* name : {u"a", u"b"}) processor->SQLParams().AddCreated().Name = name;

@@ -101,11 +101,11 @@ TEST_P(Subqueries, OfTheWrongShapeFailWithTheirMessage) {
       {"SELECT a FROM t WHERE a = (SELECT a FROM u)", "Subquery must have only one row - Native error: 20247"},
       // Aggregates stand in a select list and HAVING only, also inside a subquery.
       {"SELECT a FROM t WHERE COUNT(*) > 1",
-       "Aggregate functions are not available: 'COUNT' found at line 1, column 23 - Native error: 30494"},
+       "Aggregate functions are not available: 'COUNT' found at line 1, column 23 - Native error: 30602"},
       {"SELECT a FROM t WHERE a IN (SELECT MAX(a) FROM u WHERE SUM(a) > 1)",
-       "Aggregate functions are not available: 'SUM' found at line 1, column 56 - Native error: 30494"},
+       "Aggregate functions are not available: 'SUM' found at line 1, column 56 - Native error: 30602"},
       {"SELECT a FROM t GROUP BY a, MAX(a)",
-       "Aggregate functions are not available: 'MAX' found at line 1, column 29 - Native error: 30494"},
+       "Aggregate functions are not available: 'MAX' found at line 1, column 29 - Native error: 30602"},
   });
 }
 
@@ -114,9 +114,10 @@ TEST_P(Subqueries, OfTheWrongShapeFailWithTheirMessage) {
 TEST_P(Subqueries, StayOutOfExpressionsParsedBesideAStatement) {
   TResult open = Open("SELECT a, (SELECT COUNT(*) FROM u) FROM t", true);
   const std::vector<QueryErrorCase> cases = {
-      {"COUNT(*) > 1", "Aggregate functions are not available: 'COUNT' found at line 1, column 1 - Native error: 30494"},
+      {"COUNT(*) > 1",
+       "Aggregate functions are not available: 'COUNT' found at line 1, column 1 - Native error: 30602"},
       {"a IN (SELECT a FROM u)",
-       "Subqueries are not available: 'SELECT' found at line 1, column 7 - Native error: 30495"},
+       "Subqueries are not available: 'SELECT' found at line 1, column 7 - Native error: 30603"},
   };
   for (const QueryErrorCase& c : cases) {
     TQDBLexer lexer(plat::AnsiToWide(c.Text), nullptr, false);

@@ -305,9 +305,9 @@ TEST_F(DiskPageManagerTest, AnExhaustedOrDamagedObjectIDCounterRaisesAndReleases
       }
       Reopen();
       for (int call = 0; call < 2; ++call)
-        EXPECT_QDB_ERROR(manager.GetNextObjectID(), 30400,
+        EXPECT_QDB_ERROR(manager.GetNextObjectID(), 30611,
                          "The object ID counter holds " + std::to_string(stored) +
-                             ": no further ID can be handed out - Native error: 30400");
+                             ": no further ID can be handed out - Native error: 30611");
       EXPECT_EQ(FileBytes(path), before);
     }
   }

@@ -133,7 +133,7 @@ TEST_F(DamagedFileTest, EachDamageGivesAClearErrorAndChangesNoByte) {
       {"a large head whose list leaves the file",
        [&] { Patch(DataOffset(Parts.LargeBlobHead) + kBlobEntryHeadSize, far); }, 20299},
       {"an object-ID counter at 2^31 - 1",
-       [&] { Patch(kDefaultOffsetToLastObjectID, std::numeric_limits<std::int32_t>::max()); }, 30400},
+       [&] { Patch(kDefaultOffsetToLastObjectID, std::numeric_limits<std::int32_t>::max()); }, 30611},
       {"a page count near 2^31",
        [&] {
          TQDBDBHeader header = StoredHeader(Path);

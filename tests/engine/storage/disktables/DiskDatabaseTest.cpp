@@ -252,8 +252,8 @@ TEST_F(DiskDatabaseTest, TheLastObjectIDIsNeverPassed) {
   PatchFile(Path, kDefaultOffsetToLastObjectID, &last, sizeof last);
   const std::string bytes = FileBytes(Path);
   Connect(Session);
-  EXPECT_QDB_ERROR(CreateDishes(Session), 30400,
-                   "The object ID counter holds 2147483647: no further ID can be handed out - Native error: 30400");
+  EXPECT_QDB_ERROR(CreateDishes(Session), 30611,
+                   "The object ID counter holds 2147483647: no further ID can be handed out - Native error: 30611");
   Disconnect(Session);
   EXPECT_EQ(FileBytes(Path), bytes);
 }

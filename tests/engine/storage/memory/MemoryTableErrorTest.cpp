@@ -104,8 +104,8 @@ TEST(MemoryTableErrorTest, BLOBFieldsRefuseWhatTheyCannotHold) {
   TQDBMemoryStream foreign;
   foreign.Write("x", 1);
   foreign.SetModified(true);
-  EXPECT_QDB_ERROR(table.WriteBLOBFieldToRecordBuffer(cursor, fPicture, foreign), 10117,
-                   Native("The BLOB stream is not a cursor's BLOB stream", 10117));
+  EXPECT_QDB_ERROR(table.WriteBLOBFieldToRecordBuffer(cursor, fPicture, foreign), 30610,
+                   Native("The BLOB stream is not a cursor's BLOB stream", 30610));
 
   TestCursor& reader = f.OpenCursor(f.Other);
   MemoryTableFixture::Seek(reader, 1);

@@ -86,7 +86,9 @@ SELECT name FROM emp WHERE salary > ALL (SELECT salary FROM emp WHERE dept = 20)
 SELECT name FROM emp WHERE salary < ANY (SELECT salary FROM emp WHERE dept = 20) => bob / eve / gus
 SELECT name FROM emp WHERE salary > ALL (SELECT salary FROM emp WHERE dept = 77) => ann / bob / cy / dee / eve / fay / gus
 
--- Data changes, with parameters and subqueries; their counts compared.
+-- Data changes, with parameters and subqueries; their counts compared. Each VALUES
+-- row's subqueries run as that row is inserted (SQLite reads the table once for all
+-- rows, so it runs the same rows as one INSERT ... SELECT).
 UPDATE emp SET salary = salary + :raise WHERE dept = :dept <- 10, 20 | 5, 99
 UPDATE emp SET boss = (SELECT MIN(id) FROM emp) WHERE boss IS NULL
 UPDATE emp SET dept = 30 WHERE dept IN (SELECT id FROM dept WHERE city = 'bergen')
@@ -94,6 +96,10 @@ DELETE FROM num WHERE k = :k <- 2 | 7
 DELETE FROM two WHERE k NOT IN (SELECT k FROM num WHERE k IS NOT NULL)
 SELECT id, name, dept, salary, boss FROM emp ORDER BY id
 SELECT k FROM num
+SELECT k FROM two
+INSERT INTO two VALUES ((SELECT MAX(k) FROM two) + 1)
+INSERT INTO two (k) VALUES ((SELECT MAX(k) FROM two) + 1), ((SELECT MAX(k) FROM two) + 1) ~> INSERT INTO two (k) SELECT MAX(k) + 1 FROM two UNION ALL SELECT MAX(k) + 2 FROM two
+INSERT INTO two VALUES ((SELECT COUNT(*) FROM dept WHERE city = 'oslo')), ((SELECT MIN(id) FROM emp) + 100)
 SELECT k FROM two
 
 -- Text columns: a memo's text through the string functions (a null counts as empty text
@@ -110,7 +116,8 @@ SELECT COUNT(t), COUNT(m) FROM notes => 2|1
 -- negation holds; NATURAL and USING joins show both key columns; an ambiguous column
 -- is the left one; set operations pair columns by position, dropping extra left ones,
 -- or by name with CORRESPONDING; MIN and MAX of text ignore case and keep the first of
--- equals; COUNT(DISTINCT x) is refused.
+-- equals; COUNT(DISTINCT x) is refused; LASTAUTOINC, which SQLite lacks, gives the
+-- last value the inserts gave; a table is never renamed to an empty or blank name.
 SELECT k FROM num WHERE NOT (k = NULL) => 1 / 3 / null
 SELECT k FROM num WHERE k = NULL OR NOT (k <> NULL) => 1 / 3 / null
 CREATE TABLE na (id INTEGER, a VARCHAR(20))
@@ -126,6 +133,13 @@ SELECT a, id FROM na WHERE id < 3 EXCEPT CORRESPONDING SELECT b, id, 'y' AS a FR
 SELECT id, a FROM na UNION CORRESPONDING BY (id) SELECT b, id FROM nb => 1 / 2 / 3 / 4 / 5 / 6
 SELECT MIN(a), MAX(a) FROM na => x|Z
 SELECT COUNT(DISTINCT salary) FROM emp !> Argument expected for function 'COUNT' at line 1, column 14 - Native error: 30102
+CREATE TABLE ai (id AUTOINC, v INTEGER)
+INSERT INTO ai (v) VALUES (:v) <- 10 | 20
+SELECT LASTAUTOINC(ai, id), v FROM ai => 2|10 / 2|20
+ALTER TABLE ai RENAME TO '' !> Error altering table: 'Invalid table name '' - Native error: 30607' - Native error: 30265
+RENAME TABLE ai TO " " !> Error altering table: 'Invalid table name ' ' - Native error: 30607' - Native error: 30265
+SELECT v FROM ai
+DROP TABLE ai
 DROP TABLE na
 DROP TABLE nb
 DROP TABLE notes
