@@ -133,14 +133,10 @@ bool TQDBExprNodeSubquery::Exists() {
 const TQDBRowSet& TQDBExprNodeSubquery::FirstColumnValues(TQDBTable& Result) {
   if (FFirstColumn && !FCorrelated) return *FFirstColumn;
   FFirstColumn = std::make_unique<TQDBRowSet>();
-  FFirstColumnHasNull = false;
   TQDBVariant read;
   for (Result.First(); !Result.Eof(); Result.Next()) {
     Result.GetFieldValue(read, 0, false);
-    if (read.IsNull()) {
-      FFirstColumnHasNull = true;
-      continue;
-    }
+    if (read.IsNull()) continue;
     std::vector<TQDBVariant> row(1);
     row[0].Assign(read, true);
     FFirstColumn->Insert(std::move(row));
@@ -148,19 +144,16 @@ const TQDBRowSet& TQDBExprNodeSubquery::FirstColumnValues(TQDBTable& Result) {
   return *FFirstColumn;
 }
 
-std::optional<bool> TQDBExprNodeSubquery::IsValueIn(const TQDBVariant& TestedValue) {
-  if (TestedValue.IsNull()) return std::nullopt;
+bool TQDBExprNodeSubquery::IsValueIn(const TQDBVariant& TestedValue) {
+  if (TestedValue.IsNull()) return false;
   if (!FCorrelated && FPriorResultInitalized && TestedValue.Compare(FPriorValueToCheck, false, false, false) == cmprEqual)
     return FPriorResult;
-  std::optional<bool> found;
+  bool found = false;
   WithResult([&](TQDBTable& Result) {
     ++FInSearches;
     std::vector<TQDBVariant> row(1);
     row[0].Assign(TestedValue, false);
-    if (FirstColumnValues(Result).Contains(row))
-      found = true;
-    else if (!FFirstColumnHasNull)
-      found = false;
+    found = FirstColumnValues(Result).Contains(row);
   });
   if (!FCorrelated) {
     FPriorValueToCheck.Assign(TestedValue, true);

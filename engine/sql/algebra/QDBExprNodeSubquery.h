@@ -47,7 +47,7 @@ public:
   void ResetSubqueryFieldValues() override;
   TQDBVariant* GetSubqueryFieldValue(std::int32_t FieldNo) override;
   bool Exists() override;
-  std::optional<bool> IsValueIn(const TQDBVariant& TestedValue) override;
+  bool IsValueIn(const TQDBVariant& TestedValue) override;
   bool QuantifiedCompare(TQDBDataOperator CompareOperator, TQDBQuantifier Quantifier,
                          const TQDBVariant& TestedValue) override;
   TQDBAdvancedFieldType GetDataType() override;
@@ -81,10 +81,9 @@ private:
   TQDBCursor* LCursor = nullptr;
   std::uint8_t* LCursorRecordBuffer = nullptr;
   TQDBVariant FPriorValueToCheck;
-  std::optional<bool> FPriorResult;
+  bool FPriorResult = false;
   bool FPriorResultInitalized = false;
-  std::unique_ptr<TQDBRowSet> FFirstColumn;  // its values that are not null
-  bool FFirstColumnHasNull = false;
+  std::unique_ptr<TQDBRowSet> FFirstColumn;
   std::int32_t FInSearches = 0;
   bool FTypeKnown = false;
   TQDBAdvancedFieldType FType = aftUnknown;

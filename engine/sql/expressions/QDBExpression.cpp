@@ -28,14 +28,26 @@ std::unique_ptr<TQDBExprNodeBoolean> NewAndNode() {
   return std::make_unique<TQDBExprNodeBoolean>(doAND, true, false, std::string());
 }
 
-// Takes Node out of Parent's children without freeing it; false when it is not there.
-bool DetachChild(TQDBExprNode& Parent, const TQDBExprNode* Node) {
-  auto found = std::find_if(Parent.Children.begin(), Parent.Children.end(),
-                            [Node](const TQDBExprNode::TNodePtr& child) { return child.get() == Node; });
-  if (found == Parent.Children.end()) return false;
-  (void)found->release();
-  Parent.Children.erase(found);
-  return true;
+// Takes Node out of the AND chain below Parent (its children, and theirs through AND
+// nodes: where the scan candidates were found); nullptr when it is not there.
+TQDBExprNode::TNodePtr TakeFromAndChain(TQDBExprNode& Parent, const TQDBExprNode* Node) {
+  auto& children = Parent.Children;
+  for (auto child = children.begin(); child != children.end(); ++child) {
+    if (child->get() == Node) {
+      TQDBExprNode::TNodePtr taken = std::move(*child);
+      children.erase(child);
+      return taken;
+    }
+    if (IsBooleanOf(child->get(), doAND))
+      if (TQDBExprNode::TNodePtr taken = TakeFromAndChain(**child, Node)) return taken;
+  }
+  return nullptr;
+}
+
+bool AndChainHolds(const TQDBExprNode& Parent, const TQDBExprNode* Node) {
+  return std::any_of(Parent.Children.begin(), Parent.Children.end(), [Node](const TQDBExprNode::TNodePtr& child) {
+    return child.get() == Node || (IsBooleanOf(child.get(), doAND) && AndChainHolds(*child, Node));
+  });
 }
 
 bool IsScanCandidate(const TQDBExprNode& Node) {
@@ -229,11 +241,28 @@ void TQDBExpression::MoveAndNodesToRoot() {
 }
 
 void TQDBExpression::AddNode(TQDBExprNode* Node) {
-  if (!FRootExprNode) {
-    FRootExprNode.reset(Node);
+  auto lent = std::find_if(FLentNodes.begin(), FLentNodes.end(),
+                           [Node](const TNodePtr& node) { return node.get() == Node; });
+  TNodePtr node;
+  if (lent != FLentNodes.end()) {
+    node = std::move(*lent);
+    FLentNodes.erase(lent);
+  } else if (Holds(Node)) {
+    // Named by two key columns or by both chosen conditions, the node came back once.
+    return;
   } else {
-    FRootExprNode->Children.emplace_back(Node);
+    node.reset(Node);
   }
+  if (!FRootExprNode) {
+    FRootExprNode = std::move(node);
+  } else {
+    FRootExprNode->Children.push_back(std::move(node));
+  }
+}
+
+bool TQDBExpression::Holds(const TQDBExprNode* Node) const {
+  if (!FRootExprNode) return false;
+  return FRootExprNode.get() == Node || (IsBooleanOf(FRootExprNode.get(), doAND) && AndChainHolds(*FRootExprNode, Node));
 }
 
 void TQDBExpression::AddAndMoveNodesFromExpression(TQDBExpression& Expr) {
@@ -358,16 +387,20 @@ void TQDBExpression::RemoveExtractedNodes(TQDBScanSearchConditionArray& ScanCond
   for (std::int32_t conditionNo : {ScanConditionNo, ScanEndConditionNo}) {
     if (conditionNo < 0 || conditionNo >= ScanConditions.Count()) continue;
     TQDBScanSearchCondition& condition = ScanConditions.Item(conditionNo);
-    for (std::size_t i = 0; i < condition.ParentExpressions.size(); ++i) {
-      if (condition.ParentExpressions[i] != this) continue;
-      TQDBExprNode* node = condition.ParentExpressionNodes[i];
-      if (node == FRootExprNode.get()) {
-        (void)FRootExprNode.release();
-      } else if (FRootExprNode) {
-        DetachChild(*FRootExprNode, node);
-      }
-    }
+    for (std::size_t i = 0; i < condition.ParentExpressions.size(); ++i)
+      if (condition.ParentExpressions[i] == this) Lend(condition.ParentExpressionNodes[i]);
   }
+}
+
+void TQDBExpression::Lend(const TQDBExprNode* Node) {
+  if (!FRootExprNode) return;
+  if (FRootExprNode.get() == Node) {
+    FLentNodes.push_back(std::move(FRootExprNode));
+    return;
+  }
+  // A node named a second time is out already.
+  if (!IsBooleanOf(FRootExprNode.get(), doAND)) return;
+  if (TNodePtr taken = TakeFromAndChain(*FRootExprNode, Node)) FLentNodes.push_back(std::move(taken));
 }
 
 }  // namespace qdb

@@ -92,6 +92,8 @@ public:
 
   // Tree surgery.
   void MoveAndNodesToRoot();
+  // A node lent to a scan comes back from FLentNodes; one the tree holds already is
+  // left alone; any other is taken over. Each becomes the root or the root's last child.
   void AddNode(TQDBExprNode* Node) override;
   void AddAndMoveNodesFromExpression(TQDBExpression& Expr);
   void ApplyFilterParts(TQDBAO* AO, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor, bool AllowRecurse,
@@ -107,6 +109,8 @@ public:
   bool ExtendMultiFieldIndexCondition(TQDBScanSearchCondition& ScanCondition, TQDBIndexDef& IndexDef) override;
   bool ExtendMultiFieldIndexConditionFromNode(TQDBExprNode& Node, TQDBScanSearchCondition& ScanCondition,
                                               TQDBIndexDef& IndexDef);
+  // The nodes the two conditions name leave the tree for FLentNodes, each once
+  // however often they are named; AddNode gives them back.
   void RemoveExtractedNodes(TQDBScanSearchConditionArray& ScanConditions, std::int32_t ScanConditionNo,
                             std::int32_t ScanEndConditionNo) override;
 
@@ -140,6 +144,11 @@ private:
   TNodePtr Keep(TParsedNode Node);
   void CountRuleCall() { ++FRuleCalls; }
   void ParseEntryBegin(void* Dataset, TQDBLexer* Lexer);
+
+  // Moves Node, the root or reached from it through AND nodes, into FLentNodes.
+  void Lend(const TQDBExprNode* Node);
+  // Whether Node is the root or lies in the AND chain below it.
+  bool Holds(const TQDBExprNode* Node) const;
 
   // Conditions and predicates.
   TParsedNode ParseSearchCondition();
@@ -219,6 +228,9 @@ private:
   TQDBCursor* LCursor = nullptr;
   void* LDataset = nullptr;
   TNodePtr FRootExprNode;
+  // Nodes an index scan serves: out of the tree while the scan runs, yet owned here,
+  // so that every node has one owner on every path.
+  std::vector<TNodePtr> FLentNodes;
   bool FCaseInsensitive = false;
   bool FPartialKey = false;
   bool F3ValueLogic = true;

@@ -37,13 +37,6 @@ bool IsNullOrTextOrDateConstant(TQDBExprNode* Node) {
          (constant->Value.IsNull() || IsTextType(constant->Value) || constant->Value.IsDateTimeDataType());
 }
 
-// A null constant of neither text nor date type.
-bool IsNullOfOtherType(TQDBExprNode* Node) {
-  TQDBExprNodeConst* constant = AsConstant(Node);
-  return constant != nullptr && constant->Value.IsNull() && !IsTextType(constant->Value) &&
-         !constant->Value.IsDateTimeDataType();
-}
-
 // A constant written with the partial-key mark: a non-empty text ending in "*".
 bool HasPartialKeyMark(TQDBExprNode* Node) {
   if (Node == nullptr || typeid(*Node) != typeid(TQDBExprNodeConst) || Node->Value.IsNull()) return false;
@@ -322,12 +315,8 @@ TParsedNode TQDBExpression::ParseComparison() {
   if ((IsTextType(left->Value) && nullNow(right.get())) || (IsTextType(right->Value) && nullNow(left.get()))) {
     threeValued = false;
   }
-  const bool meetsNullNumber = (IsFieldNode(left.get()) && IsNullOfOtherType(right.get())) ||
-                               (IsFieldNode(right.get()) && IsNullOfOtherType(left.get()));
-  auto comparison = std::make_unique<TQDBExprNodeComparison>(op, Keep(std::move(left)), Keep(std::move(right)),
-                                                             threeValued, FCaseInsensitive, partialKey);
-  comparison->FNullMatchesOnlyText = meetsNullNumber;
-  return Wrap(std::move(comparison));
+  return Wrap(std::make_unique<TQDBExprNodeComparison>(op, Keep(std::move(left)), Keep(std::move(right)), threeValued,
+                                                       FCaseInsensitive, partialKey));
 }
 
 TParsedNode TQDBExpression::ParseLikePredicate() {

@@ -122,26 +122,21 @@ void TQDBExprNodeBoolean::EvaluateConnective(bool Deciding) {
 
 void TQDBExprNodeBoolean::EvaluateIn() {
   const TQDBVariant& tested = *Children.at(0)->GetDataValue();
-  // A null tested value makes IN null, over a list and over a subquery alike.
+  // A null tested value makes IN null, over a list and over a subquery alike; past
+  // that the answer is true or false: a null candidate matches nothing, so that NOT IN
+  // holds for a value found nowhere else.
   if (tested.IsNull()) return;
   if (Children.size() == 2)
     if (auto* subquery = dynamic_cast<TQDBSubqueryNode*>(Children[1].get())) {
-      if (const std::optional<bool> in = subquery->IsValueIn(tested)) SetLogical(Value, *in);
+      SetLogical(Value, subquery->IsValueIn(tested));
       return;
     }
-  // Not found among values one of which is null: unknown, as the comparison with that
-  // null is, so that NOT IN gives no row either.
-  bool sawNull = false;
-  for (std::size_t i = 1; i < Children.size(); ++i) {
-    const TQDBVariant& value = *Children[i]->GetDataValue();
-    if (value.IsNull()) {
-      sawNull = true;
-    } else if (tested.Compare(value, true, true, false) == cmprEqual) {
+  for (std::size_t i = 1; i < Children.size(); ++i)
+    if (tested.Compare(*Children[i]->GetDataValue(), true, true, false) == cmprEqual) {
       SetLogical(Value, true);
       return;
     }
-  }
-  if (!sawNull) SetLogical(Value, false);
+  SetLogical(Value, false);
 }
 
 void TQDBExprNodeBoolean::EvaluateBetween() {

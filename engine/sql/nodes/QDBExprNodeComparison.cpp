@@ -70,8 +70,6 @@ bool TryOrderWords(const TQDBVariant& Left, const TQDBVariant& Right, TQDBCompar
   return true;
 }
 
-bool IsTextOrDateType(TQDBBaseFieldType Type) { return IsStringBaseFieldType(Type) || IsDateTimeBaseFieldType(Type); }
-
 bool IsAnsiTextColumn(TQDBAdvancedFieldType Type) { return Type == aftChar || Type == aftString || Type == aftGuid; }
 
 template <class Node>
@@ -115,12 +113,8 @@ TQDBVariant* TQDBExprNodeComparison::GetDataValue() {
   } else {
     const TQDBVariant& right = *Children[1]->GetDataValue();
     TQDBCompareResult order;
-    if (NullIsUnknown(left, right))
-      result = false;
-    else {
-      if (!TryOrderWords(left, right, order)) order = left.Compare(right, F3ValueLogic, FCaseInsensitive, FPartialKey);
-      result = Holds(Operator, order);
-    }
+    if (!TryOrderWords(left, right, order)) order = left.Compare(right, F3ValueLogic, FCaseInsensitive, FPartialKey);
+    result = Holds(Operator, order);
   }
   SetLogical(Value, result);
   return &Value;
@@ -184,7 +178,7 @@ bool TQDBExprNodeComparison::CanUseIndex(std::int32_t IndexColumnNo, TQDBSearchC
 
 bool TQDBExprNodeComparison::ConstantIsSeekable(const TQDBExprNodeField& Field, TQDBExprNode& Constant) {
   const TQDBVariant& value = *Constant.GetDataValue();
-  if (value.IsNull()) return !F3ValueLogic && !(FNullMatchesOnlyText && !IsTextOrDateType(Field.BaseFieldType()));
+  if (value.IsNull()) return !F3ValueLogic;
   const TQDBBaseFieldType fieldType = Field.BaseFieldType();
   if (TypeKind(GetResultDataType(fieldType, value.DataType(), true)) != TypeKind(fieldType)) return false;
   try {
@@ -195,11 +189,6 @@ bool TQDBExprNodeComparison::ConstantIsSeekable(const TQDBExprNodeField& Field, 
   } catch (const plat::Exception&) {
     return false;  // a value the column's type cannot hold
   }
-}
-
-bool TQDBExprNodeComparison::NullIsUnknown(const TQDBVariant& Left, const TQDBVariant& Right) const {
-  return FNullMatchesOnlyText && (Left.IsNull() || Right.IsNull()) && !IsTextOrDateType(Left.DataType()) &&
-         !IsTextOrDateType(Right.DataType());
 }
 
 bool TQDBExprNodeComparison::IsRightOperand(const TQDBExprNodeField& Field) const {

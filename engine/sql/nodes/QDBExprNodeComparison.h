@@ -53,20 +53,12 @@ public:
 
   bool F3ValueLogic;
   TQDBQuantifier FQuantifier;
-  // Set for a column compared with a null constant of neither text nor date type (the
-  // NULL keyword, a number parameter without a value): a text or date column, where an
-  // empty value is null, still matches its nulls; any other comparison with a null
-  // is unknown and matches no row.
-  bool FNullMatchesOnlyText = false;
 
 private:
   // Whether the index can seek the constant's value in the column: they compare in a
   // type of the column's own kind, the value converts into the column's type without
   // change, and under three-valued logic it is not null (no row would match).
   bool ConstantIsSeekable(const TQDBExprNodeField& Field, TQDBExprNode& Constant);
-  // Whether two operand values, one of them null, compare as unknown although the
-  // comparison is two-valued (FNullMatchesOnlyText).
-  bool NullIsUnknown(const TQDBVariant& Left, const TQDBVariant& Right) const;
   bool IsRightOperand(const TQDBExprNodeField& Field) const;
 };
 

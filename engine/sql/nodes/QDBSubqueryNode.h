@@ -3,8 +3,6 @@
 // gives any row, whether a value is among its first column's values, and a comparison
 // of a value with all or any of them. The subquery node kind implements it.
 
-#include <optional>
-
 #include "engine/sql/nodes/QDBExprNode.h"
 
 namespace qdb {
@@ -14,10 +12,9 @@ public:
   using TQDBExprNode::TQDBExprNode;
 
   virtual bool Exists() = 0;
-  // Whether TestedValue is among the first column's values: true when found, false
-  // when not found and no value is null, unknown (empty) when not found and some value
-  // is null, as a comparison with that null is unknown.
-  virtual std::optional<bool> IsValueIn(const TQDBVariant& TestedValue) = 0;
+  // Whether TestedValue, not null, is among the first column's values; a null among
+  // them matches nothing, so the answer is always true or false.
+  virtual bool IsValueIn(const TQDBVariant& TestedValue) = 0;
   // Whether TestedValue, on the left of Operator, stands in that relation to all
   // (qALL) or any (qANY) of the values.
   virtual bool QuantifiedCompare(TQDBDataOperator CompareOperator, TQDBQuantifier Quantifier,

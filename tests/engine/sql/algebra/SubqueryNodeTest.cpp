@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 
 #include "engine/sql/algebra/QDBAOTableExpr.h"
 #include "engine/sql/algebra/QDBExprNodeSubquery.h"
@@ -88,21 +87,20 @@ TEST_F(SubqueryNodeTest, ShapeAndValues) {
   EXPECT_FALSE(Subquery({"A"}, "B > 40")->Exists());
 }
 
-TEST_F(SubqueryNodeTest, AValueNotFoundIsFalseOnlyWhenNoValueIsNull) {
+TEST_F(SubqueryNodeTest, AValueNotFoundIsFalseWhetherOrNotAValueIsNull) {
   TQDBVariant value(bftSignedInt32);
   value.SetAsInteger(3);
-  EXPECT_EQ(Subquery({"A"}, "B < 25")->IsValueIn(value), std::optional<bool>(false));
-  EXPECT_EQ(Subquery({"A"}, "")->IsValueIn(value), std::nullopt);
-  EXPECT_EQ(Subquery({"A"}, "")->IsValueIn(TQDBVariant(bftSignedInt32)), std::nullopt);
+  EXPECT_FALSE(Subquery({"A"}, "B < 25")->IsValueIn(value));
+  EXPECT_FALSE(Subquery({"A"}, "")->IsValueIn(value));
+  EXPECT_FALSE(Subquery({"A"}, "")->IsValueIn(TQDBVariant(bftSignedInt32)));
 }
 
 TEST_F(SubqueryNodeTest, AnUncorrelatedSubqueryRunsOnceAndInSearchesOncePerValue) {
   auto in = Subquery({"A"}, "");
   EXPECT_FALSE(in->IsCorrelated());
   TQDBVariant value(bftSignedInt32);
-  // A has a null: a value not found among the others is unknown, not false.
-  const std::pair<std::int32_t, std::optional<bool>> tests[] = {
-      {2, true}, {2, true}, {3, std::nullopt}, {3, std::nullopt}, {1, true}};
+  // A has a null, which matches nothing: a value not found among the others is false.
+  const std::pair<std::int32_t, bool> tests[] = {{2, true}, {2, true}, {3, false}, {3, false}, {1, true}};
   for (const auto& [tested, expected] : tests) {
     value.SetAsInteger(tested);
     EXPECT_EQ(in->IsValueIn(value), expected) << tested;
@@ -110,14 +108,14 @@ TEST_F(SubqueryNodeTest, AnUncorrelatedSubqueryRunsOnceAndInSearchesOncePerValue
   EXPECT_EQ(Runs, 1);
   EXPECT_EQ(in->InSearchCount(), 3);
 
-  // A null tested value makes IN null; a value not found among values one of which is
-  // null is unknown, and so is its NOT IN.
+  // A null tested value makes IN null; a value not found is false however many nulls
+  // the result holds, and its NOT IN true.
   TQDBExprNodeBoolean nullIn(doIN, NullConst(bftSignedInt32), Subquery({"A"}, ""), false, false);
   EXPECT_EQ(Logic(*nullIn.GetDataValue()), "U");
   TQDBExprNodeBoolean five(doIN, IntConst(5), Subquery({"A"}, ""), false, false);
-  EXPECT_EQ(Logic(*five.GetDataValue()), "U");
+  EXPECT_EQ(Logic(*five.GetDataValue()), "F");
   TQDBExprNodeBoolean notFive(doNOTIN, IntConst(5), Subquery({"A"}, ""), false, false);
-  EXPECT_EQ(Logic(*notFive.GetDataValue()), "U");
+  EXPECT_EQ(Logic(*notFive.GetDataValue()), "T");
 }
 
 TEST_F(SubqueryNodeTest, AnyAndAllUnderThreeValuedLogic) {

@@ -116,5 +116,42 @@ TEST_F(IndexScanTest, ARootAnIndexServesLeavesTheFilterEmpty) {
   EXPECT_EQ(filter.Root(), root);
 }
 
+// An index over one column twice (a join's key that names it twice): an equality on
+// it serves both key columns, so the chosen condition names its node twice. The node
+// leaves the filter once and comes back once, as the root and as a child of an AND.
+TEST_F(IndexScanTest, ANodeNamedByTwoKeyColumnsLeavesAndComesBackOnce) {
+  TQDBIndexDefs indexes;
+  TQDBIndexDef& twice = AddIndexDef(indexes, "idxII", {"I", "I"});
+  twice.SetObjectID(77);
+  for (const char* text : {"I = 4", "B = 1 AND I = 4"}) {
+    TQDBExpression filter;
+    filter.ParseForFilter(t.Cursor.get(), FromUtf8(text), false, false);
+    TQDBScanSearchConditionArray list;
+    list.AddExpression(&filter);
+    filter.CreateIndexScanConditions(indexes, list, t.Cursor->SessionID());
+    ASSERT_EQ(list.Count(), 2) << text;
+    ASSERT_TRUE(filter.ExtendMultiFieldIndexCondition(list.Item(1), twice)) << text;
+    TQDBExprNode* node = list.Item(1).ParentExpressionNodes.at(0);
+    ASSERT_EQ(list.Item(1).ParentExpressionNodes, (std::vector<TQDBExprNode*>{node, node})) << text;
+    const bool wasRoot = filter.Root() == node;
+
+    list.ExtractChosenConditionsFromExpressions(1, 1);
+    if (wasRoot) {
+      EXPECT_EQ(filter.Root(), nullptr) << text;
+    } else {
+      EXPECT_EQ(filter.Root()->Children.size(), 1u) << text;
+    }
+    list.ReturnExtractedConditionsToExpressions(1, 1);
+    if (wasRoot) {
+      ASSERT_EQ(filter.Root(), node) << text;
+      EXPECT_EQ(node->Children.size(), 2u) << text;  // its operands, not itself
+    } else {
+      ASSERT_EQ(filter.Root()->Children.size(), 2u) << text;
+      EXPECT_EQ(filter.Root()->Children[1].get(), node) << text;
+    }
+    // The expression frees every node once when it goes (AddressSanitizer watches).
+  }
+}
+
 }  // namespace
 }  // namespace qdb::test

@@ -97,7 +97,7 @@ TEST(ExprNodeBooleanTest, InAndNotInOverAList) {
   const Case cases[] = {
       {i(2), {i(1), i(2)}, "T", "F"},
       {i(2), {i(1), i(3)}, "F", "T"},
-      {i(2), {i(1), nullInt}, "U", "U"},  // not found beside a null: unknown, both ways
+      {i(2), {i(1), nullInt}, "F", "T"},  // null candidates never match
       {i(1), {nullInt, i(1)}, "T", "F"},
       {nullInt, {i(1), nullInt}, "U", "U"},
       {i(2), {}, "F", "T"},

@@ -82,9 +82,9 @@ TEST_P(QueryResultTest, EveryOpenRunsTheTextAgainWithItsParameters) {
   EXPECT_EQ(Rows(query), std::vector<std::string>{"4:Пирог"});
 }
 
-// A comparison with null is unknown: a null parameter matches no row, the rows whose
-// column is null included, whether the column has an index or not.
-TEST_P(QueryResultTest, ANullParameterMatchesNoRow) {
+// A column compared with a null parameter takes two nulls as equal: the parameter
+// matches the rows whose column is null, whether the column has an index or not.
+TEST_P(QueryResultTest, ANullParameterMatchesTheRowsWhoseColumnIsNull) {
   Exec("INSERT INTO Recipes (ItemType, Name, Level, SortCode) VALUES (1, 'Без родителя', 0, 3)");
   for (bool indexed : {false, true}) {
     if (indexed) Exec("CREATE INDEX idxParent ON Recipes (ParentID)");
@@ -94,7 +94,7 @@ TEST_P(QueryResultTest, ANullParameterMatchesNoRow) {
       query.ParamByName("P").SetDataType(plat::ftInteger);
       query.ParamByName("P").Clear();
       query.Open();
-      EXPECT_EQ(Rows(query), std::vector<std::string>{}) << "indexed " << indexed << ", live " << live;
+      EXPECT_EQ(Rows(query), std::vector<std::string>{"6:Без родителя"}) << "indexed " << indexed << ", live " << live;
       query.Close();
       query.ParamByName("P").SetValue(plat::TVariant::FromInteger(2));
       query.Open();

@@ -1,7 +1,8 @@
-// The statements' fuzz target, in the form libFuzzer calls. Each input runs as an SQL
-// text through the processor on MEMORY, over a few tables made afresh for it (keys,
-// constraints, nulls, a BLOB and an auto-increment column), its result read to the
-// end. Lock waits pass on a clock that does not sleep. Only the engine's and the
+// The statements' fuzz target, in the form libFuzzer calls. Each input is a script,
+// cut at its semicolons into statements that run one after another through the
+// processor on one database (MEMORY, or a database file), over a few tables made
+// afresh for the input (keys, constraints, nulls, a BLOB and an auto-increment
+// column), each result read to the end. Lock waits pass on a clock that does not sleep. Only the engine's and the
 // platform's errors may come out; the sanitizers watch memory, leaks and the stack;
 // temporary tables left behind count as a finding.
 //
@@ -11,6 +12,7 @@
 #include "tests/engine/sql/statements/StatementFuzzTarget.h"
 
 #include <string_view>
+#include <vector>
 
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/table/QDBTable.h"
@@ -51,6 +53,24 @@ void AddParams(TQDBSQLParams& Params) {
   Params.AddCreated().Name = u"Param1";
 }
 
+// The statements of a script: its text cut at each semicolon outside quotes.
+std::vector<std::u16string> SplitScript(std::u16string_view Script) {
+  std::vector<std::u16string> statements(1);
+  char16_t quote = 0;
+  for (char16_t c : Script) {
+    if (quote == 0 && c == u';') {
+      statements.emplace_back();
+      continue;
+    }
+    if (c == quote)
+      quote = 0;
+    else if (quote == 0 && (c == u'\'' || c == u'"'))
+      quote = c;
+    statements.back() += c;
+  }
+  return statements;
+}
+
 bool IsMachineryTable(const std::string& Name) {
   for (const char* prefix : {"TEMPORARY_TABLE_", "TmpTableForInsert", "NEW_"})
     if (Name.rfind(prefix, 0) == 0) return true;
@@ -59,8 +79,9 @@ bool IsMachineryTable(const std::string& Name) {
 
 }  // namespace
 
-TStatementFuzzer::TStatementFuzzer() : FQuery(std::make_unique<TQueryDouble>()) {
-  FQuery->SetDatabaseName("MEMORY");
+TStatementFuzzer::TStatementFuzzer(const std::string& DatabaseName)
+    : FDatabaseName(DatabaseName), FQuery(std::make_unique<TQueryDouble>()) {
+  FQuery->SetDatabaseName(FDatabaseName);
   FQuery->SetDBFlag(TQueryDouble::kRunFlag, true);
   FQuery->Database()->GetTablesList(FTablesBefore);
 }
@@ -82,7 +103,7 @@ std::string TStatementFuzzer::DropTablesMadeHere() {
     if (FTablesBefore.IndexOf(tables[i]) >= 0) continue;
     try {
       TQDBTable table;
-      table.SetDatabaseName("MEMORY");
+      table.SetDatabaseName(FDatabaseName);
       table.SetTableName(tables[i]);
       table.DeleteTable();
     } catch (const plat::Exception& e) {
@@ -98,20 +119,16 @@ void TStatementFuzzer::MakeStartUpTables() {
   processor.ExecuteQuery();
 }
 
-std::string TStatementFuzzer::Run(const std::uint8_t* Data, std::size_t Size) {
-  ManualClock clock;
-  std::string problems = DropTablesMadeHere();
-  if (!problems.empty()) return problems;
-  MakeStartUpTables();
+void TStatementFuzzer::RunStatement(const std::u16string& Statement, bool RequestLive) {
   try {
     TQDBLocalSQLProcessor processor(*FQuery);
-    processor.SetRequestLive((Size & 1) != 0);
+    processor.SetRequestLive(RequestLive);
     AddParams(processor.SQLParams());
-    processor.PrepareStatement(FromUtf8({reinterpret_cast<const char*>(Data), Size}));
+    processor.PrepareStatement(Statement);
     if (TQDBCursor* cursor = processor.OpenQuery()) {
       cursor->FSettingProjection = true;
       TQDBTable result;
-      result.SetDatabaseName("MEMORY");
+      result.SetDatabaseName(FDatabaseName);
       result.SetTableName("result");
       result.SetExternalHandle(cursor);
       result.SetReadOnly(processor.ReadOnly());
@@ -121,6 +138,15 @@ std::string TStatementFuzzer::Run(const std::uint8_t* Data, std::size_t Size) {
   } catch (const plat::Exception&) {
     // Malformed text or a statement the data refuses: an expected outcome.
   }
+}
+
+std::string TStatementFuzzer::Run(const std::uint8_t* Data, std::size_t Size) {
+  ManualClock clock;
+  std::string problems = DropTablesMadeHere();
+  if (!problems.empty()) return problems;
+  MakeStartUpTables();
+  for (const std::u16string& statement : SplitScript(FromUtf8({reinterpret_cast<const char*>(Data), Size})))
+    RunStatement(statement, (Size & 1) != 0);
   TQDBDatabase& database = *FQuery->Database();
   if (database.InTransaction()) database.Rollback();
   for (const std::string& table : TempTables())

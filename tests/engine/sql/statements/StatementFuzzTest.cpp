@@ -1,8 +1,8 @@
 // Runs the statements' fuzz target over its seed corpus (data/statement-corpus), then
-// over mutations drawn from a fixed seed, on MEMORY: every failure is an engine or
-// framework error, never a crash or another kind of exception, and no input leaves
-// the statements' temporary tables behind. QDB_FUZZ_RUNS sets the number of
-// mutations.
+// over mutations drawn from a fixed seed, on MEMORY and on a database file: every
+// failure is an engine or framework error, never a crash or another kind of exception,
+// and no input leaves the statements' temporary tables behind. QDB_FUZZ_RUNS sets the
+// number of mutations.
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,12 @@ void InsertFragment(std::string& Input, TSeededMutator& Mutator) {
   Input.insert(Mutator.Below(Input.size() + 1), kFragments[Mutator.Below(std::size(kFragments))]);
 }
 
-class StatementFuzz : public StatementTest {
+class StatementFuzz : public StatementTest, public ::testing::WithParamInterface<std::string> {
 protected:
   void SetUp() override {
     StatementTest::SetUp();
-    UseQueryAlias("MEMORY");
-    Fuzzer = std::make_unique<TStatementFuzzer>();
+    UseQueryAlias(GetParam());
+    Fuzzer = std::make_unique<TStatementFuzzer>(GetParam());
   }
   void TearDown() override {
     Fuzzer.reset();
@@ -45,12 +45,15 @@ protected:
   std::unique_ptr<TStatementFuzzer> Fuzzer;
 };
 
-TEST_F(StatementFuzz, CorpusAndSeededMutationsRaiseOnlyEngineErrors) {
+INSTANTIATE_TEST_SUITE_P(Places, StatementFuzz, ::testing::Values("MEMORY", "Book"));
+
+TEST_P(StatementFuzz, CorpusAndSeededMutationsRaiseOnlyEngineErrors) {
   const std::vector<std::string> corpus = ReadCorpus(QDB_TEST_DATA_DIR "/statement-corpus", ".sql");
   ASSERT_FALSE(corpus.empty());
   for (const std::string& input : corpus) RunInput(input);
   TSeededMutator mutator(corpus, 30, 4, 24, {InsertFragment});
-  for (int i = FuzzRuns(2000); i > 0; --i) RunInput(mutator.Next());
+  // A file commits every statement to disk: fewer mutations keep its run short.
+  for (int i = FuzzRuns(GetParam() == "MEMORY" ? 2000 : 300); i > 0; --i) RunInput(mutator.Next());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ public:
 
   TQDBVariant* GetDataValue() override { return &Value; }
   bool Exists() override { return !Children.empty(); }
-  std::optional<bool> IsValueIn(const TQDBVariant& TestedValue) override {
+  bool IsValueIn(const TQDBVariant& TestedValue) override {
     return std::any_of(Children.begin(), Children.end(), [&](const auto& row) {
       return row->GetDataValue()->Compare(TestedValue, false, false, false) == cmprEqual;
     });

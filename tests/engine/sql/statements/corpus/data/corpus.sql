@@ -46,6 +46,9 @@ SELECT COUNT(*) FROM emp CROSS JOIN dept
 SELECT n.k, t.k FROM num n JOIN two t ON n.k = t.k
 SELECT s.name FROM (SELECT name, salary FROM emp WHERE salary > 2000) s ORDER BY s.name
 SELECT s.dept, d.name FROM (SELECT dept, COUNT(*) AS c FROM emp GROUP BY dept) s JOIN dept d ON s.dept = d.id WHERE s.c > 1
+SELECT e.name FROM emp e, dept d WHERE e.dept = d.id AND d.id = 10 AND d.id = e.boss
+SELECT e.name FROM emp e JOIN dept d ON e.dept = d.id AND e.salary = d.id
+SELECT id FROM dept WHERE id = 10
 
 -- Grouping, every aggregate, HAVING.
 SELECT dept, COUNT(*), COUNT(salary), SUM(salary), MIN(salary), MAX(salary) FROM emp GROUP BY dept
@@ -112,14 +115,27 @@ SELECT id, t FROM notes
 SELECT id FROM notes WHERE t IS NULL => 2
 SELECT COUNT(t), COUNT(m) FROM notes => 2|1
 
--- Where the dialects differ, our rows: a comparison with a null is False, so its
--- negation holds; NATURAL and USING joins show both key columns; an ambiguous column
--- is the left one; set operations pair columns by position, dropping extra left ones,
--- or by name with CORRESPONDING; MIN and MAX of text ignore case and keep the first of
--- equals; COUNT(DISTINCT x) is refused; LASTAUTOINC, which SQLite lacks, gives the
--- last value the inserts gave; a table is never renamed to an empty or blank name.
-SELECT k FROM num WHERE NOT (k = NULL) => 1 / 3 / null
-SELECT k FROM num WHERE k = NULL OR NOT (k <> NULL) => 1 / 3 / null
+-- Where the dialects differ, our rows: a column compared with a null constant takes
+-- two nulls as equal and a null as lower than every value, with an index or without;
+-- IN and NOT IN match no null candidate, so NOT IN holds for a value found nowhere else;
+-- NATURAL and USING joins show both key columns; an ambiguous column is the left one;
+-- set operations pair columns by position, dropping extra left ones, or by name with
+-- CORRESPONDING; MIN and MAX of text ignore case and keep the first of equals;
+-- COUNT(DISTINCT x) is refused; LASTAUTOINC, which SQLite lacks, gives the last value
+-- the inserts gave; a table is never renamed to an empty or blank name.
+SELECT k FROM num WHERE NOT (k = NULL) => 1 / 3
+SELECT k FROM num WHERE k = NULL OR NOT (k <> NULL) => null
+SELECT k FROM num WHERE k >= NULL => 1 / 3 / null
+SELECT k FROM num WHERE k < NULL => -
+SELECT k FROM num WHERE NULL < k => 1 / 3
+SELECT k FROM num WHERE k NOT IN (1, NULL) => 3
+SELECT k FROM num WHERE k IN (1, NULL)
+SELECT k FROM two WHERE k NOT IN (SELECT k FROM num WHERE k <> 3 OR k IS NULL) => 3
+CREATE INDEX inum ON num (k)
+SELECT k FROM num WHERE k = NULL => null
+SELECT k FROM num WHERE k > NULL => 1 / 3
+SELECT k FROM num WHERE k <= NULL => null
+SELECT k FROM num WHERE k NOT IN (3, NULL) => 1
 CREATE TABLE na (id INTEGER, a VARCHAR(20))
 CREATE TABLE nb (id INTEGER, b VARCHAR(20))
 INSERT INTO na VALUES (:id, :a) <- 1, 'x' | 2, 'y' | 3, 'Z' | 4, 'z' | 5, 'X'

@@ -1,0 +1,1 @@
+CREATE TABLE t1 (id INTEGER, a INTEGER); CREATE TABLE t3 (k INTEGER, v INTEGER); INSERT INTO t1 VALUES (25, 9); SELECT x.k FROM t3 x JOIN t1 y ON x.k = y.a AND x.v = y.a; SELECT id FROM t1 WHERE a = 9; SELECT x.k FROM t3 x, t1 y WHERE x.k = y.a AND x.v = y.a; SELECT id FROM t1 WHERE a = 9 AND id > 1

@@ -1,0 +1,1 @@
+SELECT e.name FROM emp e JOIN dept d ON e.dept = d.id AND e.boss = d.id WHERE d.id = 10; SELECT name FROM dept WHERE id = 10; SELECT id FROM emp WHERE dept = NULL OR boss >= :Param1 OR salary IN (2500, NULL); SELECT id FROM emp WHERE dept NOT IN (10, NULL) AND boss NOT IN (SELECT boss FROM emp)
