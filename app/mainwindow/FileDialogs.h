@@ -21,8 +21,7 @@ struct TFileDialogRequest {
   int FilterIndex = 1;
   // The file name first shown, empty for none.
   std::string FileName;
-  // The folder first shown; empty for the folder of the file chosen last in any of the
-  // program's file dialogs (the dialog's own choice before the first).
+  // The folder first shown, empty for the dialog's own choice.
   std::string InitialDir;
 };
 
