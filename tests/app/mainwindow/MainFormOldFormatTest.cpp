@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -53,6 +54,7 @@ protected:
       AnswerFileDialog(*NewName, [this](QFileDialog& Save) {
         Offered = Save.windowTitle().toStdString() + " / " + Save.nameFilters().join('|').toStdString() + " / " +
                   OfferedFileName(Save).toStdString();
+        OfferedFolder = Save.directory().canonicalPath().toStdString();
       });
     });
     Fixture.Act("actFileOpen").trigger();
@@ -61,6 +63,7 @@ protected:
   MainFormFixture Fixture;
   BoxRecorder Boxes{QMessageBox::Yes};
   std::string Offered;
+  std::string OfferedFolder;
 };
 
 TEST_F(MainFormOldFormatTest, TheOpenCommandConvertsIntoANamedBookWindow) {
@@ -73,7 +76,9 @@ TEST_F(MainFormOldFormatTest, TheOpenCommandConvertsIntoANamedBookWindow) {
     Boxes.Boxes.clear();
     OpenThroughDialogs(path, target);
 
-    EXPECT_EQ(Offered, "Сохранить как... / Ларедикс (*.lrx) (*.lrx)|Все файлы (*) / Новая книга");
+    // The old book's name and folder are offered.
+    EXPECT_EQ(Offered, "Сохранить как... / Ларедикс (*.lrx)|Все файлы (*) / six-items-v" + std::to_string(version));
+    EXPECT_EQ(OfferedFolder, QFileInfo(QString::fromStdString(path)).canonicalPath().toStdString());
     // Version 7 asks nothing; its texts cannot be read, which the warning says last.
     std::string warning = BodiesLeftEmptyText(name, 6);
     std::replace(warning.begin(), warning.end(), '\r', '\n');
