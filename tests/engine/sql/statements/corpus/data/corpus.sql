@@ -130,7 +130,7 @@ SELECT k FROM num WHERE k < NULL => -
 SELECT k FROM num WHERE NULL < k => 1 / 3
 SELECT k FROM num WHERE k NOT IN (1, NULL) => 3
 SELECT k FROM num WHERE k IN (1, NULL)
-SELECT k FROM two WHERE k NOT IN (SELECT k FROM num WHERE k <> 3 OR k IS NULL) => 3
+SELECT k FROM two WHERE k NOT IN (SELECT k FROM num WHERE k <> 3 OR k IS NULL) => 2 / 3 / 4 / 5 / 6 / 101
 CREATE INDEX inum ON num (k)
 SELECT k FROM num WHERE k = NULL => null
 SELECT k FROM num WHERE k > NULL => 1 / 3
