@@ -79,9 +79,8 @@ public:
   void SetFileName(const std::string& Value);
   void SetCaption(const std::string& NewCaption);
   // Asks for a book file name through the main window's save dialog; empty when
-  // cancelled. The window's own file is offered; a window without one offers
-  // Beside's folder and name (a book being converted), else "Новая книга".
-  std::string GetNewFileName(const std::string& Beside = {});
+  // cancelled.
+  std::string GetNewFileName();
   void Save();
   void SaveAs();
 

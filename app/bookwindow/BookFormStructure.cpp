@@ -250,7 +250,7 @@ void TBookForm::RenumberChildren(QTreeWidgetItem* Parent) {
 }
 
 void TBookForm::Sort() {
-  TSortForm& dialog = FHost.SortDialog();
+  TSortForm dialog(this);
   if (dialog.exec() != QDialog::Accepted) return;
   if (!PostCurrentItem()) return;
   const TTreeSortOrder order = dialog.RadioButton1->isChecked() ? soNameThenMark : soMarkThenName;

@@ -20,7 +20,7 @@ const char* const kBodyFields[] = {"Descr", "Struct", "Cook", "Comment"};
 }  // namespace
 
 void TBookForm::ConvertImages() {
-  TConvertImagesForm& dialog = FHost.ConvertImagesDialog();
+  TConvertImagesForm dialog(this);
   if (dialog.exec() != QDialog::Accepted) return;
   if (dialog.ScopeIndex() == 0)
     ConvertCurrentImages();

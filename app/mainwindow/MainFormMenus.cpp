@@ -16,7 +16,6 @@
 #include "platform/richtext/RVActions.h"
 #include "platform/richtext/RVFontNameCombo.h"
 #include "platform/toolbar/SkinManager.h"
-#include "platform/toolbar/SpTBXCustomizer.h"
 #include "platform/toolbar/SpTBXToolbar.h"
 
 namespace larderix {
@@ -298,13 +297,6 @@ void TLarderixMainForm::AttachOpenButtonMenu() {
     if (!button || button->menu() == OpenButtonMenu) continue;
     button->setMenu(OpenButtonMenu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
-  }
-}
-
-void TLarderixMainForm::OfferUnplacedCommands() {
-  for (QAction* command : actions()) {
-    const bool placed = TBToolbar1->actions().contains(command) || TBToolbar2->actions().contains(command);
-    if (!placed) SpTBXCustomizer1->AddItem(command);
   }
 }
 

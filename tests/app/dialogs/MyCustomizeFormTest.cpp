@@ -23,7 +23,6 @@
 #include "platform/toolbar/ItemDragObject.h"
 #include "platform/toolbar/SkinManager.h"
 #include "platform/toolbar/SpTBXListBox.h"
-#include "tests/app/dialogs/PlatformDrop.h"
 #include "tests/app/dialogs/WhenModal.h"
 #include "tests/support/TestMainWindow.h"
 
@@ -61,7 +60,15 @@ protected:
     Window.Customizer->Show();
     return *static_cast<TMyCustomizeForm*>(Window.Customizer->Form());
   }
-  static bool Drop(QWidget* Target, const QMimeData& Data, QPoint Point) { return test::DropOn(Target, Data, Point); }
+  // The platform's drop of Data at Point of Target.
+  static bool Drop(QWidget* Target, const QMimeData& Data, QPoint Point) {
+    QDragEnterEvent enter(Point, Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(Point, Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &drop);
+    return drop.isAccepted();
+  }
   // Drags the command list's entry Index onto Toolbar before the item Before (null: the
   // toolbar's empty end).
   void DragToToolbar(TMyCustomizeForm& Form, int Index, QToolBar* Toolbar, QAction* Before) {

@@ -10,7 +10,6 @@
 #include "app/bookwindow/BookForm.h"
 #include "app/settings/Config.h"
 #include "engine/components/startup/QDBEngineStartup.h"
-#include "platform/richtext/CommandIcon.h"
 #include "tests/support/testbook/MakeTestBook.h"
 
 namespace larderix::test {
@@ -43,8 +42,6 @@ EngineRunning::EngineRunning() { qdb::InitializeEngine(); }
 EngineRunning::~EngineRunning() { qdb::FinalizeEngine(); }
 
 MainFormFixture::MainFormFixture() {
-  // The icons as the program finds them.
-  plat::UseInstalledIconTheme();
   // A settings file beside the program keeps these settings apart from other tests'.
   std::ofstream(FFolder.File("larderix.ini")) << "[Options ]\nLoadLast=0\n";
   Restart();
