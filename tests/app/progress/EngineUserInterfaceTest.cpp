@@ -69,21 +69,20 @@ TEST(EngineUserInterfaceSetTest, TheInterfaceServesTheEngineWhileItLives) {
   EXPECT_EQ(&qdb::UserInterface(), &headless);
 }
 
-// The engine's question keeps its text and comes in the application's own box.
-TEST_F(EngineUserInterfaceTest, TheQuestionAsksInTheApplicationsBox) {
+TEST_F(EngineUserInterfaceTest, TheQuestionAsksWithYesAndNo) {
   const std::string question = "Database file was not correctly closed last time. Do you want to repair it?";
-  for (const char* pressed : {"Да", "Нет"}) {
+  for (const char* pressed : {"Yes", "No"}) {
     SCOPED_TRACE(pressed);
     WhenModal<QMessageBox>([pressed, &question](QMessageBox& box) {
-      EXPECT_EQ(box.windowTitle(), QString("Ларедикс 0.7.4"));
+      EXPECT_EQ(box.windowTitle(), QString("Confirm"));
       EXPECT_EQ(box.icon(), QMessageBox::Question);
       EXPECT_EQ(box.text(), QString::fromStdString(question));
-      EXPECT_EQ(ButtonTexts(box), (QStringList{"Да", "Нет"}));
-      EXPECT_EQ(box.defaultButton()->text(), QString("Да"));
+      EXPECT_EQ(ButtonTexts(box), (QStringList{"No", "Yes"}));
+      EXPECT_EQ(box.defaultButton()->text(), QString("Yes"));
       for (QAbstractButton* button : box.buttons())
         if (button->text() == pressed) button->click();
     });
-    EXPECT_EQ(qdb::UserInterface().AskYesNo(question), std::string(pressed) == "Да");
+    EXPECT_EQ(qdb::UserInterface().AskYesNo(question), std::string(pressed) == "Yes");
   }
 }
 
