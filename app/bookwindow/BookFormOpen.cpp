@@ -11,11 +11,8 @@
 #include "app/bookstore/BookStyleSheet.h"
 #include "app/bookwindow/BookForm.h"
 #include "app/bookwindow/BookFormHost.h"
-#include "app/bookwindow/BookRepair.h"
 #include "app/dialogs/ErrorBox.h"
-#include "app/progress/EngineText.h"
 #include "app/progress/Visual.h"
-#include "engine/foundation/memory/QDBException.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileStream.h"
 #include "platform/rtl/Format.h"
@@ -53,7 +50,7 @@ void TBookForm::Open(const std::string& FileName) {
   }
   switch (ProbeBookFile(FileName)) {
     case TBookFileKind::Database:
-      OpenDatabaseBook(FileName);
+      OpenDBAndLoadData(FileName);
       SetFileName(FileName);
       return;
     case TBookFileKind::OldFormat:
@@ -61,22 +58,6 @@ void TBookForm::Open(const std::string& FileName) {
       return;
     case TBookFileKind::Unknown:
       throw plat::Exception("Неизвестный формат файла");
-  }
-}
-
-void TBookForm::OpenDatabaseBook(const std::string& FileName) {
-  try {
-    OpenDBAndLoadData(FileName);
-  } catch (const qdb::EQDBException& Error) {
-    if (!IsBookDamage(Error)) throw;
-    DB.Close();
-    // Declined, the damage is reported as it was found.
-    if (!AskYesNo(this, ApplicationTitle, RepairQuestion(FileName, EngineText(Error.Message()).toStdString()),
-                  QMessageBox::Question, true))
-      throw;
-    const std::string log = DB.RepairDatabase();
-    OpenDBAndLoadData(FileName);
-    ShowMessageBox(this, kInformation, RepairLossLine(log), QMessageBox::Information);
   }
 }
 
