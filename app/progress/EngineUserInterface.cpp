@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
-#include <QPushButton>
 
+#include "app/dialogs/ErrorBox.h"
 #include "app/dialogs/QDBPassDialog.h"
 #include "app/progress/EngineText.h"
 #include "app/progress/InputGuard.h"
@@ -41,14 +41,10 @@ TEngineUserInterface::~TEngineUserInterface() {
   if (FMainWindow) FMainWindow->removeEventFilter(this);
 }
 
+// The engine's question in the application's own box: its title and Russian buttons.
 bool TEngineUserInterface::AskYesNo(const std::string& Text) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), EngineText(Text), QMessageBox::NoButton,
-                  FMainWindow);
-  QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
-  box.setDefaultButton(yes);
-  box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
-  box.exec();
-  return box.clickedButton() == yes;
+  return larderix::AskYesNo(FMainWindow, ApplicationTitle, EngineText(Text).toStdString(), QMessageBox::Question,
+                            true);
 }
 
 void TEngineUserInterface::ShowMessage(const std::string& Text, qdb::TQDBMessageIcon Icon) {

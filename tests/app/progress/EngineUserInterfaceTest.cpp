@@ -69,20 +69,21 @@ TEST(EngineUserInterfaceSetTest, TheInterfaceServesTheEngineWhileItLives) {
   EXPECT_EQ(&qdb::UserInterface(), &headless);
 }
 
-TEST_F(EngineUserInterfaceTest, TheQuestionAsksWithYesAndNo) {
+// The engine's question keeps its text and comes in the application's own box.
+TEST_F(EngineUserInterfaceTest, TheQuestionAsksInTheApplicationsBox) {
   const std::string question = "Database file was not correctly closed last time. Do you want to repair it?";
-  for (const char* pressed : {"Yes", "No"}) {
+  for (const char* pressed : {"Да", "Нет"}) {
     SCOPED_TRACE(pressed);
     WhenModal<QMessageBox>([pressed, &question](QMessageBox& box) {
-      EXPECT_EQ(box.windowTitle(), QString("Confirm"));
+      EXPECT_EQ(box.windowTitle(), QString("Ларедикс 0.7.4"));
       EXPECT_EQ(box.icon(), QMessageBox::Question);
       EXPECT_EQ(box.text(), QString::fromStdString(question));
-      EXPECT_EQ(ButtonTexts(box), (QStringList{"No", "Yes"}));
-      EXPECT_EQ(box.defaultButton()->text(), QString("Yes"));
+      EXPECT_EQ(ButtonTexts(box), (QStringList{"Да", "Нет"}));
+      EXPECT_EQ(box.defaultButton()->text(), QString("Да"));
       for (QAbstractButton* button : box.buttons())
         if (button->text() == pressed) button->click();
     });
-    EXPECT_EQ(qdb::UserInterface().AskYesNo(question), std::string(pressed) == "Yes");
+    EXPECT_EQ(qdb::UserInterface().AskYesNo(question), std::string(pressed) == "Да");
   }
 }
 
