@@ -1,6 +1,7 @@
 // Commits to a database file in the temporary folder, 4096-byte pages:
 //   BM_SinglePageCommits: 10,000 commits of one changed page each; every commit
-//     costs the page's write, two header marks and three syncs;
+//     costs the page's original into the rollback journal, the page's write, two
+//     header marks and four syncs (the journal's folder once more on the first);
 //   BM_CommitOf10000Pages: 10,000 new pages allocated and committed at once.
 // Both plain and encrypted (Rijndael_128). The counter "pages_per_s" gives pages
 // committed per second; "syncs" the syncs per iteration.
@@ -24,12 +25,14 @@ namespace {
 constexpr std::uint16_t kPageSize = 4096;
 constexpr int kPages = 10000;
 
-// Passes every call on to the system and counts the syncs.
+// Passes every call on to the system and counts the syncs: fdatasync, and fsync of
+// files and folders.
 class CountingSyncs : public plat::TFileSystemCalls {
 public:
   CountingSyncs() : FPrevious(plat::SetFileSystemCalls(this)) {}
   ~CountingSyncs() override { plat::SetFileSystemCalls(FPrevious); }
   int FDataSync(int Descriptor) override { return ++Count, FPrevious->FDataSync(Descriptor); }
+  int FSync(int Descriptor) override { return ++Count, FPrevious->FSync(Descriptor); }
 
   long Count = 0;
 

@@ -7,7 +7,8 @@
 // ltRW, as the cursor takes it. Each step's time in milliseconds, for all three, and
 // ours divided by SQLite's ("ratio_...", "mu_ratio_...") are the counters of
 // DiskTablesRatio; ours also count the system calls per lookup and per insert
-// committed alone.
+// committed alone, and the syncs of files and folders per insert committed alone and
+// of the whole 10,000-row transaction.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -65,13 +66,15 @@ public:
   int FTruncate(int Descriptor, off_t Length) override {
     return ++Calls, TFileSystemCalls::FTruncate(Descriptor, Length);
   }
-  int FDataSync(int Descriptor) override { return ++Calls, TFileSystemCalls::FDataSync(Descriptor); }
-  int FSync(int Descriptor) override { return ++Calls, TFileSystemCalls::FSync(Descriptor); }
+  int FDataSync(int Descriptor) override { return ++Calls, ++Syncs, TFileSystemCalls::FDataSync(Descriptor); }
+  // Files and folders alike.
+  int FSync(int Descriptor) override { return ++Calls, ++Syncs, TFileSystemCalls::FSync(Descriptor); }
   int FcntlLock(int Descriptor, int Command, struct flock* Lock) override {
     return ++Calls, TFileSystemCalls::FcntlLock(Descriptor, Command, Lock);
   }
 
   std::int64_t Calls = 0;
+  std::int64_t Syncs = 0;
 
 private:
   plat::TFileSystemCalls* FPrevious;
@@ -165,16 +168,19 @@ void RunOurs(benchmark::State& state, bool MultiUser, TStepTimes& Times) {
       AddFields(cursor.FFieldDefs, cursor.FIndexDefs);
       cursor.CreateTable(cursor.FFieldDefs, cursor.FIndexDefs, cursor.FConstraintDefs);
       cursor.Open();
+      TCallCounter batchCalls;
       Times["batch_insert"] = Milliseconds([&] {
         session.StartTransaction();
         for (int i = 1; i <= kBatchRows; ++i) post(cursor, i, nullptr);
         session.Commit(false);
       });
+      state.counters["syncs_batch_insert"] = double(batchCalls.Syncs);
       TCallCounter insertCalls;
       Times["single_inserts"] = Milliseconds([&] {
         for (int i = kBatchRows + 1; i <= kBatchRows + kSingleRows; ++i) post(cursor, i, nullptr);
       });
       state.counters["syscalls_per_single_insert"] = double(insertCalls.Calls) / kSingleRows;
+      state.counters["syncs_per_single_insert"] = double(insertCalls.Syncs) / kSingleRows;
       cursor.SetIndexName("PK");
       cursor.FKeyBuffer = cursor.AllocateKeyRecordBuffer();
       cursor.FKeyFieldCount = 1;

@@ -41,6 +41,16 @@ inline constexpr std::int32_t ObjectIDsExhausted = 30611;
 inline constexpr std::int32_t NoExpressionLayer = 30609;
 // A new object ID asked of a database whose file is not open.
 inline constexpr std::int32_t ObjectIDOfClosedDatabase = 30613;
+// A failed commit whose play-back from the rollback journal failed too: whether the
+// commit reached the file is unknown until the next opener plays the journal back.
+inline constexpr std::int32_t CommitOutcomeUnknown = 30614;
+// A file left with a cut-off commit, opened by a process that may not write it, so
+// that its rollback journal cannot be played back.
+inline constexpr std::int32_t HotJournalNotWritable = 30615;
+// A commit asked of a session whose previous commit failed and was not cancelled.
+inline constexpr std::int32_t CommitAfterFailedCommit = 30616;
+// The rollback journal cannot be opened, written or synced; the file is untouched.
+inline constexpr std::int32_t JournalFailed = 30617;
 
 // Components.
 // A dataset database-use flag outside 0 to 15.

@@ -225,6 +225,21 @@ void TQDBPageManager::TrimSharedPages() {
   }
 }
 
+void TQDBPageManager::DropUnusedSharedPages() {
+  TQDBPage* page = FSharedPages.LeastRecent();
+  while (page != nullptr) {
+    TQDBPage* next = TQDBSharedPageList::MoreRecent(page);
+    if (page->UseCount() == 0) DropSharedPage(page);
+    page = next;
+  }
+}
+
+bool TQDBPageManager::HasOtherSessionsAddedPages(std::int32_t SessionID) const {
+  return std::any_of(FSessions.begin(), FSessions.end(), [SessionID](const auto& Session) {
+    return Session->SessionID != SessionID && Session->AddedPageNumbers.ItemCount() > 0;
+  });
+}
+
 void TQDBPageManager::DropSharedPage(TQDBPage* Page) {
   FSharedPages.Remove(Page);
   RecycleFrame(Page);

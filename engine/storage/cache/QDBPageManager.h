@@ -75,6 +75,8 @@ public:
   std::int32_t CacheCapacity() const { return FCacheCapacity; }
 
   const TQDBSharedPageList& SharedPages() const { return FSharedPages; }
+  // Whether some session holds a shared page it got and has not put back.
+  bool AnySharedPageInUse() const { return FSharedPagesInUse > 0; }
   // The session's lists, or nil when the session never used this manager.
   const TQDBSessionPageInfo* FindSession(std::int32_t SessionID) const;
 
@@ -113,6 +115,10 @@ protected:
   }
   // Frees every page, uncommitted ones too, and forgets every session.
   void FreeAllPages();
+  // Forgets the cached pages no session uses: the store changed under them.
+  void DropUnusedSharedPages();
+  // Whether a session other than SessionID holds pages it took and did not commit.
+  bool HasOtherSessionsAddedPages(std::int32_t SessionID) const;
 
   std::int32_t FPageCount = 0;
 

@@ -106,7 +106,7 @@ void TQDBDatabaseFreeSpaceManager::UnderHeaderLock(std::int32_t LockedCode, Work
 }
 
 void TQDBDatabaseFreeSpaceManager::LoadFromDBHeader() {
-  if (!HoldsFileAlone()) LPageManager.ReadDBHeader();
+  LPageManager.RefreshDBHeader();
   FLastUsedPageNo = LPageManager.FDBHeader.LastUsedPageNo;
   FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
 }

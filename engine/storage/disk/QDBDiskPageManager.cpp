@@ -13,10 +13,12 @@
 #include "engine/storage/disk/QDBDBHeaderLock.h"
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/file/QDBDiskPageHeader.h"
+#include "engine/storage/file/QDBUnplacedFile.h"
 #include "engine/storage/file/RetryCall.h"
 #include "platform/os/FileAttributes.h"
 #include "platform/os/FileHandle.h"
 #include "platform/os/Random.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace qdb {
 
@@ -101,7 +103,7 @@ void TQDBDiskPageManager::CreateAndOpenDatabase(const std::string& DatabaseFileN
   FCryptoHeader = TQDBCryptoHeader();
   FLockedBytes = TQDBLockedBytes();
   FDamaged = false;
-  FUnfinishedCommits.clear();
+  FRolledBackSessions.clear();
   FExclusive = true;
   SetMultiUser(false);
   FDatabaseFile.CreateAndOpenFile(DatabaseFileName);
@@ -132,7 +134,7 @@ void TQDBDiskPageManager::OpenDatabase(const std::string& DatabaseFileName, cons
   FPassword = Password;
   FDamaged = false;
   FSharedReader = false;
-  FUnfinishedCommits.clear();
+  FRolledBackSessions.clear();
   if (!ReadOnly) ReadOnly = IsFileReadOnly(DatabaseFileName, MultiUser);
   if (!ReadOnly && Exclusive) MultiUser = false;
   SetMultiUser(MultiUser);
@@ -171,6 +173,8 @@ void TQDBDiskPageManager::OpenDatabase(const std::string& DatabaseFileName, cons
     // Another process may have cut the file since the header was read.
     TQDBDBHeaderLock lock(*this, 20230);
     ReadDBHeader();
+    PlayBackUnfinishedCommit();
+    RepairNeeded = IsRepairNeeded(FDBHeader);
     CheckFileHoldsItsPages();
   }
   StartFreeSpaceManagement();
@@ -244,6 +248,9 @@ void TQDBDiskPageManager::StartFreeSpaceManagement() {
 }
 
 void TQDBDiskPageManager::CloseDatabase() {
+  if (FDatabaseFile.IsOpened() && !MultiUser() && FDatabaseFile.AccessMode() == amReadWrite && !FDamaged &&
+      FDBHeader.WriteChangesState == kWriteChangesDone && !TQDBUnplacedFile::IsUnplaced(FDatabaseFile.FileName()))
+    TQDBRollbackJournal::Remove(FDatabaseFile.FileName());
   FDatabaseFreeSpaceManager.reset();
   FLockDBHeaderCount = 0;
   FreeAllPages();
@@ -283,7 +290,9 @@ void TQDBDiskPageManager::WriteRecord(const Record& From, std::int64_t Offset, s
 void TQDBDiskPageManager::ReadDBHeader() { ReadRecord<kDBHeaderSize>(FDBHeader, FOffsetToDBHeader, 10459, 10464); }
 
 void TQDBDiskPageManager::RefreshDBHeader() {
-  if (MultiUser()) ReadDBHeader();
+  if (!MultiUser()) return;
+  ReadDBHeader();
+  if (FDBHeader.WriteChangesState == kWriteChangesInProgress && !FCommitting) PlayBackUnfinishedCommit();
 }
 void TQDBDiskPageManager::WriteDBHeader() { WriteRecord<kDBHeaderSize>(FDBHeader, FOffsetToDBHeader, 10460, 10462); }
 
@@ -506,14 +515,19 @@ void TQDBDiskPageManager::RemovePage(std::int32_t SessionID, std::int32_t PageNo
 
 // ---- commit
 
-bool TQDBDiskPageManager::IsCommitUnfinished(std::int32_t SessionID) const {
-  return std::find(FUnfinishedCommits.begin(), FUnfinishedCommits.end(), SessionID) != FUnfinishedCommits.end();
+bool TQDBDiskPageManager::IsRolledBack(std::int32_t SessionID) const {
+  return std::find(FRolledBackSessions.begin(), FRolledBackSessions.end(), SessionID) != FRolledBackSessions.end();
 }
 
 void TQDBDiskPageManager::ApplyChanges(std::int32_t SessionID) {
+  // The failed commit's pages are partly in the cache as written, partly gone: only
+  // the session's own rollback knows what it changed.
+  if (IsRolledBack(SessionID))
+    throw EQDBException(OwnErrorCode::CommitAfterFailedCommit, "Cannot commit changes: the last commit of this session failed. "
+                               "Cancel the changes and make them again");
   const TQDBSessionPageInfo* pending = FindSession(SessionID);
   if (pending == nullptr || (pending->DirtyPages.Count() == 0 && pending->AddedPageNumbers.ItemCount() == 0 &&
-                             pending->RemovedPageNumbers.ItemCount() == 0 && !IsCommitUnfinished(SessionID)))
+                             pending->RemovedPageNumbers.ItemCount() == 0))
     return;
   TQDBSessionPageInfo* session = CheckApplyChanges(SessionID);
   TQDBDBHeaderLock lock(*this, 20213);
@@ -521,28 +535,32 @@ void TQDBDiskPageManager::ApplyChanges(std::int32_t SessionID) {
 }
 
 void TQDBDiskPageManager::CancelChanges(std::int32_t SessionID) {
-  if (std::erase(FUnfinishedCommits, SessionID) > 0) FDamaged = true;
+  std::erase(FRolledBackSessions, SessionID);
   TQDBPageManager::CancelChanges(SessionID);
 }
 
-// A file that already carries mark 1 keeps it, unless the mark is this object's own
-// from commits that are all complete by now: a commit of another process may have
-// died there, leaving its pages half written, and a consistent mark would hide it.
-// A commit that fails once mark 1 is in the file leaves it there; in a file shared
-// between processes that is for good, as another process may have died on top of it
-// since, with the same mark.
+// A file that already carries mark 1 keeps it: a commit of another process may have
+// died there without a journal to undo it, and a consistent mark would hide it. The
+// State written with mark 2 is counted from the one the commit started at, so that
+// no failed attempt counts twice.
 void TQDBDiskPageManager::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
   RefreshDBHeader();
-  if (FDBHeader.WriteChangesState != kWriteChangesDone && FUnfinishedCommits.empty()) FDamaged = true;
-  const std::int32_t sessionID = Session.SessionID;
-  FDBHeader.WriteChangesState = kWriteChangesInProgress;
+  if (FDBHeader.WriteChangesState != kWriteChangesDone) FDamaged = true;
+  const bool damagedBefore = FDamaged;
+  const bool journaled = !TQDBUnplacedFile::IsUnplaced(FDatabaseFile.FileName());
+  FCommitting = true;
+  const plat::TScopeExit endCommit([this] {
+    FCommitting = false;
+    FDatabaseFile.SetWriteGuard(nullptr);
+    FJournal.End();
+  });
+  // A failure until the journal is synced has changed nothing in the file.
+  if (journaled) JournalKnownOriginals(Session);
+  const std::int32_t startState = FDBHeader.State;
   try {
+    if (journaled) FDatabaseFile.SetWriteGuard(&FJournal);
+    FDBHeader.WriteChangesState = kWriteChangesInProgress;
     WriteDBHeader();
-  } catch (...) {
-    TakeStoredMark();
-    throw;
-  }
-  try {
     SyncFile();
     // The pages taken since the last commit reach the maps before the session's pages
     // do, and the pages it gives back after them, so that a file cut off in between
@@ -552,17 +570,16 @@ void TQDBDiskPageManager::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
     CompleteCommit(Session);
     WriteMapChanges(FDatabaseFreeSpaceManager.get());
     SyncFile();
-    std::erase(FUnfinishedCommits, sessionID);
-    FDBHeader.State = std::int32_t(std::uint32_t(FDBHeader.State) + 1);
-    FDBHeader.WriteChangesState = FDamaged || !FUnfinishedCommits.empty() ? kWriteChangesInProgress : kWriteChangesDone;
+    FDBHeader.State = std::int32_t(std::uint32_t(startState) + 1);
+    FDBHeader.WriteChangesState = FDamaged ? kWriteChangesInProgress : kWriteChangesDone;
     WriteDBHeader();
     SyncFile();
-  } catch (...) {
-    if (MultiUser())
-      FDamaged = true;
-    else if (!IsCommitUnfinished(sessionID))
-      FUnfinishedCommits.push_back(sessionID);
-    throw;
+  } catch (const std::exception& Failure) {
+    if (!journaled) {
+      LeaveMarkAfterFailure();
+      throw;
+    }
+    RollBackFailedCommit(Session, damagedBefore, std::current_exception(), Failure.what());
   }
 }
 
@@ -576,32 +593,131 @@ void TQDBDiskPageManager::CompleteCommit(TQDBSessionPageInfo& Session) {
   WriteSessionChanges(Session);
 }
 
-// The next commit judges the file by the mark in memory when this process holds the
-// file alone: after a failed write of mark 1 it must be the one on disk.
-void TQDBDiskPageManager::TakeStoredMark() {
-  if (MultiUser()) return;
+void TQDBDiskPageManager::JournalKnownOriginals(const TQDBSessionPageInfo& Session) {
+  FJournal.Begin(FDBHeader.State, FOffsetToDBHeader);
+  // Pages taken since the last commit held no data.
+  for (std::int32_t i = 0; i < Session.AddedPageNumbers.ItemCount(); ++i)
+    FJournal.Skip(GetPageOffset(Session.AddedPageNumbers[i]), PageSize());
+  FJournal.Keep(FOffsetToDBHeader, kDBHeaderSize);
+  for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i)
+    FJournal.Keep(GetPageOffset(Session.DirtyPages.Items(i)->PageNo()), PageSize());
+  for (std::int32_t i = 0; i < Session.RemovedPageNumbers.ItemCount(); ++i) {
+    FJournal.Keep(GetPageOffset(Session.RemovedPageNumbers[i]), PageSize());
+    JournalMapPagesOf(Session.RemovedPageNumbers[i]);
+  }
+  for (std::int32_t i = 0; i < Session.AddedPageNumbers.ItemCount(); ++i)
+    JournalMapPagesOf(Session.AddedPageNumbers[i]);
+  FJournal.Sync();
+}
+
+void TQDBDiskPageManager::JournalMapPagesOf(std::int32_t PageNo) {
+  const TQDBFreeSpaceLayout& layout = FreeSpace(10459).Layout();
+  FJournal.Keep(GetPageOffset(layout.PFSPageNo(layout.PFSIndexOf(PageNo))), PageSize());
+  FJournal.Keep(GetPageOffset(layout.EAMPageNo(layout.EAMIndexOf(PageNo))), PageSize());
+}
+
+// Still under the commit's header lock, so no other process has seen the file since.
+void TQDBDiskPageManager::RollBackFailedCommit(TQDBSessionPageInfo& Session, bool DamagedBefore,
+                                               const std::exception_ptr& Failure, const std::string& FailureText) {
+  FDatabaseFile.SetWriteGuard(nullptr);
+  FRolledBackSessions.push_back(Session.SessionID);
+  bool undone = false;
+  if (CanPlayBackHere(Session.SessionID)) {
+    try {
+      TQDBRollbackJournal::PlayBack(FDatabaseFile, FJournal.Content());
+      // The maps are read again from the file: the pages the session took are free there.
+      Session.AddedPageNumbers.SetSize(0);
+      ReloadAfterPlayBack();
+      undone = true;
+    } catch (const std::exception&) {
+      // The outcome stays unknown; the commit's own failure is reported with it.
+    }
+  }
+  if (undone) {
+    FDamaged = DamagedBefore;
+    std::rethrow_exception(Failure);
+  }
+  LeaveMarkAfterFailure();
+  throw EQDBException(OwnErrorCode::CommitOutcomeUnknown,
+                      "The commit to database file '%s' failed and could not be undone; whether it reached the "
+                      "file is unknown until the file is opened again: %s",
+                      {FDatabaseFile.FileName(), FailureText});
+}
+
+// A failed sync may have dropped mark 1: it is written once more, so that the next
+// opener meets the journal, or asks for the repair.
+void TQDBDiskPageManager::LeaveMarkAfterFailure() {
+  FDamaged = true;
+  FDBHeader.WriteChangesState = kWriteChangesInProgress;
   try {
-    TQDBDBHeader stored;
-    ReadRecord<kDBHeaderSize>(stored, FOffsetToDBHeader, 10459, 10464);
-    FDBHeader.WriteChangesState = stored.WriteChangesState;
+    const std::uint8_t mark = kWriteChangesInProgress;
+    FDatabaseFile.WriteBuffer(&mark, sizeof mark, FOffsetToDBHeader + kWriteChangesStateOffset, 10462);
+    FDatabaseFile.FlushFileBuffers();
   } catch (const EQDBException&) {
-    // Unknown: the mark stays, and the next commit leaves the file marked for repair.
+    // The commit's failure is the one to report; the mark is in the file's cache.
   }
 }
 
+bool TQDBDiskPageManager::CanPlayBackHere(std::int32_t SessionID) const {
+  if (!MultiUser() && HasOtherSessionsAddedPages(SessionID)) return false;
+  return !AnySharedPageInUse();
+}
+
+void TQDBDiskPageManager::ReloadAfterPlayBack() {
+  ReadDBHeader();
+  const bool suppress = FDatabaseFreeSpaceManager && FDatabaseFreeSpaceManager->SuppressDBHeaderErrors();
+  FDatabaseFreeSpaceManager = std::make_unique<TQDBDatabaseFreeSpaceManager>(*this);
+  FDatabaseFreeSpaceManager->SetSuppressDBHeaderErrors(suppress);
+  DropUnusedSharedPages();
+}
+
+void TQDBDiskPageManager::PlayBackUnfinishedCommit() {
+  const std::string& fileName = FDatabaseFile.FileName();
+  if (TQDBUnplacedFile::IsUnplaced(fileName)) return;
+  TQDBRollbackJournal::TContent journal;
+  if (!TQDBRollbackJournal::Read(fileName, journal)) return;
+  TQDBDBHeader stored;
+  ReadRecord<kDBHeaderSize>(stored, FOffsetToDBHeader, 10459, 10464);
+  const bool writable = FDatabaseFile.AccessMode() == amReadWrite;
+  if (stored.WriteChangesState != kWriteChangesInProgress || journal.State != stored.State ||
+      journal.HeaderOffset != FOffsetToDBHeader) {
+    if (writable) TQDBRollbackJournal::Remove(fileName);
+    return;
+  }
+  if (!writable)
+    throw EQDBException(OwnErrorCode::HotJournalNotWritable,
+                        "Database file '%s' holds a commit that was cut off; only a program that may write "
+                        "the file can undo it",
+                        {fileName});
+  TQDBRollbackJournal::PlayBack(FDatabaseFile, journal);
+  TQDBRollbackJournal::Remove(fileName);
+  if (FDatabaseFreeSpaceManager) {
+    ReloadAfterPlayBack();
+  } else {
+    ReadDBHeader();
+  }
+}
+
+void TQDBDiskPageManager::PlayBackDeadCommit() {
+  if (!MultiUser() || FCommitting || !FDatabaseFile.IsOpened()) return;
+  std::uint8_t mark = 0;
+  if (!FDatabaseFile.ReadWholeBuffer(&mark, 1, FOffsetToDBHeader + kWriteChangesStateOffset) ||
+      mark != kWriteChangesInProgress)
+    return;
+  // Held by a commit that runs now: the mark is its own.
+  if (!LockDBHeader()) return;
+  TByteLockScope locked(&TQDBDiskPageManager::UnlockDBHeader, *this);
+  RefreshDBHeader();
+}
+
+// What a failed sync may have dropped, the commit's play-back writes again; the mark
+// in memory makes a commit without a journal leave the file marked.
 void TQDBDiskPageManager::SyncFile() {
   try {
     FDatabaseFile.FlushFileBuffers();
   } catch (const EQDBException&) {
     FDamaged = true;
     FDBHeader.WriteChangesState = kWriteChangesInProgress;
-    try {
-      const std::uint8_t mark = kWriteChangesInProgress;
-      FDatabaseFile.WriteBuffer(&mark, sizeof mark, FOffsetToDBHeader + kWriteChangesStateOffset, 10462);
-      FDatabaseFile.FlushFileBuffers();
-    } catch (const EQDBException&) {
-      // The sync's failure is the one to report; the mark is in the file's cache.
-    }
     throw;
   }
 }

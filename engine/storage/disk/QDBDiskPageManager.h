@@ -11,15 +11,18 @@
 //   mark 1 (WriteChangesState 1), sync, the pages, sync, mark 2 (State + 1,
 //   WriteChangesState 2), sync
 //
-// so that a commit cut off by a crash or a power cut leaves mark 1 on disk and the
-// next open anywhere reports that the file needs repair, and a commit that returned
-// reopens clean. Once the mark says so, no later commit clears it: only a repair,
-// which copies the data into a new file, does. The one exception is this object's
-// own commit that failed part way in a single-user file: its session keeps what is
-// left to write, and when it applies its changes again, the commit is completed and
-// the file marked consistent, provided no other commit of this object is left
-// unfinished. A failed sync always leaves the mark: the system may have dropped data
-// it could not write.
+// with the originals of what the commit overwrites synced into the rollback journal
+// beside the file before mark 1 (see QDBRollbackJournal.h). A commit cut off by a
+// crash or a power cut leaves mark 1 on disk and a journal that puts the file back
+// at the last returned commit: the next opener plays it back, and so does a process
+// sharing the file when it meets the mark before it loads a table's state or reads
+// the header. A program that knows nothing of the journal sees mark 1 and reports
+// that the file needs repair; a file with mark 1 and no journal that fits keeps the
+// mark for good, as no later commit clears it, only a repair. A commit that fails in this process is played back at
+// once: the failure changed nothing, and the session must cancel its changes before
+// it commits again. When the play-back fails too, the commit's outcome is unknown
+// (30614): the file keeps its mark, and its journal, for the next opener. A failed
+// sync is never retried: the play-back writes every original again and syncs them.
 //
 // In a file shared between processes, the free-space maps and the header are written
 // directly, outside every session, under the header lock. In a file this process holds
@@ -30,6 +33,7 @@
 // cache's pages reach the file only when their session commits.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +47,7 @@
 #include "engine/storage/cache/QDBPageManager.h"
 #include "engine/storage/disk/QDBDiskTablePagesCacheManager.h"
 #include "engine/storage/disk/QDBPassword.h"
+#include "engine/storage/disk/QDBRollbackJournal.h"
 
 namespace qdb {
 
@@ -68,7 +73,9 @@ public:
   // when the header stays locked, 10470 for a file without the signature, 20237 for
   // damaged header records, for a file too short for the pages its header counts and
   // for a page size that does not fit the pages in the file, 30445 for a wrong
-  // password. A failure leaves the file open for CloseDatabase.
+  // password, 30615 when the file carries a commit cut off that its journal would undo
+  // but the opener may not write the file. A failure leaves the file open for
+  // CloseDatabase.
   // With TakeCutFile (an open to repair the file) a file too short for its pages is
   // opened all the same: the pages it lacks read as unreadable ones.
   void SetTakeCutFile(bool Value) { FTakeCutFile = Value; }
@@ -76,6 +83,7 @@ public:
                     bool& RepairNeeded, bool Exclusive, bool& MultiUser);
   // Closes the file, drops every cached page and forgets the free-space manager. A
   // failure of the system's close is not reported: the commits have synced the file.
+  // The journal goes when this process held the file alone and left it consistent.
   void CloseDatabase();
 
   // Cuts the free pages behind the last used page, under the header lock.
@@ -131,17 +139,21 @@ public:
                     bool SynchronizeAllowed) override;
   void RemovePage(std::int32_t SessionID, std::int32_t PageNo) override;
   // Commits the session's pages between the header marks; a session without pending
-  // pages leaves the header alone, unless its last commit failed part way: then this
-  // completes it. 20213 when the header stays locked, 30379 when a sync fails.
+  // pages leaves the header alone. 20213 when the header stays locked; a failure of a
+  // write or a sync raises its own error once the commit is played back, or 30614
+  // when it cannot be; 30616 for a session whose last commit failed and was not
+  // cancelled since.
   void ApplyChanges(std::int32_t SessionID) override;
   // Called inside a session's commit once its pages are in the file and synced: the
   // pages it changes in the session go into the same commit, after them.
   void SetCommitCompletion(std::function<void(std::int32_t SessionID)> Completion) {
     FCommitCompletion = std::move(Completion);
   }
-  // A session whose commit failed part way gives up the rest of it: the file keeps the
-  // part already written, and with it the repair mark.
   void CancelChanges(std::int32_t SessionID) override;
+  // In a file shared between processes: when the header on disk carries mark 1 and no
+  // commit holds the header lock, the commit was cut off with its process, and its
+  // journal is played back here (30615 when this process may not write the file).
+  void PlayBackDeadCommit();
   // The file's TotalPageCount, read under one try of the header lock (20236).
   std::int32_t GetPageCount() override;
 
@@ -206,15 +218,33 @@ private:
   const std::uint8_t* EncryptPageData(TQDBPage& Page);
   void CommitBetweenMarks(TQDBSessionPageInfo& Session);
   void CompleteCommit(TQDBSessionPageInfo& Session);
-  void TakeStoredMark();
+  // Journals the originals the commit is known to overwrite, in one sync.
+  void JournalKnownOriginals(const TQDBSessionPageInfo& Session);
+  void JournalMapPagesOf(std::int32_t PageNo);
+  // Puts the file back as it was before the session's failed commit and raises
+  // Failure, or 30614 with its text when that cannot be done.
+  [[noreturn]] void RollBackFailedCommit(TQDBSessionPageInfo& Session, bool DamagedBefore,
+                                         const std::exception_ptr& Failure, const std::string& FailureText);
+  // Whether this process may write the commit's originals back at once: no other of
+  // its sessions has taken pages the maps reloaded from disk would not know, and no
+  // cached page is in use, so none is left with what the play-back undid.
+  bool CanPlayBackHere(std::int32_t SessionID) const;
+  void LeaveMarkAfterFailure();
+  // After a play-back: the header and the maps are read again, the cache forgotten.
+  void ReloadAfterPlayBack();
+  // Under the header lock: the header on disk carries mark 1 and the State of the
+  // journal beside the file, so the journal's commit was cut off; its originals go
+  // back. A journal that does not fit is stale and goes when the file can be written.
+  void PlayBackUnfinishedCommit();
+  bool IsRolledBack(std::int32_t SessionID) const;
   // Syncs the file. When the sync fails, no later commit of this object may mark the
   // file consistent, and the repair mark is put on the header once more: the failed
   // sync may have dropped the one written before.
   void SyncFile();
-  bool IsCommitUnfinished(std::int32_t SessionID) const;
 
   std::unique_ptr<TQDBDatabaseFreeSpaceManager> FDatabaseFreeSpaceManager;
   TQDBDatabaseFile FDatabaseFile;
+  TQDBRollbackJournal FJournal{FDatabaseFile};
   TQDBDBHeader FDBHeader;
   TQDBCryptoHeader FCryptoHeader;
   TQDBPassword FPassword;
@@ -227,9 +257,11 @@ private:
   // The file may hold part of a commit that will never be completed, or data that a
   // failed sync dropped: no later commit of this object may mark it consistent.
   bool FDamaged = false;
-  // The sessions whose commit failed after mark 1 reached the file, in a single-user
-  // file: the mark is theirs, and each completes its commit when it applies again.
-  std::vector<std::int32_t> FUnfinishedCommits;
+  // The sessions whose commit failed once it could change the file: they cancel their
+  // changes before they commit again.
+  std::vector<std::int32_t> FRolledBackSessions;
+  // A commit of this object runs: the mark 1 on disk is its own.
+  bool FCommitting = false;
   std::function<void(std::int32_t)> FCommitCompletion;
   TQDBDiskTablePagesCacheManager FTablePagesCacheManager;
   std::int64_t FOffsetToDBHeader = 0;

@@ -330,23 +330,16 @@ void TQDBDiskDatabaseData::ReloadSharedTableList(TQDBTableListFile& List) {
   if (MultiUser()) List.Load();
 }
 
+// A failed commit left nothing of the change in the file, or left it to the journal
+// to undo: the change is cancelled either way.
 void TQDBDiskDatabaseData::CommitSystemSession() {
   TQDBDatabaseLock lock(*this);
   try {
     PageManager()->ApplyChanges(kSystemSessionID);
   } catch (...) {
-    // Every page of the change is in the file: what failed is a sync or the header's
-    // mark after them, which leaves the file asking for repair at its next open. The
-    // change stands, as the file holds it.
-    if (SystemChangeWritten()) return;
     CancelSystemSession();
     throw;
   }
-}
-
-bool TQDBDiskDatabaseData::SystemChangeWritten() const {
-  const TQDBSessionPageInfo* pending = PageManager()->FindSession(kSystemSessionID);
-  return pending == nullptr || (pending->DirtyPages.Count() == 0 && pending->RemovedPageNumbers.ItemCount() == 0);
 }
 
 void TQDBDiskDatabaseData::CancelSystemSession() noexcept {

@@ -81,11 +81,10 @@ public:
   void RenameTableInList(const std::string& TableName, const std::string& NewTableName);
   // Removes TableName and gives ReplacingName its name in one saved change.
   void ReplaceTableInList(const std::string& TableName, const std::string& ReplacingName);
-  // Commits the system session's pages. A commit that fails before every page of the
-  // change reached the file throws the session's pages away and reads the table list
-  // again from the file, so that it names only what the file holds, and raises; one
-  // that fails after (a sync, the header's mark) leaves the whole change in a file
-  // that asks for repair at its next open, and returns as the change stands. A change
+  // Commits the system session's pages. A commit that fails throws the session's pages
+  // away and reads the table list again from the file, so that it names only what the
+  // file holds, and raises: the failed commit was played back, or is left to its
+  // journal to undo at the next open (30614). A change
   // whose pages come in more than one commit makes the one that names it in the
   // catalogue last.
   void CommitSystemSession();
@@ -131,8 +130,6 @@ private:
   // The lock manager for a connection's commit or rollback; nil for the system
   // sessions and while the file is closed.
   TQDBDatabaseTableLockManager* SessionLockManager(std::int32_t SessionID) const;
-  // No page of the system session's change is left to write.
-  bool SystemChangeWritten() const;
   // Runs Change on the table list and saves it in the system session, whose pages are
   // thrown away when either fails.
   template <class Change>

@@ -278,6 +278,9 @@ void TQDBDiskTableData::SaveMostUpdated(std::int32_t SessionID) {
 void TQDBDiskTableData::LoadMostUpdated(std::int32_t SessionID) {
   TQDBDatabaseLock lock(FDatabaseData);
   if (!FTableMostUpdatedFile || !FRecordManager) throw EQDBException(20176, "Pointer is nil");
+  // A writer that died in its commit left pages of it in the file: they go back
+  // before any of them is read as the table's state.
+  if (IsSharedFile()) Database().DiskPageManager()->PlayBackDeadCommit();
   const std::vector<std::uint8_t> bytes = FTableMostUpdatedFile->ReadContent(SessionID, true);
   const std::int32_t size = std::int32_t(bytes.size());
   // The stored count must be this table's: a count that is only smaller would leave

@@ -217,6 +217,7 @@ std::int64_t TQDBDatabaseFile::Size() {
 
 void TQDBDatabaseFile::SetSize(std::int64_t NewSize) {
   CheckOpened("SetSize");
+  if (FWriteGuard != nullptr) FWriteGuard->BeforeResize(NewSize);
   Seek(NewSize, 30372);
   const plat::TSysResult result = WithReopen([&] { return FHandle.SetSize(NewSize); });
   if (!result.Ok())
@@ -267,6 +268,7 @@ void TQDBDatabaseFile::ReadBuffer(void* Buffer, std::int64_t Count, std::int64_t
 void TQDBDatabaseFile::WriteBuffer(const void* Buffer, std::int64_t Count, std::int64_t Position,
                                    std::int32_t ErrorCode) {
   CheckOpened("WriteBuffer");
+  if (FWriteGuard != nullptr) FWriteGuard->BeforeWrite(Position, Count);
   Seek(Position, ErrorCode);
   const plat::TSysResult result = WithReopen([&] {
     std::int64_t done = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/foundation/types/QDBEnums.h"
+#include "engine/storage/file/QDBFileWriteGuard.h"
 #include "platform/os/ByteLockTable.h"
 #include "platform/os/FileHandle.h"
 #include "platform/os/SysResult.h"
@@ -57,6 +58,8 @@ public:
   bool ReadWholeBuffer(void* Buffer, std::int64_t Count, std::int64_t Position);
   // Writes every one of Count bytes at Position or raises ErrorCode.
   void WriteBuffer(const void* Buffer, std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode);
+  // While Guard is set (nil: none), it is asked before every write and change of size.
+  void SetWriteGuard(TQDBFileWriteGuard* Guard) { FWriteGuard = Guard; }
   // Brings the written data to the disk, one try (30379 on failure).
   void FlushFileBuffers();
   // Brings the file's entry in its folder to the disk, so that a new file keeps its
@@ -124,6 +127,7 @@ private:
   plat::TFileHandle FHandle;
   bool FIsOpened = false;
   bool FWasCriticalError = false;
+  TQDBFileWriteGuard* FWriteGuard = nullptr;
   std::int64_t FPosition = 0;
   // The byte locks of a handle that was lost and not yet re-established.
   std::vector<plat::TByteRange> FLocksToRetake;

@@ -1,10 +1,9 @@
 // A process killed at a chosen write while it commits a row through the local cursor:
 // a child inserts rows (every other one with a photo larger than a page), one commit
 // each, and reports each row's key once its commit returned. Reopened, the file is
-// clean when the child died before the commit's mark 1 or after its mark 2, and asks
-// for repair otherwise; read directly, or opened for repair and copied into a new file
-// with its indexes, the table's indexes agree with its rows and it holds every
-// reported row.
+// clean, the cut-off commit played back from its journal; read directly, or opened
+// for repair and copied into a new file with its indexes, the table's indexes agree
+// with its rows and it holds every reported row.
 
 #include <gtest/gtest.h>
 
@@ -84,17 +83,15 @@ TEST_F(DatabaseFileCrashTest, AKilledCommitLosesNoReportedRow) {
   const ChildRun full = RunChild(Path, -1, kRows);
   ASSERT_EQ(full.CommitEnds.size(), std::size_t(kRows));
   const LastCommit commit = LastCommitOf(full, kRows);
-  const std::vector<std::size_t>& marks = commit.HeaderWrites;
-  ASSERT_GE(marks.size(), 2u);
+  ASSERT_GE(commit.HeaderWrites.size(), 2u);
   for (std::size_t pauseAt = commit.First; pauseAt <= commit.Last + 1; ++pauseAt) {
     SCOPED_TRACE("killed before write " + std::to_string(pauseAt));
     std::ofstream(Path, std::ios::binary | std::ios::trunc) << fresh;
     const ChildRun run = RunChild(Path, int(pauseAt), kRows + 1);
     ASSERT_TRUE(run.Paused);
-    const bool clean = pauseAt <= marks[marks.size() - 2] || pauseAt > marks.back();
-    bool repairNeeded = false;
+    bool repairNeeded = true;
     const std::vector<Row> rows = RowsAfterRepair(repairNeeded);
-    EXPECT_EQ(repairNeeded, !clean);
+    EXPECT_FALSE(repairNeeded);
     for (std::size_t number = 1; number <= run.CommitEnds.size(); ++number)
       EXPECT_TRUE(std::find(rows.begin(), rows.end(), Dish(std::int64_t(number))) != rows.end()) << number;
     EXPECT_EQ(ListCount(), 2u);

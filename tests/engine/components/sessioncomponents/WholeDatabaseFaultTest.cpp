@@ -35,6 +35,7 @@
 #include "tests/support/CallPauser.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/PowerCutRecorder.h"
+#include "tests/support/SeededSample.h"
 
 namespace qdb::test {
 namespace {
@@ -75,18 +76,10 @@ const Operation& OperationNamed(const std::string& Name) {
   throw std::invalid_argument(Name);
 }
 
-// Every item when the variable asks for all (0), else as many as it says, or Default,
-// in a seeded choice: each run of a fault is a whole operation, and a clean run makes
-// hundreds of calls.
+// Each run of a fault is a whole operation, and a clean run makes hundreds of calls.
 template <class T>
 std::vector<T> Sample(std::vector<T> All, const char* Variable, int Default) {
-  const char* asked = std::getenv(Variable);
-  const int wanted = asked != nullptr ? std::atoi(asked) : Default;
-  if (wanted <= 0 || std::size_t(wanted) >= All.size()) return All;
-  std::mt19937 random(26);
-  std::shuffle(All.begin(), All.end(), random);
-  All.resize(std::size_t(wanted));
-  return All;
+  return SeededSample(std::move(All), Variable, Default, 26);
 }
 
 std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.rfind('/')); }

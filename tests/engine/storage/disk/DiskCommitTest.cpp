@@ -1,13 +1,13 @@
-// Commits of a database file: the order of writes and syncs that makes a cut-off
-// commit detectable, failed syncs and writes, and the repair mark that no later commit
-// may clear but a completed retry of this process's own, with real processes killed in
-// the middle of a commit.
+// Commits of a database file: the order of journal writes, writes and syncs that makes
+// a cut-off commit undoable, failed syncs and writes undone at once or left to the
+// next opener, and real processes killed in the middle of a commit.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <limits>
 #include <iostream>
@@ -69,7 +69,7 @@ QDB_CHILD_SCENARIO(CommitPages) {
   for (int i = 0; i < kPageCount; ++i) pages[i] = kFirstPage + i;
   ChangePages(manager, pages, args.at(1)[0]);
   std::optional<PauseBeforeWrite> pause;
-  if (args.size() > 2) pause.emplace(1 + std::stoi(args[2]));  // mark 1, then the pages
+  if (args.size() > 2) pause.emplace(2 + std::stoi(args[2]));  // the journal, mark 1, then the pages
   manager.ApplyChanges(0);
   std::cout << "committed" << std::endl;
   std::string line;
@@ -86,6 +86,7 @@ protected:
     ASSERT_EQ(pages.back(), kFirstPage + kPageCount - 1);
     ASSERT_EQ(StoredHeader(path).TotalPageCount, 14);
     start = FileBytes(path);
+    startState = StoredHeader(path).State;
   }
 
   // Puts the file back as SetUp left it and opens it again, single-user.
@@ -112,18 +113,22 @@ protected:
   TQDBDiskPageManager manager;
   std::vector<std::int32_t> pages;
   std::string start;
+  std::int32_t startState = 0;
 };
 
-TEST_F(DiskCommitTest, OneChangedPageCostsItsWriteTwoMarksAndThreeSyncs) {
+// The originals of the page and the header reach the journal, synced, before mark 1.
+TEST_F(DiskCommitTest, OneChangedPageCostsItsOriginalItsWriteTwoMarksAndFourSyncs) {
   ChangePages(manager, {pages[3]}, 'b');
   const std::int32_t stateBefore = StoredHeader(path).State;
   CallLog log;
   manager.ApplyChanges(0);
   // In a file this process holds alone the header in memory is the stored one: the
-  // commit does not read it first.
-  EXPECT_EQ(log.Log, (std::vector<std::string>{At(0), "sync", At(PageOffset(pages[3])), "sync", At(0), "sync"}));
-  EXPECT_EQ(log.Calls(Call::PWrite), 3);
-  EXPECT_EQ(log.Calls(Call::FDataSync), 3);
+  // commit reads only the originals it keeps.
+  EXPECT_EQ(log.Log, (std::vector<std::string>{"read@0", "read@" + std::to_string(PageOffset(pages[3])),
+                                                "journal-write@0", "journal-sync", At(0), "sync",
+                                                At(PageOffset(pages[3])), "sync", At(0), "sync"}));
+  EXPECT_EQ(log.Calls(Call::FDataSync), 4);
+  EXPECT_EQ(log.Calls(Call::FSync), 0);  // the journal's name was synced by the first commit
 
   const TQDBDBHeader header = StoredHeader(path);
   EXPECT_EQ(header.State, stateBefore + 1);
@@ -215,65 +220,110 @@ TEST_F(DiskCommitTest, NewFileAndItsFolderAreSyncedAndNewMapsPrecedeTheHeader) {
 }
 
 // A failed sync may have dropped what it could not write, and a second one would
-// answer success for it: the commit fails at once, and the repair mark goes to the file
-// once more, as the failed sync may have lost the first.
-TEST_F(DiskCommitTest, AFailedSyncFailsTheCommitAndTheFileKeepsItsRepairMark) {
-  for (int sync = 1; sync <= 3; ++sync)
-    for (int error : {EIO, ENOSPC})
-      for (bool persistent : {false, true}) {
-        SCOPED_TRACE("sync " + std::to_string(sync) + ", " + std::strerror(error) +
-                     (persistent ? ", for good" : ", once"));
-        Restart();
-        ChangePages(manager, {pages[3], pages[4]}, 'b');
-        {
-          CallLog log;
-          PassCalls(log, Call::FDataSync, sync - 1);
-          if (persistent)
-            FailFromNowOn(log, Call::FDataSync, error);
-          else
-            log.Fail(Call::FDataSync, error);
-          EXPECT_QDB_ERROR(manager.ApplyChanges(0), 30379,
-                           "Cannot flush file buffers for file: '" + path + "'. ErrorCode:" + std::to_string(error) +
-                               ". ErrorMessage: " + std::strerror(error) + " - Native error: 30379");
-          auto failed = log.Log.begin();
-          for (int i = 0; i < sync; ++i) failed = std::find(failed + (i > 0), log.Log.end(), "sync");
-          EXPECT_EQ(std::vector<std::string>(failed, log.Log.end()),
-                    (std::vector<std::string>{"sync", At(kWriteChangesStateOffset), "sync"}));
-        }
-        EXPECT_TRUE(ReopensNeedingRepair());
-
-        ChangePages(manager, {pages[5]}, 'c');
-        manager.ApplyChanges(0);
-        EXPECT_EQ(StoredFills(), "aaabbcaaaa");
-        EXPECT_TRUE(ReopensNeedingRepair());
+// answer success for it: the commit fails at once. Its originals go back and are
+// synced; the file is as before, clean, and the session commits again once it has
+// cancelled its changes. When the faults stay, the play-back fails too: the commit's
+// outcome is unknown (30614), and the next opener plays the journal back.
+TEST_F(DiskCommitTest, ACommitThatFailsAtASyncOrAWriteLeavesTheFileAsBefore) {
+  struct TCase {
+    Call Kind;
+    int Passed;  // calls of the kind let through first
+    int Error;
+    bool Persistent;
+  };
+  std::vector<TCase> cases;
+  for (int error : {EIO, ENOSPC})
+    for (bool persistent : {false, true}) {
+      for (int sync = 0; sync < 4; ++sync) cases.push_back({Call::FDataSync, sync, error, persistent});
+      for (int write = 0; write < 5; ++write) cases.push_back({Call::PWrite, write, error, persistent});
+    }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Kind == Call::PWrite ? "write " : "sync ") + std::to_string(c.Passed + 1) + ", " +
+                 std::strerror(c.Error) + (c.Persistent ? ", for good" : ", once"));
+    Restart();
+    ChangePages(manager, {pages[3], pages[4]}, 'b');
+    std::int32_t code = 0;
+    {
+      FileFaults faults;
+      PassCalls(faults, c.Kind, c.Passed);
+      if (c.Persistent) {
+        FailFromNowOn(faults, c.Kind, c.Error);
+      } else {
+        // The file layer tries a failed write once more.
+        for (int i = 0; i < (c.Kind == Call::PWrite ? 2 : 1); ++i) faults.Fail(c.Kind, c.Error);
       }
+      code = Raised([&] { manager.ApplyChanges(0); }).NativeError;
+    }
+    // The journal's own failures (its write, its sync) come before any change; a
+    // failure that stays fails the play-back too.
+    const bool undone = !c.Persistent || c.Passed == 0;
+    if (undone) {
+      EXPECT_NE(code, 30614);
+      EXPECT_EQ(StoredFills(), "aaaaaaaaaa");
+      EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesDone);
+      EXPECT_FALSE(ReopensNeedingRepair());
+    } else {
+      EXPECT_EQ(code, 30614);
+    }
+    // A failure of the journal itself keeps the session's changes for another try;
+    // any later one leaves the session to cancel them.
+    if (c.Passed > 0) {
+      EXPECT_QDB_ERROR(manager.ApplyChanges(0), 30616,
+                       "Cannot commit changes: the last commit of this session failed. Cancel the changes and make "
+                       "them again - Native error: 30616");
+    }
+    manager.CancelChanges(0);
+    if (!undone) {
+      // Only the next opener can undo it: this process may have written part of it.
+      manager.CloseDatabase();
+      ASSERT_FALSE(OpenDisk(manager, path));
+      EXPECT_EQ(StoredFills(), "aaaaaaaaaa");
+      EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    }
+    ChangePages(manager, {pages[5]}, 'c');
+    manager.ApplyChanges(0);
+    EXPECT_EQ(StoredFills(), "aaaaacaaaa");
+    EXPECT_FALSE(ReopensNeedingRepair());
+    manager.CloseDatabase();
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    OpenDisk(manager, path);
+  }
 }
 
 // Every write of a commit that changes two pages and releases six, the last release
-// cutting a step off the file's end, fails for good in turn. Once the fault is gone the
-// session applies its changes again: the commit is completed, and the file reopens
-// clean with the released pages free.
-TEST_F(DiskCommitTest, ACommitThatFailedAtAnyWriteIsCompletedWhenAppliedAgain) {
+// cutting a step off the file's end, fails in turn, once. The commit is played back:
+// the released pages are in use again and the file has its old size; once the session
+// has made its changes again, they commit and the file reopens clean with the released
+// pages free.
+TEST_F(DiskCommitTest, ACommitThatFailedAtAnyWriteIsUndoneAndMadeAgain) {
   const std::vector<std::int32_t> released(pages.begin() + 4, pages.end());
+  const auto change = [&] {
+    ChangePages(manager, {pages[0], pages[1]}, 'b');
+    for (std::int32_t pageNo : released) manager.RemovePage(0, pageNo);
+  };
   int failedCommits = 0;
   for (int writes = 0;; ++writes) {
     SCOPED_TRACE("writes let through: " + std::to_string(writes));
     Restart();
-    ChangePages(manager, {pages[0], pages[1]}, 'b');
-    for (std::int32_t pageNo : released) manager.RemovePage(0, pageNo);
+    change();
     bool failed = false;
     {
       FileFaults faults;
       PassCalls(faults, Call::PWrite, writes);
-      FailFromNowOn(faults, Call::PWrite, writes % 2 == 0 ? EIO : ENOSPC);
+      faults.Fail(Call::PWrite, writes % 2 == 0 ? EIO : ENOSPC);
+      faults.Fail(Call::PWrite, writes % 2 == 0 ? EIO : ENOSPC);
       try {
         manager.ApplyChanges(0);
-      } catch (const EQDBException&) {
+      } catch (const EQDBException& Failure) {
+        EXPECT_NE(Failure.NativeError, 30614) << Failure.what();
         failed = true;
       }
     }
     if (!failed) break;
     ++failedCommits;
+    EXPECT_EQ(FileBytes(path), start);
+    manager.CancelChanges(0);
+    change();
     ASSERT_NO_THROW(manager.ApplyChanges(0));
     manager.CloseDatabase();
 
@@ -281,6 +331,7 @@ TEST_F(DiskCommitTest, ACommitThatFailedAtAnyWriteIsCompletedWhenAppliedAgain) {
     EXPECT_FALSE(OpenDisk(reopened, path));
     EXPECT_EQ(reopened.DBHeader().TotalPageCount, 6);
     EXPECT_EQ(reopened.DBHeader().LastUsedPageNo, pages[3]);
+    EXPECT_EQ(reopened.DBHeader().State, startState + 1);
     EXPECT_EQ(FileBytes(path).size(), std::size_t(kDefaultOffsetToFirstPage + 6 * kPageSize));
     std::string fills;
     for (int i = 0; i < 4; ++i) fills += FirstDataByte(reopened, pages[i]);
@@ -288,43 +339,12 @@ TEST_F(DiskCommitTest, ACommitThatFailedAtAnyWriteIsCompletedWhenAppliedAgain) {
     for (int i = 0; i < kPageCount; ++i)
       EXPECT_EQ(reopened.FreeSpaceManager()->GetPageUsageFromPFS(pages[i]), i < 4) << pages[i];
   }
-  EXPECT_GE(failedCommits, 13);  // mark 1, six releases, the cut's header, two pages, two maps, mark 2
+  EXPECT_GE(failedCommits, 14);  // the journal, mark 1, six releases, the cut's header, two pages, two maps, mark 2
 }
 
-// Commits of other sessions leave the mark while a session's commit is half written;
-// the last of them to complete clears it, unless one was given up.
-TEST_F(DiskCommitTest, TheMarkStaysUntilEveryHalfWrittenCommitIsCompleted) {
-  Restart();
-  const auto failAfterFirstPage = [&](char Fill) {
-    ChangePages(manager, {pages[0], pages[1]}, Fill, 0);
-    FileFaults faults;
-    PassCalls(faults, Call::PWrite, 2);  // mark 1 and the first page
-    FailFromNowOn(faults, Call::PWrite, EIO);
-    EXPECT_QDB_ERROR(manager.ApplyChanges(0), 10469,
-                     "Cannot Write to file: '" + path + "' Position = " + std::to_string(PageOffset(pages[1])) +
-                         ", Count = 512, FilePosition = " + std::to_string(PageOffset(pages[1])) +
-                         ", FileSize = " + std::to_string(start.size()) +
-                         ", ErrorCode:5. ErrorMessage: Input/output error - Native error: 10469");
-  };
-  failAfterFirstPage('b');
-  ChangePages(manager, {pages[5]}, 'c', 1);
-  manager.ApplyChanges(1);
-  EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesInProgress);
-  manager.ApplyChanges(0);
-  EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesDone);
-  EXPECT_EQ(StoredFills(), "bbaaacaaaa");
-
-  failAfterFirstPage('d');
-  manager.CancelChanges(0);
-  ChangePages(manager, {pages[5]}, 'e', 1);
-  manager.ApplyChanges(1);
-  ChangePages(manager, {pages[6]}, 'f', 0);
-  manager.ApplyChanges(0);
-  EXPECT_EQ(StoredFills(), "dbaaaefaaa");
-  EXPECT_TRUE(ReopensNeedingRepair());
-}
-
-TEST_F(DiskCommitTest, AFailedCommitKeepsTheRepairMarkForEveryLaterCommit) {
+// A failed commit of one session in a file shared between processes is undone under
+// the header lock it holds: the other process's commits find the file clean.
+TEST_F(DiskCommitTest, AFailedCommitInASharedFileLeavesItCleanForTheOthers) {
   manager.CloseDatabase();
   OpenDisk(manager, path, "", true);
   TQDBDiskPageManager other;
@@ -333,45 +353,55 @@ TEST_F(DiskCommitTest, AFailedCommitKeepsTheRepairMarkForEveryLaterCommit) {
   ChangePages(manager, {pages[0], pages[1]}, 'b');
   {
     FileFaults faults;
-    faults.Limit(Call::PWrite, std::size_t(1) << 30);  // mark 1 goes through
-    faults.Fail(Call::PWrite, EIO);                     // the first page fails, and its retry
+    PassCalls(faults, Call::PWrite, 2);  // the journal and mark 1 go through
+    faults.Fail(Call::PWrite, EIO);      // the first page fails, and its retry
     faults.Fail(Call::PWrite, EIO);
     EXPECT_EQ(Raised([&] { manager.ApplyChanges(0); }).NativeError, 10469);
   }
-  EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesInProgress);
+  EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesDone);
 
   ChangePages(other, {pages[5]}, 'c');
-  other.ApplyChanges(0);  // finds the mark under the header lock
-  EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesInProgress);
-  manager.ApplyChanges(0);  // the failed commit's pages, once more
-  EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesInProgress);
-  EXPECT_EQ(StoredFills(), "bbaaacaaaa");
-  EXPECT_TRUE(ReopensNeedingRepair());
+  other.ApplyChanges(0);
+  EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesDone);
+  manager.CancelChanges(0);
+  ChangePages(manager, {pages[0]}, 'd');
+  manager.ApplyChanges(0);
+  EXPECT_EQ(StoredFills(), "daaaacaaaa");
+  EXPECT_FALSE(ReopensNeedingRepair());
 }
 
-TEST_F(DiskCommitTest, AProcessKilledInTheMiddleOfItsCommitLeavesTheFileNeedingRepair) {
-  manager.CloseDatabase();
-  OpenDisk(manager, path, "", true);  // keeps running while the other process dies
+// The commit of a process killed part way is undone by whoever meets it first: a
+// process that keeps running on the file, at its next look at the header, or the next
+// opener.
+TEST_F(DiskCommitTest, AProcessKilledInTheMiddleOfItsCommitIsUndoneByTheNextToMeetIt) {
+  for (bool runningFirst : {true, false}) {
+    SCOPED_TRACE(runningFirst ? "the running process meets it" : "an opener meets it");
+    Restart();
+    manager.CloseDatabase();
+    OpenDisk(manager, path, "", true);  // keeps running while the other process dies
 
-  ChildProcess dying = ChildProcess::Start("CommitPages", {path, "b", "4"});
-  ASSERT_EQ(dying.ReadLine(), "paused");
-  dying.Kill(SIGKILL);
-  EXPECT_EQ(dying.Wait(), 128 + SIGKILL);
-  EXPECT_EQ(StoredFills(), "bbbbaaaaaa");  // 4 of its 10 pages reached the file
-  EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesInProgress);
-  EXPECT_TRUE(ReopensNeedingRepair());
+    ChildProcess dying = ChildProcess::Start("CommitPages", {path, "b", "3"});
+    ASSERT_EQ(dying.ReadLine(), "paused");
+    dying.Kill(SIGKILL);
+    EXPECT_EQ(dying.Wait(), 128 + SIGKILL);
+    EXPECT_EQ(StoredFills(), "bbbaaaaaaa");  // 3 of its 10 pages reached the file
+    EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesInProgress);
 
-  // Later commits, of the process that kept running and of a new one, succeed and
-  // keep the mark.
-  ChangePages(manager, {pages[9]}, 'c');
-  manager.ApplyChanges(0);
-  EXPECT_TRUE(ReopensNeedingRepair());
-  ChildProcess later = ChildProcess::Start("CommitPages", {path, "d"});
-  ASSERT_EQ(later.ReadLine(), "committed");
-  later.WriteLine("end");
-  EXPECT_EQ(later.Wait(), 0);
-  EXPECT_EQ(StoredFills(), "dddddddddd");
-  EXPECT_TRUE(ReopensNeedingRepair());
+    if (runningFirst) {
+      EXPECT_EQ(manager.GetPageCount(), 14);  // reads the header under its lock
+      EXPECT_EQ(StoredFills(), "aaaaaaaaaa");
+    }
+    EXPECT_FALSE(ReopensNeedingRepair());
+    EXPECT_EQ(StoredFills(), "aaaaaaaaaa");
+    ChangePages(manager, {pages[9]}, 'c');
+    manager.ApplyChanges(0);
+    ChildProcess later = ChildProcess::Start("CommitPages", {path, "d"});
+    ASSERT_EQ(later.ReadLine(), "committed");
+    later.WriteLine("end");
+    EXPECT_EQ(later.Wait(), 0);
+    EXPECT_EQ(StoredFills(), "dddddddddd");
+    EXPECT_FALSE(ReopensNeedingRepair());
+  }
 }
 
 TEST_F(DiskCommitTest, AProcessKilledAfterItsCommitLeavesTheFileClean) {

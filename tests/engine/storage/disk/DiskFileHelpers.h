@@ -119,16 +119,25 @@ inline char FirstDataByte(TQDBDiskPageManager& Manager, std::int32_t PageNo, std
 // "sync" (a file's data), "folder-sync".
 class CallLog : public FileFaults {
 public:
+  int Open(const char* Path, int Flags, mode_t Mode) override {
+    const int descriptor = FileFaults::Open(Path, Flags, Mode);
+    const std::string path(Path);
+    if (descriptor >= 0 && path.size() > 8 && path.compare(path.size() - 8, 8, "-journal") == 0)
+      FJournals.push_back(descriptor);
+    else
+      std::erase(FJournals, descriptor);
+    return descriptor;
+  }
   ssize_t PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset) override {
-    Log.push_back("read@" + std::to_string(Offset));
+    Log.push_back(Prefix(Descriptor) + "read@" + std::to_string(Offset));
     return FileFaults::PRead(Descriptor, Buffer, Count, Offset);
   }
   ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
-    Log.push_back("write@" + std::to_string(Offset));
+    Log.push_back(Prefix(Descriptor) + "write@" + std::to_string(Offset));
     return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
   }
   int FDataSync(int Descriptor) override {
-    Log.push_back("sync");
+    Log.push_back(Prefix(Descriptor) + "sync");
     return FileFaults::FDataSync(Descriptor);
   }
   int FSync(int Descriptor) override {
@@ -136,7 +145,15 @@ public:
     return FileFaults::FSync(Descriptor);
   }
 
+  // The calls on the database file as "read@N", "write@N", "sync"; on the rollback
+  // journal the same with "journal-" before them.
   std::vector<std::string> Log;
+
+private:
+  std::string Prefix(int Descriptor) const {
+    return std::find(FJournals.begin(), FJournals.end(), Descriptor) != FJournals.end() ? "journal-" : "";
+  }
+  std::vector<int> FJournals;
 };
 
 }  // namespace qdb::test

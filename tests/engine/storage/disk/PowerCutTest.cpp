@@ -1,17 +1,14 @@
-// Power cuts in the middle of commits. The writes, size changes and syncs of a few
-// commits are recorded; every prefix of them, and every prefix whose last write is torn
-// in half, is laid onto a copy of the file as it was before them, as a power cut can
-// leave the file. Whatever the cut, the file opens; a file whose last commit returned
-// reopens clean with that commit's pages; any other reopens needing repair or clean
-// with the pages of one whole commit, never with the pages of two mixed.
-//
-// A write is on the disk at the latest when the next sync returns, so a prefix can be
-// what a cut anywhere before that sync leaves: the commits that returned by then count
-// as returned.
+// Power cuts in the middle of commits. The file calls of a few commits are recorded,
+// those on the rollback journal and the folder included; after every call, the folder
+// is rebuilt as a power cut can leave it: what was not synced lost, or the last write
+// torn at a 512-byte boundary, or some unsynced writes on the disk and the last torn.
+// Whatever the cut, the file opens clean, its journal played back, with the pages of
+// the last commit that returned or of the one in flight, whole, never two mixed.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -20,37 +17,13 @@
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
+#include "tests/support/PowerCutRecorder.h"
 #include "tests/support/TempDir.h"
 
 namespace qdb::test {
 namespace {
 
 constexpr std::int32_t kPageSize = 512;
-
-// One change of the file as the system received it.
-struct TFileChange {
-  enum TKind { Write, Size, Sync } Kind;
-  std::int64_t Offset;  // of a write; the new size of a size change
-  std::string Bytes;    // of a write
-};
-
-class RecordFileChanges : public FileFaults {
-public:
-  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
-    Changes.push_back({TFileChange::Write, Offset, std::string(static_cast<const char*>(Buffer), Count)});
-    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
-  }
-  int FTruncate(int Descriptor, off_t Length) override {
-    Changes.push_back({TFileChange::Size, Length, {}});
-    return FileFaults::FTruncate(Descriptor, Length);
-  }
-  int FDataSync(int Descriptor) override {
-    Changes.push_back({TFileChange::Sync, 0, {}});
-    return FileFaults::FDataSync(Descriptor);
-  }
-
-  std::vector<TFileChange> Changes;
-};
 
 // The pages of the file after a commit: the data pages with their fill, and the pages
 // released so far, which must be free.
@@ -72,51 +45,25 @@ protected:
     manager.CreateAndOpenDatabase(path, {}, kPageSize, 8);
     for (std::int32_t pageNo : CommitNewPages(manager, 10, 'a')) expected[0].Fills[pageNo] = 'a';  // pages 2 to 11
     manager.CloseDatabase();
-    before = FileBytes(path);
     OpenDisk(manager, path);
   }
 
-  // Runs Work and applies session 0's changes; the changes in between form a commit.
+  // Runs Work and applies session 0's changes; the calls in between form a commit.
   template <class Work>
-  void Commit(RecordFileChanges& Recorder, Work work, TCommitPages Pages) {
+  void Commit(PowerCutRecorder& Recorder, Work work, TCommitPages Pages) {
     work();
-    const std::size_t begin = Recorder.Changes.size();
+    const std::size_t begin = Recorder.Calls();
     manager.ApplyChanges(0);
-    spans.push_back({begin, Recorder.Changes.size()});
+    spans.push_back({begin, Recorder.Calls()});
     expected.push_back(std::move(Pages));
   }
 
-  // The file as a cut after the first Count changes leaves it, the last write torn in
-  // half when Torn.
-  std::string FileAfter(const std::vector<TFileChange>& Changes, std::size_t Count, bool Torn) const {
-    std::string bytes = before;
-    for (std::size_t i = 0; i < Count; ++i) {
-      const TFileChange& change = Changes[i];
-      if (change.Kind == TFileChange::Size) bytes.resize(std::size_t(change.Offset), '\0');
-      if (change.Kind != TFileChange::Write) continue;
-      const std::size_t size = Torn && i + 1 == Count ? change.Bytes.size() / 2 : change.Bytes.size();
-      if (bytes.size() < std::size_t(change.Offset) + size) bytes.resize(std::size_t(change.Offset) + size, '\0');
-      bytes.replace(std::size_t(change.Offset), size, change.Bytes, 0, size);
-    }
-    return bytes;
+  // The commits that returned before a cut after Calls calls, and those begun.
+  std::size_t CommitsReturned(std::size_t Calls) const {
+    return std::size_t(std::count_if(spans.begin(), spans.end(), [&](const TCommitSpan& Span) { return Span.Returned <= Calls; }));
   }
-
-  // The commits that may have returned before a cut that kept the first Count changes:
-  // the cut can lie anywhere before the next sync.
-  std::size_t CommitsReturned(const std::vector<TFileChange>& Changes, std::size_t Count) const {
-    std::size_t nextSync = Count;
-    while (nextSync < Changes.size() && Changes[nextSync].Kind != TFileChange::Sync) ++nextSync;
-    return std::size_t(std::count_if(spans.begin(), spans.end(),
-                                     [&](const TCommitSpan& Span) { return Span.Returned <= nextSync; }));
-  }
-
-  // Whether the last change kept lies between the mark 1 and the return of a commit
-  // that cannot have returned before the cut: only then may the file need repair.
-  bool WithinAnUnreturnedCommit(const std::vector<TFileChange>& Changes, std::size_t Count) const {
-    const std::size_t returned = CommitsReturned(Changes, Count);
-    for (std::size_t k = 0; k < spans.size(); ++k)
-      if (spans[k].Begin < Count && Count <= spans[k].Returned) return k >= returned;
-    return false;
+  std::size_t CommitsBegun(std::size_t Calls) const {
+    return std::size_t(std::count_if(spans.begin(), spans.end(), [&](const TCommitSpan& Span) { return Span.Begin < Calls; }));
   }
 
   void ExpectPagesOf(TQDBDiskPageManager& Opened, const TCommitPages& Pages) {
@@ -129,17 +76,18 @@ protected:
   }
 
   TempDir dir;
+  TempDir cutDir;
   std::string path = dir.File("book.qdb");
   TQDBDiskPageManager manager;
-  std::string before;
   std::vector<TCommitPages> expected = {{}};
   std::vector<TCommitSpan> spans;
 };
 
-TEST_F(PowerCutTest, ACutFileReopensCleanOnlyWithTheWholeCommitThatReturnedLast) {
-  std::vector<TFileChange> changes;
+TEST_F(PowerCutTest, ACutFileReopensCleanWithTheLastReturnedCommitOrTheOneInFlightWhole) {
+  std::vector<std::map<std::string, std::string>> images;
+  std::vector<std::size_t> imageCalls;
   {
-    RecordFileChanges recorder;
+    PowerCutRecorder recorder(dir.Path());
     // Five pages change.
     TCommitPages pages = expected.back();
     for (std::int32_t pageNo = 2; pageNo <= 6; ++pageNo) pages.Fills[pageNo] = 'b';
@@ -177,34 +125,30 @@ TEST_F(PowerCutTest, ACutFileReopensCleanOnlyWithTheWholeCommitThatReturnedLast)
           for (std::int32_t pageNo = 8; pageNo <= 14; ++pageNo) manager.RemovePage(0, pageNo);
         },
         pages);
-    changes = recorder.Changes;
+    using Cut = PowerCutRecorder::Cut;
+    for (std::size_t calls = 0; calls <= recorder.Calls(); ++calls)
+      for (Cut cut : {Cut::Dropped, Cut::Torn, Cut::Subset}) {
+        images.push_back(recorder.FilesAfterCut(calls, cut, unsigned(calls)));
+        imageCalls.push_back(calls);
+      }
   }
   ASSERT_EQ(StoredHeader(path).TotalPageCount, 14);  // the cut took 8 of 22 pages
 
   const std::int32_t stateBefore = StoredHeader(path).State - 3;
-  const std::string cutPath = dir.File("cut.qdb");
-  int clean = 0, repairNeeded = 0;
-  for (std::size_t count = 0; count <= changes.size(); ++count)
-    for (bool torn : {false, true}) {
-      if (torn && (count == 0 || changes[count - 1].Kind != TFileChange::Write)) continue;
-      SCOPED_TRACE("changes kept: " + std::to_string(count) + (torn ? ", the last torn" : ""));
-      WriteFileBytes(cutPath, FileAfter(changes, count, torn));
-      TQDBDiskPageManager opened;
-      bool needsRepair = false;
-      ASSERT_NO_THROW(needsRepair = OpenDisk(opened, cutPath));
-      if (needsRepair) {
-        ++repairNeeded;
-        EXPECT_TRUE(WithinAnUnreturnedCommit(changes, count));
-        continue;
-      }
-      ++clean;
-      const std::size_t commit = std::size_t(opened.DBHeader().State - stateBefore);
-      ASSERT_LE(commit, 3u);
-      EXPECT_GE(commit, CommitsReturned(changes, count));
-      ExpectPagesOf(opened, expected[commit]);
-    }
-  EXPECT_GT(clean, 0);
-  EXPECT_GT(repairNeeded, 0);
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const std::size_t calls = imageCalls[i];
+    SCOPED_TRACE("calls kept: " + std::to_string(calls) + ", cut kind " + std::to_string(i % 3));
+    for (const std::string& name : cutDir.Entries()) std::filesystem::remove(cutDir.File(name));
+    for (const auto& [name, bytes] : images[i]) WriteFileBytes(cutDir.File(name), bytes);
+    TQDBDiskPageManager opened;
+    bool needsRepair = true;
+    ASSERT_NO_THROW(needsRepair = OpenDisk(opened, cutDir.File("book.qdb")));
+    EXPECT_FALSE(needsRepair);
+    const std::size_t commit = std::size_t(opened.DBHeader().State - stateBefore);
+    ASSERT_GE(commit, CommitsReturned(calls));
+    ASSERT_LE(commit, CommitsBegun(calls));
+    ExpectPagesOf(opened, expected[commit]);
+  }
 }
 
 }  // namespace

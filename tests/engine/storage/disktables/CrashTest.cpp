@@ -1,9 +1,10 @@
 // A process killed at a chosen write while it commits a new row: a child inserts
 // rows (every other one with a large photo), one commit each, and reports each row
-// once its commit returned. Reopened, the file is clean when the child died before
-// the commit's mark 1 or after its mark 2, and asks for repair otherwise; read
-// directly or repaired by copying into a new file, the table holds every reported
-// row with its photo, and its index agrees with its rows. A child that rewrites the
+// once its commit returned. Reopened, the file is clean, its journal played back: the
+// table holds every reported row with its photo and at most the row in flight, whole,
+// and its index agrees with its rows. So it is for a process that reads the table
+// beside the child in a shared file and keeps running after its death: its next read
+// undoes the cut-off commit, and it never sees a row of it. A child that rewrites the
 // photos of every row in one transaction and is killed inside its commit leaves each
 // row with its old photo or its new one, every photo readable.
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "tests/engine/storage/disktables/DiskFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/WriteReporter.h"
@@ -35,11 +37,12 @@ using TPhotoOf = std::string (*)(int);
 // Runs Work(session, cursor on Dishes) in a process of its own on the file, pausing
 // before write PauseAt.
 template <class Work>
-int WithDishes(const std::vector<std::string>& args, Work work) {
+int WithDishes(const std::vector<std::string>& args, Work work, bool MultiUser = false) {
   RegisteredServices services;
   TQDBDiskDatabaseData database;
   database.SetDatabaseName(args.at(0));
   TestSession session;
+  session.MultiUser = MultiUser;
   session.Connect(database);
   int result = 0;
   {
@@ -64,6 +67,24 @@ int InsertDishes(const std::vector<std::string>& args, TPhotoOf PhotoOf) {
 }
 
 QDB_CHILD_SCENARIO(InsertDishes) { return InsertDishes(args, DishPhoto); }
+
+// Inserts rows 1 to Count into Dishes of a file shared with the parent, each under the
+// table's write lock, as a cursor takes it.
+QDB_CHILD_SCENARIO(InsertSharedDishes) {
+  return WithDishes(
+      args,
+      [&](TestSession&, TestCursor& dishes) {
+        auto& table = DiskFixture::Table(dishes);
+        for (int number = 1; number <= std::stoi(args.at(2)); ++number) {
+          if (!table.LockTable(dishes.SessionID(), ltRW, kReadLockTryCount, 20, false)) return 3;
+          if (!DiskFixture::AddDish(dishes, DishTitle(number), DishPhoto(number))) return 2;
+          table.UnlockTable(dishes.SessionID(), ltRW, false);
+          std::cout << "committed " << number << std::endl;
+        }
+        return 0;
+      },
+      true);
+}
 QDB_CHILD_SCENARIO(InsertBigDishes) { return InsertDishes(args, BigDishPhoto); }
 
 // Photos of every size class: values that share pages with others, and values of
@@ -98,6 +119,9 @@ protected:
   // The child inserts rows with the photos of Scenario, one commit each, and is killed
   // before each write of its last commit in turn (and once after it).
   void KillAtEachWriteOfTheLastCommit(const std::string& Scenario, TPhotoOf PhotoOf);
+  // The rows are the Reported ones, or those and the next one, whole.
+  static void ExpectReportedRowsAndAtMostTheOneInFlight(const std::vector<Dish>& Rows, std::size_t Reported,
+                                                        TPhotoOf PhotoOf);
 };
 
 TEST_F(CrashTest, AKilledCommitLosesNoReportedRow) { KillAtEachWriteOfTheLastCommit("InsertDishes", DishPhoto); }
@@ -146,26 +170,58 @@ void CrashTest::KillAtEachWriteOfTheLastCommit(const std::string& Scenario, TPho
   const std::string fresh = FileBytes(Path);
   const ChildRun full = RunChild(Path, -1, kRows);
   ASSERT_EQ(full.CommitEnds.size(), std::size_t(kRows));
-  // The writes of the last insert, and where the header marks of its commit lie among
-  // them: the header sits at the start of the file and is written as pages are taken
-  // too, but the commit's mark 1 and mark 2 are its last two writes of it.
+  // The writes of the last insert, the journal's among them.
   const std::size_t first = full.CommitEnds[kRows - 2] + 1, last = full.CommitEnds[kRows - 1];
-  std::vector<std::size_t> marks;
-  for (std::size_t write = first; write <= last; ++write)
-    if (full.Writes[write - 1] == 0) marks.push_back(write);
-  ASSERT_GE(marks.size(), 2u);
   for (std::size_t pauseAt = first; pauseAt <= last + 1; ++pauseAt) {
     SCOPED_TRACE("killed before write " + std::to_string(pauseAt));
     WriteFileBytes(Path, fresh);
     const ChildRun run = RunChild(Path, int(pauseAt), kRows + 1);
     ASSERT_TRUE(run.Paused);
-    const bool clean = pauseAt <= marks[marks.size() - 2] || pauseAt > marks.back();
     const std::vector<Dish> rows = DishesAfterRepair(*this);
-    EXPECT_EQ(Session.RepairNeeded, !clean);
-    for (std::size_t number = 1; number <= run.CommitEnds.size(); ++number) {
-      const Dish reported{DishTitle(int(number)), PhotoOf(int(number))};
-      EXPECT_TRUE(std::find(rows.begin(), rows.end(), reported) != rows.end()) << reported.Title;
-    }
+    EXPECT_FALSE(Session.RepairNeeded);
+    ExpectReportedRowsAndAtMostTheOneInFlight(rows, run.CommitEnds.size(), PhotoOf);
+    DisconnectAll();
+  }
+}
+
+void CrashTest::ExpectReportedRowsAndAtMostTheOneInFlight(const std::vector<Dish>& Rows, std::size_t Reported,
+                                                          TPhotoOf PhotoOf) {
+  std::vector<Dish> expected;
+  for (std::size_t number = 1; number <= Reported; ++number)
+    expected.push_back({DishTitle(int(number)), PhotoOf(int(number))});
+  std::vector<Dish> withInFlight = expected;
+  withInFlight.push_back({DishTitle(int(Reported) + 1), PhotoOf(int(Reported) + 1)});
+  EXPECT_TRUE(Rows == expected || Rows == withInFlight) << Rows.size() << " rows after " << Reported << " reported";
+}
+
+TEST_F(CrashTest, AReaderBesideAKilledWriterNeverSeesARowOfItsCutOffCommit) {
+  constexpr int kRows = 3;
+  Session.MultiUser = true;
+  Connect(Session);
+  CreateDishes(Session);
+  DisconnectAll();
+  const std::string fresh = FileBytes(Path);
+  const ChildRun full = RunReportingChild("InsertSharedDishes", Path, -1, kRows);
+  ASSERT_EQ(full.CommitEnds.size(), std::size_t(kRows));
+  const std::size_t first = full.CommitEnds[kRows - 2] + 1, last = full.CommitEnds[kRows - 1];
+  for (std::size_t pauseAt = first; pauseAt <= last; ++pauseAt) {
+    SCOPED_TRACE("killed before write " + std::to_string(pauseAt));
+    WriteFileBytes(Path, fresh);
+    Connect(Session);
+    TestCursor& reader = Open(Session);
+    EXPECT_TRUE(StoredDishes(reader).empty());
+    const ChildRun run = RunReportingChild("InsertSharedDishes", Path, int(pauseAt), kRows);
+    ASSERT_TRUE(run.Paused);
+    ExpectReportedRowsAndAtMostTheOneInFlight(StoredDishes(reader), run.CommitEnds.size(), DishPhoto);
+    EXPECT_EQ(StoredHeader(Path).WriteChangesState, kWriteChangesDone);
+    const std::vector<Dish> seen = StoredDishes(reader);
+    DisconnectAll();
+    TestSession later;
+    Connect(later);
+    EXPECT_FALSE(later.RepairNeeded);
+    EXPECT_EQ(StoredDishes(Open(later)), seen);
+    Cursors.clear();
+    Disconnect(later);
     DisconnectAll();
   }
 }

@@ -2,7 +2,9 @@
 // A change of a database file run against a disk that fails from each of its calls of
 // one kind on: counted once on a healthy disk, then run again on a fresh file for each
 // call, that call and every later one failing with the error. A change that raises
-// must name the error's cause.
+// must name the error's cause. A commit whose outcome is unknown (30614: its play-back
+// failed too) is settled by the next opener: the check then runs on the file opened
+// again.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,7 @@ inline void RunOnFailingDisk(FileFaults::Call Kind, int Error, const std::string
     DiskFixture f;
     Prepare(f);
     bool failed = false;
+    bool unknown = false;
     {
       FileFaults faults;
       faults.FailFrom(Kind, Error, failing, calls + 2);
@@ -43,10 +46,12 @@ inline void RunOnFailingDisk(FileFaults::Call Kind, int Error, const std::string
         Change(f);
       } catch (const EQDBException& e) {
         failed = true;
+        unknown = e.NativeError == 30614;
         EXPECT_NE(e.Message().find(std::strerror(Error)), std::string::npos) << e.Message();
       }
       Settle(f);
     }
+    if (unknown) f.Reopen();
     Check(f, failed);
   }
 }

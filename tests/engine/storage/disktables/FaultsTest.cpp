@@ -120,8 +120,9 @@ TEST_P(FaultsTest, EveryCommittedRowSurvivesAFailingChange) {
 
 // A creation whose commit fails at any write from its first mark on: the table's own
 // pages go first, and the list names it in a commit of its own. A creation that raises
-// leaves the list without it, in memory and in the file, and the name free; one that
-// returns leaves it listed and usable.
+// leaves the list without it, in memory and in the file, and the name free (a commit
+// whose outcome is unknown, in the file once it is opened again); one that returns
+// leaves it listed and usable.
 TEST(TableListFaultsTest, ACreationRaisesExactlyWhenTheListDoesNotNameTheTable) {
   std::vector<std::string> log;
   {
@@ -131,20 +132,22 @@ TEST(TableListFaultsTest, ACreationRaisesExactlyWhenTheListDoesNotNameTheTable) 
     f.CreateDishes(f.Session, "Menus");
     log = calls.Log;
   }
-  // The first commit begins with mark 1: the header write followed by a sync.
+  // The first commit begins with mark 1: the header write followed by a sync. The
+  // journal's writes count as writes too.
   int writes = 0, mark1 = 0;
   for (std::size_t i = 0; i < log.size(); ++i) {
-    if (log[i].rfind("write@", 0) != 0) continue;
+    if (log[i].find("write@") == std::string::npos) continue;
     ++writes;
     if (mark1 == 0 && log[i] == "write@0" && i + 1 < log.size() && log[i + 1] == "sync") mark1 = writes;
   }
   ASSERT_GT(mark1, 0);
   bool sawFailure = false, sawSuccess = false;
-  for (int failing = mark1; failing <= writes; ++failing) {
+  for (int failing = mark1; failing <= writes + 1; ++failing) {
     SCOPED_TRACE("write " + std::to_string(failing));
     DiskFixture f;
     f.Connect(f.Session);
     bool failed = false;
+    std::int32_t code = 0;
     {
       FileFaults faults;
       for (int passing = 1; passing < failing; ++passing)
@@ -152,15 +155,19 @@ TEST(TableListFaultsTest, ACreationRaisesExactlyWhenTheListDoesNotNameTheTable) 
       for (int bad = failing; bad <= writes + 2; ++bad) faults.Fail(Call::PWrite, ENOSPC);
       try {
         f.CreateDishes(f.Session, "Menus");
-      } catch (const EQDBException&) {
+      } catch (const EQDBException& Failure) {
         failed = true;
+        code = Failure.NativeError;
       }
     }
     (failed ? sawFailure : sawSuccess) = true;
     const std::string listed = failed ? "" : "Menus\n";
     plat::TStringList names;
-    f.Database->GetTablesList(names);
-    EXPECT_EQ(names.Text(), listed) << "the open database";
+    // A commit whose outcome is unknown (30614) is settled by the next opener.
+    if (code != 30614) {
+      f.Database->GetTablesList(names);
+      EXPECT_EQ(names.Text(), listed) << "the open database";
+    }
     f.Reopen();
     names.Clear();
     f.Database->GetTablesList(names);

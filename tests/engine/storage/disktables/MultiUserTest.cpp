@@ -482,7 +482,8 @@ TEST_F(MultiUserTest, WritersAtOnceLoseNoUpdateAndSeeEachOthersRows) {
 }
 
 // A cached page is used without a file access while the table's state, read from the
-// first page of its counters, is unchanged; after another process's commit each cached
+// first page of its counters, is unchanged; the header's mark byte is read with it, to
+// meet a commit cut off with its process. After another process's commit each cached
 // page is compared with the file once.
 TEST_F(MultiUserTest, CachedPagesAreComparedOnlyAfterAnotherProcessCommits) {
   Connect(Session);
@@ -502,7 +503,10 @@ TEST_F(MultiUserTest, CachedPagesAreComparedOnlyAfterAnotherProcessCommits) {
     EXPECT_EQ(Titles(dishes), before);
     const std::map<off_t, int> states = unchanged.ReadsOf(kStateWord);
     ASSERT_EQ(states.size(), 1u) << "one State word read for every read";
-    EXPECT_EQ(states.begin()->second, int(unchanged.Reads.size())) << "and nothing else";
+    const std::map<off_t, int> marks = unchanged.ReadsOf(1);
+    ASSERT_EQ(marks.size(), 1u) << "the header's mark byte read with the table's state";
+    EXPECT_EQ(marks.begin()->first, kWriteChangesStateOffset);
+    EXPECT_EQ(states.begin()->second + marks.begin()->second, int(unchanged.Reads.size())) << "and nothing else";
     counters = states.begin()->first;
   }
 
@@ -518,8 +522,9 @@ TEST_F(MultiUserTest, CachedPagesAreComparedOnlyAfterAnotherProcessCommits) {
 }
 
 // A writer killed inside its commit takes its locks with it: this process's reads and
-// writes end at once, and the file, opened again, asks for repair.
-TEST_F(MultiUserTest, AWriterKilledInsideItsCommitLeavesTheOthersGoingAndTheFileAskingForRepair) {
+// writes end at once, the first of them undoes the cut-off commit, and the file,
+// opened again, is clean without it.
+TEST_F(MultiUserTest, AWriterKilledInsideItsCommitLeavesTheOthersGoingAndTheFileCleanWithoutIt) {
   ChildProcess writer = OpenDishesBesideAnotherProcess();
   TestCursor& dishes = *Cursors.front();
   ASSERT_EQ(Ask(writer, "insert Borscht"), "ok");
@@ -541,7 +546,8 @@ TEST_F(MultiUserTest, AWriterKilledInsideItsCommitLeavesTheOthersGoingAndTheFile
   }
   DisconnectAll();
   Connect(Session);
-  EXPECT_TRUE(Session.RepairNeeded);
+  EXPECT_FALSE(Session.RepairNeeded);
+  EXPECT_EQ(Titles(Open(Session)), std::vector<std::string>{"Borscht"});
 }
 
 // A read waits for ltS a bounded number of tries while another session posts: each

@@ -1,0 +1,202 @@
+#include "engine/storage/disk/QDBRollbackJournal.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/memory/QDBOwnErrorCodes.h"
+#include "engine/foundation/streams/LittleEndian.h"
+#include "engine/foundation/streams/QDBCRC32.h"
+#include "platform/os/FileSystemCalls.h"
+#include "platform/os/FolderSync.h"
+#include "platform/os/OSError.h"
+#include "platform/os/Random.h"
+
+namespace qdb {
+
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'D', 'B', 'J', 'R', 'N', 'L', '1'};
+constexpr std::size_t kHeadSize = 40;
+constexpr std::size_t kHeadCRCOffset = 36;
+constexpr std::size_t kImageHeadSize = 16;
+// No page or header record comes near it: a length above it is damage.
+constexpr std::uint32_t kMaxImageLength = 1u << 30;
+
+std::uint32_t ImageCRC(std::uint32_t Salt, const std::uint8_t* Head, const std::uint8_t* Bytes, std::uint32_t Length) {
+  std::uint8_t salt[4];
+  PutLittleEndian(salt, Salt);
+  std::uint32_t crc = CalcCRC32(0, salt, sizeof salt);
+  crc = CalcCRC32(crc, Head, 12);
+  return CalcCRC32(crc, Bytes, std::int32_t(Length));
+}
+
+bool ReadAll(plat::TFileHandle& Handle, void* Buffer, std::int64_t Count, std::int64_t Offset) {
+  std::int64_t done = 0;
+  return Handle.ReadAt(Buffer, Count, Offset, done).Ok() && done == Count;
+}
+
+}  // namespace
+
+std::string TQDBRollbackJournal::NameFor(const std::string& DatabaseFileName) { return DatabaseFileName + "-journal"; }
+
+bool TQDBRollbackJournal::Read(const std::string& DatabaseFileName, TContent& Content) {
+  plat::TFileHandle handle;
+  if (!handle.Open(NameFor(DatabaseFileName), plat::TFileAccess::Read, plat::TFileCreation::OpenExisting).Ok())
+    return false;
+  std::uint8_t head[kHeadSize];
+  if (!ReadAll(handle, head, kHeadSize, 0) || std::memcmp(head, kMagic, sizeof kMagic) != 0 ||
+      CalcCRC32(0, head, kHeadCRCOffset) != GetLittleEndian<std::uint32_t>(head + kHeadCRCOffset))
+    return false;
+  const std::uint32_t salt = GetLittleEndian<std::uint32_t>(head + 8);
+  Content = TContent();
+  Content.State = GetLittleEndian<std::int32_t>(head + 12);
+  Content.FileSize = GetLittleEndian<std::int64_t>(head + 16);
+  Content.HeaderOffset = GetLittleEndian<std::int64_t>(head + 24);
+  std::int64_t at = kHeadSize;
+  for (;;) {
+    std::uint8_t imageHead[kImageHeadSize];
+    if (!ReadAll(handle, imageHead, kImageHeadSize, at)) break;
+    TImage image;
+    image.Offset = GetLittleEndian<std::int64_t>(imageHead);
+    const std::uint32_t length = GetLittleEndian<std::uint32_t>(imageHead + 8);
+    if (image.Offset < 0 || length == 0 || length > kMaxImageLength) break;
+    image.Bytes.resize(length);
+    if (!ReadAll(handle, image.Bytes.data(), length, at + std::int64_t(kImageHeadSize)) ||
+        ImageCRC(salt, imageHead, image.Bytes.data(), length) != GetLittleEndian<std::uint32_t>(imageHead + 12))
+      break;
+    at += std::int64_t(kImageHeadSize) + length;
+    Content.Images.push_back(std::move(image));
+  }
+  return true;
+}
+
+void TQDBRollbackJournal::PlayBack(TQDBDatabaseFile& File, const TContent& Content) {
+  for (const TImage& image : Content.Images)
+    File.WriteBuffer(image.Bytes.data(), std::int64_t(image.Bytes.size()), image.Offset, 10469);
+  File.SetSize(Content.FileSize);
+  File.FlushFileBuffers();
+}
+
+void TQDBRollbackJournal::Remove(const std::string& DatabaseFileName) {
+  plat::FileSystemCalls().Unlink(NameFor(DatabaseFileName).c_str());
+}
+
+void TQDBRollbackJournal::RaiseJournalError(const char* Operation, int ErrorCode, const std::string& Message) const {
+  throw EQDBException(OwnErrorCode::JournalFailed, "Cannot %s the rollback journal '%s'. ErrorCode:%d. ErrorMessage: %s",
+                      {std::string(Operation), FName, ErrorCode, Message});
+}
+
+void TQDBRollbackJournal::Begin(std::int32_t State, std::int64_t HeaderOffset) {
+  FName = NameFor(LFile.FileName());
+  plat::TFileSystemCalls& calls = plat::FileSystemCalls();
+  bool created = true;
+  int descriptor = calls.Open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (descriptor < 0 && errno == EEXIST) {
+    created = false;
+    descriptor = calls.Open(FName.c_str(), O_RDWR | O_CLOEXEC, 0);
+  }
+  if (descriptor < 0) {
+    const int error = errno;
+    RaiseJournalError("open", error, plat::SysErrorMessage(error));
+  }
+  FHandle = plat::TFileHandle(descriptor);
+  if (created) FNameDurable = false;
+  FContent = TContent();
+  FContent.State = State;
+  FContent.HeaderOffset = HeaderOffset;
+  FContent.FileSize = LFile.Size();
+  FCovered.clear();
+  FWritten = 0;
+  plat::RandomBytes(&FSalt, sizeof FSalt);
+  FPending.assign(kHeadSize, 0);
+  std::memcpy(FPending.data(), kMagic, sizeof kMagic);
+  PutLittleEndian(FPending.data() + 8, FSalt);
+  PutLittleEndian(FPending.data() + 12, State);
+  PutLittleEndian(FPending.data() + 16, FContent.FileSize);
+  PutLittleEndian(FPending.data() + 24, HeaderOffset);
+  PutLittleEndian(FPending.data() + kHeadCRCOffset, CalcCRC32(0, FPending.data(), kHeadCRCOffset));
+}
+
+void TQDBRollbackJournal::End() {
+  // What the journal holds was synced, or the commit failed: a failed close loses nothing.
+  (void)FHandle.Close();
+  FPending.clear();
+  FCovered.clear();
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> TQDBRollbackJournal::Cover(std::int64_t Start, std::int64_t End) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> gaps;
+  if (Start >= End) return gaps;
+  // The first covered range that may touch [Start, End).
+  auto it = FCovered.upper_bound(Start);
+  if (it != FCovered.begin() && std::prev(it)->second >= Start) --it;
+  std::int64_t at = Start;
+  std::int64_t mergedStart = Start;
+  std::int64_t mergedEnd = End;
+  while (it != FCovered.end() && it->first <= End) {
+    if (it->first > at) gaps.emplace_back(at, it->first);
+    at = std::max(at, it->second);
+    mergedStart = std::min(mergedStart, it->first);
+    mergedEnd = std::max(mergedEnd, it->second);
+    it = FCovered.erase(it);
+  }
+  if (at < End) gaps.emplace_back(at, End);
+  FCovered.emplace(mergedStart, mergedEnd);
+  return gaps;
+}
+
+void TQDBRollbackJournal::Skip(std::int64_t Offset, std::int64_t Count) { Cover(Offset, Offset + Count); }
+
+void TQDBRollbackJournal::Keep(std::int64_t Offset, std::int64_t Count) {
+  for (const auto& [start, end] : Cover(Offset, std::min(Offset + Count, FContent.FileSize))) {
+    TImage image;
+    image.Offset = start;
+    image.Bytes.resize(std::size_t(end - start));
+    LFile.ReadBuffer(image.Bytes.data(), end - start, start, 10468);
+    AppendImage(image);
+    FContent.Images.push_back(std::move(image));
+  }
+}
+
+void TQDBRollbackJournal::AppendImage(const TImage& Image) {
+  const std::size_t at = FPending.size();
+  FPending.resize(at + kImageHeadSize + Image.Bytes.size());
+  std::uint8_t* head = FPending.data() + at;
+  const auto length = std::uint32_t(Image.Bytes.size());
+  PutLittleEndian(head, Image.Offset);
+  PutLittleEndian(head + 8, length);
+  PutLittleEndian(head + 12, ImageCRC(FSalt, head, Image.Bytes.data(), length));
+  std::memcpy(head + kImageHeadSize, Image.Bytes.data(), Image.Bytes.size());
+}
+
+void TQDBRollbackJournal::Sync() {
+  if (FPending.empty()) return;
+  std::int64_t done = 0;
+  plat::TSysResult result = FHandle.WriteAt(FPending.data(), std::int64_t(FPending.size()), FWritten, done);
+  if (!result.Ok()) RaiseJournalError("write", result.ErrorCode(), result.ErrorMessage());
+  result = FHandle.Flush();
+  if (!result.Ok()) RaiseJournalError("sync", result.ErrorCode(), result.ErrorMessage());
+  if (!FNameDurable) {
+    result = plat::SyncFolderOf(FName);
+    if (!result.Ok()) RaiseJournalError("sync the folder of", result.ErrorCode(), result.ErrorMessage());
+    FNameDurable = true;
+  }
+  FWritten += done;
+  FPending.clear();
+}
+
+void TQDBRollbackJournal::BeforeWrite(std::int64_t Position, std::int64_t Count) {
+  Keep(Position, Count);
+  Sync();
+}
+
+void TQDBRollbackJournal::BeforeResize(std::int64_t NewSize) {
+  Keep(NewSize, FContent.FileSize - NewSize);
+  Sync();
+}
+
+}  // namespace qdb

@@ -1,0 +1,98 @@
+#pragma once
+// TQDBRollbackJournal: the file beside a database file ("<file>-journal") that makes a
+// commit undoable after a crash or a power cut. Before a commit overwrites a byte of the
+// file that held data, the journal holds the original of its range, synced; it holds
+// also the file's size and the header's commit counter (State) before the commit. A
+// commit cut off leaves mark 1 in the header with that State: whoever meets it next
+// writes the originals back and cuts the file to its old size (PlayBack), which leaves
+// the file as the last returned commit left it. A commit that returns advances State,
+// which makes its journal stale: such a journal is never played.
+//
+// Stored form, little-endian: a 40-byte head ("QDBJRNL1", a salt drawn per commit,
+// State, the old size, the header's offset, a reserved word, the CRC of the 36 bytes
+// before it), then the images: offset (8), length (4), the CRC of salt, offset, length
+// and bytes (4), the bytes. Reading stops at the first image whose CRC fails: one cut
+// off before its sync, or an older commit's image behind this one's end, which carries
+// another salt; the file is overwritten from its start by every commit and keeps its
+// name, so its folder is synced only when the name is new to this object.
+//
+// Pages that were free before the commit are skipped: what they held was no data.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/storage/file/QDBDatabaseFile.h"
+#include "engine/storage/file/QDBFileWriteGuard.h"
+#include "platform/os/FileHandle.h"
+
+namespace qdb {
+
+class TQDBRollbackJournal final : public TQDBFileWriteGuard {
+public:
+  struct TImage {
+    std::int64_t Offset = 0;
+    std::vector<std::uint8_t> Bytes;
+  };
+  // What a journal holds: enough to put the file back as it was before the commit.
+  struct TContent {
+    std::int32_t State = 0;
+    std::int64_t FileSize = 0;
+    std::int64_t HeaderOffset = 0;
+    std::vector<TImage> Images;
+  };
+
+  // Journals the commits of File, which must stay open while a commit runs.
+  explicit TQDBRollbackJournal(TQDBDatabaseFile& File) : LFile(File) {}
+
+  static std::string NameFor(const std::string& DatabaseFileName);
+  // The journal beside the database file, when one with a sound head exists: False
+  // for none, one cut off in its head, or one that cannot be read.
+  static bool Read(const std::string& DatabaseFileName, TContent& Content);
+  // Writes the originals back, cuts File to its old size and syncs it.
+  static void PlayBack(TQDBDatabaseFile& File, const TContent& Content);
+  // Removes the journal; a failure leaves a stale one, which is never played.
+  static void Remove(const std::string& DatabaseFileName);
+
+  // Starts the journal of one commit of a file whose header at HeaderOffset carries
+  // State; the file's size is taken now. 30617 when the journal cannot be opened.
+  void Begin(std::int32_t State, std::int64_t HeaderOffset);
+  bool Active() const { return FHandle.IsOpen(); }
+  // The range needs no original: it held no data before the commit.
+  void Skip(std::int64_t Offset, std::int64_t Count);
+  // Reads the originals of the range from the file, past what is kept or skipped and
+  // below the old size.
+  void Keep(std::int64_t Offset, std::int64_t Count);
+  // Writes the originals kept since the last call and syncs the journal; nothing when
+  // there are none. 30617 when the journal cannot be written or synced.
+  void Sync();
+  // The commit's originals, as the journal holds them once synced.
+  const TContent& Content() const { return FContent; }
+  // Ends the commit's journal; the file stays for the next commit.
+  void End();
+
+  void BeforeWrite(std::int64_t Position, std::int64_t Count) override;
+  void BeforeResize(std::int64_t NewSize) override;
+
+private:
+  // The parts of [Start, End) that are neither kept nor skipped, marking them covered.
+  std::vector<std::pair<std::int64_t, std::int64_t>> Cover(std::int64_t Start, std::int64_t End);
+  void AppendImage(const TImage& Image);
+  [[noreturn]] void RaiseJournalError(const char* Operation, int ErrorCode, const std::string& Message) const;
+
+  TQDBDatabaseFile& LFile;
+  plat::TFileHandle FHandle;
+  std::string FName;
+  // The name synced into its folder by this object.
+  bool FNameDurable = false;
+  std::uint32_t FSalt = 0;
+  TContent FContent;
+  // Covered ranges, start to end, not touching one another.
+  std::map<std::int64_t, std::int64_t> FCovered;
+  // Stored bytes not yet written, and where they go.
+  std::vector<std::uint8_t> FPending;
+  std::int64_t FWritten = 0;
+};
+
+}  // namespace qdb
