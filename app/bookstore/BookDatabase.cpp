@@ -10,6 +10,7 @@
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/storage/disk/QDBRollbackJournal.h"
 #include "platform/os/FileHandle.h"
 #include "platform/os/FileSystemCalls.h"
 #include "platform/os/Random.h"
@@ -85,6 +86,13 @@ void MakeBook(const std::string& FileName, const std::string& Alias) {
   CreateBookTables(*recipes, *settings);
 }
 
+// A creation that failed inside a commit leaves the new file's rollback journal beside
+// it: both go, as nothing will open that file again.
+void DiscardNewBook(const std::string& NewBook) {
+  plat::FileSystemCalls().Unlink(NewBook.c_str());
+  plat::FileSystemCalls().Unlink(qdb::TQDBRollbackJournal::NameFor(NewBook).c_str());
+}
+
 // The user knows the book by its own name, not by the one it was made under.
 void NameTargetInMessage(plat::Exception& Error, const std::string& MadeAs, const std::string& Target) {
   std::string message = Error.Message();
@@ -104,11 +112,11 @@ bool CreateBookDatabase(const std::string& FileName) {
     const plat::TSysResult replaced = plat::ReplaceFile(newBook, FileName);
     if (!replaced.Ok()) RaiseCannotCreate(FileName, replaced);
   } catch (plat::Exception& error) {
-    plat::FileSystemCalls().Unlink(newBook.c_str());
+    DiscardNewBook(newBook);
     NameTargetInMessage(error, newBook, FileName);
     throw;
   } catch (...) {
-    plat::FileSystemCalls().Unlink(newBook.c_str());
+    DiscardNewBook(newBook);
     throw;
   }
   return FileExists(FileName);

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -174,7 +175,8 @@ TEST_F(BookFileTest, AFailedCreationLeavesTheOldBookAndNothingElse) {
             CreateBookDatabase(Path);
           } catch (const plat::Exception& e) {
             failed = true;
-            EXPECT_NE(std::string(e.what()).find("'" + Path + "'"), std::string::npos) << e.what();
+            // The book the user named, or its rollback journal ("'<book>-journal'").
+            EXPECT_NE(std::string(e.what()).find("'" + Path), std::string::npos) << e.what();
             EXPECT_EQ(std::string(e.what()).find("tmpDB"), std::string::npos) << e.what();
           }
           renamed = faults.Calls(FileFaults::Call::Rename) > 0 && call != FileFaults::Call::Rename;
@@ -229,7 +231,10 @@ TEST_F(BookFileTest, ABookOpenInAnotherWindowIsNotReplaced) {
     EXPECT_EQ(std::string(e.what()).rfind(CannotCreateBusy(Path), 0), 0u) << e.what();
   }
   EXPECT_EQ(FileBytes(Path), bytes);
-  EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"Книга.lrx"});
+  // The open book keeps its rollback journal beside it; nothing of the refused creation.
+  std::vector<std::string> entries = Dir.Entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"Книга.lrx", "Книга.lrx-journal"}));
   AddRecipe(window, "Щи");
   EXPECT_EQ(window.Recipes.RecordCount(), 2);
 }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -107,7 +108,12 @@ TEST_F(OpenedBook, SavingUnderTheSameFileByAnyNameOnlyFlushes) {
     EXPECT_TRUE(Form->DB.Connected());
     EXPECT_FALSE(Form->isModified);
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.File("")), {}), 3);
+  // The book and its two other names; the book open in the window may keep its
+  // rollback journal beside it, which is no copy.
+  std::vector<std::string> entries = Dir.Entries();
+  std::erase(entries, "book.lrx-journal");
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"book.lrx", "hard.lrx", "link.lrx"}));
 }
 
 TEST_F(OpenedBook, CancellingTheDialogSavesNothing) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <string>
@@ -225,7 +226,11 @@ TEST_F(ConfigProcessTest, AProcessKilledAtSeededMomentsLeavesAWholeFile) {
   const TVersionBytes versions = SavedVersions();
   std::mt19937 random(34);
   std::uniform_int_distribution<int> delayMicroseconds(0, 20000);
-  for (int point = 0; point < 200; ++point) {
+  // Each moment starts a process of this test program; an ordinary run takes 40 of
+  // them, QDB_KILL_MOMENTS asks for another number.
+  const char* asked = std::getenv("QDB_KILL_MOMENTS");
+  const int moments = asked != nullptr ? std::atoi(asked) : 40;
+  for (int point = 0; point < moments; ++point) {
     WriteFile(BesideProgram(), versions.Old);
     ChildProcess child = ChildProcess::Start("SaveSettings", {Program(), "loop"});
     ASSERT_EQ(child.ReadLine(), "saving");

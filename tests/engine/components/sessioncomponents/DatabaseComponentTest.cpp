@@ -225,6 +225,9 @@ protected:
     ASSERT_GE(commit.HeaderWrites.size(), 2u);
     std::ofstream(Path, std::ios::binary | std::ios::trunc) << fresh;
     ASSERT_TRUE(RunChild(Path, int(commit.HeaderWrites.back()), 3).Paused);
+    // Without its rollback journal the file is as a program that knows nothing of the
+    // journal leaves it: only a repair can settle it.
+    std::filesystem::remove(Path + "-journal");
   }
 };
 

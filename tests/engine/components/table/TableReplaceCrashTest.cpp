@@ -106,7 +106,9 @@ TEST_F(TableReplaceCrashTest, AKilledReplacementLosesNoRow) {
     repaired += repairNeeded ? 1 : 0;
     EXPECT_TRUE(outcome == "old" || outcome == "new") << outcome;
   }
-  EXPECT_GT(repaired, 0);
+  // The rollback journal undoes a cut-off commit at the next open: no kill leaves the
+  // file to the repair.
+  EXPECT_EQ(repaired, 0);
 }
 
 }  // namespace

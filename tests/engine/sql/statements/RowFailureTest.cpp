@@ -241,10 +241,17 @@ TEST_P(RowFailureOnFile, AFullDiskLeavesNothingOfTheInsert) {
       ++markedForRepair;
       continue;
     }
-    EXPECT_EQ(seen, before);
-    EXPECT_EQ(RowsOfTByIndex("ua"), seen);
-    EXPECT_EQ(RowsOfTByIndex("ik"), seen);
-    EXPECT_EQ(RowsOfTByIndex(""), seen);
+    // The disk stays full, so a commit that failed after its first write to the file
+    // cannot be undone here (30614, outcome unknown): until the file is opened again,
+    // this process shows the rows from before or the whole statement, or refuses the
+    // read (10026) where the file holds a part of it. The file opened again has its
+    // journal played back and holds none of the statement.
+    std::vector<std::string> after = before;
+    for (const char* row : {"4|40|400", "5|50|500", "6|60|600"}) after.push_back(row);
+    if (seen != std::vector<std::string>{"unreadable"}) EXPECT_TRUE(seen == before || seen == after);
+    EXPECT_EQ(RowsOfTByIndex("ua"), before);
+    EXPECT_EQ(RowsOfTByIndex("ik"), before);
+    EXPECT_EQ(RowsOfTByIndex(""), before);
   }
   EXPECT_LT(markedForRepair, writes);
   ReopenFile(&original);

@@ -157,7 +157,8 @@ TEST_P(SelectIntoOnFile, AFullDiskLeavesTheTargetAsItWas) {
   const std::regex importRefused(
       "Error importing table\\. Cannot copy data due to error: Error importing table\\. Cannot copy data due to "
       "error: Error copying table \"NEW_t2_\\{[0-9A-F-]{36}\\}\"\\. Record #[1-4] was not imported due to error: "
-      "Cannot Write to file: '" + Path + "' [^\r\n]*No space left on device - Native error: 104[0-9][0-9]"
+      "Cannot (Write to file: '" + Path + "' |write the rollback journal '" + Path + "-journal'\\. )"
+      "[^\r\n]*No space left on device - Native error: (104[0-9][0-9]|30617)"
       "\r\n\r\n\r\n\r\n - Native error: 10403");
   const std::regex sideTable("NEW_t2_\\{[0-9A-F-]{36}\\}");
   struct IntoCase {
@@ -190,6 +191,14 @@ TEST_P(SelectIntoOnFile, AFullDiskLeavesTheTargetAsItWas) {
         } catch (const EQDBException& e) {
           message = e.Message();
         }
+      }
+      // A commit whose outcome is unknown (30614) is settled when the file is opened
+      // again: the target is then wholly old or wholly new.
+      if (message.find("Native error: 30614") != std::string::npos) {
+        ReopenFile(nullptr);
+        const std::vector<std::string> stored = StoredRows("t2");
+        EXPECT_TRUE((stored == c.Rows || stored == std::vector<std::string>{"old", "older"})) << stored.size();
+        continue;
       }
       importsRefused += std::regex_match(message, importRefused);
       const std::vector<std::string> rows = message.empty() ? c.Rows : std::vector<std::string>{"old", "older"};
