@@ -8,6 +8,7 @@
 #include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/text/CaseMapping.h"
 
 namespace qdb {
@@ -217,8 +218,10 @@ void TQDBLocalSession::Commit(bool DoFlushBuffers) {
 
 void TQDBLocalSession::Rollback() {
   if (!InTransaction) RaiseNotInTransaction();
+  // The transaction ends also when giving back its new pages fails (a full disk): its
+  // changes are gone by then, and the next transaction must be able to start.
+  const plat::TScopeExit ended([this] { InTransaction = false; });
   if (FDatabaseData != nullptr) FDatabaseData->Rollback(SessionID);
-  InTransaction = false;
 }
 
 }  // namespace qdb

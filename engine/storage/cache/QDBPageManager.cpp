@@ -294,11 +294,16 @@ TQDBSessionPageInfo* TQDBPageManager::CheckApplyChanges(std::int32_t SessionID) 
   return session;
 }
 
+// The removed pages go back to the store only once the dirty pages are written: until
+// then the pages as the store holds them still name them (a record its old BLOB value),
+// and a commit that fails in between must leave them in use, for the rollback keeps
+// those pages and the next change may release them again.
 void TQDBPageManager::WriteSessionChanges(TQDBSessionPageInfo& Session) {
-  ReleaseRemovedPages(Session);
+  DropRemovedDirtyPages(Session);
   const std::vector<TQDBPage*> order = PagesInWriteOrder(Session);
   Session.AddedPageNumbers.SetSize(0);
   WriteDirtyPages(Session, order);
+  ReleaseRemovedPages(Session);
 }
 
 // The pages new to this change go first: a page in use that comes to point at one of
@@ -336,12 +341,18 @@ void TQDBPageManager::ReleaseRemovedPages(TQDBSessionPageInfo& Session) {
     const std::int32_t pageNo = removed[released];
     InternalRemovePage(pageNo);
     ++released;
-    if (TQDBPage* dirty = Session.DirtyPages.Find(pageNo)) {
-      Session.DirtyPages.Delete(pageNo);
-      delete dirty;
-    }
     if (TQDBPage* shared = FSharedPages.Find(pageNo)) DropSharedPage(shared);
   }
+}
+
+// A removed page is never written, whatever the session changed on it before.
+void TQDBPageManager::DropRemovedDirtyPages(TQDBSessionPageInfo& Session) {
+  const TQDBIntegerArray& removed = Session.RemovedPageNumbers;
+  for (std::int32_t i = 0; i < removed.ItemCount(); ++i)
+    if (TQDBPage* dirty = Session.DirtyPages.Find(removed[i])) {
+      Session.DirtyPages.Delete(removed[i]);
+      delete dirty;
+    }
 }
 
 // The written pages leave the dirty list in one pass when the writing ends, also by a
@@ -385,12 +396,14 @@ void TQDBPageManager::CancelChanges(std::int32_t SessionID) {
   CheckDirtyPages(*session, kCancelErrors);
   for (std::int32_t i = 0; i < session->DirtyPages.Count(); ++i) delete session->DirtyPages.Items(i);
   session->DirtyPages.Clear();
-  // The pages the session added go back to the store; those it released stay.
+  // The pages the session released stay, also when giving back an added page fails
+  // (a full disk refuses its state word): the next commit must not release them.
+  session->RemovedPageNumbers.SetSize(0);
+  // The pages the session added go back to the store.
   TQDBIntegerArray& added = session->AddedPageNumbers;
   std::int32_t released = 0;
   const plat::TScopeExit forgetReleased([&] { added.DeleteFirst(released); });
   for (; released < added.ItemCount(); ++released) InternalRemovePage(added[released]);
-  session->RemovedPageNumbers.SetSize(0);
 }
 
 }  // namespace qdb

@@ -56,7 +56,7 @@ public:
   void PutPage(TQDBPage* aPage);
   // Marks a page to be released when the session commits; it stays readable until then.
   virtual void RemovePage(std::int32_t SessionID, std::int32_t PageNo);
-  // Commits the session's pages: releases its removed pages and writes its dirty ones.
+  // Commits the session's pages: writes its dirty ones and releases its removed pages.
   virtual void ApplyChanges(std::int32_t SessionID);
   // Throws the session's changes away and returns its added pages to the store.
   virtual void CancelChanges(std::int32_t SessionID);
@@ -102,7 +102,7 @@ protected:
   // The two halves of ApplyChanges. CheckApplyChanges raises whatever refuses the
   // commit before anything is changed (20152, 20085, 20086, 20090) and gives the
   // session's lists, nil when the session never used this manager;
-  // WriteSessionChanges then releases the removed pages and writes the dirty ones.
+  // WriteSessionChanges then writes the dirty pages and releases the removed ones.
   TQDBSessionPageInfo* CheckApplyChanges(std::int32_t SessionID);
   void WriteSessionChanges(TQDBSessionPageInfo& Session);
 
@@ -140,6 +140,7 @@ private:
   void CheckSharedCopyUnused(std::int32_t PageNo) const;
   void TrimSharedPages();
   void ReleaseRemovedPages(TQDBSessionPageInfo& Session);
+  void DropRemovedDirtyPages(TQDBSessionPageInfo& Session);
   std::vector<TQDBPage*> PagesInWriteOrder(const TQDBSessionPageInfo& Session) const;
   // Writes the pages in that order; the written ones leave the session's dirty list for
   // the shared cache.

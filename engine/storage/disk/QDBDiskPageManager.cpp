@@ -505,6 +505,7 @@ void TQDBDiskPageManager::InternalRemovePage(std::int32_t PageNo) {
 TQDBPage* TQDBDiskPageManager::GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
                                        bool SynchronizeAllowed) {
   if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->CheckPageNoForSystemPages(PageNo);
+  if (FUndoPending) RetryUndoOfFailedCommit(SessionID);
   return TQDBPageManager::GetPage(SessionID, PageNo, PageType, SynchronizeAllowed);
 }
 
@@ -638,6 +639,8 @@ void TQDBDiskPageManager::RollBackFailedCommit(TQDBSessionPageInfo& Session, boo
     std::rethrow_exception(Failure);
   }
   LeaveMarkAfterFailure();
+  FUndoPending = true;
+  FDamagedBeforeUndo = DamagedBefore;
   throw EQDBException(OwnErrorCode::CommitOutcomeUnknown,
                       "The commit to database file '%s' failed and could not be undone; whether it reached the "
                       "file is unknown until the file is opened again: %s",
@@ -696,6 +699,22 @@ void TQDBDiskPageManager::PlayBackUnfinishedCommit() {
   } else {
     ReadDBHeader();
   }
+}
+
+void TQDBDiskPageManager::RetryUndoOfFailedCommit(std::int32_t SessionID) {
+  if (FCommitting || !CanPlayBackHere(SessionID)) return;
+  const TQDBSessionPageInfo* session = FindSession(SessionID);
+  if (session != nullptr && (session->DirtyPages.Count() > 0 || session->AddedPageNumbers.ItemCount() > 0)) return;
+  if (!LockDBHeader()) return;
+  TByteLockScope locked(&TQDBDiskPageManager::UnlockDBHeader, *this);
+  try {
+    // Played back here, or already by another process, which removed the journal.
+    PlayBackUnfinishedCommit();
+  } catch (const EQDBException&) {
+    return;  // the disk refuses still; the next read tries again
+  }
+  FUndoPending = false;
+  FDamaged = FDamagedBeforeUndo;
 }
 
 void TQDBDiskPageManager::PlayBackDeadCommit() {

@@ -236,6 +236,10 @@ private:
   // journal beside the file, so the journal's commit was cut off; its originals go
   // back. A journal that does not fit is stale and goes when the file can be written.
   void PlayBackUnfinishedCommit();
+  // A failed commit that could not be played back at once (the disk still refused the
+  // originals) is played back before this process reads a page again, as soon as it
+  // can: the session that asks has no changes of its own and no cached page is in use.
+  void RetryUndoOfFailedCommit(std::int32_t SessionID);
   bool IsRolledBack(std::int32_t SessionID) const;
   // Syncs the file. When the sync fails, no later commit of this object may mark the
   // file consistent, and the repair mark is put on the header once more: the failed
@@ -260,6 +264,10 @@ private:
   // The sessions whose commit failed once it could change the file: they cancel their
   // changes before they commit again.
   std::vector<std::int32_t> FRolledBackSessions;
+  // The journal of a failed commit is still to be played back; the file was sound
+  // before it unless this says otherwise.
+  bool FUndoPending = false;
+  bool FDamagedBeforeUndo = false;
   // A commit of this object runs: the mark 1 on disk is its own.
   bool FCommitting = false;
   std::function<void(std::int32_t)> FCommitCompletion;

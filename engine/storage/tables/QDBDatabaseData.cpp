@@ -1,6 +1,7 @@
 #include "engine/storage/tables/QDBDatabaseData.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "engine/storage/componentservices/QDBDatabaseListService.h"
 #include "engine/storage/sessions/QDBBaseSession.h"
@@ -68,10 +69,19 @@ void TQDBDatabaseData::Commit(std::int32_t SessionID, bool) {
 
 void TQDBDatabaseData::Rollback(std::int32_t SessionID) {
   TQDBDatabaseLock lock(*this);
-  if (FPageManager) FPageManager->CancelChanges(SessionID);
+  // The session's pages are thrown away before giving back its added pages can fail:
+  // the tables catch up with them all the same, or a later commit of the session would
+  // carry out what they kept of the taken-back changes (BLOB values to delete).
+  std::exception_ptr failure;
+  try {
+    if (FPageManager) FPageManager->CancelChanges(SessionID);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   // A table's rollback may not change the list, but copy it so that it cannot matter.
   const std::vector<TQDBTableData*> tables = FTableDataList;
   for (TQDBTableData* table : tables) table->Rollback(SessionID);
+  if (failure) std::rethrow_exception(failure);
 }
 
 TQDBTableData* TQDBDatabaseData::AddTableData(std::unique_ptr<TQDBTableData> TableData) {

@@ -1,14 +1,21 @@
 // Committing an item: every way of leaving an edited item stores its edits in its own
 // row and nothing in another; captions follow the name; a commit that the file system
-// fails asks before dropping the edits, keeps them on "Нет" and reloads on "Да".
+// fails asks before dropping the edits, keeps them on "Нет" and reloads on "Да"; the
+// next commit stores the kept edits whole.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <cstdlib>
+#include <iterator>
+#include <utility>
+
+#include "platform/richtext/RichViewEdit.h"
 #include "tests/app/bookwindow/ItemWindow.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/testbook/MakeTestBook.h"
 
 namespace larderix::test {
 namespace {
@@ -172,6 +179,87 @@ TEST_F(BookFormCommit, AFailedCommitAsksAndKeepsTheEditsOnNo) {
       if (stored || !StoredNeededRepair) {
         EXPECT_EQ(inFile, stored);
       }
+    }
+  }
+}
+
+// The item as the window shows it: the name and rating in their boxes, the four parts
+// in their editors.
+TStoredRow ShownRow(TBookForm& Form) {
+  TStoredRow row;
+  row.Name = Form.NameEdit->text().trimmed().toStdString();
+  row.Mark = Form.MarkCombo->currentIndex();
+  std::string* texts[] = {&row.Descr, &row.Struct, &row.Cook, &row.Comment};
+  plat::TRichViewEdit* editors[] = {Form.edDescr, Form.edStruct, Form.edCook, Form.edComment};
+  for (std::size_t part = 0; part < std::size(editors); ++part) {
+    *texts[part] = TextOf(*editors[part]);
+    row.Pictures += PicturesIn(*editors[part]);
+  }
+  return row;
+}
+
+// Types into the name and every part, changes the rating and, when asked, puts a
+// 640×480 bitmap into the description, which makes its stored value span pages.
+void EditEveryPart(TBookForm& Form, bool WithPicture) {
+  Form.PageControl->setCurrentWidget(Form.TabEdit);
+  Form.NameEdit->setFocus();
+  QTest::keyClick(Form.NameEdit, Qt::Key_End);
+  TypeText(Form.NameEdit, QStringLiteral(" правка"));
+  Form.MarkCombo->setCurrentIndex((Form.MarkCombo->currentIndex() + 1) % Form.MarkCombo->count());
+  const std::pair<QWidget*, plat::TRichViewEdit*> parts[] = {{Form.SheetDescr, Form.edDescr},
+                                                             {Form.SheetIngredients, Form.edStruct},
+                                                             {Form.SheetPreparation, Form.edCook},
+                                                             {Form.SheetComment, Form.edComment}};
+  for (const auto& [sheet, editor] : parts) {
+    Form.PageControl1->setCurrentWidget(sheet);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    TypeText(editor, QStringLiteral(" добавка"));
+  }
+  if (WithPicture) Form.edDescr->InsertPicture(u"фото", TestBookPicture(true), plat::TRVVAlign::rvvaBaseline);
+}
+
+// The leave fails from a write of its commit on (a full disk), "Нет" keeps the edits,
+// and the next leave, with room again, stores them: the book holds what the editors
+// showed, for every part, the name and the rating, with a picture in a part and with
+// text alone. Each write is a window opened anew, so an ordinary run takes the first
+// four writes and every third after; QDB_EVERY_KILL_POINT takes them all.
+TEST_F(BookFormCommit, AGoodCommitAfterAFailedOneStoresWhatTheEditorsShow) {
+  const std::string pristine = FileBytes();
+  ASSERT_EQ(Book.Items[1].ItemType, biRecipe);
+  const std::int32_t edited = Book.Items[1].ID;
+  const int stride = std::getenv("QDB_EVERY_KILL_POINT") ? 1 : 3;
+  for (const bool withPicture : {false, true}) {
+    for (int failing = 1;; failing += failing < 4 ? 1 : stride) {
+      SCOPED_TRACE(testing::Message() << (withPicture ? "with a picture" : "text alone") << ", write " << failing);
+      RestoreFile(pristine);
+      OpenWindow();
+      Select(1);
+      EditEveryPart(*Form, withPicture);
+      const TStoredRow shown = ShownRow(*Form);
+      ASSERT_EQ(shown.Pictures, withPicture ? 1 : 0);
+      Boxes.Seen.clear();
+      bool faulted = false;
+      {
+        FileFaults faults;
+        faults.FailFrom(FileFaults::Call::PWrite, ENOSPC, failing, failing + 10000);
+        Form->TreeView->setFocus();
+        QTest::keyClick(Form->TreeView, Qt::Key_Down);
+        Settle();
+        faulted = faults.Calls(FileFaults::Call::PWrite) >= failing;
+      }
+      if (faulted) {
+        ASSERT_EQ(Boxes.Seen.size(), 1u);
+        EXPECT_EQ(Form->TreeView->currentItem(), Node(1));
+        EXPECT_EQ(ShownRow(*Form), shown);
+        Boxes.Seen.clear();
+        QTest::keyClick(Form->TreeView, Qt::Key_Down);
+        Settle();
+        EXPECT_TRUE(Boxes.Seen.empty());
+        EXPECT_EQ(Form->TreeView->currentItem(), Node(2));
+      }
+      EXPECT_EQ(StoredRows().at(edited), shown);
+      if (!faulted) break;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -20,6 +21,12 @@ std::string TextOf(plat::TCustomRichView& View) {
     text += QString::fromStdU16String(document.Items[i].Text);
   }
   return text.toStdString();
+}
+
+int PicturesIn(plat::TCustomRichView& View) {
+  const std::vector<plat::TRVItem>& items = View.Document().Items;
+  return int(std::count_if(items.begin(), items.end(),
+                           [](const plat::TRVItem& Item) { return Item.Kind == plat::TRVItemKind::Picture; }));
 }
 
 void TypeText(QWidget* Target, const QString& Text) {
@@ -82,12 +89,13 @@ std::map<std::int32_t, TStoredRow> ItemWindowTest::StoredRows(const std::string&
   book.Open();
   plat::TRVStyle sheet;
   plat::TRichViewEdit editor(sheet);
-  const auto text = [&](const char* Field) {
-    EXPECT_TRUE(LoadFieldToEditor(book.Recipes, Field, editor)) << Field;
-    return TextOf(editor);
-  };
   for (book.Recipes.First(); !book.Recipes.Eof(); book.Recipes.Next()) {
     TStoredRow& row = rows[book.Recipes.FieldByName("ID")->AsInteger()];
+    const auto text = [&](const char* Field) {
+      EXPECT_TRUE(LoadFieldToEditor(book.Recipes, Field, editor)) << Field;
+      row.Pictures += PicturesIn(editor);
+      return TextOf(editor);
+    };
     row.Name = EngineText(book.Recipes.FieldByName("Name")->AsString()).toStdString();
     row.Mark = book.Recipes.FieldByName("Mark")->AsInteger();
     row.Descr = text("Descr");

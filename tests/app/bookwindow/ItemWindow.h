@@ -21,22 +21,25 @@
 
 namespace larderix::test {
 
-// One row of "Recipes" as the file holds it, its bodies as plain text.
+// One row of "Recipes" as the file holds it, its bodies as plain text and the number
+// of pictures in them.
 struct TStoredRow {
   std::string Name;
   int Mark = 0;
   std::string Descr, Struct, Cook, Comment;
+  int Pictures = 0;
   bool operator==(const TStoredRow&) const = default;
 };
 
 inline void PrintTo(const TStoredRow& Row, std::ostream* Out) {
   *Out << "{" << Row.Name << ", " << Row.Mark << ", " << Row.Descr << " | " << Row.Struct << " | " << Row.Cook
-       << " | " << Row.Comment << "}";
+       << " | " << Row.Comment << ", pictures " << Row.Pictures << "}";
 }
 
 // The text of a document, whether shown or not: its paragraphs' text runs, one line
 // each.
 std::string TextOf(plat::TCustomRichView& View);
+int PicturesIn(plat::TCustomRichView& View);
 
 // Types Text into Target key by key, as a keyboard of any layout would.
 void TypeText(QWidget* Target, const QString& Text);
