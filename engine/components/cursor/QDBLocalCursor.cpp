@@ -119,8 +119,9 @@ void TQDBLocalCursor::DeleteTable() {
 }
 
 void TQDBLocalCursor::ForgetLastAutoincValues(TQDBTableData& Table) {
-  // A database file's table object knows its fields only while the table is open.
-  const bool opened = Table.FieldManager() == nullptr;
+  // A database file's table object knows its fields for sure only while the table is
+  // open: one kept past its last cursor is checked again by the opening.
+  const bool opened = Table.IsDatabaseFileTable() && Table.CursorList().empty();
   if (opened) {
     try {
       Table.OpenTable(*this);
@@ -227,6 +228,23 @@ void TQDBLocalCursor::AllocateOwnBuffers() {
 void TQDBLocalCursor::FreeOwnBuffers() {
   if (FOwnRecordBuffer != nullptr) TQDBCursor::FreeRecordBuffer(FOwnRecordBuffer);
   if (FOwnEditBuffer != nullptr) TQDBCursor::FreeRecordBuffer(FOwnEditBuffer);
+}
+
+bool TQDBLocalCursor::SuspendTable() {
+  const TQDBDiskTableData* disk = DiskTable();
+  if (disk == nullptr || !FIsOpen) return false;
+  const std::uint64_t generation = disk->DefinitionGeneration();
+  CloseTable();
+  FSuspendedGeneration = generation;
+  return true;
+}
+
+bool TQDBLocalCursor::ResumeTable() {
+  const std::uint64_t generation = FSuspendedGeneration;
+  FSuspendedGeneration = 0;
+  OpenTableByFieldDefs(FFieldDefs, FIndexDefs, FConstraintDefs);
+  const TQDBDiskTableData* disk = DiskTable();
+  return disk != nullptr && disk->DefinitionGeneration() == generation;
 }
 
 void TQDBLocalCursor::CloseTable() {

@@ -81,6 +81,13 @@ public:
   // Opens aTableData itself (the storage engine's cursor that fills a new index).
   void OpenTable(TQDBTableData& aTableData);
   void CloseTable() override;
+  // Lets a database file's table go between two uses of an open dataset, as a close
+  // would: no table lock held, no open cursor counted. False, leaving the cursor as it
+  // is, for any other table.
+  bool SuspendTable();
+  // Takes the table up again as an open does, with its tries and errors; false when
+  // its definition is not the one the cursor had, which asks for a new open.
+  bool ResumeTable();
   // 10260 / 10261 "Nil pointer occured" without a table.
   void LockTableData() override;
   void UnlockTableData() override;
@@ -252,6 +259,8 @@ private:
   // The cursor's own current and edit buffers (see above).
   std::uint8_t* FOwnRecordBuffer = nullptr;
   std::uint8_t* FOwnEditBuffer = nullptr;
+  // The definition the table had when SuspendTable let it go; 0 while not suspended.
+  std::uint64_t FSuspendedGeneration = 0;
 };
 
 // Raised by the operations this cursor does not serve yet.

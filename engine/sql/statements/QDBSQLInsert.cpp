@@ -7,10 +7,12 @@
 #include "engine/sql/lexer/QDBLexer.h"
 #include "engine/sql/nodes/QDBExprNodeConst.h"
 #include "engine/sql/statements/CopyVariantToField.h"
+#include "engine/sql/statements/KeptStatementTable.h"
 #include "engine/sql/statements/NodeFactoryScopes.h"
 #include "engine/sql/statements/QDBSQLSelect.h"
 #include "engine/sql/statements/QDBSQLTableObjects.h"
 #include "engine/sql/statements/QDBStatementUndo.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace qdb {
 
@@ -159,29 +161,41 @@ void TQDBSQLInsert::RebindParameters() {
 
 void TQDBSQLInsert::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool, bool& ReadOnly, TQDBAO*, TQDBCursor*) {
   RowsAffected = 0;
-  TQDBSQLTableObjects objects = CreateTableObjects(Query, FDatabaseFileName, FTableName, FPassword, IntoMemory);
-  TQDBTable& table = *objects.Table;
-  table.Open();
-  if (FInternalSelecter) {
-    InsertSelected(Query, IsRoot, ReadOnly, table);
-    table.Close();
+  const auto makeObjects = [&] {
+    return CreateTableObjects(Query, FDatabaseFileName, FTableName, FPassword, IntoMemory);
+  };
+  if (FRunsAgain && FDatabaseFileName.empty()) {
+    if (!FKeptTable) FKeptTable = std::make_unique<TKeptStatementTable>();
+    TQDBTable& table = FKeptTable->Open(makeObjects);
+    const plat::TScopeExit release([this] { FKeptTable->Release(); });
+    InsertValues(table);
     return;
   }
-  CheckRowLengths(table.Fields().Count());
+  TQDBSQLTableObjects objects = makeObjects();
+  TQDBTable& table = *objects.Table;
+  table.Open();
+  if (FInternalSelecter)
+    InsertSelected(Query, IsRoot, ReadOnly, table);
+  else
+    InsertValues(table);
+  table.Close();
+}
+
+void TQDBSQLInsert::InsertValues(TQDBTable& Table) {
+  CheckRowLengths(Table.Fields().Count());
   if (FFieldValues.size() == 1) {
     // One row is all or nothing by itself.
-    InsertRow(table, FFieldValues.front());
+    InsertRow(Table, FFieldValues.front());
     RowsAffected = 1;
   } else {
-    InsertAsOne(table, [&](TQDBStatementUndo& Undo) {
+    InsertAsOne(Table, [&](TQDBStatementUndo& Undo) {
       for (const TValuesRow& row : FFieldValues) {
-        InsertRow(table, row);
+        InsertRow(Table, row);
         Undo.Inserted();
         ++RowsAffected;
       }
     });
   }
-  table.Close();
 }
 
 void TQDBSQLInsert::InsertRow(TQDBTable& Table, const TValuesRow& Row) {

@@ -4,7 +4,8 @@
 // may be a scalar subquery, run when its row is inserted. The selected rows are first
 // copied into a temporary table, then appended. A failing row leaves nothing of the
 // statement: several rows are inserted as one change (see InsertAsOne); a single
-// VALUES row is posted alone, which needs nothing more.
+// VALUES row is posted alone, which needs nothing more. A statement that can run again
+// keeps its table component between runs (TKeptStatementTable).
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 
 namespace qdb {
 
+class TKeptStatementTable;
 class TQDBExprNodeConst;
 class TQDBExpression;
 class TQDBSQLSelect;
@@ -54,6 +56,8 @@ private:
   // Notes the values that are parameters; the statement can run again when every
   // value is a literal or a parameter and every parameter of its command is a value.
   void FindParameterValues();
+  // The VALUES rows into the open Table.
+  void InsertValues(TQDBTable& Table);
   void InsertRow(TQDBTable& Table, const TValuesRow& Row);
   // Runs InsertRows, which notes each row it posts in the undo, as one change of
   // Table (QDBSQLInsertSelect.cpp): outside a transaction under the table's write lock
@@ -73,6 +77,8 @@ private:
   std::unique_ptr<TQDBSQLSelect> FInternalSelecter;
   std::vector<TQDBExprNodeConst*> FParameterValues;
   bool FRunsAgain = false;
+  // The table of a statement that runs again in the query's own database.
+  std::unique_ptr<TKeptStatementTable> FKeptTable;
 };
 
 }  // namespace qdb

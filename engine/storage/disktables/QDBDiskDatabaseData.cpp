@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBOwnErrorCodes.h"
@@ -104,6 +105,9 @@ void TQDBDiskDatabaseData::OpenDatabaseFile(TQDBBaseSession& Session, bool Exclu
 
 void TQDBDiskDatabaseData::CloseDatabaseFile() noexcept {
   TQDBDatabaseLock lock(*this);
+  // The tables kept open past their last cursor work on the file's pages.
+  for (TQDBTableData* table : std::vector<TQDBTableData*>(TableDataList()))
+    if (table->CursorList().empty()) delete table;
   FSystemDir.reset();
   FTableListFile.reset();
   FActiveSessionsFile.reset();

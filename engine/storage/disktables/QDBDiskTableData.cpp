@@ -3,6 +3,7 @@
 #include "engine/storage/disktables/QDBDiskTableData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBMemoryStream.h"
 #include "engine/storage/catalog/QDBDefStream.h"
+#include "engine/storage/catalog/QDBIndexDefs.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "engine/storage/diskrecords/QDBDiskBlobManager.h"
 #include "engine/storage/diskrecords/QDBDiskRecordManager.h"
@@ -21,8 +23,10 @@
 #include "engine/storage/sessions/QDBBaseSession.h"
 #include "engine/storage/system/QDBInternalDBTransactedAccessFile.h"
 #include "engine/storage/system/QDBTableLocksFile.h"
+#include "engine/storage/tables/QDBBaseIndexManager.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "engine/storage/temporary/QDBTemporaryPageManager.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace qdb {
 
@@ -84,6 +88,11 @@ private:
   TQDBBaseSession* FSession;
   std::int32_t FSaved;
 };
+
+std::uint64_t NextDefinitionGeneration() {
+  static std::atomic<std::uint64_t> generation{0};
+  return ++generation;
+}
 
 bool IsExclusiveOpenRefused(const EQDBException& Error) {
   return Error.NativeError == 20242 || Error.NativeError == 20208;
@@ -157,6 +166,7 @@ void TQDBDiskTableData::CreateBlobManager() {
 
 // Empty managers, which the stored definition fills.
 void TQDBDiskTableData::CreateManagers() {
+  FDefinitionGeneration = NextDefinitionGeneration();
   MakeFieldManager();
   MakeIndexManager();
   FConstraintManager = std::make_unique<TQDBBaseConstraintManager>(*this);
@@ -256,6 +266,8 @@ void TQDBDiskTableData::LoadMetadata(std::int32_t SessionID) {
 }
 
 void TQDBDiskTableData::SaveMetadata(std::int32_t SessionID) {
+  FKeptDefinition.clear();
+  FDefinitionGeneration = NextDefinitionGeneration();
   TQDBMemoryStream stream;
   FFieldManager->SaveMetadata(stream);
   FIndexManager->SaveMetadata(stream);
@@ -309,6 +321,8 @@ void TQDBDiskTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDefs
   if (FieldDefs.Count() == 0) throw EQDBException(20128, "Error creating table - no fields were specified");
   // An open table keeps its managers: the name is taken.
   if (!FCursorList.empty()) throw EQDBException(30395, "Cannot create table. Table '%s' already exists", {FTableName});
+  // What an earlier table of the name left for its next cursor goes.
+  ForgetKeptTable();
   if (Cursor != nullptr) {
     FTableName = Cursor->FTableName;
     FDisableTempFiles = Cursor->FDisableTempFiles;
@@ -350,9 +364,21 @@ void TQDBDiskTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDefs
 }
 
 void TQDBDiskTableData::OpenFirstCursor(TQDBCursor& Cursor) {
+  std::int32_t tableID = -1, metadataPageNo = -1, mostUpdatedPageNo = -1, locksPageNo = -1;
+  try {
+    Database().FindTableInList(FTableName, tableID, metadataPageNo, mostUpdatedPageNo, locksPageNo);
+    if (KeptTableStillValid(Cursor, tableID, metadataPageNo, mostUpdatedPageNo, locksPageNo)) {
+      LoadMostUpdated(Cursor.SessionID());
+      FExclusive = Cursor.FExclusive;
+      return;
+    }
+  } catch (...) {
+    ForgetKeptTable();
+    throw;
+  }
+  ForgetKeptTable();
   FDisableTempFiles = Cursor.FDisableTempFiles;
-  std::int32_t metadataPageNo = -1, mostUpdatedPageNo = -1, locksPageNo = -1;
-  Database().FindTableInList(FTableName, FTableID, metadataPageNo, mostUpdatedPageNo, locksPageNo);
+  FTableID = tableID;
   try {
     OpenTableFiles(metadataPageNo, mostUpdatedPageNo, locksPageNo);
     CreateManagers();
@@ -368,6 +394,40 @@ void TQDBDiskTableData::OpenFirstCursor(TQDBCursor& Cursor) {
     FreeTableFiles();
     throw;
   }
+  // A repair may have stored another definition than the one loaded.
+  if (!IsRepairing()) FKeptDefinition = Database().LastTableDefinition(FTableID).Content;
+}
+
+bool TQDBDiskTableData::KeptTableStillValid(const TQDBCursor& Cursor, std::int32_t TableID,
+                                            std::int32_t MetadataFilePageNo, std::int32_t MostUpdatedFilePageNo,
+                                            std::int32_t LocksFilePageNo) {
+  if (FKeptDefinition.empty() || !FRecordManager || !FTableLocksFile || IsRepairing()) return false;
+  if (Cursor.FDisableTempFiles != FDisableTempFiles || TableID != FTableID) return false;
+  if (MetadataFilePageNo != FTableMetadataFile->StartPageNo() ||
+      MostUpdatedFilePageNo != FTableMostUpdatedFile->StartPageNo() ||
+      LocksFilePageNo != FTableLocksFile->StartPageNo())
+    return false;
+  // Another process may have stored another definition under the same files.
+  return FTableMetadataFile->ReadContent(Cursor.SessionID(), true, Database().LastTableDefinition(FTableID)) ==
+         FKeptDefinition;
+}
+
+void TQDBDiskTableData::ReleaseUnkeptTable() noexcept {
+  if (!FCursorList.empty()) return;
+  // A temporary index belongs to the cursors that used it, not to the next one.
+  if (FIndexManager) {
+    const TQDBIndexDefs& indexes = FIndexManager->IndexDefs();
+    for (std::int32_t i = 0; i < indexes.Count(); ++i)
+      if (indexes.GetIndexDef(i).Temporary()) FKeptDefinition.clear();
+  }
+  if (FKeptDefinition.empty()) ForgetKeptTable();
+}
+
+void TQDBDiskTableData::ForgetKeptTable() noexcept {
+  FKeptDefinition.clear();
+  if (!FCursorList.empty()) return;
+  FreeManagers();
+  FreeTableFiles();
 }
 
 void TQDBDiskTableData::LoadMostUpdatedWithRepair(TQDBCursor& Cursor) {
@@ -422,13 +482,12 @@ void TQDBDiskTableData::CloseTable(TQDBCursor& Cursor) {
     Cursor.FTableLockedByCursor = false;
   }
   TQDBTableData::CloseTable(Cursor);
-  if (!FCursorList.empty()) return;
-  FreeManagers();
-  FreeTableFiles();
+  ReleaseUnkeptTable();
 }
 
 void TQDBDiskTableData::DeleteTable(TQDBCursor* Cursor, bool DesignMode) {
   TQDBDatabaseLock lock(FDatabaseData);
+  const plat::TScopeExit forget([this] { ForgetKeptTable(); });
   TQDBTableData::DeleteTable(Cursor, DesignMode);
   if (Cursor == nullptr) throw EQDBException(20137, "Nil pointer occured");
   TTableListLock listLock(Database(), true);
@@ -478,6 +537,7 @@ void TQDBDiskTableData::ReleaseDroppedPages() noexcept {
 
 void TQDBDiskTableData::EmptyTable(TQDBCursor* Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
+  const plat::TScopeExit forget([this] { ForgetKeptTable(); });
   if (Cursor == nullptr) throw EQDBException(20137, "Nil pointer occured");
   TFlagScope exclusive(Cursor->FExclusive, true);
   OpenTable(*Cursor);
@@ -502,6 +562,7 @@ void TQDBDiskTableData::EmptyTable(TQDBCursor* Cursor) {
 
 void TQDBDiskTableData::RenameTable(const std::string& NewTableName, TQDBCursor* Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
+  const plat::TScopeExit forget([this] { ForgetKeptTable(); });
   if (Cursor == nullptr) throw EQDBException(20137, "Nil pointer occured");
   TTableListLock listLock(Database(), true);
   TFlagScope changingList(FIsChangingTableList, true);
@@ -522,6 +583,10 @@ void TQDBDiskTableData::RenameTable(const std::string& NewTableName, TQDBCursor*
 
 void TQDBDiskTableData::ReplaceBy(TQDBDiskTableData& Replacing, TQDBCursor& Cursor, TQDBCursor& ReplacingCursor) {
   TQDBDatabaseLock lock(FDatabaseData);
+  const plat::TScopeExit forget([this, &Replacing] {
+    ForgetKeptTable();
+    Replacing.ForgetKeptTable();
+  });
   TQDBTableData::DeleteTable(&Cursor, false);
   TTableListLock listLock(Database(), true);
   Database().PrepareSystemChange();
@@ -620,7 +685,7 @@ void TQDBDiskTableData::FreeIfNoCursorsConnected() {
   bool none = false;
   {
     TQDBDatabaseLock lock(FDatabaseData);
-    none = FCursorList.empty();
+    none = FCursorList.empty() && !FRecordManager;
   }
   if (none) delete this;
 }

@@ -16,10 +16,18 @@
 // locks file. On a file shared with other processes every read runs under ltS with
 // the counters read again, and adding or dropping a permanent index or renaming a
 // field takes ltX.
+//
+// The object outlives its last cursor with its files and managers, holding no lock:
+// the next first cursor takes them over when the table list still names the same
+// table files and the stored definition is the one they were loaded from (another
+// process may have changed it meanwhile), and reloads the counters. A change of the
+// definition or name in this process, temporary indexes or a repair let them go with
+// the last cursor; the file's closing frees the object.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/storage/btree/QDBBTreeRecordIndex.h"
 #include "engine/storage/tables/QDBTableData.h"
@@ -106,7 +114,8 @@ public:
   // commit of those changes once their pages are in the file.
   void DeleteReleasedBlobs(std::int32_t SessionID);
 
-  // Deletes this object (made with new) when no cursor has the table open.
+  // Deletes this object (made with new) when no cursor has the table open and it
+  // keeps nothing for the next one.
   void FreeIfNoCursorsConnected();
   // Reads the counters: 20176 while the table is not open; a stored field count that
   // is not the table's, or a size that does not fit it, raises 30417.
@@ -123,6 +132,10 @@ public:
   bool IsRecordLocked(std::int32_t SessionID, TQDBPageItemID RecordID);
 
   std::int32_t TableID() const { return FTableID; }
+  // Another number, unique in the process, each time the managers are made anew or
+  // the definition changes in place: a cursor that let the table go knows by it
+  // whether the table it takes up again is the one it had.
+  std::uint64_t DefinitionGeneration() const { return FDefinitionGeneration; }
   TQDBDiskBlobManager* BlobManager() const { return FBlobManager.get(); }
   TQDBDiskRecordManager& DiskRecordManager() const;
 
@@ -217,6 +230,14 @@ private:
   void LoadMostUpdatedWithRepair(TQDBCursor& Cursor);
   // The first cursor's work of OpenTable.
   void OpenFirstCursor(TQDBCursor& Cursor);
+  // The files and managers kept from an earlier cursor still describe the table the
+  // list names with these pages, for Cursor.
+  bool KeptTableStillValid(const TQDBCursor& Cursor, std::int32_t TableID, std::int32_t MetadataFilePageNo,
+                           std::int32_t MostUpdatedFilePageNo, std::int32_t LocksFilePageNo);
+  // Once no cursor is left: the files and managers go unless they may be kept.
+  void ReleaseUnkeptTable() noexcept;
+  // A change of the definition or name: nothing is kept past the last cursor.
+  void ForgetKeptTable() noexcept;
   // Runs a record change; a change that fails drops the BLOB values it wrote from the
   // cursor's buffer.
   template <class Change>
@@ -236,6 +257,10 @@ private:
   bool FIsChangingTableList = false;
   std::int32_t FLastUsedTableState = -1;
   TQDBBTreeIndexFactory FIndexFactory;
+  // The managers were loaded from this stored definition and nothing changed it since:
+  // they may be kept for the next cursor. Empty when they may not.
+  std::vector<std::uint8_t> FKeptDefinition;
+  std::uint64_t FDefinitionGeneration = 0;
 };
 
 }  // namespace qdb

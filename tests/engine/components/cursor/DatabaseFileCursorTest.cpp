@@ -92,18 +92,35 @@ TEST_F(DatabaseFileCursorTest, ACancelledInsertLeavesNoRowAndNoBLOB) {
   ExpectTableMatchesModel();
 }
 
-TEST_F(DatabaseFileCursorTest, TheTableObjectLivesWhileACursorHasTheTableOpen) {
+TEST_F(DatabaseFileCursorTest, TheTableObjectOutlivesItsLastCursorUntilTheTableChanges) {
   CreateRecipeTable(*Session, "Recipes");
   TQDBDatabaseData& database = *Session->DatabaseData();
   EXPECT_TRUE(database.TableDataList().empty());
   auto first = std::make_unique<CursorTable>(*Session, "Recipes");
   auto second = std::make_unique<CursorTable>(*Session, "recipes");
   ASSERT_EQ(database.TableDataList().size(), 1u);
-  EXPECT_EQ(first->Cursor().GetTableData(), second->Cursor().GetTableData());
+  const TQDBTableData* shared = first->Cursor().GetTableData();
+  EXPECT_EQ(shared, second->Cursor().GetTableData());
   first.reset();
-  EXPECT_EQ(database.TableDataList().size(), 1u);
   second.reset();
+  // Kept for the next cursor, which takes it up with the rows it holds.
+  ASSERT_EQ(database.TableDataList().size(), 1u);
+  AppendRecipes(*(Table = std::make_unique<CursorTable>(*Session, "Recipes")), Model, Generator, 3);
+  EXPECT_EQ(Table->Cursor().GetTableData(), shared);
+  Table.reset();
+  Table = std::make_unique<CursorTable>(*Session, "Recipes");
+  ExpectTableMatchesModel();
+  Table.reset();
+  // Emptied, it goes with the change.
+  TQDBLocalCursor(*Session, "Recipes").EmptyTable();
   EXPECT_TRUE(database.TableDataList().empty());
+  // The file closing with the last connection takes a kept object along.
+  Table = std::make_unique<CursorTable>(*Session, "Recipes");
+  Table.reset();
+  EXPECT_EQ(database.TableDataList().size(), 1u);
+  Session->SetConnected(false);
+  Session->SetConnected(true);
+  EXPECT_TRUE(Session->DatabaseData()->TableDataList().empty());
 }
 
 TEST_F(DatabaseFileCursorTest, TablesAreEmptiedAndDeletedInTheFile) {

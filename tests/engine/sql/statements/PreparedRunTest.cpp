@@ -8,13 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/components/sessioncomponents/QDBDatabase.h"
+#include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/components/startup/QDBEngineStartup.h"
+#include "engine/components/table/QDBTable.h"
 #include "engine/sql/statements/QDBSQLCommand.h"
+#include "engine/storage/disktables/QDBDiskDatabaseData.h"
+#include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "platform/rtl/VariantConvert.h"
 #include "tests/engine/sql/statements/QueryFixture.h"
 #include "tests/engine/sql/statements/SelectFixture.h"
@@ -26,16 +31,21 @@ namespace {
 
 constexpr const char16_t* kInsert = u"INSERT INTO t (a, b) VALUES (:a, :b)";
 
+// The file at Path shared with the parent under the alias "Other".
+void OpenAsOther(TQDBDatabase& Database, const std::string& Path) {
+  Database.SetDatabaseName("Other");
+  Database.SetDatabaseFileName(Path);
+  Database.MultiUser = true;
+  Database.Open();
+}
+
 // Runs Text on the file at args[0] through a database component of its own (the table
 // structure changed by another process).
 QDB_CHILD_SCENARIO(RunStatementOnFile) {
   InitializeEngine();
   {
     TQDBDatabase database;
-    database.SetDatabaseName("Other");
-    database.SetDatabaseFileName(args.at(0));
-    database.MultiUser = true;
-    database.Open();
+    OpenAsOther(database, args.at(0));
     TQueryDouble query;
     query.SetDatabaseName("Other");
     query.SetDBFlag(2, true);
@@ -43,6 +53,34 @@ QDB_CHILD_SCENARIO(RunStatementOnFile) {
     processor.PrepareStatement(plat::AnsiToWide(args.at(1)));
     processor.ExecuteQuery();
     query.SetDBFlag(2, false);
+  }
+  FinalizeEngine();
+  return 0;
+}
+
+// Opens table t of the file at args[0] exclusively through a database component of
+// its own and tells "opened" or the error's message; with args[1] "hold" it keeps the
+// table open until the parent writes a line.
+QDB_CHILD_SCENARIO(OpenTableExclusively) {
+  InitializeEngine();
+  std::string outcome = "opened";
+  {
+    TQDBDatabase database;
+    OpenAsOther(database, args.at(0));
+    TQDBTable table;
+    table.SetDatabaseName("Other");
+    table.SetTableName("t");
+    table.SetExclusive(true);
+    try {
+      table.Open();
+    } catch (const plat::Exception& e) {
+      outcome = e.Message();
+    }
+    std::cout << outcome << std::endl;
+    if (args.size() > 1 && args[1] == "hold") {
+      std::string line;
+      std::getline(std::cin, line);
+    }
   }
   FinalizeEngine();
   return 0;
@@ -88,6 +126,12 @@ protected:
   // The message kInsert fails with in a processor of its own.
   std::string FirstRunMessage() {
     return MessageOf<plat::Exception>([&] { Run("INSERT INTO t (a, b) VALUES (0, 'zero')"); });
+  }
+  // The table locks this process's connection holds.
+  std::size_t HeldLocks() {
+    TQDBLocalSession& session = *FDatabase->Handle();
+    auto& database = static_cast<TQDBDiskDatabaseData&>(*session.DatabaseData());
+    return database.TableLockManager()->SessionLocks(session.SessionID).Items().size();
   }
   // No cursor of this process holds t open or locked: an exclusive open succeeds.
   void ExpectTableFree() {
@@ -212,6 +256,62 @@ TEST_F(PreparedRuns, SeesAStructureChangedByAnotherProcess) {
   const std::string message = FirstRunMessage();
   EXPECT_NE(message, "");
   EXPECT_EQ(MessageOf<plat::Exception>([&] { RunWith(kInsert, 9, "nine"); }), message);
+}
+
+TEST_F(PreparedRuns, AnIdleKeptStatementLeavesTheTableToOthers) {
+  UseQueryAlias("Book", true);
+  CreateTableAndProcessor();
+  EXPECT_EQ(RunWith(kInsert, 1, "one"), 1);
+  EXPECT_EQ(RunWith(kInsert, 2, "two"), 0);
+  EXPECT_EQ(HeldLocks(), 0u);
+  // Another process opens the table exclusively between two runs.
+  ChildProcess child = ChildProcess::Start("OpenTableExclusively", {Path});
+  EXPECT_EQ(child.ReadLine(), "opened");
+  ASSERT_EQ(child.Wait(), 0);
+  // While it holds the table, a run is refused as a first run is, after the same
+  // tries; once it lets go, the next run goes through.
+  ChildProcess holder = ChildProcess::Start("OpenTableExclusively", {Path, "hold"});
+  EXPECT_EQ(holder.ReadLine(), "opened");
+  const std::string refused = MessageOf<plat::Exception>([&] { RunWith(kInsert, 20, "twenty"); });
+  EXPECT_EQ(refused, "Cannot open table 't'. Table is locked - Native error: 20209");
+  EXPECT_EQ(refused, FirstRunMessage());
+  holder.WriteLine("release");
+  ASSERT_EQ(holder.Wait(), 0);
+  EXPECT_EQ(RunWith(kInsert, 21, "twenty-one"), 0);
+  EXPECT_EQ(HeldLocks(), 0u);
+  Run("DELETE FROM t WHERE a = 21");
+  // This process drops it, renames it, empties it and makes it anew between runs.
+  const std::vector<std::string> changes = {
+      "DROP TABLE t; CREATE TABLE t (b VARCHAR(10), a INTEGER)",
+      "RENAME TABLE t TO t2; CREATE TABLE t (a SMALLINT, b VARCHAR(10))",
+      "TRUNCATE TABLE t",
+      "ALTER TABLE t DROP (b); ALTER TABLE t ADD (b VARCHAR(5))",
+  };
+  int a = 3;
+  for (const std::string& change : changes) {
+    Run(change);
+    EXPECT_EQ(RunWith(kInsert, a, "v" + std::to_string(a)), 0) << change;
+    EXPECT_EQ(SortedRows(), (std::vector<std::string>{std::to_string(a) + "|v" + std::to_string(a)})) << change;
+    Run("DELETE FROM t");
+    ++a;
+  }
+  ExpectTableFree();
+  Run("DROP TABLE t2");
+}
+
+TEST_F(PreparedRuns, ATableOpenedAgainSeesAnotherProcesssIndexAndRows) {
+  UseQueryAlias("Book", true);
+  CreateTableAndProcessor();
+  EXPECT_EQ(RunWith(kInsert, 1, "one"), 1);
+  // A unique index added elsewhere holds for the next run here, and rows added
+  // elsewhere are counted.
+  ChildProcess child = ChildProcess::Start(
+      "RunStatementOnFile", {Path, "INSERT INTO t (a, b) VALUES (2, 'two'); CREATE UNIQUE INDEX ub ON t (b)"});
+  ASSERT_EQ(child.Wait(), 0);
+  EXPECT_EQ(MessageOf<plat::Exception>([&] { RunWith(kInsert, 3, "two"); }),
+            MessageOf<plat::Exception>([&] { Run("INSERT INTO t (a, b) VALUES (4, 'two')"); }));
+  EXPECT_EQ(RunWith(kInsert, 5, "five"), 0);
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"1|one", "2|two", "5|five"}));
 }
 
 class PreparedQuery : public QueryTest {};

@@ -1,0 +1,62 @@
+#include "engine/sql/statements/KeptStatementTable.h"
+
+#include "engine/components/cursor/QDBLocalCursor.h"
+#include "engine/foundation/memory/QDBException.h"
+
+namespace qdb {
+
+namespace {
+
+constexpr std::int32_t kTableLockedCode = 20209;
+
+TQDBLocalCursor* LocalCursorOf(TQDBTable& Table) {
+  return Table.Active() ? dynamic_cast<TQDBLocalCursor*>(Table.Handle()) : nullptr;
+}
+
+}  // namespace
+
+TQDBTable& TKeptStatementTable::Open(const std::function<TQDBSQLTableObjects()>& Make) {
+  if (FSuspended && Resume()) return *FObjects.Table;
+  FObjects = {};
+  FObjects = Make();
+  FObjects.Table->Open();
+  return *FObjects.Table;
+}
+
+bool TKeptStatementTable::Resume() {
+  FSuspended = false;
+  TQDBLocalCursor* cursor = LocalCursorOf(*FObjects.Table);
+  if (cursor == nullptr) return false;
+  try {
+    return cursor->ResumeTable();
+  } catch (const EQDBException& e) {
+    // A locked table is refused as an open would refuse it, after the same tries; any
+    // other failure is left to the open of a new component, which reports it as a
+    // first run does.
+    if (e.NativeError != kTableLockedCode) return false;
+    FObjects = {};
+    throw;
+  }
+}
+
+void TKeptStatementTable::Release() noexcept {
+  if (!FObjects.Table) return;
+  try {
+    TQDBLocalCursor* cursor = LocalCursorOf(*FObjects.Table);
+    if (FObjects.Database == nullptr && cursor != nullptr && FObjects.Table->State() == plat::dsBrowse &&
+        cursor->SuspendTable()) {
+      FSuspended = true;
+      return;
+    }
+  } catch (...) {
+    // Closed and dropped below, as a table that cannot be kept.
+  }
+  try {
+    FObjects.Table->Close();
+  } catch (...) {
+    // The run's own outcome stands; the component goes all the same.
+  }
+  FObjects = {};
+}
+
+}  // namespace qdb
