@@ -43,17 +43,17 @@ EInvalidGraphic LoadError(const std::string& Source) {
   return EInvalidGraphic(plat::Format("Не удалось загрузить картинку \"%s\"", {Source}));
 }
 
-std::int32_t LittleEndian32(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::int32_t LittleEndian32(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
                                    (std::uint32_t(b[at + 3]) << 24));
 }
-std::int16_t LittleEndian16(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::int16_t LittleEndian16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::int16_t>(b[at] | (b[at + 1] << 8));
 }
 
 // The size a metafile states in its header, in pixels at 96 per inch: the frame of an
 // enhanced metafile (hundredths of a millimetre), the box of a placeable metafile.
-std::optional<QSize> MetafileSize(TGraphicFormat Format, const std::vector<std::uint8_t>& b) {
+std::optional<QSize> MetafileSize(TGraphicFormat Format, std::span<const std::uint8_t> b) {
   if (Format == TGraphicFormat::gfEMF) {
     if (b.size() < 44 || LittleEndian32(b, 0) != 1 || std::memcmp(&b[40], " EMF", 4) != 0)
       return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<QSize> MetafileSize(TGraphicFormat Format, const std::vector<std::
   return QSize(w * 96 / inch, h * 96 / inch);
 }
 
-QByteArray AsByteArray(const std::vector<std::uint8_t>& Bytes) {
+QByteArray AsByteArray(std::span<const std::uint8_t> Bytes) {
   return QByteArray::fromRawData(reinterpret_cast<const char*>(Bytes.data()),
                                  static_cast<qsizetype>(Bytes.size()));
 }
@@ -80,7 +80,15 @@ QByteArray AsByteArray(const std::vector<std::uint8_t>& Bytes) {
 }  // namespace
 
 TGraphic::TGraphic(TGraphicFormat Format, std::vector<std::uint8_t> Bytes, int Width, int Height)
-    : FFormat(Format), FBytes(std::move(Bytes)), FWidth(Width), FHeight(Height) {}
+    : FFormat(Format), FWidth(Width), FHeight(Height) {
+  auto owned = std::make_shared<const std::vector<std::uint8_t>>(std::move(Bytes));
+  FBytes = *owned;
+  FOwner = std::move(owned);
+}
+
+TGraphic::TGraphic(TGraphicFormat Format, std::shared_ptr<const void> Owner, std::span<const std::uint8_t> Bytes,
+                   int Width, int Height)
+    : FFormat(Format), FOwner(std::move(Owner)), FBytes(Bytes), FWidth(Width), FHeight(Height) {}
 
 std::optional<TGraphicFormat> TGraphic::FormatOfFileName(const std::string& FileName) {
   std::string extension = FileName.substr(std::min(FileName.rfind('.'), FileName.size()));
@@ -189,7 +197,7 @@ TGraphic TGraphic::WriteJpeg(const QImage& Opaque, int Quality, bool Progressive
 
 bool TGraphic::operator==(const TGraphic& Other) const {
   return FFormat == Other.FFormat && FWidth == Other.FWidth && FHeight == Other.FHeight &&
-         FBytes == Other.FBytes;
+         std::ranges::equal(FBytes, Other.FBytes);
 }
 
 }  // namespace plat

@@ -5,7 +5,9 @@
 // or past Qt's allocation limit), is drawn as a framed box of its stated size.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,10 @@ class TGraphic {
 public:
   // Takes bytes as stored beside their format and size; nothing is decoded.
   TGraphic(TGraphicFormat Format, std::vector<std::uint8_t> Bytes, int Width, int Height);
+  // The same for bytes that lie inside a larger buffer, which Owner keeps alive for as
+  // long as the picture or a copy of it lives: nothing is copied.
+  TGraphic(TGraphicFormat Format, std::shared_ptr<const void> Owner, std::span<const std::uint8_t> Bytes, int Width,
+           int Height);
 
   // Reads a file whose extension names the format (bmp, jpg, jpeg, jpe, gif, png, ico,
   // emf, wmf) and finds its size; raises EInvalidGraphic
@@ -44,7 +50,7 @@ public:
   static TGraphic EncodeJpeg(const QImage& Image, int Quality, bool Progressive);
 
   TGraphicFormat Format() const { return FFormat; }
-  const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
+  std::span<const std::uint8_t> Bytes() const { return FBytes; }
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   bool IsMetafile() const;
@@ -67,7 +73,9 @@ private:
   static TGraphic WriteJpeg(const QImage& Opaque, int Quality, bool Progressive);
 
   TGraphicFormat FFormat;
-  std::vector<std::uint8_t> FBytes;
+  // What keeps FBytes alive: the picture's own vector, or the buffer it was read from.
+  std::shared_ptr<const void> FOwner;
+  std::span<const std::uint8_t> FBytes;
   int FWidth;
   int FHeight;
   mutable std::optional<QImage> FDecoded;

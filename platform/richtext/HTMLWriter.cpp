@@ -41,11 +41,11 @@ std::string CSSColor(TColor Color) {
 // The extension and bytes a picture is written with.
 std::pair<const char*, std::vector<std::uint8_t>> PictureFile(const TGraphic& Graphic) {
   switch (Graphic.Format()) {
-    case TGraphicFormat::gfJPEG: return {"jpg", Graphic.Bytes()};
-    case TGraphicFormat::gfGIF: return {"gif", Graphic.Bytes()};
-    case TGraphicFormat::gfPNG: return {"png", Graphic.Bytes()};
-    case TGraphicFormat::gfEMF: return {"emf", Graphic.Bytes()};
-    case TGraphicFormat::gfWMF: return {"wmf", Graphic.Bytes()};
+    case TGraphicFormat::gfJPEG: return {"jpg", {Graphic.Bytes().begin(), Graphic.Bytes().end()}};
+    case TGraphicFormat::gfGIF: return {"gif", {Graphic.Bytes().begin(), Graphic.Bytes().end()}};
+    case TGraphicFormat::gfPNG: return {"png", {Graphic.Bytes().begin(), Graphic.Bytes().end()}};
+    case TGraphicFormat::gfEMF: return {"emf", {Graphic.Bytes().begin(), Graphic.Bytes().end()}};
+    case TGraphicFormat::gfWMF: return {"wmf", {Graphic.Bytes().begin(), Graphic.Bytes().end()}};
     default: {
       QByteArray png;
       QBuffer buffer(&png);

@@ -196,24 +196,26 @@ void TRTFWriter::CharFormat(int StyleNo) {
 
 void TRTFWriter::Picture(const TRVPictureData& Picture) {
   const TGraphic& graphic = *Picture.Graphic;
-  std::vector<std::uint8_t> bytes;
+  std::span<const std::uint8_t> bytes = graphic.Bytes();
+  std::vector<std::uint8_t> png;  // a picture of a format RTF does not hold, redrawn
   FOut += "{\\pict";
   switch (graphic.Format()) {
-    case TGraphicFormat::gfJPEG: FOut += "\\jpegblip"; bytes = graphic.Bytes(); break;
-    case TGraphicFormat::gfPNG: FOut += "\\pngblip"; bytes = graphic.Bytes(); break;
-    case TGraphicFormat::gfEMF: FOut += "\\emfblip"; bytes = graphic.Bytes(); break;
+    case TGraphicFormat::gfJPEG: FOut += "\\jpegblip"; break;
+    case TGraphicFormat::gfPNG: FOut += "\\pngblip"; break;
+    case TGraphicFormat::gfEMF: FOut += "\\emfblip"; break;
     case TGraphicFormat::gfWMF:
       // RTF holds the metafile without its placeable header.
       FOut += "\\wmetafile8";
-      bytes.assign(graphic.Bytes().begin() + std::min<std::ptrdiff_t>(22, std::ptrdiff_t(graphic.Bytes().size())), graphic.Bytes().end());
+      bytes = bytes.subspan(std::min<std::size_t>(22, bytes.size()));
       break;
     default: {
       FOut += "\\pngblip";
-      QByteArray png;
-      QBuffer buffer(&png);
+      QByteArray saved;
+      QBuffer buffer(&saved);
       buffer.open(QIODevice::WriteOnly);
       graphic.Image().save(&buffer, "png");
-      bytes.assign(png.begin(), png.end());
+      png.assign(saved.begin(), saved.end());
+      bytes = png;
     }
   }
   if (graphic.IsMetafile()) {

@@ -27,7 +27,7 @@ public:
     U32(static_cast<std::uint32_t>(s.size()));
     for (char16_t c : s) U16(c);
   }
-  void Blob(const std::vector<std::uint8_t>& b) {
+  void Blob(std::span<const std::uint8_t> b) {
     U32(static_cast<std::uint32_t>(b.size()));
     Bytes.insert(Bytes.end(), b.begin(), b.end());
   }
@@ -85,10 +85,8 @@ public:
     for (auto& c : s) c = U16();
     return s;
   }
-  std::vector<std::uint8_t> Blob() {
-    auto b = Take(Count(1));
-    return {b.begin(), b.end()};
-  }
+  // The blob's bytes where they lie in the data.
+  std::span<const std::uint8_t> Blob() { return Take(Count(1)); }
   // Reads a record of a 32-bit length: Body must take exactly that length.
   template <class F>
   void Record(F&& Body) {

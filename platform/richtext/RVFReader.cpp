@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/richtext/RVFFields.h"
@@ -24,8 +25,10 @@ constexpr std::size_t MinCellBytes = 1 + 4 + 4 + 1 + 1 + 4;
 
 class TDocumentReader {
 public:
-  TDocumentReader(TRVFByteReader& In, bool IgnoreUnknownPicFmt)
-      : FIn(In), FIgnoreUnknownPicFmt(IgnoreUnknownPicFmt) {}
+  // With an Owner of the data, pictures keep views of their bytes in it; without one
+  // they copy them.
+  TDocumentReader(TRVFByteReader& In, bool IgnoreUnknownPicFmt, std::shared_ptr<const void> Owner)
+      : FIn(In), FIgnoreUnknownPicFmt(IgnoreUnknownPicFmt), FOwner(std::move(Owner)) {}
 
   // A document; Cell: one of a table cell, which must hold a paragraph.
   TRVDocument Document(int Depth, bool Cell) {
@@ -60,6 +63,7 @@ public:
 private:
   TRVFByteReader& FIn;
   bool FIgnoreUnknownPicFmt;
+  std::shared_ptr<const void> FOwner;
 
   // The first item starts a paragraph; every item of a paragraph has its style; only a
   // paragraph's first item breaks the page; a table or a line is a paragraph alone.
@@ -113,14 +117,17 @@ private:
     std::uint8_t format = in.U8();
     int width = in.I32();
     int height = in.I32();
-    std::vector<std::uint8_t> bytes = in.Blob();
+    const std::span<const std::uint8_t> bytes = in.Blob();
     if (width < 0 || height < 0 || item.Picture.ImageWidth < 0 || item.Picture.ImageHeight < 0) throw ERVFDamaged();
     if (format >= GraphicFormatCount) {
       if (FIgnoreUnknownPicFmt) return false;
       throw ERVFDamaged();
     }
+    const auto graphicFormat = static_cast<TGraphicFormat>(format);
     item.Picture.Graphic =
-        std::make_shared<const TGraphic>(static_cast<TGraphicFormat>(format), std::move(bytes), width, height);
+        FOwner ? std::make_shared<const TGraphic>(graphicFormat, FOwner, bytes, width, height)
+               : std::make_shared<const TGraphic>(graphicFormat, std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                                                  width, height);
     return true;
   }
 
@@ -132,7 +139,7 @@ private:
     auto table = std::make_unique<TRVTable>(rows, cols);
     TRVFFieldReader fields(in);
     TableFields(fields, *table);
-    TDocumentReader cells(in, FIgnoreUnknownPicFmt);
+    TDocumentReader cells(in, FIgnoreUnknownPicFmt, FOwner);
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) {
         TRVTableCell& cell = table->Cell(r, c);
@@ -198,7 +205,10 @@ const char* RVFErrorText(TRVFError Error) {
   return "";
 }
 
-TRVFError ReadRVF(std::span<const std::uint8_t> Data, bool IgnoreUnknownPicFmt, TRVFContent& Content) {
+namespace {
+
+TRVFError ReadDocument(std::span<const std::uint8_t> Data, std::shared_ptr<const void> Owner,
+                       bool IgnoreUnknownPicFmt, TRVFContent& Content) {
   TRVFContent read;
   if (Data.empty()) {
     Content = std::move(read);
@@ -207,7 +217,7 @@ TRVFError ReadRVF(std::span<const std::uint8_t> Data, bool IgnoreUnknownPicFmt, 
   try {
     TRVFByteReader in(Data);
     ReadHeaderAndTables(in, read);
-    read.Document = TDocumentReader(in, IgnoreUnknownPicFmt).Document(0, false);
+    read.Document = TDocumentReader(in, IgnoreUnknownPicFmt, std::move(Owner)).Document(0, false);
     if (in.Left() != 0) throw ERVFDamaged();
   } catch (const ERVFRefused& e) {
     return e.Error();
@@ -218,12 +228,22 @@ TRVFError ReadRVF(std::span<const std::uint8_t> Data, bool IgnoreUnknownPicFmt, 
   return TRVFError::None;
 }
 
+}  // namespace
+
+TRVFError ReadRVF(std::span<const std::uint8_t> Data, bool IgnoreUnknownPicFmt, TRVFContent& Content) {
+  return ReadDocument(Data, nullptr, IgnoreUnknownPicFmt, Content);
+}
+
+// The rest of the stream is read once, into a buffer that is not cleared first (the
+// read fills it or raises); the document's pictures keep views of their bytes in it.
 TRVFError ReadRVF(TStream& Stream, bool IgnoreUnknownPicFmt, TRVFContent& Content) {
   std::int64_t left = Stream.Size() - Stream.Position();
   if (left > INT32_MAX) return TRVFError::Damaged;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(left, 0)));
-  Stream.ReadBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-  return ReadRVF(bytes, IgnoreUnknownPicFmt, Content);
+  const auto size = static_cast<std::size_t>(std::max<std::int64_t>(left, 0));
+  std::shared_ptr<std::uint8_t[]> body = std::make_shared_for_overwrite<std::uint8_t[]>(size);
+  Stream.ReadBuffer(body.get(), static_cast<std::int32_t>(size));
+  const std::span<const std::uint8_t> data(body.get(), size);
+  return ReadDocument(data, std::move(body), IgnoreUnknownPicFmt, Content);
 }
 
 }  // namespace plat

@@ -60,10 +60,12 @@ struct TRVFContent {
   TRVListInfos ListStyles;
 };
 
-// Reads Data whole into Content. A picture of a format this program does not know is
-// dropped when IgnoreUnknownPicFmt is set, else the stream is refused as damaged.
+// Reads Data whole into Content; pictures copy their bytes. A picture of a format this
+// program does not know is dropped when IgnoreUnknownPicFmt is set, else the stream is
+// refused as damaged.
 TRVFError ReadRVF(std::span<const std::uint8_t> Data, bool IgnoreUnknownPicFmt, TRVFContent& Content);
-// The same for the rest of Stream from its position.
+// The same for the rest of Stream from its position, read once; pictures keep views of
+// their bytes in what was read.
 TRVFError ReadRVF(TStream& Stream, bool IgnoreUnknownPicFmt, TRVFContent& Content);
 
 }  // namespace plat

@@ -14,6 +14,13 @@ public:
   TQDBMemoryBlock() = default;
   // A zeroed block of Size bytes; none for a Size of 0.
   explicit TQDBMemoryBlock(std::int64_t Size) : FData(Size == 0 ? nullptr : MemoryManager.AllocMem(Size)) {}
+  // A block of Size bytes left as allocated, for a caller that writes every byte of it
+  // before anything reads it; none for a Size of 0.
+  static TQDBMemoryBlock ForOverwrite(std::int64_t Size) {
+    TQDBMemoryBlock block;
+    if (Size != 0) block.FData = MemoryManager.GetMem(Size);
+    return block;
+  }
   TQDBMemoryBlock(TQDBMemoryBlock&& Other) noexcept : FData(std::exchange(Other.FData, nullptr)) {}
   TQDBMemoryBlock& operator=(TQDBMemoryBlock&& Other) noexcept {
     std::swap(FData, Other.FData);

@@ -172,21 +172,39 @@ void TQDBDiskBlobManager::DeleteBlobs(std::int32_t SessionID, std::uint8_t* Reco
     if (IsBlobField(fieldNo)) DeleteBlob(SessionID, RecordBuffer, fieldNo);
 }
 
+const TQDBDiskBLOBCache& TQDBDiskBlobManager::CachedOrStoredValue(std::int32_t SessionID,
+                                                                  const std::uint8_t* RecordBuffer,
+                                                                  std::int32_t FieldNo, TQDBDiskBLOBCache& Scratch) {
+  if (const TQDBDiskBLOBCache* cache = FindBlobCache(RecordBuffer, FieldNo)) return *cache;
+  const TQDBPageItemID address = GetBlobAddress(RecordBuffer, FieldNo);
+  if (!NamesStoredValue(address)) RaiseUnreadable(20162);
+  InternalReadBlob(SessionID, address, Scratch);
+  return Scratch;
+}
+
+TQDBDiskBLOBCache TQDBDiskBlobManager::ReadBlobValue(std::int32_t SessionID, const std::uint8_t* RecordBuffer,
+                                                     std::int32_t FieldNo) {
+  TQDBDiskBLOBCache value;
+  if (IsFieldNull(RecordBuffer, FieldNo)) return value;
+  const TQDBDiskBLOBCache& found = CachedOrStoredValue(SessionID, RecordBuffer, FieldNo, value);
+  if (&found == &value) return value;
+  value.NumBlocks = found.NumBlocks;
+  value.UncompressedSize = found.UncompressedSize;
+  value.SetData(found.BlobData.Data(), found.StoredSize);
+  return value;
+}
+
 void TQDBDiskBlobManager::CopyBlobFromRecordBufferToStream(std::int32_t SessionID, std::uint8_t* RecordBuffer,
                                                            std::int32_t FieldNo, TQDBBLOBDescriptor& BLOBDescriptor,
                                                            plat::TStream& Stream) {
-  if (IsFieldNull(RecordBuffer, FieldNo)) {
-    BLOBDescriptor.NumBlocks = 0;
-    BLOBDescriptor.UncompressedSize = 0;
-    return;
-  }
-  ReadBlob(SessionID, RecordBuffer, FieldNo);
-  const TQDBDiskBLOBCache* cache = FindBlobCache(RecordBuffer, FieldNo);
-  if (cache == nullptr) RaiseUnreadable(20162);
-  if (cache->StoredSize > 0)
-    WriteStreamExact(cache->BlobData.Data(), std::int32_t(cache->StoredSize), Stream, 20162);
-  BLOBDescriptor.NumBlocks = cache->NumBlocks;
-  BLOBDescriptor.UncompressedSize = cache->UncompressedSize;
+  BLOBDescriptor.NumBlocks = 0;
+  BLOBDescriptor.UncompressedSize = 0;
+  if (IsFieldNull(RecordBuffer, FieldNo)) return;
+  TQDBDiskBLOBCache scratch;
+  const TQDBDiskBLOBCache& value = CachedOrStoredValue(SessionID, RecordBuffer, FieldNo, scratch);
+  if (value.StoredSize > 0) WriteStreamExact(value.BlobData.Data(), std::int32_t(value.StoredSize), Stream, 20162);
+  BLOBDescriptor.NumBlocks = value.NumBlocks;
+  BLOBDescriptor.UncompressedSize = value.UncompressedSize;
 }
 
 void TQDBDiskBlobManager::CopyBlobFromStreamToRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo,

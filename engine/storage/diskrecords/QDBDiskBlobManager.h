@@ -86,8 +86,13 @@ public:
   // Forgets every value released in the session: its changes were taken back.
   void ForgetReleases(std::int32_t SessionID);
 
+  // The field's value for a reader, in a block of its own: a live cache's is copied
+  // (the buffer's own unwritten change); a stored one is read from the pages straight
+  // into the block, leaving no cache behind. A null field gives an empty value; 20162
+  // when a non-null field yields no value.
+  TQDBDiskBLOBCache ReadBlobValue(std::int32_t SessionID, const std::uint8_t* RecordBuffer, std::int32_t FieldNo);
   // The stored form of the field's value into Stream and its counts into the
-  // descriptor; 20162 when a non-null field yields no value.
+  // descriptor, read as ReadBlobValue reads it.
   void CopyBlobFromRecordBufferToStream(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo,
                                         TQDBBLOBDescriptor& BLOBDescriptor, plat::TStream& Stream);
   // A new value from a BLOB stream that was written (StreamModified): replaces the
@@ -120,6 +125,10 @@ private:
   TQDBDiskBLOBCache& CreateBlobCache(std::uint8_t* RecordBuffer, std::int32_t FieldNo);
   bool IsBlobField(std::int32_t FieldNo) const;
 
+  // The field's live cache, or its stored value read into Scratch; 20162 when a
+  // non-null field has neither.
+  const TQDBDiskBLOBCache& CachedOrStoredValue(std::int32_t SessionID, const std::uint8_t* RecordBuffer,
+                                               std::int32_t FieldNo, TQDBDiskBLOBCache& Scratch);
   void InternalReadBlob(std::int32_t SessionID, TQDBPageItemID Address, TQDBDiskBLOBCache& BlobCache);
   TQDBPageItemID InternalWriteBlob(std::int32_t SessionID, const TQDBDiskBLOBCache& BlobCache);
   // Deletes a large value at once; a small one is staged.

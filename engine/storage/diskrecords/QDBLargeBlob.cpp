@@ -144,7 +144,8 @@ TQDBLargeBlob::TPageList TQDBLargeBlob::ReadPageList(std::int32_t HeadPageNo, TQ
 
 void TQDBLargeBlob::Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache) {
   const TPageList list = ReadPageList(HeadPageNo, &BlobCache);
-  TQDBMemoryBlock data(list.StoredSize);
+  // The listed pages fill the block whole: their count was checked against the size.
+  TQDBMemoryBlock data = TQDBMemoryBlock::ForOverwrite(list.StoredSize);
   std::int64_t read = 0;
   for (std::size_t i = 0; i < list.DataPages.size(); ++i) {
     const std::int32_t start = i == 0 ? kLargeBlobHeadSize : 0;

@@ -11,7 +11,7 @@
 namespace qdb {
 
 void TQDBDiskBLOBCache::SetData(const void* Bytes, std::int64_t Size) {
-  TQDBMemoryBlock data(Size);
+  TQDBMemoryBlock data = TQDBMemoryBlock::ForOverwrite(Size);
   if (Size > 0) std::memcpy(data.Data(), Bytes, std::size_t(Size));
   BlobData = std::move(data);
   StoredSize = Size;

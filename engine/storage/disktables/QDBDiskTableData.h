@@ -35,6 +35,7 @@
 namespace qdb {
 
 class TQDBDiskBlobManager;
+struct TQDBBLOBDescriptor;
 class TQDBDiskTablePagesCacheManager;
 class TQDBDatabaseTableLockManager;
 class TQDBDiskDatabaseData;
@@ -181,6 +182,11 @@ private:
     std::int32_t FSessionID;
   };
 
+  // The holding stream a BLOB stream opens over, with the stored value's counts in
+  // the descriptor.
+  std::unique_ptr<TQDBStream> HoldingStreamForBlob(std::int32_t SessionID, std::uint8_t* RecordBuffer,
+                                                   std::int32_t FieldNo, TQDBBLOBOpenMode OpenMode,
+                                                   TQDBBLOBDescriptor& Descriptor);
   TQDBDiskDatabaseData& Database() const;
   bool IsSharedFile() const;
   TQDBDiskTablePagesCacheManager& CacheValidity() const;

@@ -3,6 +3,7 @@
 
 #include "engine/foundation/compression/QDBCompressedBLOBStream.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/foundation/streams/QDBMemoryStream.h"
 #include "engine/foundation/streams/QDBTemporaryStream.h"
 #include "engine/storage/componentservices/QDBLocalCursorFactory.h"
 #include "engine/storage/diskrecords/QDBDiskBlobManager.h"
@@ -128,23 +129,33 @@ std::unique_ptr<TQDBStream> TQDBDiskTableData::InternalCreateBlobStream(TQDBCurs
   descriptor.CompressionMode = field.BLOBCompressionMode();
   descriptor.BlockSize = field.BLOBBlockSize();
   if (descriptor.BlockSize == 0) throw EQDBException(20149, "Stream block size = 0 is not allowed");
-  auto holding = std::make_unique<TQDBTemporaryStream>(FDisableTempFiles);
   std::uint8_t* record = Cursor.FCurrentRecordBuffer;
-  std::unique_ptr<TQDBCompressedBLOBStream> value;
-  if (OpenMode == bomWrite || record == nullptr || IsFieldNull(record, FieldNo)) {
-    value = std::make_unique<TQDBCompressedBLOBStream>(*holding, descriptor, true, false);
-  } else {
-    try {
-      FBlobManager->CopyBlobFromRecordBufferToStream(Cursor.SessionID(), record, FieldNo, descriptor, *holding);
-      holding->SetPosition(0);
-      if (descriptor.UncompressedSize < 0) throw EQDBException(20248, "Invalid blob field size");
-      value = std::make_unique<TQDBCompressedBLOBStream>(*holding, descriptor, false, false);
-    } catch (...) {
-      FBlobManager->ClearBlobInRecordBuffer(record, FieldNo, true);
-      throw;
-    }
-  }
+  const bool empty = OpenMode == bomWrite || record == nullptr || IsFieldNull(record, FieldNo);
+  std::unique_ptr<TQDBStream> holding =
+      empty ? std::make_unique<TQDBTemporaryStream>(FDisableTempFiles)
+            : HoldingStreamForBlob(Cursor.SessionID(), record, FieldNo, OpenMode, descriptor);
+  if (descriptor.UncompressedSize < 0) throw EQDBException(20248, "Invalid blob field size");
+  auto value = std::make_unique<TQDBCompressedBLOBStream>(*holding, descriptor, empty, false);
   return factory->CreateLocalBLOBStream(std::move(value), std::move(holding), Cursor, OpenMode, FieldNo);
+}
+
+// The stored form of a field's value that a BLOB stream opens over. A value only read is read from the pages
+// into a memory stream of its own, which adopts the block: no cache and no further
+// copy stand between the pages and the reader. A value to be changed goes into a
+// temporary stream, which moves to a file when it grows large.
+std::unique_ptr<TQDBStream> TQDBDiskTableData::HoldingStreamForBlob(std::int32_t SessionID, std::uint8_t* RecordBuffer,
+                                                                    std::int32_t FieldNo, TQDBBLOBOpenMode OpenMode,
+                                                                    TQDBBLOBDescriptor& Descriptor) {
+  if (OpenMode == bomRead) {
+    TQDBDiskBLOBCache stored = FBlobManager->ReadBlobValue(SessionID, RecordBuffer, FieldNo);
+    Descriptor.NumBlocks = stored.NumBlocks;
+    Descriptor.UncompressedSize = stored.UncompressedSize;
+    return std::make_unique<TQDBMemoryStream>(stored.BlobData.Detach());
+  }
+  auto holding = std::make_unique<TQDBTemporaryStream>(FDisableTempFiles);
+  FBlobManager->CopyBlobFromRecordBufferToStream(SessionID, RecordBuffer, FieldNo, Descriptor, *holding);
+  holding->SetPosition(0);
+  return holding;
 }
 
 // A value copied in its stored form from one table to another, as a result copy does.

@@ -172,7 +172,7 @@ TEST_F(BookFileTest, ARecipeReadsBackIntoAFreshSheetInTheStylesItWasWrittenIn) {
     EXPECT_TRUE(read[i] == recipe[i]) << "item " << i;
   }
   EXPECT_EQ(ShownFormats(reader.Editor), shown);
-  EXPECT_EQ(reader.Editor.GetPictureInfo(8).Graphic->Bytes(), recipe[8].Picture.Graphic->Bytes());
+  EXPECT_TRUE(std::ranges::equal(reader.Editor.GetPictureInfo(8).Graphic->Bytes(), recipe[8].Picture.Graphic->Bytes()));
   EXPECT_EQ(reader.Editor.GetItemTag(9), u"recipe:12");
 }
 

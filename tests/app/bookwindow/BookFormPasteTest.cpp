@@ -103,7 +103,7 @@ TEST_F(BookFormPaste, ABitmapIsPastedAsAProgressiveJpeg) {
   const plat::TGraphic& jpeg = *pictures[0]->Picture.Graphic;
   EXPECT_EQ(jpeg.Format(), plat::TGraphicFormat::gfJPEG);
   EXPECT_EQ(jpeg.Width(), 20);
-  const std::vector<std::uint8_t> bytes = jpeg.Bytes();
+  const std::vector<std::uint8_t> bytes(jpeg.Bytes().begin(), jpeg.Bytes().end());
   bool progressive = false;
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) progressive |= bytes[i] == 0xFF && bytes[i + 1] == 0xC2;
   EXPECT_TRUE(progressive);
@@ -118,7 +118,7 @@ TEST_F(BookFormPaste, ABitmapIsPastedAsAProgressiveJpeg) {
   Select(2);
   Select(1);
   ASSERT_EQ(Pictures(*Form->edDescr).size(), 1u);
-  EXPECT_EQ(Pictures(*Form->edDescr)[0]->Picture.Graphic->Bytes(), bytes);
+  EXPECT_TRUE(std::ranges::equal(Pictures(*Form->edDescr)[0]->Picture.Graphic->Bytes(), bytes));
 }
 
 TEST_F(BookFormPaste, LinksFollowTheirScheme) {

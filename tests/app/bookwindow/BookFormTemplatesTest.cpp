@@ -234,7 +234,7 @@ TEST_F(BookFormTemplates, TemplateOnOneRecipeRestylesTablesLinksAndParagraphs) {
   EXPECT_TRUE(InTemplateStyle(id, "Struct", Config->stStruct, [&](const TRVItem& Item, const plat::TRVStyle& Sheet) {
     if (Item.Kind == TRVItemKind::Picture) {
       ++pictures;
-      EXPECT_EQ(Item.Picture.Graphic->Bytes(), png->Bytes());
+      EXPECT_TRUE(std::ranges::equal(Item.Picture.Graphic->Bytes(), png->Bytes()));
     }
     if (Item.Kind != TRVItemKind::Text) return;
     const plat::TFontInfo& font = Sheet.TextStyles[Item.StyleNo];

@@ -66,7 +66,7 @@ std::vector<std::uint8_t> BmpHeaders(std::uint32_t Width, std::uint32_t Height, 
 }
 
 // The JPEG markers before the first scan.
-std::vector<int> HeaderMarkers(const std::vector<std::uint8_t>& Jpeg) {
+std::vector<int> HeaderMarkers(std::span<const std::uint8_t> Jpeg) {
   std::vector<int> markers;
   if (Jpeg.size() < 2 || Jpeg[0] != 0xFF || Jpeg[1] != 0xD8) return markers;
   markers.push_back(0xD8);
@@ -197,7 +197,7 @@ plat::TRVDocument EveryPictureKind(const QImage& Photo) {
   return document;
 }
 
-TDecodedJpeg DecodeJpeg(const std::vector<std::uint8_t>& Jpeg) {
+TDecodedJpeg DecodeJpeg(std::span<const std::uint8_t> Jpeg) {
   TDecodedJpeg decoded;
   jpeg_decompress_struct info{};
   TJpegError error{};

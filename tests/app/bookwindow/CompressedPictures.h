@@ -42,7 +42,7 @@ struct TDecodedJpeg {
   std::vector<std::vector<unsigned>> QuantTables;  // natural order
   QImage Image;
 };
-TDecodedJpeg DecodeJpeg(const std::vector<std::uint8_t>& Jpeg);
+TDecodedJpeg DecodeJpeg(std::span<const std::uint8_t> Jpeg);
 
 // After is Before with the pictures of PictureKinds marked converted as progressive
 // JPEGs of quality 85, 640×480, within 30 dB of Photo, and everything else unchanged.

@@ -112,7 +112,7 @@ TEST(PastedPicturesTest, APictureIsFetchedOnceAndDecodedWithoutAnyFile) {
     const auto missing = desk.Pictures.Request(u"", U16(server.Url("/missing.gif")), 9, 9);
     ASSERT_TRUE(relative && query && missing);
     EXPECT_EQ(relative->Format(), plat::TGraphicFormat::gfPNG);
-    EXPECT_EQ(relative->Bytes(), std::vector<std::uint8_t>(png.begin(), png.end()));
+    EXPECT_TRUE(std::ranges::equal(relative->Bytes(), std::vector<std::uint8_t>(png.begin(), png.end())));
     EXPECT_EQ(relative->Width(), 7);
     EXPECT_EQ(query->Format(), plat::TGraphicFormat::gfPNG);
     ExpectPlaceholder(*missing, 9, 9);
@@ -145,7 +145,7 @@ TEST(PastedPicturesTest, SecureAddressesAreFetchedAndOthersReadAsLocalFiles) {
 
 // The marker after which a JPEG's first quantization table starts, and the start of a
 // progressive frame.
-std::size_t Find(const std::vector<std::uint8_t>& Bytes, std::uint8_t Marker) {
+std::size_t Find(std::span<const std::uint8_t> Bytes, std::uint8_t Marker) {
   for (std::size_t i = 0; i + 1 < Bytes.size(); ++i)
     if (Bytes[i] == 0xFF && Bytes[i + 1] == Marker) return i;
   return std::string::npos;
@@ -159,7 +159,7 @@ TEST(PastedPicturesTest, APastedBitmapBecomesAProgressiveJpegOfQuality85) {
   EXPECT_EQ(jpeg.Format(), plat::TGraphicFormat::gfJPEG);
   EXPECT_EQ(jpeg.Width(), 30);
   EXPECT_EQ(jpeg.Height(), 20);
-  const std::vector<std::uint8_t>& bytes = jpeg.Bytes();
+  const std::span<const std::uint8_t> bytes = jpeg.Bytes();
   EXPECT_NE(Find(bytes, 0xC2), std::string::npos) << "no progressive frame";
   EXPECT_EQ(Find(bytes, 0xC0), std::string::npos) << "a baseline frame";
   // Quality 85 scales the standard luminance table by 30%: its first entry 16 becomes 5.

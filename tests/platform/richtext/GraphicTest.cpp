@@ -75,7 +75,7 @@ TEST(Graphic, MetafileAndOversizedPictureDrawAsFramedBoxAndKeepTheirBytes) {
   std::vector<std::uint8_t> stored(bytes.begin(), bytes.end());
   TGraphic huge(TGraphicFormat::gfPNG, stored, 40000, 40000);
   EXPECT_TRUE(huge.Image().isNull());
-  EXPECT_EQ(huge.Bytes(), stored);
+  EXPECT_TRUE(std::ranges::equal(huge.Bytes(), stored));
   EXPECT_THROW(huge.MakeJpeg(90, false), EInvalidGraphic);
 }
 

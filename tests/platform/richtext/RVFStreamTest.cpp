@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/richtext/ByteArrayStream.h"
 #include "platform/richtext/RVFStyleMapper.h"
 #include "tests/platform/richtext/GoldenDocument.h"
 #include "tests/platform/richtext/RVFTestHelpers.h"
@@ -132,7 +133,7 @@ TEST(RVFStream, UnknownPictureFormatIsDroppedOnlyWhenAsked) {
   doc.Add(picture, 1);
   std::vector<std::uint8_t> bytes = WriteRVF(doc, TRVStyle(), 0);
   // Each picture's format byte comes before its own width, height and byte count.
-  const std::vector<std::uint8_t>& gif = picture.Picture.Graphic->Bytes();
+  const std::span<const std::uint8_t> gif = picture.Picture.Graphic->Bytes();
   auto at = bytes.begin();
   for (std::uint8_t unknown : {99, GraphicFormatCount}) {
     at = std::search(at, bytes.end(), gif.begin(), gif.end());
@@ -151,6 +152,41 @@ TEST(RVFStream, UnknownPictureFormatIsDroppedOnlyWhenAsked) {
   EXPECT_TRUE(content.Document.Items[0].NewParagraph);
   EXPECT_EQ(content.Document.Items[1].Text, u"");  // the emptied paragraph
   EXPECT_EQ(content.Document.Items[1].ParaNo, 1);
+}
+
+// Pictures read from a stream keep views of the bytes read, which live as long as a
+// picture does: the stream and the document may go first, and the picture still
+// decodes and writes back unchanged.
+TEST(RVFStream, PicturesReadFromAStreamOutliveTheStreamAndTheDocument) {
+  TRVDocument doc;
+  doc.Add(TRVItem::MakeText(0, u"before", 0), 0);
+  for (const char* name : {"picture.png", "picture.gif"}) {
+    TRVItem picture;
+    picture.Kind = TRVItemKind::Picture;
+    picture.Picture.Graphic = test::LoadTestPicture(name);
+    doc.Add(picture, -1);
+  }
+  const std::vector<std::uint8_t> written = WriteRVF(doc, TRVStyle(), 0);
+  std::vector<std::shared_ptr<const TGraphic>> kept;
+  {
+    TByteArrayStream stream(QByteArray(reinterpret_cast<const char*>(written.data()), qsizetype(written.size())));
+    TRVFContent content;
+    ASSERT_EQ(ReadRVF(stream, false, content), TRVFError::None);
+    ASSERT_EQ(content.Document.ItemCount(), 3);
+    for (int i = 1; i < 3; ++i) kept.push_back(content.Document.Items[std::size_t(i)].Picture.Graphic);
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const TGraphic& original = *doc.Items[i + 1].Picture.Graphic;
+    const TGraphic copy = *kept[i];
+    kept[i].reset();
+    EXPECT_EQ(copy, original);
+    EXPECT_EQ(copy.Image(), original.Image());
+    EXPECT_FALSE(copy.Image().isNull());
+  }
+  TRVFContent content;
+  TByteArrayStream stream(QByteArray(reinterpret_cast<const char*>(written.data()), qsizetype(written.size())));
+  ASSERT_EQ(ReadRVF(stream, false, content), TRVFError::None);
+  EXPECT_EQ(WriteRVF(content.Document, TRVStyle(), 0), written);
 }
 
 TEST(RVFStream, TablesNestAtMostSixteenDeep) {

@@ -213,6 +213,8 @@ TEST_F(DiskBlobTest, AMissingSmallEntryOrADamagedLargeHeadRaisesAndLeavesNoCache
   PutLittleEndian(missing.data() + fields.FieldDefs().GetFieldDef(kBlobField).MemoryOffset() + 4, std::uint16_t(9));
   EXPECT_QDB_ERROR(blobs.ReadBlob(kSession, missing.data(), kBlobField), 20162,
                    "Cannot read BLOB field value - Native error: 20162");
+  EXPECT_QDB_ERROR(blobs.ReadBlobValue(kSession, missing.data(), kBlobField), 20162,
+                   "Cannot read BLOB field value - Native error: 20162");
   EXPECT_EQ(blobs.CacheCount(), 0u);
 
   struct {
@@ -238,6 +240,8 @@ TEST_F(DiskBlobTest, AMissingSmallEntryOrADamagedLargeHeadRaisesAndLeavesNoCache
     TBytes record = large;
     const EQDBException error = Raised([&] { blobs.ReadBlob(kSession, record.data(), kBlobField); });
     EXPECT_EQ(error.NativeError, damage.Code) << error.Message();
+    const EQDBException read = Raised([&] { blobs.ReadBlobValue(kSession, record.data(), kBlobField); });
+    EXPECT_EQ(read.NativeError, damage.Code) << read.Message();
     EXPECT_EQ(blobs.CacheCount(), 0u);
     disk.CancelChanges(kSession);
   }

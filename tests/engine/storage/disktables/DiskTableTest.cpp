@@ -8,6 +8,7 @@
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/diskrecords/QDBDiskBlobManager.h"
 #include "engine/storage/diskrecords/QDBDiskRecordManager.h"
+#include "engine/storage/diskrecords/QDBSmallBlobPage.h"
 #include "engine/storage/system/QDBInternalDBTransactedAccessFile.h"
 #include "engine/storage/system/QDBInternalFileHeader.h"
 #include "engine/storage/system/QDBTableListFile.h"
@@ -190,6 +191,49 @@ TEST_F(DiskTableTest, ABLOBStreamOpenedForWritingStartsEmpty) {
   ASSERT_EQ(dishes.GetRecordBuffer(grmCurrent), grrOK);
   EXPECT_EQ(Table(dishes).InternalCreateBlobStream(dishes, false, dPhoto, bomWrite)->Size(), 0);
   EXPECT_EQ(ReadPhoto(dishes), "beet photo");
+}
+
+// A stream only reading a value takes it from the pages and leaves the record buffer
+// no cache of it; a stream opened to change it starts from the same bytes; and a value
+// the buffer changed but has not posted is the one both read.
+TEST_F(DiskTableTest, ABLOBStreamReadsTheStoredValueOrTheBuffersUnpostedChange) {
+  const std::size_t dataSize = std::size_t(Pages().PageDataSize());
+  struct Case {
+    const char* What;
+    std::string Photo;
+    bool Large;
+  };
+  // The photo is stored uncompressed: its stored form is its bytes.
+  const Case cases[] = {
+      {"on a shared page", "beet photo", false},
+      {"largest on a shared page", std::string(dataSize - 25, 's'), false},
+      {"on pages of its own", std::string(20000, 'c'), true},
+      {"filling its two data pages", std::string(2 * dataSize - 32, 'f'), true},
+  };
+  TestCursor& dishes = Open(Session);
+  const TQDBDiskBlobManager& blobs = *Table(dishes).BlobManager();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_TRUE(AddDish(dishes, c.What, c.Photo));
+    ASSERT_EQ(dishes.GetRecordBuffer(grmCurrent), grrOK);
+    EXPECT_EQ(blobs.GetBlobAddress(dishes.FCurrentRecordBuffer, dPhoto).ItemNo == kLargeBlobItemNo, c.Large);
+    EXPECT_EQ(ReadPhoto(dishes), c.Photo);
+    EXPECT_EQ(blobs.CacheCount(), 0u);
+    {
+      std::unique_ptr<TQDBStream> changing = Table(dishes).InternalCreateBlobStream(dishes, false, dPhoto, bomReadWrite);
+      std::string read(std::size_t(changing->Size()), '\0');
+      changing->Read(read.data(), std::int32_t(read.size()));
+      EXPECT_EQ(read, c.Photo);
+    }
+    EXPECT_EQ(blobs.CacheCount(), 0u);
+
+    WritePhoto(dishes, "unposted");
+    EXPECT_EQ(ReadPhoto(dishes), "unposted");
+    EXPECT_EQ(blobs.CacheCount(), 1u) << "the change stays the buffer's until it is posted or dropped";
+    Table(dishes).ClearModifiedBLOBFieldsInRecordBuffer(dishes.FCurrentRecordBuffer);
+    ASSERT_EQ(dishes.GetRecordBuffer(grmCurrent), grrOK);
+    EXPECT_EQ(ReadPhoto(dishes), c.Photo);
+  }
 }
 
 TEST_F(DiskTableTest, EmptyingRestartsTheCountersAndAdvancesTheTableState) {
