@@ -42,9 +42,9 @@ QNetworkRequest MakeRequest(const QUrl& Url) {
 constexpr int kPollMS = 10;
 
 // Waits for Reply until Limit ends the wait, aborting it when its body grows past the
-// limit. Answers the error text, empty when the reply finished by itself.
-std::string WaitForReply(QNetworkReply& Reply, const THttpWaitLimit& Limit) {
-  const std::uint64_t started = Clock().TickCount();
+// limit. Answers the error text, empty when the reply finished by itself; a timeout
+// names the wait from Started, when the request was asked for.
+std::string WaitForReply(QNetworkReply& Reply, const THttpWaitLimit& Limit, std::uint64_t Started) {
   std::string failure;
   QEventLoop loop;
   QObject::connect(&Reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -59,7 +59,7 @@ std::string WaitForReply(QNetworkReply& Reply, const THttpWaitLimit& Limit) {
     if (Limit.Stopped && Limit.Stopped())
       failure = "Stopped";
     else if (Clock().TickCount() >= Limit.Deadline)
-      failure = "No answer within " + std::to_string(Limit.Deadline > started ? Limit.Deadline - started : 0) + " ms";
+      failure = "No answer within " + std::to_string(Limit.Deadline > Started ? Limit.Deadline - Started : 0) + " ms";
     else
       return;
     Reply.abort();
@@ -86,10 +86,15 @@ void THttpClient::SetWaitHooks(std::function<void()> Begin, std::function<void()
 }
 
 QByteArray THttpClient::Get(const std::string& Url) {
-  return Get(Url, THttpWaitLimit{Clock().TickCount() + std::uint64_t(FTimeoutMS), {}});
+  const std::uint64_t now = Clock().TickCount();
+  return Get(Url, THttpWaitLimit{now + std::uint64_t(FTimeoutMS), {}}, now);
 }
 
 QByteArray THttpClient::Get(const std::string& Url, const THttpWaitLimit& Limit) {
+  return Get(Url, Limit, Clock().TickCount());
+}
+
+QByteArray THttpClient::Get(const std::string& Url, const THttpWaitLimit& Limit, std::uint64_t Started) {
   const QUrl url(QString::fromStdString(Url), QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
@@ -97,7 +102,7 @@ QByteArray THttpClient::Get(const std::string& Url, const THttpWaitLimit& Limit)
 
   TWaitScope scope(FBeginWait, FEndWait);
   std::unique_ptr<QNetworkReply> reply(FManager->get(MakeRequest(url)));
-  const std::string failure = WaitForReply(*reply, Limit);
+  const std::string failure = WaitForReply(*reply, Limit, Started);
   if (!failure.empty()) throw EHttpError(Url + ": " + failure);
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

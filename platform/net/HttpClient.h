@@ -56,6 +56,9 @@ public:
   void SetWaitHooks(std::function<void()> Begin, std::function<void()> End);
 
 private:
+  // Started: the clock's tick count when the request was asked for.
+  QByteArray Get(const std::string& Url, const THttpWaitLimit& Limit, std::uint64_t Started);
+
   std::unique_ptr<QNetworkAccessManager> FManager;
   int FTimeoutMS = kDefaultTimeoutMS;
   std::function<void()> FBeginWait;
