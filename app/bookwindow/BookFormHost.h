@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 
+#include "platform/net/HttpClient.h"
+
 class QMenu;
 class QPrinter;
 
@@ -43,9 +45,9 @@ public:
                                         const std::string& InitialDir) = 0;
   // Enters a closed book into the recent-files list.
   virtual void AddRecentFile(const std::string& FileName) = 0;
-  // The body of an HTTP or HTTPS GET through the main window's client; raises on any
-  // failure (plat::EHttpError).
-  virtual QByteArray HttpGet(const std::string& Url) = 0;
+  // The body of an HTTP or HTTPS GET through the main window's client, waiting no
+  // longer than Limit says; raises on any failure (plat::EHttpError).
+  virtual QByteArray HttpGet(const std::string& Url, const plat::THttpWaitLimit& Limit) = 0;
   // Opens a web address with the desktop's browser.
   virtual void OpenWebLink(const std::string& Url) = 0;
 

@@ -119,6 +119,7 @@ void TLarderixMainForm::UpdateActions() {
   TActionState state;
   if (TBookForm* form = ActiveBookForm()) {
     state.BookWindow = true;
+    state.ReadOnlyBook = form->isReadOnly();
     if (QTreeWidgetItem* node = form->TreeView->currentItem()) {
       state.SelectedNode = true;
       QTreeWidgetItem* parent = node->parent() ? node->parent() : form->TreeView->invisibleRootItem();
@@ -127,7 +128,8 @@ void TLarderixMainForm::UpdateActions() {
       state.NextSibling = index + 1 < parent->childCount();
     }
   }
-  state.EditorFocused = Editor() != nullptr;
+  // The editors of a read-only book take no edit, from the keyboard or from a command.
+  state.EditorFocused = Editor() != nullptr && !state.ReadOnlyBook;
   ApplyActionRules(*this, state);
   RVActions->UpdateActions();
   cbFontName->setEnabled(state.EditorFocused);

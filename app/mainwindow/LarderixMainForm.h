@@ -112,7 +112,7 @@ public:
   std::string ExecuteSaveDialog(const std::string& Filter, const std::string& FileName,
                                 const std::string& InitialDir) override;
   void AddRecentFile(const std::string& FileName) override;
-  QByteArray HttpGet(const std::string& Url) override;
+  QByteArray HttpGet(const std::string& Url, const plat::THttpWaitLimit& Limit) override;
   void OpenWebLink(const std::string& Url) override;
   void EditStyleChanged(plat::TCustomRichViewEdit& Editor) override;
   void rveStyleConversion(plat::TCustomRichViewEdit& Sender, int StyleNo, int UserData, bool AppliedToText,

@@ -1,5 +1,8 @@
 #include "app/mainwindow/MainActions.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QKeySequence>
 #include <QVariant>
 
@@ -72,7 +75,19 @@ const TActionRow ActionRows[] = {
     {"actLinkDelete", "Удалить ссылку", {}, R::EditorMenu, true},
 };
 
+// The commands that write the book's rows, besides typing into the editors.
+const char* const BookChangingActions[] = {"actNewSection",    "actNewSubSection",  "actNewRecipe",
+                                           "actRecipeDelete",  "actRecipeMoveUp",   "actRecipeMoveDown",
+                                           "actSort",          "actTplCurrent",     "actTplAll",
+                                           "actConvertImages"};
+
 }  // namespace
+
+bool ChangesBook(const QAction& Action) {
+  const QString name = Action.objectName();
+  return std::any_of(std::begin(BookChangingActions), std::end(BookChangingActions),
+                     [&](const char* Changing) { return name == QLatin1String(Changing); });
+}
 
 bool RuleHolds(TActionRule Rule, const TActionState& State) {
   switch (Rule) {
@@ -112,7 +127,8 @@ void ApplyActionRules(QObject& Owner, const TActionState& State) {
   for (QAction* action : Owner.findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
     const QVariant rule = action->property(kRuleProperty);
     if (!rule.isValid() || ActionRule(*action) == R::EditorMenu) continue;
-    action->setEnabled(IsActionConnected(*action) && RuleHolds(ActionRule(*action), State));
+    const bool refused = State.ReadOnlyBook && ChangesBook(*action);
+    action->setEnabled(IsActionConnected(*action) && RuleHolds(ActionRule(*action), State) && !refused);
   }
 }
 

@@ -150,7 +150,7 @@ void TLarderixMainForm::ConnectEditorCommands() {
   auto viewOrEditor = [this](QAction& Action) { Action.setEnabled(Viewer() || Editor()); };
   RVActions->SetUpdate(Id::Find, viewOrEditor);
   RVActions->SetUpdate(Id::FindNext, viewOrEditor);
-  auto editActionUpdate = [this](QAction& Action) { Action.setEnabled(Editor() != nullptr); };
+  auto editActionUpdate = [this](QAction& Action) { Action.setEnabled(Editor() != nullptr && !Editor()->isReadOnly()); };
   for (Id id : {Id::Paste, Id::InsertHLine, Id::InsertSymbol}) RVActions->SetUpdate(id, editActionUpdate);
 
   FindDialog = new plat::TRVFindDialog(false, this);

@@ -100,6 +100,24 @@ constexpr int IndentStep = 24;
 
 bool IsTableAction(Id A) { return A >= Id::TableInsertColLeft && A <= Id::TableProperties; }
 
+// The actions that only read the document or change how it is shown: the only ones a
+// read-only editor offers.
+bool OnlyReads(Id A) {
+  switch (A) {
+    case Id::Copy:
+    case Id::SelectAll:
+    case Id::Find:
+    case Id::FindNext:
+    case Id::ShowSpecialCharacters:
+    case Id::TableSelect:
+    case Id::TableSelectCols:
+    case Id::TableSelectRows:
+    case Id::TableSelectCell:
+    case Id::TableGrid: return true;
+    default: return false;
+  }
+}
+
 // The first and last selected cells, or the caret's cell.
 struct TCellRange {
   int Row, Col, Rows, Cols;
@@ -258,6 +276,7 @@ void TRVActionKit::DefaultUpdate(TRVActionId A, QAction& Action) {
       default:
         if (IsTableAction(A)) enabled = cursor.currentTable() != nullptr;
     }
+    if (editor->isReadOnly() && !OnlyReads(A)) enabled = false;
   }
   Action.setEnabled(enabled);
 }

@@ -22,7 +22,7 @@ public:
   std::string ExecuteSaveDialog(const std::string& Filter, const std::string& FileName,
                                 const std::string& InitialDir) override;
   void AddRecentFile(const std::string& FileName) override;
-  QByteArray HttpGet(const std::string& Url) override;
+  QByteArray HttpGet(const std::string& Url, const plat::THttpWaitLimit& Limit) override;
   void OpenWebLink(const std::string& Url) override;
   void EditStyleChanged(plat::TCustomRichViewEdit& Editor) override;
   void rveStyleConversion(plat::TCustomRichViewEdit& Sender, int StyleNo, int UserData, bool AppliedToText,
@@ -46,7 +46,7 @@ public:
   // The HTTP answers: by address; an address without one fails. When HttpHandler is
   // set, it answers instead.
   std::map<std::string, QByteArray> HttpAnswers;
-  std::function<QByteArray(const std::string& Url)> HttpHandler;
+  std::function<QByteArray(const std::string& Url, const plat::THttpWaitLimit& Limit)> HttpHandler;
   bool PicturePropertiesAnswer = false;
   // The printer (a PDF file, set by the test) and the print dialog's answer (none:
   // cancelled).

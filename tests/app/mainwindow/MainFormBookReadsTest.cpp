@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "app/bookwindow/BookForm.h"
@@ -57,9 +58,12 @@ TEST(MainFormBookReadsTest, TheCommandsFollowTheActiveBookWindow) {
     Search.StartButton->click();
   });
   BoxRecorder boxes;
+  // The commands, refused while the search ran, come back once it is over.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.Act("actSearchRecipes").isEnabled(); }, 2000));
   fixture.Act("actSearchRecipes").trigger();
   EXPECT_EQ(boxes.Boxes, std::vector<std::string>{std::string(ApplicationTitle) + "|Ничего не найдено по вашему запросу|1"});
 
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.Act("actShowStatistics").isEnabled(); }, 2000));
   std::string counts;
   WhenModal<TStatForm>([&](TStatForm& Statistics) {
     counts = (Statistics.Number1->text() + " " + Statistics.Number2->text()).toStdString();
