@@ -80,8 +80,9 @@ public:
   void SetFileName(const std::string& Value);
   void SetCaption(const std::string& NewCaption);
   // Asks for a book file name through the main window's save dialog; empty when
-  // cancelled.
-  std::string GetNewFileName();
+  // cancelled. The window's own file is offered; a window without one offers
+  // Beside's folder and name (a book being converted), else "Новая книга".
+  std::string GetNewFileName(const std::string& Beside = {});
   void Save();
   void SaveAs();
 

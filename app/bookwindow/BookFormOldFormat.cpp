@@ -161,7 +161,7 @@ void TBookForm::OpenOldFormat(const std::string& FileName) {
 
 std::string TBookForm::GetConversionTarget(const std::string& OldFileName) {
   for (;;) {
-    const std::string chosen = GetNewFileName();
+    const std::string chosen = GetNewFileName(OldFileName);
     if (chosen.empty() || !IsSameFile(OldFileName, chosen)) return chosen;
     ShowErrorBox(this, "Нельзя сохранить новую книгу поверх конвертируемого файла.\rВыберите другое имя.");
   }

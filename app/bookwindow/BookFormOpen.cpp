@@ -174,12 +174,16 @@ bool TBookForm::LocateItem(std::int32_t ID) {
   return TblRecipes.FindKey({ID});
 }
 
-std::string TBookForm::GetNewFileName() {
+std::string TBookForm::GetNewFileName(const std::string& Beside) {
   std::string suggested = "Новая книга";
   std::string folder;
   if (!FFileName.empty()) {
     suggested = FFileName;
     folder = QFileInfo(QString::fromStdString(FFileName)).absolutePath().toStdString();
+  } else if (!Beside.empty()) {
+    const QFileInfo beside(QString::fromStdString(Beside));
+    suggested = beside.completeBaseName().toStdString();
+    folder = beside.absolutePath().toStdString();
   }
   std::string chosen = FHost.ExecuteSaveDialog("Ларедикс (*.lrx)|*.lrx|Все файлы|*.*", suggested, folder);
   if (!chosen.empty() && QFileInfo(QString::fromStdString(chosen)).suffix().isEmpty()) chosen += ".lrx";

@@ -21,7 +21,7 @@ const char* const kBodyFields[] = {"Descr", "Struct", "Cook", "Comment"};
 }  // namespace
 
 void TBookForm::ConvertImages() {
-  TConvertImagesForm dialog(this);
+  TConvertImagesForm& dialog = FHost.ConvertImagesDialog();
   if (dialog.exec() != QDialog::Accepted) return;
   if (dialog.ScopeIndex() == 0) {
     ConvertCurrentImages();

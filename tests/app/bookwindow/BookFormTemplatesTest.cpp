@@ -446,11 +446,12 @@ protected:
     return ids;
   }
   // Answers the compression dialog with Scope's radio button and "Начать конвертацию".
+  // (The dialog is kept and shows the scope chosen last; its first showing offers
+  // the current recipe.)
   void ChooseScope(int Scope) {
     Boxes.Then([Scope](QWidget& Window) {
       auto& dialog = dynamic_cast<TConvertImagesForm&>(Window);
       EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Сжатие картинок"));
-      EXPECT_EQ(dialog.ScopeIndex(), 0);
       dialog.ScopeButtons->button(Scope)->click();
       dialog.OkButton->click();
     });

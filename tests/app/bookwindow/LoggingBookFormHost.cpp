@@ -49,6 +49,16 @@ std::optional<TPrintChoice> TLoggingBookFormHost::ExecutePrintDialog(int PageCou
   return PrintDialogAnswer;
 }
 
+TSortForm& TLoggingBookFormHost::SortDialog() {
+  if (!FSortForm) FSortForm = std::make_unique<TSortForm>();
+  return *FSortForm;
+}
+
+TConvertImagesForm& TLoggingBookFormHost::ConvertImagesDialog() {
+  if (!FConvertImagesForm) FConvertImagesForm = std::make_unique<TConvertImagesForm>();
+  return *FConvertImagesForm;
+}
+
 void TLoggingBookFormHost::OpenOldFormat(TBookForm&, const std::string& FileName) {
   Log.push_back("OpenOldFormat: " + FileName);
 }

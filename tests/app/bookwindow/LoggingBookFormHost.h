@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include <QPrinter>
 
 #include "app/bookwindow/BookFormHost.h"
+#include "app/dialogs/ConvertImagesForm.h"
+#include "app/dialogs/SortForm.h"
 
 namespace larderix::test {
 
@@ -32,6 +35,9 @@ public:
   bool EditPictureProperties(plat::TCustomRichViewEdit& Editor) override;
   QPrinter& BookPrinter() override { return Printer; }
   std::optional<TPrintChoice> ExecutePrintDialog(int PageCount) override;
+  // Made at the first use, kept for the host's life as the main window keeps them.
+  TSortForm& SortDialog() override;
+  TConvertImagesForm& ConvertImagesDialog() override;
   void OpenOldFormat(TBookForm& Form, const std::string& FileName) override;
   void ImportOrvenaCookBook(TBookForm& Form, const std::string& FileName) override;
 
@@ -54,6 +60,10 @@ public:
   std::optional<TPrintChoice> PrintDialogAnswer;
   QMenu* TreeMenu = nullptr;
   QMenu* ViewMenu = nullptr;
+
+private:
+  std::unique_ptr<TSortForm> FSortForm;
+  std::unique_ptr<TConvertImagesForm> FConvertImagesForm;
 };
 
 }  // namespace larderix::test

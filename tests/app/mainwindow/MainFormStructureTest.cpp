@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,12 +18,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <QComboBox>
-
-#include <cerrno>
-
 #include "app/bookwindow/BookForm.h"
+#include "app/dialogs/ConvertImagesForm.h"
 #include "app/dialogs/SetupForm.h"
+#include "app/dialogs/SortForm.h"
 #include "app/settings/Config.h"
 #include "platform/richtext/RVActions.h"
 #include "platform/richtext/RVFontNameCombo.h"
@@ -109,6 +112,39 @@ TEST_F(MainFormStructureTest, ConfirmedSettingsRestyleTheViewAndCommitTheEdit) {
   const plat::TFontInfo& title = Form->rvStyle.TextStyles[view.Items[0].StyleNo];
   EXPECT_EQ(title.Size, 31);
   EXPECT_EQ(title.Color, 0x0000FF);
+}
+
+// The sort and picture compression dialogs live as long as the main window: each shows
+// the choice the user made last time, also after a cancel.
+TEST_F(MainFormStructureTest, TheSortAndCompressionDialogsShowTheLastChoice) {
+  WhenModal<TSortForm>([](TSortForm& Dialog) {
+    Dialog.ComboBox1->setCurrentIndex(2);
+    Dialog.RadioButton2->setChecked(true);
+    Dialog.CancelButton->click();
+  });
+  Fixture.Act("actSort").trigger();
+  int scope = -1;
+  bool byMark = false;
+  WhenModal<TSortForm>([&](TSortForm& Dialog) {
+    scope = Dialog.ComboBox1->currentIndex();
+    byMark = Dialog.RadioButton2->isChecked();
+    Dialog.CancelButton->click();
+  });
+  Fixture.Act("actSort").trigger();
+  EXPECT_EQ(scope, 2);
+  EXPECT_TRUE(byMark);
+
+  WhenModal<TConvertImagesForm>([](TConvertImagesForm& Dialog) {
+    Dialog.ScopeButtons->button(1)->click();
+    Dialog.CancelButton->click();
+  });
+  Fixture.Act("actConvertImages").trigger();
+  WhenModal<TConvertImagesForm>([&](TConvertImagesForm& Dialog) {
+    scope = Dialog.ScopeIndex();
+    Dialog.CancelButton->click();
+  });
+  Fixture.Act("actConvertImages").trigger();
+  EXPECT_EQ(scope, 1);
 }
 
 // A book on a file that refuses writing opens read-only: no command that changes the
