@@ -97,7 +97,7 @@ void TBookForm::CreateComponents() {
   TreeChangeTimer = new QTimer(this);
   TreeChangeTimer->setSingleShot(true);
   TreeChangeTimer->setInterval(kChangeDelayMS);
-  connect(TreeChangeTimer, &QTimer::timeout, this, [this] { CatchAtEdge(this, [this] { TreeViewChange(); }); });
+  connect(TreeChangeTimer, &QTimer::timeout, this, [this] { CatchAtEdge(this, [this] { TreeChangeDue(); }); });
   connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { TreeChangeTimer->start(); });
   connect(TreeView, &QTreeWidget::itemExpanded, this, [this] { TreeView->viewport()->update(); });
   connect(TreeView, &QTreeWidget::itemCollapsed, this, [this] { TreeView->viewport()->update(); });

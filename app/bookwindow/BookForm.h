@@ -59,6 +59,7 @@ namespace larderix {
 
 class TBookFormHost;
 class TBookItem;
+class TWorkTimer;
 
 class TBookForm : public QMdiSubWindow {
   Q_OBJECT
@@ -79,8 +80,9 @@ public:
   void SetFileName(const std::string& Value);
   void SetCaption(const std::string& NewCaption);
   // Asks for a book file name through the main window's save dialog; empty when
-  // cancelled.
-  std::string GetNewFileName();
+  // cancelled. The window's own file is offered; a window without one offers
+  // Beside's folder and name (a book being converted), else "Новая книга".
+  std::string GetNewFileName(const std::string& Beside = {});
   void Save();
   void SaveAs();
 
@@ -117,10 +119,16 @@ public:
   bool TreeViewChanging();
   // The tree's delayed selection change: locates and shows the selected item.
   void TreeViewChange();
+  // The change timer's end: the change runs now, or, while a run walks "Recipes" (whose
+  // row the change would move under it), once the run is over.
+  void TreeChangeDue();
   // Shows the editing page of the selected item, its whole name selected.
   void StartEditing();
   // Whether a node is selected.
   bool isCanEdit() const;
+  // Whether the book is open read-only: its editors take no edit, and the commands
+  // that change the book are not offered.
+  bool isReadOnly() const { return DB.Connected() && DB.ReadOnly; }
   // Follows a link's target: a web address, or an item of this book.
   void GotoLink(const std::u16string& Link);
   // The ID of the item the editors hold; 0 for none.
@@ -146,6 +154,8 @@ private:
   // The picture requests of this window's pastes, fetched through its host.
   TPastedPictures NewPastedPictures();
   void ConnectItemEvents();
+  // The name, the four editors and the rating follow the book's read-only state.
+  void ShowReadOnly();
   // The editors, the name and the view emptied, nothing shown: the item's row is gone.
   void ShowNoItem();
   void ClearItem();
@@ -258,12 +268,14 @@ private:
     void Note(const std::string& RowName, const std::string& Fault);
   };
   // "Шаблон применен" in the status line, or the count of rows with faults and once the
-  // warning box of the first.
-  void ReportTemplateRun(const TTemplateFaults& Faults);
+  // warning box of the first. Done less than Count: the run was stopped after Done rows,
+  // and says so.
+  void ReportTemplateRun(const TTemplateFaults& Faults, int Done, int Count);
   // The "Name" of the row on which "Recipes" stands.
   std::string CurrentRowName();
   void ConvertCurrentImages();
-  void ConvertAllImages();
+  // Answers the status line's text: how far a stopped run got, or that it ended.
+  std::string ConvertAllImages();
   // One part of the current row, in edit state, loaded into the hidden editor,
   // restyled and written back.
   void ApplyTemplateToField(const std::string& Field, const plat::TFontInfo& Font, const plat::TParaInfo& Para);
@@ -386,8 +398,8 @@ private:
   // Ends a failed conversion: the pending rows dropped, the new book closed and, when
   // Created, deleted; the tree emptied.
   void AbandonConversion(const std::string& NewFileName, bool Created);
-  // The status line after a book was loaded or converted, Started the tick count.
-  void ShowLoadTime(std::uint64_t Started);
+  // The status line after a book was loaded or converted: the program's own time on it.
+  void ShowLoadTime(const TWorkTimer& Work);
   TTreeNode* AddTreeNode(std::int32_t ID, std::int32_t ParentID, TBookItemTypes ItemType, std::uint16_t Mark,
                          const QString& Name);
   // Whether Other names the book's own file (by any spelling or link).
@@ -409,11 +421,12 @@ public:
 
 private:
   // Holds the window for a run over its rows: the input guard refuses the user's
-  // input, LongRunning what the program itself queued meanwhile.
+  // input, LongRunning what the program itself queued meanwhile. A tree change held
+  // back during the run is made when the last run ends.
   class TLongRun {
   public:
     explicit TLongRun(TBookForm& Form) : FForm(Form) { ++FForm.FLongRuns; }
-    ~TLongRun() { --FForm.FLongRuns; }
+    ~TLongRun();
     TLongRun(const TLongRun&) = delete;
     TLongRun& operator=(const TLongRun&) = delete;
 
@@ -424,6 +437,7 @@ private:
 
   TBookFormHost& FHost;
   int FLongRuns = 0;
+  bool FChangeHeld = false;
   std::string FAlias;
   // While the tree is built: the top-level nodes made so far, not yet in the tree.
   QList<QTreeWidgetItem*> FDetachedTopLevel;

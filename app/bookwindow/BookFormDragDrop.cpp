@@ -13,7 +13,7 @@
 namespace larderix {
 
 bool TBookForm::TreeViewDragOver(const QMimeData* Data) {
-  if (!TBookTreeView::DraggedNode(Data)) return false;
+  if (isReadOnly() || !TBookTreeView::DraggedNode(Data)) return false;
   if (QMdiArea* area = mdiArea(); area && area->activeSubWindow() != this) area->setActiveSubWindow(this);
   return true;
 }

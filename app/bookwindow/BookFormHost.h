@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 
+#include "platform/net/HttpClient.h"
+
 class QMenu;
 class QPrinter;
 
@@ -18,6 +20,8 @@ class TCustomRichViewEdit;
 namespace larderix {
 
 class TBookForm;
+class TConvertImagesForm;
+class TSortForm;
 
 // What the print dialog was confirmed with: every page, a range of pages (from 1), or
 // the selection; the copies and whether they are collated.
@@ -43,9 +47,9 @@ public:
                                         const std::string& InitialDir) = 0;
   // Enters a closed book into the recent-files list.
   virtual void AddRecentFile(const std::string& FileName) = 0;
-  // The body of an HTTP or HTTPS GET through the main window's client; raises on any
-  // failure (plat::EHttpError).
-  virtual QByteArray HttpGet(const std::string& Url) = 0;
+  // The body of an HTTP or HTTPS GET through the main window's client, waiting no
+  // longer than Limit says; raises on any failure (plat::EHttpError).
+  virtual QByteArray HttpGet(const std::string& Url, const plat::THttpWaitLimit& Limit) = 0;
   // Opens a web address with the desktop's browser.
   virtual void OpenWebLink(const std::string& Url) = 0;
 
@@ -69,6 +73,11 @@ public:
   // The print dialog over pages 1 to PageCount, all of them chosen; nothing when
   // cancelled.
   virtual std::optional<TPrintChoice> ExecutePrintDialog(int PageCount) = 0;
+
+  // The sort and the picture compression dialogs, made once so that each shows the
+  // user's last choice again.
+  virtual TSortForm& SortDialog() = 0;
+  virtual TConvertImagesForm& ConvertImagesDialog() = 0;
 
   // A file of the old format ("ZORBEKA"), to be converted into a new book through Form.
   virtual void OpenOldFormat(TBookForm& Form, const std::string& FileName) = 0;

@@ -92,6 +92,13 @@ void TBookForm::ConnectItemEvents() {
 
 bool TBookForm::isCanEdit() const { return TreeView->currentItem() != nullptr; }
 
+void TBookForm::ShowReadOnly() {
+  const bool readOnly = isReadOnly();
+  NameEdit->setReadOnly(readOnly);
+  for (const TItemPart& part : ItemParts()) part.Editor->setReadOnly(readOnly);
+  MarkCombo->setEnabled(!readOnly && FShownType == biRecipe && FShownID != 0);
+}
+
 void TBookForm::ShowCurrentItem() {
   if (isModified) {
     // Edits still pending belong to the item the editors hold: they are stored
@@ -116,7 +123,7 @@ void TBookForm::ShowCurrentItem() {
     PageControl1->setTabVisible(PageControl1->indexOf(part.Sheet), shown);
     if (shown) LoadPart(part);
   }
-  MarkCombo->setEnabled(recipe);
+  MarkCombo->setEnabled(recipe && !isReadOnly());
   MarkCombo->setCurrentIndex(recipe ? StoredMarkIndex(TblRecipes.FieldByName("Mark")->AsInteger(), MarkCombo->count()) : -1);
   LabelName->setText(QString::fromUtf8(recipe ? kRecipeLabel : kSectionLabel));
   ComposeView();
@@ -208,6 +215,22 @@ void TBookForm::TreeViewChange() {
     ShowCurrentItem();
   QWidget* page = PageControl->currentWidget();
   if (page != TabView && page != TabEdit) PageControl->setCurrentWidget(TabView);
+}
+
+void TBookForm::TreeChangeDue() {
+  if (LongRunning()) {
+    FChangeHeld = true;
+    return;
+  }
+  TreeViewChange();
+}
+
+TBookForm::TLongRun::~TLongRun() {
+  if (--FForm.FLongRuns > 0 || !FForm.FChangeHeld) return;
+  // At once rather than by the timer: what the run shows at its end (the search
+  // results) comes after the item chosen meanwhile, not before.
+  FForm.FChangeHeld = false;
+  CatchAtEdge(&FForm, [this] { FForm.TreeViewChange(); });
 }
 
 void TBookForm::PageControlChange(int Index) {

@@ -24,8 +24,8 @@
 #include "app/dialogs/ErrorBox.h"
 #include "app/progress/EngineText.h"
 #include "app/progress/Visual.h"
+#include "app/progress/WorkTimer.h"
 #include "engine/components/cursor/QDBLocalCursor.h"
-#include "platform/os/Clock.h"
 #include "platform/os/FileOperations.h"
 #include "platform/os/FileSystemCalls.h"
 #include "platform/rtl/Format.h"
@@ -87,7 +87,7 @@ private:
 }  // namespace
 
 void TBookForm::OpenOldFormat(const std::string& FileName) {
-  const std::uint64_t started = plat::Clock().TickCount();
+  const TWorkTimer work;
   std::optional<TRedrawSuspended> redraw(std::in_place, *TreeView);
   TVisual visual(this);
   const std::unique_ptr<plat::TFileStream> oldFile = OpenOldBookFile(FileName);
@@ -105,6 +105,7 @@ void TBookForm::OpenOldFormat(const std::string& FileName) {
   std::string damage;
   int itemsLeftEmpty = 0;
   try {
+    TLongRun run(*this);
     CreateBookDatabase(newFileName);
     OpenBookDatabase(newFileName);
     const std::string namePart = QuotedNamePart(FileName);
@@ -149,7 +150,7 @@ void TBookForm::OpenOldFormat(const std::string& FileName) {
   SetFileName(newFileName);
   redraw.reset();
   if (TreeView->topLevelItemCount() > 0) TreeView->setCurrentItem(TreeView->topLevelItem(0));
-  ShowLoadTime(started);
+  ShowLoadTime(work);
   if (!damage.empty()) ShowErrorBox(this, damage);
   if (itemsLeftEmpty > 0)
     ShowMessageBox(this, "Конвертация",
@@ -160,7 +161,7 @@ void TBookForm::OpenOldFormat(const std::string& FileName) {
 
 std::string TBookForm::GetConversionTarget(const std::string& OldFileName) {
   for (;;) {
-    const std::string chosen = GetNewFileName();
+    const std::string chosen = GetNewFileName(OldFileName);
     if (chosen.empty() || !IsSameFile(OldFileName, chosen)) return chosen;
     ShowErrorBox(this, "Нельзя сохранить новую книгу поверх конвертируемого файла.\rВыберите другое имя.");
   }

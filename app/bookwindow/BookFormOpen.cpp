@@ -13,7 +13,7 @@
 #include "app/bookwindow/BookFormHost.h"
 #include "app/dialogs/ErrorBox.h"
 #include "app/progress/Visual.h"
-#include "platform/os/Clock.h"
+#include "app/progress/WorkTimer.h"
 #include "platform/os/FileStream.h"
 #include "platform/rtl/Format.h"
 
@@ -67,6 +67,7 @@ void TBookForm::OpenBookDatabase(const std::string& DatabaseFileName) {
   TblSettings.SetDatabaseName(FAlias);
   DB.SetDatabaseFileName(DatabaseFileName);
   DB.Open();
+  ShowReadOnly();
   if (DB.ReadOnly)
     ShowMessageBox(this, kInformation,
                    "ВНИМАНИЕ! \rФайл " + DatabaseFileName + " защищен от записи.\rИзменения не будут сохранены!",
@@ -86,7 +87,7 @@ void TBookForm::OpenBookDatabase(const std::string& DatabaseFileName) {
 }
 
 void TBookForm::OpenDBAndLoadData(const std::string& FileName) {
-  const std::uint64_t started = plat::Clock().TickCount();
+  const TWorkTimer work;
   OpenBookDatabase(FileName);
   SetFileName(FileName);
   DBQuery.SetDatabaseName(FAlias);
@@ -98,15 +99,16 @@ void TBookForm::OpenDBAndLoadData(const std::string& FileName) {
   LoadTree(rows);
   LoadStyleSheet();
   if (TreeView->topLevelItemCount() > 0) TreeView->setCurrentItem(TreeView->topLevelItem(0));
-  ShowLoadTime(started);
+  ShowLoadTime(work);
 }
 
-void TBookForm::ShowLoadTime(std::uint64_t Started) {
-  const std::uint64_t elapsed = plat::Clock().TickCount() - Started;
+void TBookForm::ShowLoadTime(const TWorkTimer& Work) {
+  const std::uint64_t elapsed = Work.ElapsedMS();
   FHost.SetStatusText(plat::Format("Файл загружен за %d.%.3d секунд", {int(elapsed / 1000), int(elapsed % 1000)}));
 }
 
 void TBookForm::LoadTree(TTreeRowSource& Rows) {
+  TLongRun run(*this);
   TVisual visual(this);
   visual.Start("Загрузка",
                "Открывается \"" + QFileInfo(QString::fromStdString(FFileName)).fileName().toStdString() + "\"", 0,
@@ -172,12 +174,16 @@ bool TBookForm::LocateItem(std::int32_t ID) {
   return TblRecipes.FindKey({ID});
 }
 
-std::string TBookForm::GetNewFileName() {
+std::string TBookForm::GetNewFileName(const std::string& Beside) {
   std::string suggested = "Новая книга";
   std::string folder;
   if (!FFileName.empty()) {
     suggested = FFileName;
     folder = QFileInfo(QString::fromStdString(FFileName)).absolutePath().toStdString();
+  } else if (!Beside.empty()) {
+    const QFileInfo beside(QString::fromStdString(Beside));
+    suggested = beside.completeBaseName().toStdString();
+    folder = beside.absolutePath().toStdString();
   }
   std::string chosen = FHost.ExecuteSaveDialog("Ларедикс (*.lrx)|*.lrx|Все файлы|*.*", suggested, folder);
   if (!chosen.empty() && QFileInfo(QString::fromStdString(chosen)).suffix().isEmpty()) chosen += ".lrx";

@@ -1,5 +1,7 @@
 // TBookForm: what the editors paste: the clipboard's HTML with its pictures asked of
-// the window, a bitmap as a JPEG picture, anything else as the editor pastes it.
+// the window, a bitmap as a JPEG picture, anything else as the editor pastes it. While
+// the pictures of a paste are fetched, the progress window shows the address and its
+// Stop, which ends the wait at once.
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,9 +10,13 @@
 #include "app/bookwindow/BookForm.h"
 #include "app/bookwindow/BookFormHost.h"
 #include "app/progress/InputGuard.h"
+#include "app/progress/Visual.h"
 
 namespace larderix {
 namespace {
+
+const char* const kPasteCaption = "Вставка";
+const char* const kPasteText = "Скачиваются картинки...";
 
 // The hourglass while a paste fetches its pictures.
 class TWaitCursor {
@@ -32,7 +38,13 @@ void TBookForm::EditorPaste(plat::TCustomRichViewEdit& Editor, bool& DoDefault) 
       // meanwhile, so nothing closes this one under it.
       TInputGuard guard;
       TWaitCursor cursor;
+      TVisual visual(this);
+      visual.Start(kPasteCaption, kPasteText, TVisual::kStopButton, 0);
+      TPastedPictures::TPaste paste(
+          PastedPictures, [&visual] { return visual.isStoped; },
+          [&visual](const std::string& Text) { visual.SetText(Text); });
       plat::PasteHTML(Editor, RvHtmlImporter);
+      visual.Stop();
     }
     isModified = true;
     DoDefault = false;
@@ -49,8 +61,9 @@ void TBookForm::EditorPaste(plat::TCustomRichViewEdit& Editor, bool& DoDefault) 
 }
 
 TPastedPictures TBookForm::NewPastedPictures() {
-  return TPastedPictures([this](const std::string& Url) { return FHost.HttpGet(Url); },
-                         [this](const std::string& Text) { FHost.SetStatusText(Text); });
+  return TPastedPictures(
+      [this](const std::string& Url, const plat::THttpWaitLimit& Limit) { return FHost.HttpGet(Url, Limit); },
+      [this](const std::string& Text) { FHost.SetStatusText(Text); });
 }
 
 std::shared_ptr<const plat::TGraphic> TBookForm::HtmlImporterImageRequired2(plat::TRvHtmlImporter& Sender,

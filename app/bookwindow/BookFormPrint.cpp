@@ -10,10 +10,12 @@
 
 #include "app/bookwindow/BookForm.h"
 #include "app/bookwindow/BookFormHost.h"
+#include "app/bookwindow/LinkTarget.h"
 #include "app/dialogs/ErrorBox.h"
 #include "app/dialogs/PrintPreviewForm.h"
 #include "app/settings/AppHelpers.h"
 #include "platform/os/FileHandle.h"
+#include "platform/richtext/HTMLWriter.h"
 #include "platform/richtext/RVViewFiles.h"
 
 namespace larderix {
@@ -37,6 +39,18 @@ bool IsHeldBook(const std::string& FileName, plat::TFileHandle& Holder) {
   const plat::TSysResult opened =
       Holder.OpenShared(FileName, plat::TFileAccess::Read, plat::TFileCreation::OpenExisting, plat::TFileShare::Exclusive);
   return !opened.Ok() && opened.ErrorCode() == EBUSY;
+}
+
+// A link to another item of the book ("recipe:" and its ID) leads nowhere in a page
+// written on its own: its text is kept as plain text, in tables too.
+void DropRecipeLinks(plat::TRVDocument& Document) {
+  for (plat::TRVItem& item : Document.Items) {
+    const TLinkKind kind = ParseLinkTarget(item.Tag).Kind;
+    if (kind == TLinkKind::lkRecipe || kind == TLinkKind::lkBadRecipe) item.Tag.clear();
+    if (item.Kind != plat::TRVItemKind::Table || !item.Table.get()) continue;
+    for (int row = 0; row < item.Table->RowCount(); ++row)
+      for (int col = 0; col < item.Table->ColCount(); ++col) DropRecipeLinks(item.Table->Cell(row, col).Document);
+  }
 }
 
 }  // namespace
@@ -67,8 +81,7 @@ void TBookForm::PrintCurrent() {
   if (!PreparePrinting()) return;
   const int first = choice->Range == TPrintChoice::prAllPages ? 1 : choice->FromPage;
   const int last = choice->Range == TPrintChoice::prAllPages ? RVPrint.PagesCount() : choice->ToPage;
-  if (!RVPrint.PrintPages(first, last, kPrintTitle, choice->Copies, choice->Collate))
-    ShowErrorBox(this, "Ошибка печати");
+  CatchAtEdge(this, [&] { RVPrint.PrintPages(first, last, kPrintTitle, choice->Copies, choice->Collate); });
 }
 
 void TBookForm::PrintPreview() {
@@ -95,11 +108,14 @@ void TBookForm::Export(std::uint8_t ToFormat) {
     return;
   }
   switch (ToFormat) {
-    case 1:
-      plat::SaveHTML(*Viewer, fileName, node->text(0).toStdU16String(),
+    case 1: {
+      plat::TRVDocument page = Viewer->Document();
+      DropRecipeLinks(page);
+      plat::SaveHTML(fileName, page, Viewer->Style(), node->text(0).toStdU16String(),
                      QFileInfo(QString::fromStdString(fileName)).completeBaseName().toStdU16String(), u"cp",
                      plat::rvsoImageSizes);
       break;
+    }
     case 2: plat::SaveRTF(*Viewer, fileName, false); break;
     default: plat::SaveText(*Viewer, fileName, 80); break;
   }

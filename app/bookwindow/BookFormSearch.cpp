@@ -100,6 +100,7 @@ void TBookForm::Search(const std::u16string& Text, TSearchType Type, std::uint16
   SearchWords.clear();
   for (const std::u16string& word : search.SearchWords()) SearchWords.push_back(Utf8(word));
   {
+    TLongRun run(*this);
     TUpdatesSuspended suspended(*SearchResults);
     SearchResults->clear();
     TVisual visual(this);

@@ -250,7 +250,7 @@ void TBookForm::RenumberChildren(QTreeWidgetItem* Parent) {
 }
 
 void TBookForm::Sort() {
-  TSortForm dialog(this);
+  TSortForm& dialog = FHost.SortDialog();
   if (dialog.exec() != QDialog::Accepted) return;
   if (!PostCurrentItem()) return;
   const TTreeSortOrder order = dialog.RadioButton1->isChecked() ? soNameThenMark : soMarkThenName;

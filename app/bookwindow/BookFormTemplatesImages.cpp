@@ -15,18 +15,20 @@ namespace larderix {
 namespace {
 
 const char* const kWaitText = "Подождите пожалуйста...";
+const char* const kFinishedStatus = "Конвертация картинок завершена.";
 const char* const kBodyFields[] = {"Descr", "Struct", "Cook", "Comment"};
 
 }  // namespace
 
 void TBookForm::ConvertImages() {
-  TConvertImagesForm dialog(this);
+  TConvertImagesForm& dialog = FHost.ConvertImagesDialog();
   if (dialog.exec() != QDialog::Accepted) return;
-  if (dialog.ScopeIndex() == 0)
+  if (dialog.ScopeIndex() == 0) {
     ConvertCurrentImages();
-  else
-    ConvertAllImages();
-  FHost.SetStatusText("Конвертация картинок завершена.");
+    FHost.SetStatusText(kFinishedStatus);
+  } else {
+    FHost.SetStatusText(ConvertAllImages());
+  }
 }
 
 void TBookForm::ConvertCurrentImages() {
@@ -36,18 +38,18 @@ void TBookForm::ConvertCurrentImages() {
   PostCurrentItem();
 }
 
-void TBookForm::ConvertAllImages() {
+std::string TBookForm::ConvertAllImages() {
   TLongRun run(*this);
-  if (!PostCurrentItem()) return;
+  if (!PostCurrentItem()) return kFinishedStatus;
   const int count = TblRecipes.RecordCount();
   TVisual visual(this);
   visual.Start("Обработка картинок", kWaitText, TVisual::kStopButton, count);
   SaveTablePosition();
   std::string error;
+  int done = 0;
   try {
     TGroupedCommits groups(DB);
     try {
-      int done = 0;
       for (TblRecipes.First(); !TblRecipes.Eof(); TblRecipes.Next(), ++done) {
         if (!visual.NextVisual()) break;
         visual.SetText(kWaitText + plat::Format("\n\r обработано %d из %d записей.", {done, count}));
@@ -78,6 +80,9 @@ void TBookForm::ConvertAllImages() {
                  "Конвертация картинок завершена\rДля уменьшения размера файла, сохраните его под новым "
                  "именем.\rМеню \"Файл -> Сохранить как...\".",
                  QMessageBox::Information);
+  // A run stopped part way says how far it got: the later rows keep their bitmaps.
+  if (visual.isStoped) return plat::Format("Конвертация картинок остановлена: обработано %d из %d записей.", {done, count});
+  return kFinishedStatus;
 }
 
 }  // namespace larderix

@@ -26,13 +26,17 @@ void TBookForm::TTemplateFaults::Note(const std::string& RowName, const std::str
   if (Rows++ == 0) First = "Не удалось применить шаблон к рецепту \"" + RowName + "\":\r" + Fault;
 }
 
-void TBookForm::ReportTemplateRun(const TTemplateFaults& Faults) {
-  if (Faults.Rows == 0) {
-    FHost.SetStatusText(kTemplateApplied);
-    return;
+void TBookForm::ReportTemplateRun(const TTemplateFaults& Faults, int Done, int Count) {
+  std::string status;
+  if (Done < Count) {
+    // A run stopped part way says how far it got: the rest of the book is as it was.
+    status = plat::Format("Остановлено: шаблон применен к %d из %d записей", {Done, Count});
+    if (Faults.Rows > 0) status += plat::Format(", с ошибками: %d", {Faults.Rows});
+  } else {
+    status = Faults.Rows == 0 ? kTemplateApplied : plat::Format("Шаблон применен с ошибками: %d", {Faults.Rows});
   }
-  FHost.SetStatusText(plat::Format("Шаблон применен с ошибками: %d", {Faults.Rows}));
-  ShowMessageBox(this, ApplicationTitle, Faults.First, QMessageBox::Warning);
+  FHost.SetStatusText(status);
+  if (Faults.Rows > 0) ShowMessageBox(this, ApplicationTitle, Faults.First, QMessageBox::Warning);
 }
 
 std::string TBookForm::CurrentRowName() {
@@ -50,16 +54,18 @@ void TBookForm::TplCurrent() {
     commit.Finish();
   }
   ShowCurrentItem();
-  ReportTemplateRun(faults);
+  ReportTemplateRun(faults, 1, 1);
 }
 
 void TBookForm::TplAll() {
   TLongRun run(*this);
   if (!PostCurrentItem()) return;
+  const int count = TblRecipes.RecordCount();
   TVisual visual(this);
-  visual.Start("Форматирование", "Применяю шаблон...", TVisual::kStopButton, TblRecipes.RecordCount());
+  visual.Start("Форматирование", "Применяю шаблон...", TVisual::kStopButton, count);
   SaveTablePosition();
   TTemplateFaults faults;
+  int done = 0;
   std::string error;
   try {
     // The sheet goes with the first group and with every later one after it grew.
@@ -76,6 +82,7 @@ void TBookForm::TplAll() {
       groups.BeforeRow();
       faults.Note(name, ApplyTemplateCurRec());
       groups.RowDone();
+      ++done;
       if (!visual.NextVisual()) break;
     }
     groups.Finish();
@@ -89,7 +96,7 @@ void TBookForm::TplAll() {
     ShowErrorBox(this, error);
     return;
   }
-  ReportTemplateRun(faults);
+  ReportTemplateRun(faults, visual.isStoped ? done : count, count);
 }
 
 }  // namespace larderix

@@ -7,6 +7,11 @@
 // read as local picture files. Whatever fails gives a placeholder. Every answer, the
 // placeholders among them, is kept under its address for as long as the window lives,
 // so that an address is asked for once however often it is pasted.
+//
+// A server that accepts and never answers must not hold the editor: each request
+// waits at most 15 s and a whole paste 30 s, and the user may stop the paste. Once the
+// paste's time is up or it was stopped, every picture not yet fetched is a placeholder
+// at once; those are not kept, so that a later paste asks for them again.
 
 #include <QByteArray>
 #include <QImage>
@@ -18,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/net/HttpClient.h"
 #include "platform/richtext/Graphic.h"
 
 namespace larderix {
@@ -36,12 +42,39 @@ private:
 
 class TPastedPictures {
 public:
-  // Get answers the body of a web address or raises; Status shows a text (UTF-8) in
-  // the main window's status line (an empty one clears it).
-  using THttpGet = std::function<QByteArray(const std::string& Url)>;
+  // Get answers the body of a web address, waiting no longer than Limit says, or
+  // raises; Status shows a text (UTF-8) in the main window's status line (an empty one
+  // clears it).
+  using THttpGet = std::function<QByteArray(const std::string& Url, const plat::THttpWaitLimit& Limit)>;
   using TShowStatus = std::function<void(const std::string& Text)>;
 
+  static constexpr std::uint64_t kRequestMS = 15000;
+  static constexpr std::uint64_t kPasteMS = 30000;
+
   TPastedPictures(THttpGet Get, TShowStatus Status) : FGet(std::move(Get)), FStatus(std::move(Status)) {}
+
+  // One paste, while it lives: its requests end by the paste's time or when Stopped
+  // answers true, and each address fetched is told to Fetching ("Скачивается " and the
+  // address).
+  class TPaste {
+  public:
+    TPaste(TPastedPictures& Pictures, std::function<bool()> Stopped, TShowStatus Fetching);
+    ~TPaste();
+    TPaste(const TPaste&) = delete;
+    TPaste& operator=(const TPaste&) = delete;
+
+    // Whether the paste's time is up or it was stopped.
+    bool Over() const;
+    // The limit of a request that starts now.
+    plat::THttpWaitLimit RequestLimit() const;
+    const TShowStatus& Fetching() const { return FFetching; }
+
+  private:
+    TPastedPictures& FPictures;
+    std::uint64_t FDeadline;
+    std::function<bool()> FStopped;
+    TShowStatus FFetching;
+  };
 
   // The picture for an <img> whose source is Source (taken after BasePath when it
   // holds no ":"), stated Width x Height (0 when not stated). Never raises.
@@ -51,10 +84,13 @@ public:
   TDownloadedImages DownloadedImages;
 
 private:
-  plat::TGraphic Load(const std::u16string& Address);
+  plat::TGraphic Load(const std::u16string& Address, const plat::THttpWaitLimit& Limit);
+  plat::THttpWaitLimit RequestLimit() const;
 
   THttpGet FGet;
   TShowStatus FStatus;
+  // The paste under way, if any.
+  TPaste* FPaste = nullptr;
 };
 
 // The picture of a failed request: Width x Height (23 for a size of 0), white, framed

@@ -24,7 +24,7 @@ TConvertImagesForm::TConvertImagesForm(QWidget* Parent) : QDialog(Parent) {
   InfoLabel = new QLabel(QStringLiteral("Все несжатые картинки будут сконвертированы в формат JPEG"), this);
   InfoLabel->setWordWrap(true);
 
-  rgScope = new QGroupBox(QStringLiteral("Ковертировать картинки"), this);
+  rgScope = new QGroupBox(QStringLiteral("Конвертировать картинки"), this);
   ScopeButtons = new QButtonGroup(this);
   auto* scopeLayout = new QVBoxLayout(rgScope);
   const QString choices[] = {QStringLiteral("Только в текущем рецепте"), QStringLiteral("Во всех рецептах")};

@@ -2,7 +2,10 @@
 
 #include <exception>
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace larderix {
 
@@ -17,9 +20,30 @@ QString DisplayLines(const std::string& Text) {
   return text;
 }
 
+namespace {
+
+// What a title bar takes besides the caption: its icon and its buttons, with room over.
+constexpr int kTitleBarExtras = 160;
+// Title bars use a larger bold font than the dialog's text.
+constexpr double kTitleFontScale = 1.5;
+
+}  // namespace
+
+void KeepCaptionWhole(QMessageBox& Box) {
+  auto* grid = qobject_cast<QGridLayout*>(Box.layout());
+  if (!grid) return;
+  QFont titleFont = Box.font();
+  titleFont.setBold(true);
+  titleFont.setPointSizeF(titleFont.pointSizeF() * kTitleFontScale);
+  const int width = QFontMetrics(titleFont).horizontalAdvance(Box.windowTitle()) + kTitleBarExtras;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 void ShowMessageBox(QWidget* Parent, const std::string& Caption, const std::string& Text, QMessageBox::Icon Icon) {
   QMessageBox box(Icon, QString::fromStdString(Caption), DisplayLines(Text), QMessageBox::NoButton, Parent);
   box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+  KeepCaptionWhole(box);
   box.exec();
 }
 
@@ -30,6 +54,7 @@ bool AskYesNo(QWidget* Parent, const std::string& Caption, const std::string& Te
   QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
   box.setDefaultButton(DefaultYes ? yes : no);
   box.setEscapeButton(no);
+  KeepCaptionWhole(box);
   box.exec();
   return box.clickedButton() == yes;
 }

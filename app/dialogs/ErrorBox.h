@@ -19,6 +19,10 @@ extern const char* const ApplicationTitle;
 // or alone, make one line break.
 QString DisplayLines(const std::string& Text);
 
+// Makes Box wide enough that a window manager shows its whole caption in the title
+// bar, beside the bar's own buttons; a box of a short text would cut it.
+void KeepCaptionWhole(QMessageBox& Box);
+
 // A box with an OK button.
 void ShowMessageBox(QWidget* Parent, const std::string& Caption, const std::string& Text, QMessageBox::Icon Icon);
 // A question answered "Да" (true) or "Нет"; DefaultYes chooses the default button.

@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/bookwindow/BookImages.h"
+
 namespace larderix {
 namespace {
 
@@ -41,6 +43,8 @@ TLinkTreeItem::TLinkTreeItem(QTreeWidgetItem* Parent, const QString& Caption, st
 
 TLinkForm::TLinkForm(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle(QStringLiteral("Добавление гиперссылки"));
+  // The book window's own images, so that its tree and this one look alike.
+  for (int image = 0; image < TreeViewImageCount; ++image) FTreeImages << TreeViewImage(image);
   TextEdit = new QLineEdit(this);
   SideBar = new QListWidget(this);
   SideBar->setViewMode(QListView::IconMode);
@@ -53,7 +57,7 @@ TLinkForm::TLinkForm(QWidget* Parent) : QDialog(Parent) {
   // Both icons are drawn at the side bar's size (the styles have no large network icon).
   SideBar->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_FileLinkIcon), QStringLiteral("Web страницей")));
   SideBar->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_FileIcon),
-                                       QStringLiteral("Рецептом или разделов в этом файле")));
+                                       QStringLiteral("Рецептом или разделом в этом файле")));
   Notebook = new QStackedWidget(this);
   auto* webPage = new QWidget;
   UrlEdit = new QLineEdit(webPage);

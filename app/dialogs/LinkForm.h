@@ -42,7 +42,7 @@ public:
   void SetLinkText(const std::u16string& Value);
   void GetLinkText(std::u16string& Value) const;
   // The tree's images, numbered as the book window's: 0 closed section, 1 open
-  // section, 2 + rating a recipe.
+  // section, 2 + rating a recipe. The book window's own until others are set.
   void SetTreeImages(const QList<QIcon>& Images);
   // The image of Item: -1 for a node without a record.
   static int TreeViewGetImageIndex(const QTreeWidgetItem& Item);

@@ -1,8 +1,12 @@
 #include "app/mainwindow/DialogFilters.h"
 
+#include <QRegularExpression>
+
 namespace larderix {
 
 namespace {
+
+const QRegularExpression NamedPatterns(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
 
 QString QtPatterns(const QString& Patterns) {
   QStringList result;
@@ -18,7 +22,13 @@ QString QtPatterns(const QString& Patterns) {
 QStringList QtNameFilters(const QString& Filter) {
   const QStringList parts = Filter.split('|');
   QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + " (" + QtPatterns(parts[i + 1]) + ")";
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    // Qt reads the patterns from the last parentheses: a description that names its
+    // patterns already ("Ларедикс (*.lrx)") has them replaced rather than repeated.
+    QString description = parts[i];
+    description.remove(NamedPatterns);
+    filters << description + " (" + QtPatterns(parts[i + 1]) + ")";
+  }
   return filters;
 }
 

@@ -18,10 +18,12 @@
 
 #include "app/bookwindow/BookForm.h"
 #include "app/dialogs/AboutBox.h"
+#include "app/dialogs/ConvertImagesForm.h"
 #include "app/dialogs/ErrorBox.h"
 #include "app/dialogs/LinkForm.h"
 #include "app/dialogs/PicturePropForm.h"
 #include "app/dialogs/MyCustomizeForm.h"
+#include "app/dialogs/SortForm.h"
 #include "app/mainwindow/MainActions.h"
 #include "app/progress/InputGuard.h"
 #include "app/settings/Config.h"
@@ -57,6 +59,8 @@ TLarderixMainForm::TLarderixMainForm(QWidget* Parent) : QMainWindow(Parent) {
 
   PicturePropForm = new TPicturePropForm(this);
   LinkForm = new TLinkForm(this);
+  SortForm = new TSortForm(this);
+  ConvertImagesForm = new TConvertImagesForm(this);
   MakeMainActions(*this);
   RVActions = new plat::TRVActionKit(this);
   addActions(findChildren<QAction*>(Qt::FindDirectChildrenOnly));
@@ -72,6 +76,7 @@ TLarderixMainForm::TLarderixMainForm(QWidget* Parent) : QMainWindow(Parent) {
   SpTBXCustomizer1->OnGetCustomizeForm = [](plat::TSpTBXCustomizer& Customizer) {
     return new TMyCustomizeForm(Customizer);
   };
+  OfferUnplacedCommands();
   SpTBXCustomizer1->OnLoad = [this](const plat::TCustomizerExtraOptions& Options) {
     const auto fixed = Options.find(QString::fromLatin1(kFixToolbarsOption));
     if (fixed == Options.end()) return;
@@ -119,6 +124,7 @@ void TLarderixMainForm::UpdateActions() {
   TActionState state;
   if (TBookForm* form = ActiveBookForm()) {
     state.BookWindow = true;
+    state.ReadOnlyBook = form->isReadOnly();
     if (QTreeWidgetItem* node = form->TreeView->currentItem()) {
       state.SelectedNode = true;
       QTreeWidgetItem* parent = node->parent() ? node->parent() : form->TreeView->invisibleRootItem();
@@ -127,7 +133,8 @@ void TLarderixMainForm::UpdateActions() {
       state.NextSibling = index + 1 < parent->childCount();
     }
   }
-  state.EditorFocused = Editor() != nullptr;
+  // The editors of a read-only book take no edit, from the keyboard or from a command.
+  state.EditorFocused = Editor() != nullptr && !state.ReadOnlyBook;
   ApplyActionRules(*this, state);
   RVActions->UpdateActions();
   cbFontName->setEnabled(state.EditorFocused);

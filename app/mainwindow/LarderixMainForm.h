@@ -44,6 +44,8 @@ class TBookForm;
 class TLinkForm;
 class TPicturePropForm;
 class TSearchForm;
+class TSortForm;
+class TConvertImagesForm;
 
 class TLarderixMainForm : public QMainWindow, public TBookFormHost {
   Q_OBJECT
@@ -112,7 +114,7 @@ public:
   std::string ExecuteSaveDialog(const std::string& Filter, const std::string& FileName,
                                 const std::string& InitialDir) override;
   void AddRecentFile(const std::string& FileName) override;
-  QByteArray HttpGet(const std::string& Url) override;
+  QByteArray HttpGet(const std::string& Url, const plat::THttpWaitLimit& Limit) override;
   void OpenWebLink(const std::string& Url) override;
   void EditStyleChanged(plat::TCustomRichViewEdit& Editor) override;
   void rveStyleConversion(plat::TCustomRichViewEdit& Sender, int StyleNo, int UserData, bool AppliedToText,
@@ -122,6 +124,8 @@ public:
   bool EditPictureProperties(plat::TCustomRichViewEdit& Editor) override;
   QPrinter& BookPrinter() override { return Printer; }
   std::optional<TPrintChoice> ExecutePrintDialog(int PageCount) override;
+  TSortForm& SortDialog() override { return *SortForm; }
+  TConvertImagesForm& ConvertImagesDialog() override { return *ConvertImagesForm; }
   void OpenOldFormat(TBookForm& Form, const std::string& FileName) override;
   void ImportOrvenaCookBook(TBookForm& Form, const std::string& FileName) override;
 
@@ -155,6 +159,8 @@ public:
   TLinkForm* LinkForm;
   plat::TRVFindDialog* FindDialog;
   TSearchForm* SearchForm = nullptr;
+  TSortForm* SortForm;
+  TConvertImagesForm* ConvertImagesForm;
   QPrinter Printer;
   plat::THttpClient IdHTTP;
 
@@ -190,6 +196,9 @@ private:
   // Gives the open command's toolbar button its drop-down; the customizer makes
   // buttons anew when it moves items.
   void AttachOpenButtonMenu();
+  // Hands the customizer every command of the window that no toolbar holds, so that
+  // its command list offers them for the toolbars.
+  void OfferUnplacedCommands();
 
   // The commands of the frame itself.
   void ConnectActions();

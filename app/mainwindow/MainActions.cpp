@@ -1,7 +1,12 @@
 #include "app/mainwindow/MainActions.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QKeySequence>
 #include <QVariant>
+
+#include "platform/richtext/CommandIcon.h"
 
 namespace larderix {
 namespace {
@@ -14,6 +19,9 @@ using R = TActionRule;
 struct TActionRow {
   const char* Name;
   const char* Caption;
+  // The freedesktop icon name ("" for none) and the label drawn where the theme has none.
+  const char* IconName;
+  const char* IconLabel;
   QKeySequence Shortcut;
   TActionRule Rule;
   // Whether the command works today; the rest wait for the book window to offer them.
@@ -25,54 +33,66 @@ struct TActionRow {
 };
 
 const TActionRow ActionRows[] = {
-    {"actFileNew", "Новый", QKeySequence(Qt::CTRL | Qt::Key_N), R::Always, true},
-    {"actFileOpen", "Открыть...", QKeySequence(Qt::CTRL | Qt::Key_O), R::Always, true},
-    {"actFileSave", "Сохранить", QKeySequence(Qt::CTRL | Qt::Key_S), R::BookWindow, true},
-    {"actFileSaveAs", "Сохранить как...", {}, R::BookWindow, true},
-    {"actPrintSetup", "Параметры печати...", {}, R::Always, true},
-    {"actPrintPreview", "Предварительный просмотр", {}, R::BookWindow, false, "Просмотр"},
-    {"actPrint", "Печать...", QKeySequence(Qt::CTRL | Qt::Key_P), R::BookWindow, false},
-    {"actFileExit", "Выход", QKeySequence(Qt::ALT | Qt::Key_X), R::Always, true},
-    {"actNewSection", "Новый раздел", {}, R::BookWindow, false},
-    {"actNewSubSection", "Новый подраздел", {}, R::BookWindow, false},
-    {"actNewRecipe", "Новый рецепт", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N), R::BookWindow, false},
-    {"actRecipeEdit", "Редактировать", QKeySequence(Qt::Key_F4), R::SelectedNode, true},
-    {"actRecipeDelete", "Удалить", QKeySequence(Qt::CTRL | Qt::Key_Delete), R::SelectedNode, false},
-    {"actRecipeMoveUp", "Переместить вверх", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Up), R::PreviousSibling,
+    {"actFileNew", "Новый", "document-new", "Н", QKeySequence(Qt::CTRL | Qt::Key_N), R::Always, true},
+    {"actFileOpen", "Открыть...", "document-open", "О", QKeySequence(Qt::CTRL | Qt::Key_O), R::Always, true},
+    {"actFileSave", "Сохранить", "document-save", "С", QKeySequence(Qt::CTRL | Qt::Key_S), R::BookWindow, true},
+    {"actFileSaveAs", "Сохранить как...", "document-save-as", "С…", {}, R::BookWindow, true},
+    {"actPrintSetup", "Параметры печати...", "document-page-setup", "П…", {}, R::Always, true},
+    {"actPrintPreview", "Предварительный просмотр", "document-print-preview", "П", {}, R::BookWindow, false, "Просмотр"},
+    {"actPrint", "Печать...", "document-print", "П", QKeySequence(Qt::CTRL | Qt::Key_P), R::BookWindow, false},
+    {"actFileExit", "Выход", "application-exit", "×", QKeySequence(Qt::ALT | Qt::Key_X), R::Always, true},
+    {"actNewSection", "Новый раздел", "folder-new", "Р", {}, R::BookWindow, false},
+    {"actNewSubSection", "Новый подраздел", "tab-new", "ПР", {}, R::BookWindow, false},
+    {"actNewRecipe", "Новый рецепт", "list-add", "+", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N), R::BookWindow, false},
+    {"actRecipeEdit", "Редактировать", "accessories-text-editor", "Р", QKeySequence(Qt::Key_F4), R::SelectedNode, true},
+    {"actRecipeDelete", "Удалить", "edit-delete", "×", QKeySequence(Qt::CTRL | Qt::Key_Delete), R::SelectedNode, false},
+    {"actRecipeMoveUp", "Переместить вверх", "go-up", "↑", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Up), R::PreviousSibling,
      false, "Вверх"},
-    {"actRecipeMoveDown", "Переместить вниз", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Down), R::NextSibling,
+    {"actRecipeMoveDown", "Переместить вниз", "go-down", "↓", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Down), R::NextSibling,
      false, "Вниз"},
-    {"actExportHtml", "HTML", {}, R::BookWindow, false},
-    {"actExportRtf", "RTF", {}, R::BookWindow, false},
-    {"actExportTxt", "Только текст (TXT)", {}, R::BookWindow, false},
-    {"actSort", "Сортировка", {}, R::BookWindow, false},
-    {"actExpand", "Раскрыть все разделы", {}, R::BookWindow, true},
-    {"actCollapse", "Закрыть все разделы", {}, R::BookWindow, true},
-    {"actAbout", "О программе...", {}, R::Always, true},
-    {"actTplCurrent", "Применить к выбранному рецепту", QKeySequence(Qt::CTRL | Qt::Key_T), R::SelectedNode, true},
-    {"actTplAll", "Применить ко всем", {}, R::BookWindow, true},
-    {"actConvertImages", "Сжать картинки...", {}, R::BookWindow, true},
-    {"actSearchRecipes", "Поиск рецептов", QKeySequence(Qt::Key_F7), R::BookWindow, false},
-    {"actShowStatistics", "Статистика...", {}, R::BookWindow, false},
-    {"actSetup", "Настройки...", QKeySequence(Qt::Key_F9), R::Always, true},
-    {"actCloseAll", "Закрыть все", {}, R::Always, true},
-    {"actFixToolbars", "Закрепить панели инструментов", {}, R::Always, true},
-    {"CustomizeActionBars1", "Настроить...", {}, R::Always, true},
-    {"actHearthwayLink", "Хартвей", {}, R::Always, true, nullptr, "Сайт \"Хартвей\""},
-    {"actInsertPicture", "Картинка...", {}, R::EditorFocused, true},
-    {"actLinkInsert", "Гиперссылка...", {}, R::EditorFocused, true},
-    {"actEditorInsertCelsius", "Вставить символ градуса Цельсия", {}, R::EditorFocused, true, "Градус Цельсия",
+    {"actExportHtml", "HTML", "text-html", "H", {}, R::BookWindow, false},
+    {"actExportRtf", "RTF", "x-office-document", "R", {}, R::BookWindow, false},
+    {"actExportTxt", "Только текст (TXT)", "text-x-generic", "T", {}, R::BookWindow, false},
+    {"actSort", "Сортировка", "view-sort-ascending", "АЯ", {}, R::BookWindow, false},
+    {"actExpand", "Раскрыть все разделы", "zoom-in", "+", {}, R::BookWindow, true},
+    {"actCollapse", "Закрыть все разделы", "zoom-out", "−", {}, R::BookWindow, true},
+    {"actAbout", "О программе...", "help-about", "?", {}, R::Always, true},
+    {"actTplCurrent", "Применить к выбранному рецепту", "preferences-desktop-font", "Ш", QKeySequence(Qt::CTRL | Qt::Key_T), R::SelectedNode, true},
+    {"actTplAll", "Применить ко всем", "preferences-desktop-theme", "Ш*", {}, R::BookWindow, true},
+    {"actConvertImages", "Сжать картинки...", "applications-graphics", "К", {}, R::BookWindow, true},
+    {"actSearchRecipes", "Поиск рецептов", "system-search", "П", QKeySequence(Qt::Key_F7), R::BookWindow, false},
+    {"actShowStatistics", "Статистика...", "accessories-calculator", "Σ", {}, R::BookWindow, false},
+    {"actSetup", "Настройки...", "preferences-system", "Н", QKeySequence(Qt::Key_F9), R::Always, true},
+    {"actCloseAll", "Закрыть все", "window-close", "×", {}, R::Always, true},
+    {"actFixToolbars", "Закрепить панели инструментов", "changes-prevent", "З", {}, R::Always, true},
+    {"CustomizeActionBars1", "Настроить...", "preferences-other", "Н…", {}, R::Always, true},
+    {"actHearthwayLink", "Хартвей", "web-browser", "W", {}, R::Always, true, nullptr, "Сайт \"Хартвей\""},
+    {"actInsertPicture", "Картинка...", "insert-image", "К", {}, R::EditorFocused, true},
+    {"actLinkInsert", "Гиперссылка...", "insert-link", "Г", {}, R::EditorFocused, true},
+    {"actEditorInsertCelsius", "Вставить символ градуса Цельсия", "", "°C", {}, R::EditorFocused, true, "Градус Цельсия",
      "Символ градуса Цельсия"},
-    {"actImageConvertJpeg", "Конвертировать в JPEG", {}, R::EditorMenu, true},
-    {"actImageSaveToFile", "Сохранить изображение в файл...", {}, R::EditorMenu, true},
-    {"actImageRestoreSize", "Восстановить исходный размер", {}, R::EditorMenu, true},
-    {"actImageProperties", "Свойства картинки...", {}, R::EditorMenu, true},
-    {"actLinkOpen", "Открыть", {}, R::EditorMenu, true},
-    {"actLinkCopy", "Копировать ссылку в буфер", {}, R::EditorMenu, true},
-    {"actLinkDelete", "Удалить ссылку", {}, R::EditorMenu, true},
+    {"actImageConvertJpeg", "Конвертировать в JPEG", "emblem-photos", "J", {}, R::EditorMenu, true},
+    {"actImageSaveToFile", "Сохранить изображение в файл...", "document-save-as", "К…", {}, R::EditorMenu, true},
+    {"actImageRestoreSize", "Восстановить исходный размер", "zoom-original", "1:1", {}, R::EditorMenu, true},
+    {"actImageProperties", "Свойства картинки...", "document-properties", "К…", {}, R::EditorMenu, true},
+    {"actLinkOpen", "Открыть", "go-jump", "→", {}, R::EditorMenu, true},
+    {"actLinkCopy", "Копировать ссылку в буфер", "edit-copy", "Г", {}, R::EditorMenu, true},
+    {"actLinkDelete", "Удалить ссылку", "list-remove", "Г×", {}, R::EditorMenu, true},
 };
 
+// The commands that write the book's rows, besides typing into the editors.
+const char* const BookChangingActions[] = {"actNewSection",    "actNewSubSection",  "actNewRecipe",
+                                           "actRecipeDelete",  "actRecipeMoveUp",   "actRecipeMoveDown",
+                                           "actSort",          "actTplCurrent",     "actTplAll",
+                                           "actConvertImages"};
+
 }  // namespace
+
+bool ChangesBook(const QAction& Action) {
+  const QString name = Action.objectName();
+  return std::any_of(std::begin(BookChangingActions), std::end(BookChangingActions),
+                     [&](const char* Changing) { return name == QLatin1String(Changing); });
+}
 
 bool RuleHolds(TActionRule Rule, const TActionState& State) {
   switch (Rule) {
@@ -95,6 +115,7 @@ void MakeMainActions(QObject& Owner) {
     action->setText(row.MenuCaption ? QString::fromUtf8(row.MenuCaption) : caption);
     action->setIconText(row.ButtonCaption ? QString::fromUtf8(row.ButtonCaption) : caption);
     action->setStatusTip(caption);
+    action->setIcon(plat::CommandIcon(row.IconName, QString::fromUtf8(row.IconLabel)));
     action->setShortcut(row.Shortcut);
     action->setProperty(kRuleProperty, int(row.Rule));
     action->setProperty(kConnectedProperty, row.Connected);
@@ -112,7 +133,8 @@ void ApplyActionRules(QObject& Owner, const TActionState& State) {
   for (QAction* action : Owner.findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
     const QVariant rule = action->property(kRuleProperty);
     if (!rule.isValid() || ActionRule(*action) == R::EditorMenu) continue;
-    action->setEnabled(IsActionConnected(*action) && RuleHolds(ActionRule(*action), State));
+    const bool refused = State.ReadOnlyBook && ChangesBook(*action);
+    action->setEnabled(IsActionConnected(*action) && RuleHolds(ActionRule(*action), State) && !refused);
   }
 }
 

@@ -27,6 +27,8 @@ struct TActionState {
   bool PreviousSibling = false;
   bool NextSibling = false;
   bool EditorFocused = false;
+  // The active book is open read-only: the commands that change it stay disabled.
+  bool ReadOnlyBook = false;
 };
 
 bool RuleHolds(TActionRule Rule, const TActionState& State);
@@ -42,8 +44,12 @@ TActionRule ActionRule(const QAction& Action);
 bool IsActionConnected(const QAction& Action);
 void SetActionConnected(QAction& Action);
 
-// Sets every connected action of Owner's table enabled or disabled by its rule;
-// actions of the editor menu are left as the menu set them.
+// Whether the action's command writes the active book (its tree, its rows).
+bool ChangesBook(const QAction& Action);
+
+// Sets every connected action of Owner's table enabled or disabled by its rule, the
+// commands that change the book disabled on a read-only book; actions of the editor
+// menu are left as the menu set them.
 void ApplyActionRules(QObject& Owner, const TActionState& State);
 
 }  // namespace larderix

@@ -40,7 +40,8 @@ void TLarderixMainForm::ConnectBookReadCommands() {
 std::optional<TPrintChoice> TLarderixMainForm::ExecutePrintDialog(int PageCount) {
   QPrintDialog dialog(&Printer, this);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+  // A PDF file is a printer on every machine, and the only one on a machine without any.
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
   dialog.setMinMax(1, PageCount);
   dialog.setFromTo(1, PageCount);
   dialog.setPrintRange(QAbstractPrintDialog::AllPages);

@@ -26,7 +26,9 @@ std::string TLarderixMainForm::ExecuteSaveDialog(const std::string& Filter, cons
 
 void TLarderixMainForm::AddRecentFile(const std::string& FileName) { MRUList.Add(FileName); }
 
-QByteArray TLarderixMainForm::HttpGet(const std::string& Url) { return IdHTTP.Get(Url); }
+QByteArray TLarderixMainForm::HttpGet(const std::string& Url, const plat::THttpWaitLimit& Limit) {
+  return IdHTTP.Get(Url, Limit);
+}
 
 void TLarderixMainForm::OpenWebLink(const std::string& Url) {
   QDesktopServices::openUrl(QUrl(QString::fromStdString(Url)));

@@ -35,9 +35,11 @@ namespace {
 
 using Id = plat::TRVActionId;
 
+// Every format the picture class reads, PNG among them.
 const char* const PictureOpenFilter =
-    "Все картинки (*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-    "CompuServe GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg;*.jpeg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|"
+    "Все картинки|*.gif;*.jpg;*.jpeg;*.jpe;*.png;*.bmp;*.ico;*.emf;*.wmf|"
+    "CompuServe GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg;*.jpeg)|*.jpg;*.jpeg;*.jpe|"
+    "Portable Network Graphics (*.png)|*.png|Bitmaps (*.bmp)|*.bmp|"
     "Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf|Все файлы|*.*";
 const char* const PictureSaveFilter =
     "CompuServe GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg;*.jpeg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|"
@@ -150,7 +152,7 @@ void TLarderixMainForm::ConnectEditorCommands() {
   auto viewOrEditor = [this](QAction& Action) { Action.setEnabled(Viewer() || Editor()); };
   RVActions->SetUpdate(Id::Find, viewOrEditor);
   RVActions->SetUpdate(Id::FindNext, viewOrEditor);
-  auto editActionUpdate = [this](QAction& Action) { Action.setEnabled(Editor() != nullptr); };
+  auto editActionUpdate = [this](QAction& Action) { Action.setEnabled(Editor() != nullptr && !Editor()->isReadOnly()); };
   for (Id id : {Id::Paste, Id::InsertHLine, Id::InsertSymbol}) RVActions->SetUpdate(id, editActionUpdate);
 
   FindDialog = new plat::TRVFindDialog(false, this);

@@ -16,6 +16,7 @@
 #include "platform/richtext/RVActions.h"
 #include "platform/richtext/RVFontNameCombo.h"
 #include "platform/toolbar/SkinManager.h"
+#include "platform/toolbar/SpTBXCustomizer.h"
 #include "platform/toolbar/SpTBXToolbar.h"
 
 namespace larderix {
@@ -297,6 +298,13 @@ void TLarderixMainForm::AttachOpenButtonMenu() {
     if (!button || button->menu() == OpenButtonMenu) continue;
     button->setMenu(OpenButtonMenu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+}
+
+void TLarderixMainForm::OfferUnplacedCommands() {
+  for (QAction* command : actions()) {
+    const bool placed = TBToolbar1->actions().contains(command) || TBToolbar2->actions().contains(command);
+    if (!placed) SpTBXCustomizer1->AddItem(command);
   }
 }
 

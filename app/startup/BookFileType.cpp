@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "app/startup/BookIcon.h"
+#include "app/startup/AppIcons.h"
 #include "platform/os/ReplaceFile.h"
 
 namespace larderix {
@@ -47,6 +47,7 @@ std::string DesktopEntry(const std::string& ProgramPath) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Ларедикс\n"
+         "Icon=" + std::string(kProgramIconName) + "\n"
          "Exec=" + DesktopExecValue(ProgramPath) + "\n"
          "MimeType=" + kBookMimeType + ";\n";
 }
@@ -64,6 +65,13 @@ std::string MimePackage(const std::string& Extension) {
 void WriteFile(const std::string& Folder, const std::string& Name, std::span<const std::uint8_t> Bytes) {
   if (!QDir().mkpath(QString::fromStdString(Folder))) return;
   (void)plat::ReplaceFile(Folder + "/" + Name, Bytes);
+}
+
+// An icon of the user's hicolor theme, where desktops look an icon name up.
+void WriteIcon(const std::string& DataHome, const std::string& Context, const std::string& Name, const QByteArray& Png) {
+  const std::string size = std::to_string(kAppIconSize);
+  WriteFile(DataHome + "/icons/hicolor/" + size + "x" + size + "/" + Context, Name + ".png",
+            {reinterpret_cast<const std::uint8_t*>(Png.constData()), static_cast<size_t>(Png.size())});
 }
 
 void WriteTextFile(const std::string& Folder, const std::string& Name, const std::string& Text) {
@@ -101,10 +109,8 @@ void RegisterBookFileType(const std::string& Extension, const std::string& Progr
   const std::string dataHome = DataHome();
   WriteTextFile(dataHome + "/applications", "larderix.desktop", DesktopEntry(ProgramPath));
   WriteTextFile(dataHome + "/mime/packages", "larderix.xml", MimePackage(Extension));
-  const QByteArray icon = BookIconPng();
-  WriteFile(dataHome + "/icons/hicolor/" + std::to_string(kBookIconSize) + "x" + std::to_string(kBookIconSize) +
-                "/mimetypes",
-            IconName() + ".png", {reinterpret_cast<const std::uint8_t*>(icon.constData()), static_cast<size_t>(icon.size())});
+  WriteIcon(dataHome, "mimetypes", IconName(), BookIconPng());
+  WriteIcon(dataHome, "apps", kProgramIconName, ProgramIconPng());
   RunToolIfInstalled("update-mime-database", dataHome + "/mime");
   RunToolIfInstalled("update-desktop-database", dataHome + "/applications");
 }

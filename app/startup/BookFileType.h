@@ -9,6 +9,8 @@ namespace larderix {
 
 // The book files' type.
 inline constexpr const char* kBookMimeType = "application/x-larderix-book";
+// The name the desktop entry gives the program's icon.
+inline constexpr const char* kProgramIconName = "larderix";
 
 // Writes, under the user's data folder ($XDG_DATA_HOME, else ~/.local/share),
 // "applications/larderix.desktop", "mime/packages/larderix.xml" and the icon under

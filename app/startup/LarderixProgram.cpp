@@ -8,6 +8,7 @@
 #include "app/progress/EngineUserInterface.h"
 #include "app/progress/InputGuard.h"
 #include "app/settings/Config.h"
+#include "app/startup/AppIcons.h"
 #include "app/startup/BookFileType.h"
 #include "app/startup/HandOverReceiver.h"
 #include "app/startup/InstancePlaces.h"
@@ -15,6 +16,7 @@
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/sql/expressions/QDBSQLExpressionService.h"
 #include "engine/sql/statements/QDBSQLProcessor.h"
+#include "platform/richtext/CommandIcon.h"
 
 namespace larderix {
 
@@ -37,8 +39,10 @@ TLarderixProgram::~TLarderixProgram() {
 
 void TLarderixProgram::LoadQtTranslation() {
   if (FQtTranslator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(&FQtTranslator);
+    QCoreApplication::installTranslator(&FFileTypeTexts);
+  }
 }
 
 bool TLarderixProgram::Start(TReadyLine& Ready) {
@@ -57,6 +61,9 @@ bool TLarderixProgram::Start(TReadyLine& Ready) {
   }
 
   LoadQtTranslation();
+  // Before the window is made: its commands take their icons from the theme as they are made.
+  plat::UseInstalledIconTheme();
+  QApplication::setWindowIcon(ProgramIcon());
   qdb::InitializeEngine();
   qdb::RegisterSQLExpressionService();
   qdb::RegisterSQLProcessorFactory();

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTranslator>
 
+#include "app/startup/FileTypeTexts.h"
 #include "app/startup/SingleInstance.h"
 
 namespace larderix {
@@ -44,6 +45,7 @@ private:
   std::string FExecutablePath;
   TSingleInstance FInstance;
   QTranslator FQtTranslator;
+  TFileTypeTexts FFileTypeTexts{FQtTranslator};
   std::unique_ptr<TLarderixMainForm> FMainForm;
   std::unique_ptr<TEngineUserInterface> FEngineUserInterface;
   std::unique_ptr<THandOverReceiver> FReceiver;

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "platform/os/Clock.h"
+
 namespace plat {
 
 namespace {
@@ -36,9 +38,13 @@ QNetworkRequest MakeRequest(const QUrl& Url) {
   return request;
 }
 
-// Waits for Reply within TimeoutMS, aborting it when its body grows past the limit.
-// Answers the error text, empty when the reply finished by itself.
-std::string WaitForReply(QNetworkReply& Reply, int TimeoutMS) {
+// How often a wait looks at the clock and at the caller's Stop.
+constexpr int kPollMS = 10;
+
+// Waits for Reply until Limit ends the wait, aborting it when its body grows past the
+// limit. Answers the error text, empty when the reply finished by itself; a timeout
+// names the wait from Started, when the request was asked for.
+std::string WaitForReply(QNetworkReply& Reply, const THttpWaitLimit& Limit, std::uint64_t Started) {
   std::string failure;
   QEventLoop loop;
   QObject::connect(&Reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -48,13 +54,20 @@ std::string WaitForReply(QNetworkReply& Reply, int TimeoutMS) {
       Reply.abort();
     }
   });
-  QTimer timer;
-  timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    if (failure.empty()) failure = "No answer within " + std::to_string(TimeoutMS) + " ms";
+  const auto limitReached = [&] {
+    if (!failure.empty() || Reply.isFinished()) return;
+    if (Limit.Stopped && Limit.Stopped())
+      failure = "Stopped";
+    else if (Clock().TickCount() >= Limit.Deadline)
+      failure = "No answer within " + std::to_string(Limit.Deadline > Started ? Limit.Deadline - Started : 0) + " ms";
+    else
+      return;
     Reply.abort();
-  });
-  timer.start(TimeoutMS);
+  };
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, limitReached);
+  poll.start(kPollMS);
+  limitReached();
   if (!Reply.isFinished()) loop.exec();
   return failure;
 }
@@ -73,6 +86,15 @@ void THttpClient::SetWaitHooks(std::function<void()> Begin, std::function<void()
 }
 
 QByteArray THttpClient::Get(const std::string& Url) {
+  const std::uint64_t now = Clock().TickCount();
+  return Get(Url, THttpWaitLimit{now + std::uint64_t(FTimeoutMS), {}}, now);
+}
+
+QByteArray THttpClient::Get(const std::string& Url, const THttpWaitLimit& Limit) {
+  return Get(Url, Limit, Clock().TickCount());
+}
+
+QByteArray THttpClient::Get(const std::string& Url, const THttpWaitLimit& Limit, std::uint64_t Started) {
   const QUrl url(QString::fromStdString(Url), QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
@@ -80,7 +102,7 @@ QByteArray THttpClient::Get(const std::string& Url) {
 
   TWaitScope scope(FBeginWait, FEndWait);
   std::unique_ptr<QNetworkReply> reply(FManager->get(MakeRequest(url)));
-  const std::string failure = WaitForReply(*reply, FTimeoutMS);
+  const std::string failure = WaitForReply(*reply, Limit, Started);
   if (!failure.empty()) throw EHttpError(Url + ": " + failure);
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

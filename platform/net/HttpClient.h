@@ -2,7 +2,8 @@
 // THttpClient: GET requests over Qt Network for the application's picture downloads.
 // One client keeps its cookies between requests. Each request asks for
 // "text/html, */*" as "Mozilla/3.0 (compatible)", follows no redirect, waits at most
-// the timeout (30 s unless set) and takes at most 64 MB; http and https only.
+// the timeout (30 s unless set) or until the caller's limit, and takes at most 64 MB;
+// http and https only. Waits are measured on the process clock (platform/os/Clock).
 // While a request waits, the application's events go on (paints, timers, the
 // network); the wait hooks let the owner refuse input meanwhile.
 
@@ -18,6 +19,14 @@
 class QNetworkAccessManager;
 
 namespace plat {
+
+// What ends a request's wait besides its answer.
+struct THttpWaitLimit {
+  // The process clock's tick count at which the wait gives up.
+  std::uint64_t Deadline = 0;
+  // Asked again and again while the wait goes on; true ends it at once.
+  std::function<bool()> Stopped;
+};
 
 // A request that did not bring a whole answer with a success status.
 class EHttpError : public Exception {
@@ -39,12 +48,17 @@ public:
   // status, a redirect among them; no connection; the timeout; a body over the limit;
   // an address that is not http or https).
   QByteArray Get(const std::string& Url);
+  // The same, waiting until Limit says instead of the timeout.
+  QByteArray Get(const std::string& Url, const THttpWaitLimit& Limit);
 
   void SetTimeout(int Milliseconds) { FTimeoutMS = Milliseconds; }
   // Begin is called when a request starts waiting, End when it stops, also on errors.
   void SetWaitHooks(std::function<void()> Begin, std::function<void()> End);
 
 private:
+  // Started: the clock's tick count when the request was asked for.
+  QByteArray Get(const std::string& Url, const THttpWaitLimit& Limit, std::uint64_t Started);
+
   std::unique_ptr<QNetworkAccessManager> FManager;
   int FTimeoutMS = kDefaultTimeoutMS;
   std::function<void()> FBeginWait;

@@ -9,6 +9,7 @@
 #include <QTextTable>
 
 #include "platform/richtext/ByteArrayStream.h"
+#include "platform/richtext/CommandIcon.h"
 #include "platform/richtext/RVDialogs.h"
 #include "platform/richtext/RVTextFormats.h"
 #include "platform/text/CaseMapping.h"
@@ -23,82 +24,103 @@ struct TActionText {
   const char* Caption;
   QKeySequence Shortcut;
   bool Checkable;
+  // The freedesktop icon name ("" for none) and the label drawn where the theme has none.
+  const char* IconName;
+  const char* IconLabel;
 };
 
 // Key 12 is the Clear key of the number pad.
 const QKeySequence AltClear(Qt::ALT | Qt::Key_Clear);
 
 const TActionText ActionTexts[] = {
-    {Id::Cut, "Вырезать", QKeySequence(Qt::CTRL | Qt::Key_X), false},
-    {Id::Copy, "Копировать", QKeySequence(Qt::CTRL | Qt::Key_C), false},
-    {Id::Paste, "Вставить", QKeySequence(Qt::CTRL | Qt::Key_V), false},
-    {Id::PasteSpecial, "Специальная вставка...", {}, false},
-    {Id::Undo, "Отменить", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
-    {Id::Redo, "Повторить", QKeySequence(Qt::CTRL | Qt::Key_Y), false},
-    {Id::SelectAll, "Выделить всё", QKeySequence(Qt::CTRL | Qt::Key_A), false},
-    {Id::Find, "Найти...", QKeySequence(Qt::CTRL | Qt::Key_F), false},
-    {Id::FindNext, "Найти далее", QKeySequence(Qt::Key_F3), false},
-    {Id::Replace, "Заменить...", QKeySequence(Qt::CTRL | Qt::Key_H), false},
-    {Id::ChangeCase, "Изменить регистр", QKeySequence(Qt::SHIFT | Qt::Key_F3), false},
-    {Id::InsertPageBreak, "Вставить разрыв страницы", QKeySequence(Qt::CTRL | Qt::Key_Return), false},
-    {Id::RemovePageBreak, "Удалить разрыв страницы", {}, false},
-    {Id::Font, "Шрифт...", {}, false},
-    {Id::TextColor, "Цвет текста", {}, false},
-    {Id::TextHighlight, "Цвет выделения текста", {}, false},
-    {Id::Paragraph, "Абзац...", {}, false},
-    {Id::List, "Список...", {}, false},
-    {Id::Bold, "Полужирный", QKeySequence(Qt::CTRL | Qt::Key_B), true},
-    {Id::Italic, "Курсив", QKeySequence(Qt::CTRL | Qt::Key_I), true},
-    {Id::Underline, "Подчёркнутый", QKeySequence(Qt::CTRL | Qt::Key_U), true},
-    {Id::StrikeOut, "Зачёркнутый", {}, true},
-    {Id::Superscript, "Надстрочный", {}, true},
-    {Id::Subscript, "Подстрочный", {}, true},
-    {Id::FontGrow, "Увеличить шрифт", {}, false},
-    {Id::FontShrink, "Уменьшить шрифт", {}, false},
-    {Id::AlignLeft, "По левому краю", {}, true},
-    {Id::AlignCenter, "По центру", {}, true},
-    {Id::AlignRight, "По правому краю", {}, true},
-    {Id::AlignJustify, "По ширине", {}, true},
-    {Id::Bullets, "Маркеры", {}, true},
-    {Id::Numbering, "Нумерация", {}, true},
-    {Id::IndentDec, "Уменьшить отступ", {}, false},
-    {Id::IndentInc, "Увеличить отступ", {}, false},
-    {Id::ShowSpecialCharacters, "Непечатные символы", {}, true},
-    {Id::InsertHLine, "Горизонтальная линия", {}, false},
-    {Id::InsertSymbol, "Символ...", {}, false},
-    {Id::InsertTable, "Вставить таблицу", {}, false},
-    {Id::TableInsertColLeft, "Столбец слева", {}, false},
-    {Id::TableInsertColRight, "Столбец справа", {}, false},
-    {Id::TableInsertRowAbove, "Строку выше", {}, false},
-    {Id::TableInsertRowBelow, "Строку ниже", {}, false},
-    {Id::TableDelete, "Таблицу", {}, false},
-    {Id::TableDeleteCols, "Столбцы", {}, false},
-    {Id::TableDeleteRows, "Строки", {}, false},
-    {Id::TableSelect, "Таблицу", AltClear, false},
-    {Id::TableSelectCols, "Столбцы", {}, false},
-    {Id::TableSelectRows, "Строки", {}, false},
-    {Id::TableSelectCell, "Ячейку", {}, false},
-    {Id::CellVAlignDefault, "По умолчанию", {}, false},
-    {Id::CellVAlignTop, "По верхнему краю", {}, false},
-    {Id::CellVAlignMiddle, "По середине", {}, false},
-    {Id::CellVAlignBottom, "По нижнему краю", {}, false},
-    {Id::CellBorderLeft, "Левая граница", {}, false},
-    {Id::CellBorderRight, "Правая граница", {}, false},
-    {Id::CellBorderTop, "Верхняя граница", {}, false},
-    {Id::CellBorderBottom, "Нижняя граница", {}, false},
-    {Id::CellBorderAll, "Все границы", {}, false},
-    {Id::CellBorderNone, "Без границ", {}, false},
-    {Id::TableMergeCells, "Объединить ячейки", {}, false},
-    {Id::TableSplitCells, "Разбить ячейки", {}, false},
-    {Id::TableGrid, "Линии сетки", {}, true},
-    {Id::TableProperties, "Свойства таблицы...", {}, false},
-    {Id::ObjectProperties, "Свойства объекта...", {}, false},
+    {Id::Cut, "Вырезать", QKeySequence(Qt::CTRL | Qt::Key_X), false, "edit-cut", "✂"},
+    {Id::Copy, "Копировать", QKeySequence(Qt::CTRL | Qt::Key_C), false, "edit-copy", "⎘"},
+    {Id::Paste, "Вставить", QKeySequence(Qt::CTRL | Qt::Key_V), false, "edit-paste", "П"},
+    {Id::PasteSpecial, "Специальная вставка...", {}, false, "", "П*"},
+    {Id::Undo, "Отменить", QKeySequence(Qt::CTRL | Qt::Key_Z), false, "edit-undo", "↶"},
+    {Id::Redo, "Повторить", QKeySequence(Qt::CTRL | Qt::Key_Y), false, "edit-redo", "↷"},
+    {Id::SelectAll, "Выделить всё", QKeySequence(Qt::CTRL | Qt::Key_A), false, "edit-select-all", "В"},
+    {Id::Find, "Найти...", QKeySequence(Qt::CTRL | Qt::Key_F), false, "edit-find", "Н"},
+    {Id::FindNext, "Найти далее", QKeySequence(Qt::Key_F3), false, "", "Н»"},
+    {Id::Replace, "Заменить...", QKeySequence(Qt::CTRL | Qt::Key_H), false, "edit-find-replace", "З"},
+    {Id::ChangeCase, "Изменить регистр", QKeySequence(Qt::SHIFT | Qt::Key_F3), false, "", "Aa"},
+    {Id::InsertPageBreak, "Вставить разрыв страницы", QKeySequence(Qt::CTRL | Qt::Key_Return), false, "", "↵"},
+    {Id::RemovePageBreak, "Удалить разрыв страницы", {}, false, "", "↵×"},
+    {Id::Font, "Шрифт...", {}, false, "preferences-desktop-font", "Ш"},
+    {Id::TextColor, "Цвет текста", {}, false, "", "A"},
+    {Id::TextHighlight, "Цвет выделения текста", {}, false, "", "Ab"},
+    {Id::Paragraph, "Абзац...", {}, false, "", "¶"},
+    {Id::List, "Список...", {}, false, "", "☰"},
+    {Id::Bold, "Полужирный", QKeySequence(Qt::CTRL | Qt::Key_B), true, "format-text-bold", "Ж"},
+    {Id::Italic, "Курсив", QKeySequence(Qt::CTRL | Qt::Key_I), true, "format-text-italic", "К"},
+    {Id::Underline, "Подчёркнутый", QKeySequence(Qt::CTRL | Qt::Key_U), true, "format-text-underline", "Ч"},
+    {Id::StrikeOut, "Зачёркнутый", {}, true, "format-text-strikethrough", "З"},
+    {Id::Superscript, "Надстрочный", {}, true, "format-text-superscript", "x²"},
+    {Id::Subscript, "Подстрочный", {}, true, "format-text-subscript", "x₂"},
+    {Id::FontGrow, "Увеличить шрифт", {}, false, "", "A+"},
+    {Id::FontShrink, "Уменьшить шрифт", {}, false, "", "A−"},
+    {Id::AlignLeft, "По левому краю", {}, true, "format-justify-left", "⇤"},
+    {Id::AlignCenter, "По центру", {}, true, "format-justify-center", "↔"},
+    {Id::AlignRight, "По правому краю", {}, true, "format-justify-right", "⇥"},
+    {Id::AlignJustify, "По ширине", {}, true, "format-justify-fill", "≡"},
+    {Id::Bullets, "Маркеры", {}, true, "format-list-unordered", "•"},
+    {Id::Numbering, "Нумерация", {}, true, "format-list-ordered", "1."},
+    {Id::IndentDec, "Уменьшить отступ", {}, false, "format-indent-less", "⇠"},
+    {Id::IndentInc, "Увеличить отступ", {}, false, "format-indent-more", "⇢"},
+    {Id::ShowSpecialCharacters, "Непечатные символы", {}, true, "", "¶"},
+    {Id::InsertHLine, "Горизонтальная линия", {}, false, "", "—"},
+    {Id::InsertSymbol, "Символ...", {}, false, "accessories-character-map", "Ω"},
+    {Id::InsertTable, "Вставить таблицу", {}, false, "insert-table", "▦"},
+    {Id::TableInsertColLeft, "Столбец слева", {}, false, "", "◧+"},
+    {Id::TableInsertColRight, "Столбец справа", {}, false, "", "+◨"},
+    {Id::TableInsertRowAbove, "Строку выше", {}, false, "", "▀+"},
+    {Id::TableInsertRowBelow, "Строку ниже", {}, false, "", "▄+"},
+    {Id::TableDelete, "Таблицу", {}, false, "", "▦×"},
+    {Id::TableDeleteCols, "Столбцы", {}, false, "", "▥×"},
+    {Id::TableDeleteRows, "Строки", {}, false, "", "▤×"},
+    {Id::TableSelect, "Таблицу", AltClear, false, "", "▦"},
+    {Id::TableSelectCols, "Столбцы", {}, false, "", "▥"},
+    {Id::TableSelectRows, "Строки", {}, false, "", "▤"},
+    {Id::TableSelectCell, "Ячейку", {}, false, "", "□"},
+    {Id::CellVAlignDefault, "По умолчанию", {}, false, "", "↕"},
+    {Id::CellVAlignTop, "По верхнему краю", {}, false, "", "↑"},
+    {Id::CellVAlignMiddle, "По середине", {}, false, "", "↕"},
+    {Id::CellVAlignBottom, "По нижнему краю", {}, false, "", "↓"},
+    {Id::CellBorderLeft, "Левая граница", {}, false, "", "▏"},
+    {Id::CellBorderRight, "Правая граница", {}, false, "", "▕"},
+    {Id::CellBorderTop, "Верхняя граница", {}, false, "", "▔"},
+    {Id::CellBorderBottom, "Нижняя граница", {}, false, "", "▁"},
+    {Id::CellBorderAll, "Все границы", {}, false, "", "▣"},
+    {Id::CellBorderNone, "Без границ", {}, false, "", "□"},
+    {Id::TableMergeCells, "Объединить ячейки", {}, false, "", "⊞"},
+    {Id::TableSplitCells, "Разбить ячейки", {}, false, "", "⊟"},
+    {Id::TableGrid, "Линии сетки", {}, true, "", "#"},
+    {Id::TableProperties, "Свойства таблицы...", {}, false, "document-properties", "▦…"},
+    {Id::ObjectProperties, "Свойства объекта...", {}, false, "document-properties", "…"},
 };
 static_assert(std::size(ActionTexts) == RVActionCount);
 
 constexpr int IndentStep = 24;
 
 bool IsTableAction(Id A) { return A >= Id::TableInsertColLeft && A <= Id::TableProperties; }
+
+// The actions that only read the document or change how it is shown: the only ones a
+// read-only editor offers.
+bool OnlyReads(Id A) {
+  switch (A) {
+    case Id::Copy:
+    case Id::SelectAll:
+    case Id::Find:
+    case Id::FindNext:
+    case Id::ShowSpecialCharacters:
+    case Id::TableSelect:
+    case Id::TableSelectCols:
+    case Id::TableSelectRows:
+    case Id::TableSelectCell:
+    case Id::TableGrid: return true;
+    default: return false;
+  }
+}
 
 // The first and last selected cells, or the caret's cell.
 struct TCellRange {
@@ -191,6 +213,7 @@ TRVActionKit::TRVActionKit(QObject* Parent) : QObject(Parent) {
     auto* action = new QAction(QString::fromUtf8(text.Caption), this);
     action->setShortcut(text.Shortcut);
     action->setCheckable(text.Checkable);
+    action->setIcon(CommandIcon(text.IconName, QString::fromUtf8(text.IconLabel)));
     if (text.Action == Id::TableGrid) action->setChecked(TCustomRichViewEdit::TableGridShown());
     Id id = text.Action;
     connect(action, &QAction::triggered, this, [this, id] {
@@ -258,6 +281,7 @@ void TRVActionKit::DefaultUpdate(TRVActionId A, QAction& Action) {
       default:
         if (IsTableAction(A)) enabled = cursor.currentTable() != nullptr;
     }
+    if (editor->isReadOnly() && !OnlyReads(A)) enabled = false;
   }
   Action.setEnabled(enabled);
 }

@@ -1,11 +1,16 @@
 #include "platform/richtext/RVColorCombo.h"
 
+#include <QColorDialog>
 #include <QPixmap>
 
 namespace plat {
 namespace {
 
 constexpr int ColorRole = Qt::UserRole;
+// Marks the entries that are no colour of their own.
+constexpr int KindRole = Qt::UserRole + 1;
+constexpr int OwnColorKind = 1;
+constexpr int PickerKind = 2;
 
 struct TNamedColor {
   const char* Name;
@@ -32,20 +37,51 @@ TRVColorCombo::TRVColorCombo(TColor AutoColor, bool AllowNone, QWidget* Parent)
   addItem(Swatch(AutoColor), QStringLiteral("Авто"), AutoColor);
   if (AllowNone) addItem(Swatch(clNone), QStringLiteral("Нет"), clNone);
   for (const TNamedColor& c : StandardColors) addItem(Swatch(c.Color), QString::fromUtf8(c.Name), c.Color);
-  connect(this, QOverload<int>::of(&QComboBox::activated), this, [this] {
+  addItem(QStringLiteral("Другой цвет..."));
+  setItemData(count() - 1, PickerKind, KindRole);
+  ChooseColor = [this](TColor& Color) {
+    const QColor chosen = QColorDialog::getColor(ToQColor(Color), window(), QStringLiteral("Цвет"));
+    if (chosen.isValid()) Color = FromQColor(chosen);
+    return chosen.isValid();
+  };
+  // The picker entry is never the colour shown: the box keeps showing the last colour.
+  connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int Index) {
+    if (Index >= 0 && itemData(Index, KindRole).toInt() != PickerKind) FShownIndex = Index;
+  });
+  connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int Index) {
+    if (itemData(Index, KindRole).toInt() == PickerKind) return PickOtherColor();
     if (OnColorChange) OnColorChange();
   });
 }
 
+void TRVColorCombo::PickOtherColor() {
+  TColor color = itemData(FShownIndex, ColorRole).toInt();
+  if (!ChooseColor(color)) {
+    setCurrentIndex(FShownIndex);
+    return;
+  }
+  SetColor(color);
+  if (OnColorChange) OnColorChange();
+}
+
 void TRVColorCombo::SetAutoCaption(const QString& Caption) { setItemText(0, Caption); }
 
-TColor TRVColorCombo::Color() const { return currentData(ColorRole).toInt(); }
+TColor TRVColorCombo::Color() const { return itemData(FShownIndex, ColorRole).toInt(); }
 
 void TRVColorCombo::SetColor(TColor Color) {
-  int found = findData(Color, ColorRole);
+  int found = -1;
+  for (int i = 0; i < count() && found < 0; ++i)
+    if (itemData(i, KindRole).toInt() != PickerKind && itemData(i, ColorRole).toInt() == Color) found = i;
   if (found < 0) {
-    addItem(Swatch(Color), ToQColor(Color).name().toUpper(), Color);
-    found = count() - 1;
+    found = findData(OwnColorKind, KindRole);
+    if (found < 0) {
+      found = count() - 1;
+      insertItem(found, QStringLiteral("Свой цвет"));
+      setItemData(found, OwnColorKind, KindRole);
+    }
+    setItemIcon(found, Swatch(Color));
+    setItemData(found, Color, ColorRole);
+    setItemData(found, ToQColor(Color).name().toUpper(), Qt::ToolTipRole);
   }
   setCurrentIndex(found);
 }

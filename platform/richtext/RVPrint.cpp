@@ -1,20 +1,28 @@
 #include "platform/richtext/RVPrint.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextCursor>
 
+#include "platform/os/FileHandle.h"
+#include "platform/os/ReplaceFile.h"
 #include "platform/richtext/RVTextDocumentBuilder.h"
 #include "platform/richtext/RVTextFormats.h"
 #include "platform/richtext/RichView.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Format.h"
 
 namespace plat {
 namespace {
 
 constexpr double LayoutDPI = 96;
 double MMToPixels(double MM) { return MM / 25.4 * LayoutDPI; }
+
+constexpr const char* NoPrinterText =
+    "Ошибка печати: в системе не установлен ни один принтер. Выберите в окне печати печать в файл PDF.";
 
 }  // namespace
 
@@ -73,15 +81,15 @@ void TRVPrint::DrawPage(QPainter& Painter, int PageNo, const QRectF& Target) con
   Painter.restore();
 }
 
-bool TRVPrint::Print(const std::u16string& Title, int Copies, bool Collate) {
-  return PrintPages(1, FPagesCount, Title, Copies, Collate);
+void TRVPrint::Print(const std::u16string& Title, int Copies, bool Collate) {
+  PrintPages(1, FPagesCount, Title, Copies, Collate);
 }
 
-bool TRVPrint::PrintPages(int FirstPage, int LastPage, const std::u16string& Title, int Copies, bool Collate) {
-  if (!Printer || !FDocument) return true;
+void TRVPrint::PrintPages(int FirstPage, int LastPage, const std::u16string& Title, int Copies, bool Collate) {
+  if (!Printer || !FDocument) return;
   FirstPage = std::max(FirstPage, 1);
   LastPage = std::min(LastPage, FPagesCount);
-  if (FirstPage > LastPage) return true;
+  if (FirstPage > LastPage) return;
   Printer->setDocName(QString::fromStdU16String(Title));
   Printer->setCopyCount(1);
   Printer->setFullPage(true);
@@ -93,17 +101,46 @@ bool TRVPrint::PrintPages(int FirstPage, int LastPage, const std::u16string& Tit
   } else {
     for (int p = FirstPage; p <= LastPage; ++p) pages.insert(pages.end(), std::size_t(copies), p);
   }
+  if (Printer->outputFormat() == QPrinter::PdfFormat) return PrintToPdfFile(pages);
+  if (Printer->printerName().isEmpty()) throw Exception(NoPrinterText);
+  if (!DrawPages(pages))
+    throw Exception(Format("Ошибка печати: принтер \"%s\" не принял задание", {Printer->printerName().toStdString()}));
+}
+
+bool TRVPrint::DrawPages(const std::vector<int>& Pages) {
   QPainter painter;
   if (!painter.begin(Printer)) return false;
   const double scale = Printer->resolution() / LayoutDPI;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
+  for (std::size_t i = 0; i < Pages.size(); ++i) {
     if (i > 0) Printer->newPage();
     painter.save();
     painter.scale(scale, scale);
-    DrawPageAt(painter, pages[i]);
+    DrawPageAt(painter, Pages[i]);
     painter.restore();
   }
   return painter.end();
+}
+
+void TRVPrint::PrintToPdfFile(const std::vector<int>& Pages) {
+  const QString target = Printer->outputFileName();
+  // Qt's printer falls back to PDF with no file when the system has no printer.
+  if (target.isEmpty()) throw Exception(NoPrinterText);
+  const std::string targetName = target.toStdString();
+  const std::string written = targetName + ".tmp";
+  const auto fail = [&](const std::string& Reason) {
+    std::remove(written.c_str());
+    throw Exception(Format("Ошибка печати: не удалось записать файл \"%s\": %s", {targetName, Reason}));
+  };
+  // Qt's printer does not say why it cannot write a file: making it first tells.
+  TFileHandle probe;
+  if (const TSysResult made = probe.Open(written, TFileAccess::ReadWrite, TFileCreation::CreateAlways); !made.Ok())
+    fail(made.ErrorMessage());
+  (void)probe.Close();
+  Printer->setOutputFileName(QString::fromStdString(written));
+  const bool drawn = DrawPages(Pages);
+  Printer->setOutputFileName(target);
+  if (!drawn) fail("ошибка записи PDF");
+  if (const TSysResult replaced = ReplaceFile(written, targetName); !replaced.Ok()) fail(replaced.ErrorMessage());
 }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QPrinter>
 #include <QTextDocument>
@@ -29,9 +30,12 @@ public:
   int FormatPages();
   int PagesCount() const { return FPagesCount; }
 
-  // False when the printer could not start (nothing was printed).
-  bool Print(const std::u16string& Title, int Copies, bool Collate);
-  bool PrintPages(int FirstPage, int LastPage, const std::u16string& Title, int Copies, bool Collate);
+  // Raise Exception with the reason when the printer cannot print: none is installed,
+  // the printer refused the job, or the PDF file cannot be written. A PDF file is
+  // written beside its name and renamed over it once whole, so that a failure leaves
+  // an older file of that name as it was.
+  void Print(const std::u16string& Title, int Copies, bool Collate);
+  void PrintPages(int FirstPage, int LastPage, const std::u16string& Title, int Copies, bool Collate);
 
   // Draws page PageNo (from 1) whole into Target (any device), scaled to fit it.
   void DrawPage(QPainter& Painter, int PageNo, const QRectF& Target) const;
@@ -40,6 +44,9 @@ public:
 
 private:
   void DrawPageAt(QPainter& Painter, int PageNo) const;  // in 96 dpi page coordinates
+  // Draws Pages on the printer; false when it did not start or did not finish.
+  bool DrawPages(const std::vector<int>& Pages);
+  void PrintToPdfFile(const std::vector<int>& Pages);
 
   TCustomRichView* FSource = nullptr;
   std::unique_ptr<QTextDocument> FDocument;

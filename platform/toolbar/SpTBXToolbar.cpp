@@ -3,6 +3,9 @@
 namespace plat {
 
 TSpTBXToolbar::TSpTBXToolbar(const QString& Title, QWidget* Parent) : QToolBar(Title, Parent) {
+  // Small images, as the toolbar pack's image lists hold them: a style's larger default
+  // would push the end of a full toolbar behind its extension button.
+  setIconSize(QSize(16, 16));
   SetDisplayMode(tbdmDefault);
 }
 

@@ -1,5 +1,5 @@
 // Every process of the application's test program, children included, runs on the
-// offscreen platform with HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR in
+// offscreen platform (unless it takes screenshots) with HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR in
 // a temporary folder, so no test reads or writes the real user's settings, file
 // associations or running instance. The folder is made before main() and
 // before anything asks Qt for a path. A child that a test starts inherits its
@@ -26,7 +26,8 @@ public:
     const std::string runtime = FPath + "/runtime";
     if (mkdir(runtime.c_str(), 0700) != 0) abort();
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Screenshots for a person to look at are taken on the display the caller chose.
+    if (!getenv("LARDERIX_SCREENSHOTS")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv(kOwnerVariable, FPath.c_str(), 1);
   }
   ~TestHome() {

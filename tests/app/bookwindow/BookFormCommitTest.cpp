@@ -264,8 +264,9 @@ TEST_F(BookFormCommit, AGoodCommitAfterAFailedOneStoresWhatTheEditorsShow) {
   }
 }
 
-// A book opened read-only refuses the commit: the question names the cause.
-TEST_F(BookFormCommit, AReadOnlyBookAsksWithTheCause) {
+// A book opened read-only takes no edit: what is typed into its editors changes
+// nothing, so leaving the item asks nothing and the file stays as it was.
+TEST_F(BookFormCommit, AReadOnlyBookTakesNoEditAndLeavesWithoutAQuestion) {
   const std::string before = FileBytes();
   {
     qdb::test::RefuseWritingOpen refuse(Path, EROFS);
@@ -274,15 +275,13 @@ TEST_F(BookFormCommit, AReadOnlyBookAsksWithTheCause) {
   ASSERT_EQ(Boxes.Seen.size(), 1u);  // the read-only box of the open
   Select(1);
   EditItem(*Form);
+  EXPECT_EQ(Form->NameEdit->text(), Book.Items[1].Name);
+  EXPECT_FALSE(Form->isModified);
   Form->TreeView->setFocus();
   QTest::keyClick(Form->TreeView, Qt::Key_Down);
   Settle();
-  ASSERT_EQ(Boxes.Seen.size(), 2u);
-  EXPECT_EQ(Boxes.Seen[1].Text.rfind("Не удалось сохранить изменения в книге.\n", 0), 0u) << Boxes.Seen[1].Text;
-  EXPECT_GT(Boxes.Seen[1].Text.size(), std::string("Не удалось сохранить изменения в книге.\n\nОтказаться от этих изменений?").size());
-  EXPECT_EQ(Form->TreeView->currentItem(), Node(1));
-  EXPECT_TRUE(Form->isModified);
-  Boxes.Press("Да");
+  EXPECT_EQ(Boxes.Seen.size(), 1u);
+  EXPECT_EQ(Form->TreeView->currentItem(), Node(2));
   CloseWindow();
   EXPECT_EQ(FileBytes(), before);
 }

@@ -191,6 +191,21 @@ TEST_F(BookFormLargeSearch, InputDuringTheSearchDoesNothing) {
   EXPECT_FALSE(Form->isVisible());
 }
 
+// The tree's delayed change coming due in the middle of the search (the book was just
+// opened, or another item chosen) moves nothing under it: every planted recipe is
+// listed once, and the item chosen is shown once the search is over.
+TEST_F(BookFormLargeSearch, TreeChangeDuringTheSearchListsEveryHitOnce) {
+  const std::vector<std::int32_t> planted = Planted(kSorrel);
+  {
+    TTreeChangeInStep change(*Form, int(Book.Items.size()) / 2, Form->FindNodeByID(planted.front()));
+    Form->Search(kSorrel.toStdU16String(), stExactPhrase, ssEverywhere);
+    EXPECT_TRUE(change.Ran());
+  }
+  EXPECT_EQ(ResultIDs(), planted);
+  EXPECT_EQ(Form->PageControl->currentWidget(), Form->TabSearch);
+  EXPECT_EQ(Form->ShownItemID(), planted.front());
+}
+
 TEST_F(BookFormLargeSearch, StopKeepsTheHitsOfTheRowsBeforeItsStep) {
   // The rows go by ID; Stop pressed in step k leaves the hits of rows 1 to k - 1.
   std::vector<std::int32_t> ids;

@@ -35,6 +35,7 @@
 #include "tests/app/bookstore/OpenBook.h"
 #include "tests/app/bookwindow/BookWindowTest.h"
 #include "tests/app/bookwindow/ModalScript.h"
+#include "tests/app/bookwindow/ProgressSteps.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
 
@@ -312,6 +313,28 @@ TEST_F(BookFormOldFormat, IDsTheTreeCannotTakeAsTheyStand) {
   book.Recipes.FieldByName("Name")->SetAsString("x");
   book.Recipes.Post();
   EXPECT_EQ(book.Recipes.FieldByName("ID")->AsInteger(), 70001);
+}
+
+// The tree's delayed change coming due in the middle of the conversion moves nothing
+// under it: the new book holds each item once, as a conversion left alone makes it.
+TEST_F(BookFormOldFormat, TreeChangeDuringTheConversionImportsEveryItemOnce) {
+  const std::string path = OldBook("six-items-v7.bin");
+  const std::string alone = Dir.File("alone.lrx");
+  Answering.Answers = {alone};
+  TModalScript boxes;  // the warning that the bodies are left empty, after each run
+  ASSERT_EQ(Convert(path), "");
+  const std::vector<std::string> expected = Rows(alone);
+  ASSERT_EQ(expected.size(), 6u);
+
+  Answering.Answers = {Target};
+  Form = std::make_unique<TBookForm>(Answering);
+  {
+    TTreeChangeInStep change(*Form, 3, nullptr);
+    Form->OpenOldFormat(path);
+    EXPECT_TRUE(change.Ran());
+  }
+  EXPECT_EQ(Tree().size(), 6u);
+  EXPECT_EQ(Rows(Target), expected);
 }
 
 TEST_F(BookFormOldFormat, ALongNameIsCutInTreeAndRow) {

@@ -1,6 +1,7 @@
 // What the editors paste, and the links of the view and the editors: HTML whose
-// pictures are asked of the main window once per address while input is refused, a
-// bitmap as a progressive JPEG, link targets by scheme, the hovered link.
+// pictures are asked of the main window once per address while input is refused, the
+// bounds and the Stop of a paste whose server never answers, a bitmap as a progressive
+// JPEG, link targets by scheme, the hovered link.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,8 +11,15 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 
+#include <cstdlib>
+
+#include "app/progress/Visual.h"
+#include "platform/net/HttpClient.h"
 #include "tests/app/bookwindow/ItemWindow.h"
+#include "tests/platform/net/LocalHttpServer.h"
+#include "tests/support/ManualClock.h"
 
 namespace larderix::test {
 namespace {
@@ -50,7 +58,7 @@ TEST_F(BookFormPaste, HtmlPicturesAreAskedForOnceWhileInputIsRefused) {
   Host.Log.clear();
   Host.HttpAnswers["http://pictures.test/a.png"] = Png(10, 12);
   int refusedTries = 0;
-  Host.HttpHandler = [&](const std::string& Url) {
+  Host.HttpHandler = [&](const std::string& Url, const plat::THttpWaitLimit&) {
     // A click on another item and a close request while the picture is fetched.
     QTest::mouseClick(Form->TreeView->viewport(), Qt::LeftButton, {}, Form->TreeView->visualItemRect(Node(3)).center());
     QCloseEvent close;
@@ -87,6 +95,100 @@ TEST_F(BookFormPaste, HtmlPicturesAreAskedForOnceWhileInputIsRefused) {
   Settle();
   EXPECT_EQ(Form->TreeView->currentItem(), Node(3));
   EXPECT_TRUE(Boxes.Seen.empty());
+}
+
+// A paste of two pictures whose server on 127.0.0.1 accepts and never answers,
+// fetched through the real HTTP client, on a clock that a timer moves 50 ms on every
+// 10 ms: the bounds of 15 s and 30 s pass in a few seconds.
+class BookFormStalledPaste : public BookFormPaste {
+protected:
+  struct TRequest {
+    std::uint64_t At, Deadline;
+  };
+
+  void SetUp() override {
+    BookFormPaste::SetUp();
+    OpenWindow();
+    Select(1);
+    CaretToDescriptionEnd(*Form);
+    Host.HttpHandler = [this](const std::string& Url, const plat::THttpWaitLimit& Limit) {
+      Requests.push_back({Clock.Now, Limit.Deadline});
+      return Client.Get(Url, Limit);
+    };
+    auto* mime = new QMimeData;
+    mime->setHtml(QString::fromStdString("<p>Суп <img src=\"" + Server.Url("/a.png") + "\" width=\"40\" height=\"30\">" +
+                                         "<img src=\"" + Server.Url("/b.png") + "\"></p>"));
+    QApplication::clipboard()->setMimeData(mime);
+    QObject::connect(&Ticks, &QTimer::timeout, [this] { Clock.Now += 50; });
+    Ticks.start(10);
+  }
+
+  // Both pictures pasted as placeholders of their stated sizes.
+  void ExpectPlaceholders() {
+    const auto pictures = Pictures(*Form->edDescr);
+    ASSERT_EQ(pictures.size(), 2u);
+    const QSize sizes[] = {{40, 30}, {23, 23}};
+    for (std::size_t i = 0; i < 2; ++i) {
+      const plat::TGraphic& picture = *pictures[i]->Picture.Graphic;
+      EXPECT_EQ(picture.Format(), plat::TGraphicFormat::gfBitmap);
+      EXPECT_EQ(QSize(picture.Width(), picture.Height()), sizes[i]);
+    }
+    EXPECT_TRUE(Form->isModified);
+    EXPECT_EQ(Host.StatusText, "");
+  }
+
+  qdb::test::ManualClock Clock;
+  QTimer Ticks;
+  qdb::test::LocalHttpServer Server;  // answers nothing
+  plat::THttpClient Client;
+  std::vector<TRequest> Requests;
+};
+
+TEST_F(BookFormStalledPaste, EachRequestEndsAtItsBoundAndThePasteAtItsOwn) {
+  Form->edDescr->paste();
+  ASSERT_EQ(Requests.size(), 2u);
+  EXPECT_EQ(Server.Connections, 2);
+  const std::uint64_t start = Requests[0].At;
+  EXPECT_EQ(Requests[0].Deadline, start + TPastedPictures::kRequestMS);
+  EXPECT_GE(Requests[1].At, start + TPastedPictures::kRequestMS);
+  EXPECT_EQ(Requests[1].Deadline, start + TPastedPictures::kPasteMS);
+  EXPECT_GE(Clock.Now, start + TPastedPictures::kPasteMS);
+  ExpectPlaceholders();
+  // The first address failed by its own bound and is not asked for again; the second
+  // was cut short by the paste's end, and a later paste asks for it again.
+  EXPECT_EQ(Form->PastedPictures.DownloadedImages.Count(), 1);
+}
+
+// Stop in the progress window, which shows the address, ends the wait at once, long
+// before the request's bound, and the next picture is not asked for. With
+// LARDERIX_SCREENSHOTS naming a folder, the window's picture is written there.
+TEST_F(BookFormStalledPaste, StopEndsTheWaitAtOnceAndAsksForNothingMore) {
+  std::uint64_t stoppedAt = 0;
+  QString shownText;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    auto* visual = Form->findChild<TVisual*>();
+    if (visual == nullptr || !visual->isVisible() || visual->Label1->text().startsWith(QStringLiteral("Скачиваются"))) return;
+    stopper.stop();
+    shownText = visual->Label1->text();
+    EXPECT_EQ(visual->windowTitle(), QStringLiteral("Вставка"));
+    if (const char* folder = std::getenv("LARDERIX_SCREENSHOTS")) {
+      EXPECT_TRUE(visual->grab().save(QString::fromUtf8(folder) + "/paste-progress.png"));
+      // The whole screen too: the window over the book window whose paste it shows.
+      EXPECT_TRUE(visual->screen()->grabWindow(0).save(QString::fromUtf8(folder) + "/paste-progress-screen.png"));
+    }
+    stoppedAt = Clock.Now;
+    QTest::mouseClick(visual->btnStop, Qt::LeftButton);
+  });
+  stopper.start(0);
+  Form->edDescr->paste();
+  EXPECT_EQ(shownText.toStdString(), "Скачивается " + Server.Url("/a.png"));
+  ASSERT_EQ(Requests.size(), 1u);
+  EXPECT_EQ(Server.Connections, 1);
+  ASSERT_GT(stoppedAt, 0u);
+  EXPECT_LT(Clock.Now, Requests[0].Deadline);
+  ExpectPlaceholders();
+  EXPECT_EQ(Form->PastedPictures.DownloadedImages.Count(), 0);
 }
 
 TEST_F(BookFormPaste, ABitmapIsPastedAsAProgressiveJpeg) {

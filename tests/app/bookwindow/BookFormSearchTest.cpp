@@ -386,7 +386,9 @@ TEST_F(BookFormPrint, APrinterThatCannotStartSaysSo) {
   Host.PrintDialogAnswer = TPrintChoice{};
   Form->PrintCurrent();
   ASSERT_EQ(Boxes.Seen.size(), 1u);
-  EXPECT_EQ(Boxes.Seen[0].Text, "Ошибка печати");
+  EXPECT_EQ(Boxes.Seen[0].Text,
+            "Ошибка печати: не удалось записать файл \"" + Dir.File("no such folder/печать.pdf") +
+                "\": No such file or directory");
   EXPECT_EQ(Boxes.Seen[0].Icon, QMessageBox::Critical);
 }
 
@@ -452,6 +454,35 @@ TEST_F(BookFormSearch, ExportOffersTheCleanedCaptionAndAddsTheExtension) {
   // A cancelled dialog writes nothing.
   Host.SaveDialogAnswer.clear();
   Form->Export(3);
+  EXPECT_TRUE(Boxes.Seen.empty());
+}
+
+TEST_F(BookFormSearch, AnExportedPageKeepsWebLinksAndWritesRecipeLinksAsText) {
+  Select(2);
+  Form->PageControl->setCurrentWidget(Form->TabEdit);
+  Form->edCook->Clear();
+  const struct {
+    const char16_t* Text;
+    const char16_t* Tag;
+  } links[] = {{u"Борщ по-домашнему", u"recipe:3"}, {u"Сайт", u"http://example.org/"}, {u"Не число", u"recipe:x"}};
+  for (const auto& link : links) {
+    plat::TRVItem item = plat::TRVItem::MakeText(0, link.Text, 0);
+    item.Tag = link.Tag;
+    Form->edCook->AddItem(item, 0);
+  }
+  Form->edCook->Format();
+  Form->isModified = true;
+  Host.SaveDialogAnswer = Dir.File("links");
+  Form->Export(1);
+  const std::string html = FileText(Dir.File("links.html"));
+  EXPECT_EQ(html.find("recipe:"), std::string::npos) << html;
+  EXPECT_NE(html.find("Борщ по-домашнему"), std::string::npos) << html;
+  EXPECT_NE(html.find("Не число"), std::string::npos) << html;
+  EXPECT_NE(html.find("<a href=\"http://example.org/\">"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<a href=\"\">"), std::string::npos) << html;
+  // The view, and the book, keep the link.
+  const auto& shown = Form->Viewer->Document().Items;
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const plat::TRVItem& Item) { return Item.Tag == u"recipe:3"; }));
   EXPECT_TRUE(Boxes.Seen.empty());
 }
 

@@ -491,7 +491,8 @@ TEST_F(BookFormStructure, SortOrdersEachScope) {
 }
 
 // A failed commit: the error box with the engine's message, the tree as it was
-// (selection and open sections too), the rows as they were.
+// (selection and open sections too), the rows as they were. A book open read-only
+// refuses a drop before anything is written, and says nothing.
 TEST_F(BookFormStructure, AFailedWriteLeavesTreeAndRows) {
   MakeBook(2, 0, 2000);
   // 0 Раздел 1, its recipes, Раздел 2 (a section of 1,000 recipes), its recipes.
@@ -503,8 +504,9 @@ TEST_F(BookFormStructure, AFailedWriteLeavesTreeAndRows) {
     const char* Name;
     std::function<void()> Command;
   };
+  bool readOnly = false;
   const TCase cases[] = {
-      {"drop of a large section", [&] { EXPECT_TRUE(Drop(Tree().DragData(Node(second)), PointOf(0))); }},
+      {"drop of a large section", [&] { EXPECT_EQ(Drop(Tree().DragData(Node(second)), PointOf(0)), !readOnly); }},
       {"new section", [&] { Form->NewSection(); }},
       {"delete",
        [&] {
@@ -531,7 +533,8 @@ TEST_F(BookFormStructure, AFailedWriteLeavesTreeAndRows) {
       } else {
         OpenWindow();
       }
-      EXPECT_EQ(Form->DB.ReadOnly, fault != TFault::FullDisk);
+      readOnly = fault != TFault::FullDisk;
+      EXPECT_EQ(Form->DB.ReadOnly, readOnly);
       Select(second);
       Form->TreeView->expandItem(Node(0));
       const std::string shape = Shape(*Form->TreeView);
@@ -546,11 +549,15 @@ TEST_F(BookFormStructure, AFailedWriteLeavesTreeAndRows) {
         c.Command();
         Settle();
       }
-      ASSERT_FALSE(Boxes.Seen.empty());
-      const TSeenModal& error = Boxes.Seen.back();
-      EXPECT_EQ(error.Text.rfind("Не удалось сохранить изменения:\n", 0), 0u) << error.Text;
-      EXPECT_GT(error.Text.size(), std::string("Не удалось сохранить изменения:\n").size());
-      EXPECT_EQ(error.Icon, QMessageBox::Critical);
+      if (readOnly && c.Name == cases[0].Name) {
+        EXPECT_TRUE(Boxes.Seen.empty());
+      } else {
+        ASSERT_FALSE(Boxes.Seen.empty());
+        const TSeenModal& error = Boxes.Seen.back();
+        EXPECT_EQ(error.Text.rfind("Не удалось сохранить изменения:\n", 0), 0u) << error.Text;
+        EXPECT_GT(error.Text.size(), std::string("Не удалось сохранить изменения:\n").size());
+        EXPECT_EQ(error.Icon, QMessageBox::Critical);
+      }
       EXPECT_EQ(Shape(*Form->TreeView), shape);
       EXPECT_EQ(Expanded(*Form->TreeView), open);
       EXPECT_EQ(Form->TreeView->currentItem(), Node(second));

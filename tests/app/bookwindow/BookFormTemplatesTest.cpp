@@ -302,7 +302,8 @@ TEST_F(BookFormTemplates, ApplyToAllStoppedLeavesLaterRowsAsStored) {
   EXPECT_EQ(stop->Texts.front(), first->Name.toStdString());
   stop.reset();
   ASSERT_EQ(done, 7);
-  EXPECT_EQ(Host.StatusText, "Шаблон применен");
+  // The status line says how far the run got, not that the template was applied.
+  EXPECT_EQ(Host.StatusText, "Остановлено: шаблон применен к 7 из " + std::to_string(Book.Items.size()) + " записей");
   const auto after = StoredBodies();
   ASSERT_EQ(after.size(), before.size());
   int row = 0;
@@ -322,6 +323,28 @@ TEST_F(BookFormTemplates, ApplyToAllStoppedLeavesLaterRowsAsStored) {
     EXPECT_TRUE(InTemplateStyle(id, "Descr", Config->stDescr));
     EXPECT_TRUE(InTemplateStyle(id, "Struct", Config->stStruct));
   }
+}
+
+// The tree's delayed change coming due in the middle of the run (another item chosen
+// just before) moves nothing under it: every row is restyled, and the item chosen is
+// shown once the run is over.
+TEST_F(BookFormTemplates, TreeChangeDuringApplyToAllRestylesEveryRow) {
+  TTestBookOptions options;
+  options.Recipes = 20;
+  options.Sections = 2;
+  options.TextStyles = 3;
+  Book = MakeTestBook(Path, options);
+  const std::int32_t lastID = std::max_element(Book.Items.begin(), Book.Items.end(), [](const auto& A, const auto& B) {
+                                return A.ID < B.ID;
+                              })->ID;
+  OpenWindow();
+  {
+    TTreeChangeInStep change(*Form, 3, Form->FindNodeByID(lastID));
+    Form->TplAll();
+    EXPECT_TRUE(change.Ran());
+  }
+  EXPECT_EQ(Form->ShownItemID(), lastID);
+  for (const auto& [id, bodies] : StoredBodies()) EXPECT_TRUE(InTemplateStyle(id, "Descr", Config->stDescr)) << id;
 }
 
 TEST_F(BookFormTemplates, FailedGroupCommitLeavesEveryRowWhole) {
@@ -408,12 +431,27 @@ protected:
     });
     return formats;
   }
+  // A book of Recipes recipes and no section, each row's preparation holding
+  // PicturesBody; the IDs in the rows' order.
+  std::vector<std::int32_t> MakePicturesBook(int Recipes) {
+    TTestBookOptions options;
+    options.Recipes = Recipes;
+    options.Sections = 0;
+    options.SubSections = 0;
+    Book = MakeTestBook(Path, options);
+    std::vector<std::int32_t> ids;
+    for (const TTestBookItem& item : Book.Items) ids.push_back(item.ID);
+    std::sort(ids.begin(), ids.end());
+    for (std::int32_t id : ids) WriteBody(id, "Cook", PicturesBody());
+    return ids;
+  }
   // Answers the compression dialog with Scope's radio button and "Начать конвертацию".
+  // (The dialog is kept and shows the scope chosen last; its first showing offers
+  // the current recipe.)
   void ChooseScope(int Scope) {
     Boxes.Then([Scope](QWidget& Window) {
       auto& dialog = dynamic_cast<TConvertImagesForm&>(Window);
       EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Сжатие картинок"));
-      EXPECT_EQ(dialog.ScopeIndex(), 0);
       dialog.ScopeButtons->button(Scope)->click();
       dialog.OkButton->click();
     });
@@ -463,16 +501,8 @@ TEST_F(BookFormImages, CancelLeavesTheFileAsItWas) {
 }
 
 TEST_F(BookFormImages, AllRowsStoppedOrEndedByADamagedBody) {
-  TTestBookOptions options;
-  options.Recipes = 10;
-  options.Sections = 0;
-  options.SubSections = 0;
-  Book = MakeTestBook(Path, options);
-  std::vector<std::int32_t> ids;
-  for (const TTestBookItem& item : Book.Items) ids.push_back(item.ID);
-  std::sort(ids.begin(), ids.end());
+  const std::vector<std::int32_t> ids = MakePicturesBook(10);
   ASSERT_EQ(ids.size(), 10u);
-  for (std::int32_t id : ids) WriteBody(id, "Cook", PicturesBody());
   const std::string pristine = FileBytes();
 
   struct TCase {
@@ -496,7 +526,10 @@ TEST_F(BookFormImages, AllRowsStoppedOrEndedByADamagedBody) {
     ASSERT_GE(stop->Texts.size(), 3u);
     EXPECT_EQ(stop->Texts[2], "Подождите пожалуйста...\n\r обработано 2 из 10 записей.");
     stop.reset();
-    EXPECT_EQ(Host.StatusText, "Конвертация картинок завершена.");
+    // A stopped run says how far it got.
+    EXPECT_EQ(Host.StatusText, c.StopAt > 0 ? "Конвертация картинок остановлена: обработано " + std::to_string(converted) +
+                                                  " из 10 записей."
+                                            : std::string("Конвертация картинок завершена."));
     ASSERT_FALSE(Boxes.Seen.empty());
     EXPECT_EQ(Boxes.Seen.back().Text, kFinished);
     if (c.DamagedRow > 0) {
@@ -514,6 +547,22 @@ TEST_F(BookFormImages, AllRowsStoppedOrEndedByADamagedBody) {
     for (std::size_t i = 0; i < ids.size(); ++i)
       EXPECT_EQ(StoredFormats(ids[i], "Cook"), int(i) < converted ? kAfter : kBefore) << "row " << i + 1;
   }
+}
+
+// The tree's delayed change coming due in the middle of the compression of every row
+// moves nothing under it: every row is converted.
+TEST_F(BookFormImages, TreeChangeDuringAllRowsConvertsEveryRow) {
+  const std::vector<std::int32_t> ids = MakePicturesBook(8);
+  OpenWindow();
+  ChooseScope(1);
+  {
+    TTreeChangeInStep change(*Form, 3, Form->FindNodeByID(ids.back()));
+    Form->ConvertImages();
+    EXPECT_TRUE(change.Ran());
+  }
+  EXPECT_EQ(Form->ShownItemID(), ids.back());
+  CloseWindow();
+  for (std::int32_t id : ids) EXPECT_EQ(StoredFormats(id, "Cook"), kAfter) << id;
 }
 
 // ---- Runs over every row that fail or die ----

@@ -18,9 +18,9 @@ std::string TLoggingBookFormHost::ExecuteSaveDialog(const std::string& Filter, c
 
 void TLoggingBookFormHost::AddRecentFile(const std::string& FileName) { Log.push_back("AddRecentFile: " + FileName); }
 
-QByteArray TLoggingBookFormHost::HttpGet(const std::string& Url) {
+QByteArray TLoggingBookFormHost::HttpGet(const std::string& Url, const plat::THttpWaitLimit& Limit) {
   Log.push_back("HttpGet: " + Url);
-  if (HttpHandler) return HttpHandler(Url);
+  if (HttpHandler) return HttpHandler(Url, Limit);
   const auto answer = HttpAnswers.find(Url);
   if (answer == HttpAnswers.end()) throw plat::EHttpError("No answer for " + Url);
   return answer->second;
@@ -47,6 +47,16 @@ bool TLoggingBookFormHost::EditPictureProperties(plat::TCustomRichViewEdit& Edit
 std::optional<TPrintChoice> TLoggingBookFormHost::ExecutePrintDialog(int PageCount) {
   Log.push_back("PrintDialog: " + std::to_string(PageCount));
   return PrintDialogAnswer;
+}
+
+TSortForm& TLoggingBookFormHost::SortDialog() {
+  if (!FSortForm) FSortForm = std::make_unique<TSortForm>();
+  return *FSortForm;
+}
+
+TConvertImagesForm& TLoggingBookFormHost::ConvertImagesDialog() {
+  if (!FConvertImagesForm) FConvertImagesForm = std::make_unique<TConvertImagesForm>();
+  return *FConvertImagesForm;
 }
 
 void TLoggingBookFormHost::OpenOldFormat(TBookForm&, const std::string& FileName) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include <QPrinter>
 
 #include "app/bookwindow/BookFormHost.h"
+#include "app/dialogs/ConvertImagesForm.h"
+#include "app/dialogs/SortForm.h"
 
 namespace larderix::test {
 
@@ -22,7 +25,7 @@ public:
   std::string ExecuteSaveDialog(const std::string& Filter, const std::string& FileName,
                                 const std::string& InitialDir) override;
   void AddRecentFile(const std::string& FileName) override;
-  QByteArray HttpGet(const std::string& Url) override;
+  QByteArray HttpGet(const std::string& Url, const plat::THttpWaitLimit& Limit) override;
   void OpenWebLink(const std::string& Url) override;
   void EditStyleChanged(plat::TCustomRichViewEdit& Editor) override;
   void rveStyleConversion(plat::TCustomRichViewEdit& Sender, int StyleNo, int UserData, bool AppliedToText,
@@ -32,6 +35,9 @@ public:
   bool EditPictureProperties(plat::TCustomRichViewEdit& Editor) override;
   QPrinter& BookPrinter() override { return Printer; }
   std::optional<TPrintChoice> ExecutePrintDialog(int PageCount) override;
+  // Made at the first use, kept for the host's life as the main window keeps them.
+  TSortForm& SortDialog() override;
+  TConvertImagesForm& ConvertImagesDialog() override;
   void OpenOldFormat(TBookForm& Form, const std::string& FileName) override;
   void ImportOrvenaCookBook(TBookForm& Form, const std::string& FileName) override;
 
@@ -46,7 +52,7 @@ public:
   // The HTTP answers: by address; an address without one fails. When HttpHandler is
   // set, it answers instead.
   std::map<std::string, QByteArray> HttpAnswers;
-  std::function<QByteArray(const std::string& Url)> HttpHandler;
+  std::function<QByteArray(const std::string& Url, const plat::THttpWaitLimit& Limit)> HttpHandler;
   bool PicturePropertiesAnswer = false;
   // The printer (a PDF file, set by the test) and the print dialog's answer (none:
   // cancelled).
@@ -54,6 +60,10 @@ public:
   std::optional<TPrintChoice> PrintDialogAnswer;
   QMenu* TreeMenu = nullptr;
   QMenu* ViewMenu = nullptr;
+
+private:
+  std::unique_ptr<TSortForm> FSortForm;
+  std::unique_ptr<TConvertImagesForm> FConvertImagesForm;
 };
 
 }  // namespace larderix::test

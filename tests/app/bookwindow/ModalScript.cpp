@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/dialogs/QDBPassDialog.h"
@@ -81,10 +82,17 @@ void TModalScript::Poll() {
   if (window == nullptr || window->property(kAnswered).toBool()) return;
   window->setProperty(kAnswered, true);
   Seen.push_back(Describe(*window));
-  if (FSteps.empty()) return CloseUnscripted(*window);
-  TStep step = std::move(FSteps.front());
-  FSteps.pop_front();
-  step(*window);
+  const QPointer<QWidget> answered = window;
+  if (FSteps.empty()) {
+    CloseUnscripted(*window);
+  } else {
+    TStep step = std::move(FSteps.front());
+    FSteps.pop_front();
+    step(*window);
+  }
+  // A dialog that its owner keeps and shows again (the sort dialog) is a new window
+  // to answer each time it is shown.
+  if (answered && !answered->isVisible()) answered->setProperty(kAnswered, QVariant());
 }
 
 }  // namespace larderix::test

@@ -39,7 +39,7 @@ struct TPasteDesk {
   plat::THttpClient Client;
   std::vector<std::string> Status;
   std::vector<std::string> Fetched;
-  TPastedPictures Pictures{[this](const std::string& Url) {
+  TPastedPictures Pictures{[this](const std::string& Url, const plat::THttpWaitLimit&) {
                              Fetched.push_back(Url);
                              return Client.Get(Url);
                            },

@@ -10,9 +10,12 @@
 #include <QApplication>
 #include <QObject>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
+#include "app/bookwindow/BookForm.h"
 #include "app/progress/Visual.h"
 #include "tests/support/ManualClock.h"
 
@@ -49,6 +52,21 @@ private:
   int FStep;
   std::function<void(TVisual&)> FInStep;
   bool FRan = false;
+};
+
+// In the run's step Step, the tree's delayed change comes due, as when the book was
+// opened or a link followed just before the run: Node (when given) becomes the tree's
+// current item, and the step waits until the change timer has fired.
+class TTreeChangeInStep : public TStepClock {
+public:
+  TTreeChangeInStep(TBookForm& Form, int Step, QTreeWidgetItem* Node)
+      : TStepClock(Step, [&Form, Node](TVisual&) {
+          if (Node)
+            Form.TreeView->setCurrentItem(Node);
+          else
+            Form.TreeChangeTimer->start();
+          QTest::qWaitFor([&Form] { return !Form.TreeChangeTimer->isActive(); }, 2000);
+        }) {}
 };
 
 // Watches a run of Window's progress window: in the step at which its bar reaches

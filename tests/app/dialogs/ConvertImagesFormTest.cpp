@@ -21,7 +21,7 @@ TEST(ConvertImagesFormTest, TextsWarningAndFirstChoice) {
   EXPECT_TRUE(form.WarningLabel->font().bold());
   EXPECT_EQ(form.InfoLabel->text(), "Все несжатые картинки будут сконвертированы в формат JPEG");
   EXPECT_FALSE(form.InfoLabel->font().bold());
-  EXPECT_EQ(form.rgScope->title(), "Ковертировать картинки");
+  EXPECT_EQ(form.rgScope->title(), "Конвертировать картинки");
   EXPECT_EQ(form.ScopeButtons->button(0)->text(), "Только в текущем рецепте");
   EXPECT_EQ(form.ScopeButtons->button(1)->text(), "Во всех рецептах");
   EXPECT_EQ(form.ScopeIndex(), 0);

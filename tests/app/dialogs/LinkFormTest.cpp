@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/bookwindow/BookImages.h"
+
 namespace larderix {
 namespace {
 
@@ -59,7 +61,7 @@ protected:
 TEST_F(LinkFormTest, TextsAreTheDialogsOwn) {
   EXPECT_EQ(Form.windowTitle(), "Добавление гиперссылки");
   EXPECT_EQ(Form.SideBar->item(0)->text(), "Web страницей");
-  EXPECT_EQ(Form.SideBar->item(1)->text(), "Рецептом или разделов в этом файле");
+  EXPECT_EQ(Form.SideBar->item(1)->text(), "Рецептом или разделом в этом файле");
   EXPECT_EQ(Form.OkButton->text(), "OK");
   EXPECT_EQ(Form.OkButton->text().at(0).unicode(), u'O');  // Latin here
   EXPECT_EQ(Form.CancelButton->text(), "Отмена");
@@ -145,6 +147,15 @@ TEST_F(LinkFormTest, TheLinkTextFollowsTheAddressUntilTyped) {
   EXPECT_FALSE(Form.isAutoText);
   QTest::keyClicks(Form.UrlEdit, "/b");
   EXPECT_EQ(Form.TextEdit->text(), "y.ru");
+}
+
+TEST_F(LinkFormTest, TheTreeShowsTheBookWindowsImagesUnlessGivenOthers) {
+  Form.show();
+  QTreeWidgetItem* section = Form.TreeView->topLevelItem(0);
+  EXPECT_EQ(section->icon(0).cacheKey(), TreeViewImage(0).cacheKey());
+  EXPECT_EQ(Borsch()->icon(0).cacheKey(), TreeViewImage(TLinkForm::TreeViewGetImageIndex(*Borsch())).cacheKey());
+  section->setExpanded(true);
+  EXPECT_EQ(section->icon(0).cacheKey(), TreeViewImage(1).cacheKey());
 }
 
 TEST_F(LinkFormTest, TreeImagesFollowRatingAndExpansion) {

@@ -23,6 +23,7 @@
 #include "platform/toolbar/ItemDragObject.h"
 #include "platform/toolbar/SkinManager.h"
 #include "platform/toolbar/SpTBXListBox.h"
+#include "tests/app/dialogs/PlatformDrop.h"
 #include "tests/app/dialogs/WhenModal.h"
 #include "tests/support/TestMainWindow.h"
 
@@ -60,15 +61,7 @@ protected:
     Window.Customizer->Show();
     return *static_cast<TMyCustomizeForm*>(Window.Customizer->Form());
   }
-  // The platform's drop of Data at Point of Target.
-  static bool Drop(QWidget* Target, const QMimeData& Data, QPoint Point) {
-    QDragEnterEvent enter(Point, Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(Point, Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Target, &drop);
-    return drop.isAccepted();
-  }
+  static bool Drop(QWidget* Target, const QMimeData& Data, QPoint Point) { return test::DropOn(Target, Data, Point); }
   // Drags the command list's entry Index onto Toolbar before the item Before (null: the
   // toolbar's empty end).
   void DragToToolbar(TMyCustomizeForm& Form, int Index, QToolBar* Toolbar, QAction* Before) {

@@ -112,6 +112,7 @@ TEST_F(SetupFormTest, OpensOnTheOptionsWithTheSettingsAndTheSampleRecipe) {
                                    "Примечание"}));
   EXPECT_EQ(fresh.ElementComboBox->currentIndex(), 0);
   EXPECT_EQ(fresh.FontColorCombo->Color(), 0x003399);  // red 99, green 33, blue 00
+  EXPECT_EQ(fresh.FontColorCombo->currentText(), "Свой цвет");
   EXPECT_EQ(fresh.BackColorCombo->Color(), Settings->BackGround);
 
   const struct {

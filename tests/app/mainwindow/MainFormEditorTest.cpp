@@ -195,6 +195,26 @@ TEST_F(MainFormEditorTest, PicturesAreInsertedInTheirOwnFormatUnderTheirFileName
   EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
+TEST_F(MainFormEditorTest, TheFirstPictureFilterNamesEveryFormatThePictureClassReads) {
+  FocusEditor();
+  QStringList filters;
+  QString selected;
+  AnswerFileDialog("", [&](QFileDialog& Dialog) {
+    filters = Dialog.nameFilters();
+    selected = Dialog.selectedNameFilter();
+  });
+  Fixture.Act("actInsertPicture").trigger();
+  ASSERT_FALSE(filters.isEmpty());
+  EXPECT_EQ(selected, filters.front());
+  const QString all = filters.front();
+  EXPECT_TRUE(all.startsWith(QStringLiteral("Все картинки ("))) << all.toStdString();
+  const QStringList patterns = all.mid(all.lastIndexOf('(') + 1).chopped(1).split(' ');
+  for (const char* extension : {"bmp", "jpg", "jpeg", "jpe", "gif", "png", "ico", "emf", "wmf"}) {
+    EXPECT_TRUE(plat::TGraphic::FormatOfFileName(std::string("x.") + extension).has_value()) << extension;
+    EXPECT_TRUE(patterns.contains(QStringLiteral("*.") + extension)) << extension << " " << all.toStdString();
+  }
+}
+
 TEST_F(MainFormEditorTest, PicturesConvertToJpegKeepingTheirItem) {
   FocusEditor();
   for (const char* format : {"GIF", "PNG"}) {
@@ -227,7 +247,7 @@ TEST_F(MainFormEditorTest, APictureIsSavedUnderItsNameOrAPictureName) {
   const std::string target = Fixture.Folder().File("out.gif");
   ChooseInDialog(target);
   Fixture.Act("actImageSaveToFile").trigger();
-  EXPECT_EQ(Offered, "saved.gif / CompuServe GIF Image (*.gif) (*.gif)");
+  EXPECT_EQ(Offered, "saved.gif / CompuServe GIF Image (*.gif)");
   EXPECT_EQ(FileBytes(target), FileBytes(gif));
   // Without a name: "Picture" and the format's extension, "." for the others.
   plat::TRVPictureInfo info = Editor->GetCurrentPictureInfo();
@@ -235,7 +255,7 @@ TEST_F(MainFormEditorTest, APictureIsSavedUnderItsNameOrAPictureName) {
   Editor->SetCurrentPictureInfo(info);
   ChooseInDialog(Fixture.Folder().File("x.gif"));
   Fixture.Act("actImageSaveToFile").trigger();
-  EXPECT_EQ(Offered, "Picture.gif / CompuServe GIF Image (*.gif) (*.gif)");
+  EXPECT_EQ(Offered, "Picture.gif / CompuServe GIF Image (*.gif)");
   Editor->moveCursor(QTextCursor::End);
   InsertPicture(PictureFile("unnamed.png", "PNG"));
   info = Editor->GetCurrentPictureInfo();

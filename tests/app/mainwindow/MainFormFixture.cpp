@@ -10,6 +10,7 @@
 #include "app/bookwindow/BookForm.h"
 #include "app/settings/Config.h"
 #include "engine/components/startup/QDBEngineStartup.h"
+#include "platform/richtext/CommandIcon.h"
 #include "tests/support/testbook/MakeTestBook.h"
 
 namespace larderix::test {
@@ -42,6 +43,8 @@ EngineRunning::EngineRunning() { qdb::InitializeEngine(); }
 EngineRunning::~EngineRunning() { qdb::FinalizeEngine(); }
 
 MainFormFixture::MainFormFixture() {
+  // The icons as the program finds them.
+  plat::UseInstalledIconTheme();
   // A settings file beside the program keeps these settings apart from other tests'.
   std::ofstream(FFolder.File("larderix.ini")) << "[Options ]\nLoadLast=0\n";
   Restart();

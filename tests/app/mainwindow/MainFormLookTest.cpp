@@ -1,19 +1,28 @@
 // Pictures of the main window for a person to look at, written only when
 // LARDERIX_SCREENSHOTS names a folder: the empty window, a large book, the "Файл" menu
-// with recent books, the editor menu on a picture, and the box of a missing book.
+// with recent books, the editor menu on a picture, the box of a missing book, the
+// toolbars at 1366 and 1920 pixels, the customizer's command list and the print dialog
+// with its PDF file. Run on a real display (xvfb-run), the screen itself is taken.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTest>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "app/bookwindow/BookForm.h"
+#include "app/dialogs/MyCustomizeForm.h"
+#include "platform/toolbar/SpTBXCustomizer.h"
+#include "tests/app/dialogs/WhenModal.h"
 #include "platform/richtext/Graphic.h"
 #include "tests/app/mainwindow/MainFormFixture.h"
 #include "tests/support/testbook/MakeTestBook.h"
@@ -24,6 +33,15 @@ namespace {
 void Save(QWidget& Widget, const std::string& Folder, const char* Name) {
   QApplication::processEvents();
   Widget.grab().save(QString::fromStdString(Folder + "/" + Name));
+}
+
+// The screen's pixels where Widget's window is, frame and all, as a person sees them.
+void SaveFromScreen(QWidget& Widget, const std::string& Folder, const char* Name) {
+  QTest::qWait(300);
+  const QRect frame = Widget.window()->frameGeometry();
+  QGuiApplication::primaryScreen()
+      ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+      .save(QString::fromStdString(Folder + "/" + Name));
 }
 
 TEST(MainFormLook, Screenshots) {
@@ -66,6 +84,27 @@ TEST(MainFormLook, Screenshots) {
   form.EditPopupMenu->popup(form.mapToGlobal(QPoint(200, 200)));
   Save(*form.EditPopupMenu, folder, "menu-editor-picture.png");
   form.EditPopupMenu->hide();
+
+  for (int width : {1366, 1920}) {
+    form.showNormal();
+    form.setGeometry(0, 0, width, width == 1366 ? 740 : 1040);
+    SaveFromScreen(form, folder, width == 1366 ? "main-1366.png" : "main-1920.png");
+  }
+
+  form.SpTBXCustomizer1->Show();
+  auto* customizer = static_cast<TMyCustomizeForm*>(form.SpTBXCustomizer1->Form());
+  customizer->TabControl->setCurrentIndex(1);
+  customizer->move(200, 150);
+  SaveFromScreen(*customizer, folder, "customizer-commands.png");
+  customizer->close();
+
+  WhenModal<QPrintDialog>([folder](QPrintDialog& Dialog) {
+    auto* printers = Dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    if (printers) printers->setCurrentIndex(printers->count() - 1);
+    SaveFromScreen(Dialog, folder, "print-dialog-pdf.png");
+    Dialog.reject();
+  });
+  form.Action(QStringLiteral("actPrint"))->trigger();
 
   QTimer::singleShot(50, [folder] {
     QWidget* box = QApplication::activeModalWidget();

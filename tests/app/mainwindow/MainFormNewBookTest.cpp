@@ -53,7 +53,7 @@ protected:
 TEST_F(MainFormNewBookTest, ANewBookGetsItsExtensionAndOpensMaximised) {
   NewBook(Fixture.Folder().File("Семейная"));
   EXPECT_EQ(Offered,
-            "Ларедикс (*.lrx) (*.lrx)|Все файлы (*) / Ларедикс (*.lrx) (*.lrx) / Новая книга / Сохранить как...");
+            "Ларедикс (*.lrx)|Все файлы (*) / Ларедикс (*.lrx) / Новая книга / Сохранить как...");
   EXPECT_TRUE(std::filesystem::is_regular_file(Fixture.Folder().File("Семейная.lrx")));
   EXPECT_EQ(Fixture.WindowTitles(), (Strings{"Семейная.lrx"}));
   EXPECT_TRUE(Fixture.Form().FrameOrder().front()->isMaximized());

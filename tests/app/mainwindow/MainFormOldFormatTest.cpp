@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -38,8 +39,10 @@ std::string Confirmation(const std::string& Path) {
 
 class MainFormOldFormatTest : public testing::Test {
 protected:
+  // The fixture Name copied into the test's folder as a user has it: with the book
+  // extension, so that the open dialog's filter shows it beside the books it lists.
   std::string OldBook(const std::string& Name) {
-    const std::string path = Fixture.Folder().File(Name);
+    const std::string path = Fixture.Folder().File(std::filesystem::path(Name).stem().string() + ".lrx");
     std::filesystem::copy_file(OldBookPath(Name), path);
     return path;
   }
@@ -53,6 +56,7 @@ protected:
       AnswerFileDialog(*NewName, [this](QFileDialog& Save) {
         Offered = Save.windowTitle().toStdString() + " / " + Save.nameFilters().join('|').toStdString() + " / " +
                   OfferedFileName(Save).toStdString();
+        OfferedFolder = Save.directory().canonicalPath().toStdString();
       });
     });
     Fixture.Act("actFileOpen").trigger();
@@ -61,6 +65,7 @@ protected:
   MainFormFixture Fixture;
   BoxRecorder Boxes{QMessageBox::Yes};
   std::string Offered;
+  std::string OfferedFolder;
 };
 
 TEST_F(MainFormOldFormatTest, TheOpenCommandConvertsIntoANamedBookWindow) {
@@ -73,9 +78,11 @@ TEST_F(MainFormOldFormatTest, TheOpenCommandConvertsIntoANamedBookWindow) {
     Boxes.Boxes.clear();
     OpenThroughDialogs(path, target);
 
-    EXPECT_EQ(Offered, "Сохранить как... / Ларедикс (*.lrx) (*.lrx)|Все файлы (*) / Новая книга");
+    // The old book's name and folder are offered.
+    EXPECT_EQ(Offered, "Сохранить как... / Ларедикс (*.lrx)|Все файлы (*) / six-items-v" + std::to_string(version));
+    EXPECT_EQ(OfferedFolder, QFileInfo(QString::fromStdString(path)).canonicalPath().toStdString());
     // Version 7 asks nothing; its texts cannot be read, which the warning says last.
-    std::string warning = BodiesLeftEmptyText(name, 6);
+    std::string warning = BodiesLeftEmptyText(std::filesystem::path(path).filename().string(), 6);
     std::replace(warning.begin(), warning.end(), '\r', '\n');
     EXPECT_EQ(Boxes.Boxes, version == 1 ? Strings{Confirmation(path)}
                                         : Strings{"Конвертация|" + warning + "|" + kWarningIcon});

@@ -19,7 +19,8 @@ namespace {
 
 using test::ScopedEnv;
 
-const std::string kIconPath = "/icons/hicolor/48x48/mimetypes/application-x-larderix-book.png";
+const std::string kIconPaths[] = {"/icons/hicolor/48x48/mimetypes/application-x-larderix-book.png",
+                                  "/icons/hicolor/48x48/apps/larderix.png"};
 
 std::string ReadFile(const std::string& Path) {
   std::ifstream file(Path, std::ios::binary);
@@ -92,8 +93,11 @@ TEST_F(BookFileTypeTest, WritesTheDesktopEntryTheMimePackageAndTheIcon) {
   RegisterBookFileType(".lrx", "/opt/Ларедикс/bin/larderix");
   EXPECT_EQ(DesktopEntry(), ReadFile(QDB_TEST_DATA_DIR "/larderix.desktop"));
   EXPECT_EQ(ReadFile(FData.Path() + "/mime/packages/larderix.xml"), ReadFile(QDB_TEST_DATA_DIR "/larderix.xml"));
-  const QImage icon(QString::fromStdString(FData.Path() + kIconPath), "PNG");
-  EXPECT_EQ(icon.size(), QSize(48, 48));
+  // The book files' icon and the program's, which the entry's Icon names.
+  for (const std::string& path : kIconPaths) {
+    const QImage icon(QString::fromStdString(FData.Path() + path), "PNG");
+    EXPECT_EQ(icon.size(), QSize(48, 48)) << path;
+  }
 }
 
 TEST_F(BookFileTypeTest, TheExecLineGivesBackTheProgramPathExactly) {

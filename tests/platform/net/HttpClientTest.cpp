@@ -1,13 +1,17 @@
 // The HTTP client against a server on 127.0.0.1 in this process: the request's
 // headers and cookies, the answers that count as failures (statuses, redirects not
-// followed, a stalled server, a body over the limit, other schemes), and the wait
-// hooks around every request.
+// followed, a stalled server, a body over the limit, other schemes), the caller's
+// limit of a wait on the process clock and its Stop, and the wait hooks around every
+// request.
 #include <gtest/gtest.h>
 
 #include <optional>
 
+#include <QTimer>
+
 #include "platform/net/HttpClient.h"
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/support/ManualClock.h"
 
 namespace qdb::test {
 namespace {
@@ -20,9 +24,13 @@ std::string HeaderValue(const std::string& Head, const std::string& Name) {
   return Head.substr(start, Head.find("\r\n", start) - start);
 }
 
-std::string GetError(plat::THttpClient& Client, const std::string& Url) {
+std::string GetError(plat::THttpClient& Client, const std::string& Url,
+                     const std::optional<plat::THttpWaitLimit>& Limit = std::nullopt) {
   try {
-    Client.Get(Url);
+    if (Limit)
+      Client.Get(Url, *Limit);
+    else
+      Client.Get(Url);
   } catch (const plat::EHttpError& error) {
     return error.Message();
   }
@@ -95,6 +103,29 @@ TEST(HttpClientTest, AStalledServerEndsAtTheTimeout) {
   client.SetTimeout(200);
   EXPECT_EQ(GetError(client, server.Url("/slow")), server.Url("/slow") + ": No answer within 200 ms");
   EXPECT_EQ(server.Requests.size(), 1u);
+}
+
+// The caller's limit is read on the process clock, which a timer here moves 500 ms on
+// every 5 ms; Stop ends the wait before the clock moves at all.
+TEST(HttpClientTest, TheCallersLimitEndsTheWaitByTheClockOrByStop) {
+  LocalHttpServer server;  // answers nothing
+  ManualClock clock;
+  clock.Now = 1000;
+  QTimer ticks;
+  QObject::connect(&ticks, &QTimer::timeout, [&] { clock.Now += 500; });
+  ticks.start(5);
+  plat::THttpClient client;
+  EXPECT_EQ(GetError(client, server.Url("/slow"), plat::THttpWaitLimit{8000, {}}),
+            server.Url("/slow") + ": No answer within 7000 ms");
+  EXPECT_GE(clock.Now, 8000u);
+
+  ticks.stop();
+  int asked = 0;
+  const plat::THttpWaitLimit stopped{clock.Now + 100000, [&] { return ++asked >= 3; }};
+  const std::uint64_t before = clock.Now;
+  EXPECT_EQ(GetError(client, server.Url("/stopped"), stopped), server.Url("/stopped") + ": Stopped");
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(clock.Now, before);
 }
 
 TEST(HttpClientTest, TakesAtMostSixtyFourMegabytes) {

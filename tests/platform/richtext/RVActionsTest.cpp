@@ -415,6 +415,43 @@ TEST(RVColorCombo, AutomaticNoneAndChange) {
   EXPECT_EQ(without.findText(QStringLiteral("Нет")), -1);
 }
 
+// A colour of no name shows as the own colour with its swatch, not as "#993300"; the
+// last entry picks any colour, and a cancelled pick keeps the colour shown.
+TEST(RVColorCombo, OwnColourAndOtherColourPicker) {
+  TRVColorCombo combo(clBlack, false);
+  const int picker = combo.count() - 1;
+  EXPECT_EQ(combo.itemText(picker), QStringLiteral("Другой цвет..."));
+  combo.SetColor(0x003399);
+  EXPECT_EQ(combo.currentText(), QStringLiteral("Свой цвет"));
+  EXPECT_EQ(combo.Color(), 0x003399);
+  EXPECT_EQ(combo.itemIcon(combo.currentIndex()).pixmap(12, 12).toImage().pixelColor(5, 5), QColor(0x99, 0x33, 0x00));
+  combo.SetColor(0x112233);  // the one own entry takes the new colour
+  EXPECT_EQ(combo.count(), picker + 2);
+  EXPECT_EQ(combo.Color(), 0x112233);
+
+  int changes = 0;
+  combo.OnColorChange = [&] { ++changes; };
+  TColor offered = 0;
+  combo.ChooseColor = [&](TColor& Color) {
+    offered = Color;
+    return false;
+  };
+  combo.setCurrentIndex(combo.count() - 1);
+  emit combo.activated(combo.count() - 1);
+  EXPECT_EQ(offered, 0x112233);
+  EXPECT_EQ(combo.Color(), 0x112233);
+  EXPECT_EQ(combo.currentText(), QStringLiteral("Свой цвет"));
+  EXPECT_EQ(changes, 0);
+  combo.ChooseColor = [](TColor& Color) {
+    Color = 0x0000FF;  // red, a standard colour
+    return true;
+  };
+  emit combo.activated(combo.count() - 1);
+  EXPECT_EQ(combo.Color(), 0x0000FF);
+  EXPECT_EQ(combo.currentText(), QStringLiteral("Красный"));
+  EXPECT_EQ(changes, 1);
+}
+
 // The toolbar's font-name box gives back the name it shows, installed or not; a typed
 // name is taken, the list of families stays.
 TEST(RVFontNameCombo, ShowsAndGivesBackAnyName) {

@@ -1,8 +1,10 @@
 // Printing into PDF files, read back with poppler-utils: page counts, texts in order,
 // page breaks, margins on A4 and Letter, the pictures, page ranges, copies and
-// collation; a printer that cannot start; and the preview's pages.
+// collation; a printer that cannot start and why; a PDF file replaced whole; and the
+// preview's pages.
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include <QPrinter>
@@ -13,6 +15,7 @@
 #include "platform/richtext/RVPrint.h"
 #include "platform/richtext/RVPrintPreview.h"
 #include "platform/richtext/RichView.h"
+#include "platform/rtl/Exception.h"
 #include "tests/platform/richtext/CommandOutput.h"
 #include "tests/platform/richtext/GoldenDocument.h"
 #include "tests/platform/richtext/TestPictures.h"
@@ -139,13 +142,46 @@ TEST_F(RVPrintTest, TheRecipeInAPdfHasItsPagesTextsMarginsAndPictures) {
   }
 }
 
-TEST_F(RVPrintTest, APrinterThatCannotStartPrintsNothingAndSaysSo) {
+// The reason of a failed print, "" when it printed.
+std::string PrintFailure(TRVPrint& Print) {
+  try {
+    Print.Print(u"Рецепт", 1, true);
+    return {};
+  } catch (const Exception& Error) {
+    return Error.Message();
+  }
+}
+
+TEST_F(RVPrintTest, APrinterThatCannotStartPrintsNothingAndSaysWhy) {
   Load(Recipe(5));
+  const std::string noPrinter =
+      "Ошибка печати: в системе не установлен ни один принтер. Выберите в окне печати печать в файл PDF.";
   auto printer = PdfPrinter("no such folder/out.pdf", QPageSize::A4);
   FPrint.Printer = printer.get();
   ASSERT_GE(FPrint.FormatPages(), 1);
-  EXPECT_FALSE(FPrint.Print(u"Рецепт", 1, true));
+  EXPECT_EQ(PrintFailure(FPrint), "Ошибка печати: не удалось записать файл \"" + FDir.File("no such folder/out.pdf") +
+                                      "\": No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(FDir.File("no such folder")));
+
+  // Qt's printer on a system without printers: PDF with no file, or a printer of no name.
+  printer->setOutputFileName({});
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  EXPECT_EQ(PrintFailure(FPrint), noPrinter);
+  printer->setOutputFormat(QPrinter::NativeFormat);
+  printer->setPrinterName({});
+  EXPECT_EQ(PrintFailure(FPrint), noPrinter);
+}
+
+TEST_F(RVPrintTest, APdfFileIsReplacedWholeWithNothingLeftBeside) {
+  Load(Recipe(5));
+  std::ofstream(FDir.File("old.pdf")) << "an older file";
+  auto printer = PdfPrinter("old.pdf", QPageSize::A4);
+  FPrint.Printer = printer.get();
+  ASSERT_GE(FPrint.FormatPages(), 1);
+  EXPECT_EQ(PrintFailure(FPrint), "");
+  EXPECT_EQ(PdfPages("old.pdf"), FPrint.PagesCount());
+  EXPECT_EQ(printer->outputFileName().toStdString(), FDir.File("old.pdf"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(RVPrintTest, PageRangesCopiesAndCollation) {
@@ -154,7 +190,7 @@ TEST_F(RVPrintTest, PageRangesCopiesAndCollation) {
     auto printer = PdfPrinter(name, QPageSize::A4);
     FPrint.Printer = printer.get();
     FPrint.FormatPages();
-    EXPECT_TRUE(FPrint.PrintPages(first, last, u"Рецепт", copies, collate));
+    FPrint.PrintPages(first, last, u"Рецепт", copies, collate);
   };
   print("all.pdf", 1, 100, 1, true);
   const std::vector<std::string> single = PdfPageTexts("all.pdf");
