@@ -222,15 +222,17 @@ void EditEveryPart(TBookForm& Form, bool WithPicture) {
 // The leave fails from a write of its commit on (a full disk), "Нет" keeps the edits,
 // and the next leave, with room again, stores them: the book holds what the editors
 // showed, for every part, the name and the rating, with a picture in a part and with
-// text alone. Each write is a window opened anew, so an ordinary run takes the first
-// four writes and every third after; QDB_EVERY_KILL_POINT takes them all.
+// text alone. Each write is a window opened anew, so an ordinary run takes writes 1,
+// 2, 4 and every sixth after (the journal's, the first pages', and from the tenth those
+// a full disk leaves the commit unable to undo at once); QDB_EVERY_KILL_POINT takes
+// them all.
 TEST_F(BookFormCommit, AGoodCommitAfterAFailedOneStoresWhatTheEditorsShow) {
   const std::string pristine = FileBytes();
   ASSERT_EQ(Book.Items[1].ItemType, biRecipe);
   const std::int32_t edited = Book.Items[1].ID;
-  const int stride = std::getenv("QDB_EVERY_KILL_POINT") ? 1 : 3;
+  const bool everyWrite = std::getenv("QDB_EVERY_KILL_POINT") != nullptr;
   for (const bool withPicture : {false, true}) {
-    for (int failing = 1;; failing += failing < 4 ? 1 : stride) {
+    for (int failing = 1;; failing = everyWrite || failing == 1 ? failing + 1 : failing < 4 ? 4 : failing + 6) {
       SCOPED_TRACE(testing::Message() << (withPicture ? "with a picture" : "text alone") << ", write " << failing);
       RestoreFile(pristine);
       OpenWindow();
