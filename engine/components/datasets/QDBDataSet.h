@@ -213,6 +213,9 @@ public:
   // 10503 without a destination, 10504 for a destination without a cursor.
   void CopyFieldValue(std::int32_t SrcFieldNo, bool UseDirectFieldAccess, std::int32_t DestFieldNo,
                       TQDBDataSet* DestDataset);
+  // The same into the record that Dest's current record buffer points at (a row being
+  // appended straight through the cursor).
+  void CopyFieldValue(std::int32_t SrcFieldNo, bool UseDirectFieldAccess, std::int32_t DestFieldNo, TQDBCursor& Dest);
 
 protected:
   virtual TQDBCursor* CreateHandle() { return nullptr; }

@@ -80,12 +80,19 @@ void TQDBDataSet::SetFieldValue(TQDBVariant& Value, std::int32_t FieldNo, bool D
 
 void TQDBDataSet::CopyFieldValue(std::int32_t SrcFieldNo, bool UseDirectFieldAccess, std::int32_t DestFieldNo,
                                  TQDBDataSet* DestDataset) {
-  TQDBCursor& source = Cursor(10500);
+  // A missing source cursor is reported before anything about the destination.
+  Cursor(10500);
   if (DestDataset == nullptr) throw EQDBException(10503, "Nil pointer occured");
   TQDBCursor& destination = DestDataset->Cursor(10504);
-  TQDBCurrentRecordBufferScope sourceBuffer(source, GetStateRecordBuffer());
   TQDBCurrentRecordBufferScope destinationBuffer(destination, DestDataset->GetStateRecordBuffer());
-  source.CopyFieldValue(SrcFieldNo, UseDirectFieldAccess, DestFieldNo, destination);
+  CopyFieldValue(SrcFieldNo, UseDirectFieldAccess, DestFieldNo, destination);
+}
+
+void TQDBDataSet::CopyFieldValue(std::int32_t SrcFieldNo, bool UseDirectFieldAccess, std::int32_t DestFieldNo,
+                                 TQDBCursor& Dest) {
+  TQDBCursor& source = Cursor(10500);
+  TQDBCurrentRecordBufferScope sourceBuffer(source, GetStateRecordBuffer());
+  source.CopyFieldValue(SrcFieldNo, UseDirectFieldAccess, DestFieldNo, Dest);
 }
 
 }  // namespace qdb

@@ -6,6 +6,7 @@
 #include "engine/foundation/memory/QDBOwnErrorCodes.h"
 #include "engine/foundation/types/SQLFieldType.h"
 #include "engine/sql/algebra/QDBIndexFieldLists.h"
+#include "engine/sql/algebra/ResultRowAppender.h"
 #include "engine/sql/algebra/RowSet.h"
 #include "engine/sql/algebra/UniqueColumnNames.h"
 #include "engine/sql/expressions/QDBExpression.h"
@@ -178,7 +179,19 @@ void TQDBAO::CreateResultTable(plat::TStrings& FieldNamesList, plat::TStrings& A
 
 bool TQDBAO::RowPassesFilter() { return !FFilterExpr || FFilterExpr->GetResult(); }
 
+bool TQDBAO::AppendsRowsDirectly() const {
+  // A named target (SELECT INTO) keeps the dataset's insert with its defaults and
+  // checks; a BLOB value is written through the dataset's BLOB stream.
+  if (!FResultIsTemporary) return false;
+  for (std::int32_t columnNo : FStoredColumns) {
+    if (IsBlobBaseFieldType(AdvancedToBaseFieldType(FFieldLinks[columnNo].FieldType))) return false;
+  }
+  return true;
+}
+
 void TQDBAO::FillResultTable() {
+  std::unique_ptr<TQDBResultRowAppender> appender;
+  if (AppendsRowsDirectly()) appender = std::make_unique<TQDBResultRowAppender>(*FResultDataset);
   TQDBRowSet seen;
   std::int64_t stored = 0;
   std::int64_t rowNo = 0;
@@ -194,7 +207,10 @@ void TQDBAO::FillResultTable() {
       Next();
       continue;
     }
-    InsertCurrentRow();
+    if (appender)
+      AppendCurrentRow(*appender);
+    else
+      InsertCurrentRow();
     ++stored;
     Next();
   }
@@ -222,6 +238,13 @@ void TQDBAO::InsertCurrentRow() {
     table.Cancel();
     throw;
   }
+}
+
+void TQDBAO::AppendCurrentRow(TQDBResultRowAppender& Appender) {
+  TQDBCursor& row = Appender.BeginRow();
+  for (std::size_t k = 0; k < FStoredColumns.size(); ++k)
+    CopyFieldValue(FStoredColumns[k], static_cast<std::int32_t>(k), row);
+  Appender.Append();
 }
 
 void TQDBAO::FinishResultTable(plat::TStrings& FieldNamesList, plat::TStrings& AliasList) {

@@ -314,17 +314,31 @@ bool TQDBAO::FindFieldSource(std::int32_t FieldNo, TQDBTable*& Table, std::int32
 }
 
 void TQDBAO::CopyFieldValue(std::int32_t SrcFieldNo, std::int32_t DestFieldNo) {
+  CopyFieldValueInto(SrcFieldNo, DestFieldNo, nullptr);
+}
+
+void TQDBAO::CopyFieldValue(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor& Row) {
+  CopyFieldValueInto(SrcFieldNo, DestFieldNo, &Row);
+}
+
+void TQDBAO::CopyFieldValueInto(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor* Row) {
   CheckFieldNo(SrcFieldNo, 10307);
   const TQDBFieldLink& column = FFieldLinks[SrcFieldNo];
   TQDBTable* source = nullptr;
   std::int32_t sourceFieldNo = 0;
   bool directAccess = false;
   if (!column.IsHidden && !column.IsExpression && FindFieldSource(SrcFieldNo, source, sourceFieldNo, directAccess)) {
-    source->CopyFieldValue(sourceFieldNo, directAccess, DestFieldNo, FResultDataset.get());
+    if (Row)
+      source->CopyFieldValue(sourceFieldNo, directAccess, DestFieldNo, *Row);
+    else
+      source->CopyFieldValue(sourceFieldNo, directAccess, DestFieldNo, FResultDataset.get());
     return;
   }
   GetFieldValue(FValue, SrcFieldNo, false, true);
-  FResultDataset->SetFieldValue(FValue, DestFieldNo, true);
+  if (Row)
+    Row->SetFieldValue(FValue, DestFieldNo, true, Row->FCurrentRecordBuffer);
+  else
+    FResultDataset->SetFieldValue(FValue, DestFieldNo, true);
   FValue.Clear();
 }
 

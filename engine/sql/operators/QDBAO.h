@@ -30,6 +30,7 @@ class TQDBBaseExpression;
 class TQDBCursor;
 class TQDBDatabase;
 class TQDBExpression;
+class TQDBResultRowAppender;
 class TQDBTable;
 struct TQDBSelectListItem;
 
@@ -136,6 +137,8 @@ public:
   // Copies column SrcFieldNo of the current row into field DestFieldNo of the record
   // being inserted into the result table.
   void CopyFieldValue(std::int32_t SrcFieldNo, std::int32_t DestFieldNo);
+  // The same into Row's current record (a row appended straight through the cursor).
+  void CopyFieldValue(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor& Row);
   // Follows column FieldNo down to the table that holds it: false when a side on the
   // way reads null or no table holds it.
   bool GetFieldDatsetAndFieldNo(TQDBTable*& SrcFieldDatset, std::int32_t& SrcFieldDatasetFieldNo);
@@ -241,6 +244,12 @@ private:
   std::vector<std::int32_t> StoredColumns() const;
   std::vector<TQDBVariant> DistinctValues();
   void InsertCurrentRow();
+  // The result table is a temporary one without BLOB fields: rows are appended
+  // through its cursor rather than inserted and posted through the dataset.
+  bool AppendsRowsDirectly() const;
+  void AppendCurrentRow(TQDBResultRowAppender& Appender);
+  // Into Row's current record, or into the result dataset's record when Row is nil.
+  void CopyFieldValueInto(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor* Row);
   void RebindColumn(TQDBFieldLink& Column, std::int32_t ResultFieldNo);
   // The result table shows the result columns under their aliases.
   void ShowResultColumns(const plat::TStrings& FieldNamesList, const plat::TStrings& AliasList);
