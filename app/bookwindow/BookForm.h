@@ -140,6 +140,10 @@ public:
   // DownloadedImages.
   TPastedPictures PastedPictures = NewPastedPictures();
 
+signals:
+  // The last run over the rows ended: the commands it refused are offered again.
+  void LongRunsEnded();
+
 private:
   // One part of an item: its field, editor, editing sheet, caption and the element
   // style of its heading in the view (none for the description).

@@ -226,7 +226,9 @@ void TBookForm::TreeChangeDue() {
 }
 
 TBookForm::TLongRun::~TLongRun() {
-  if (--FForm.FLongRuns > 0 || !FForm.FChangeHeld) return;
+  if (--FForm.FLongRuns > 0) return;
+  emit FForm.LongRunsEnded();
+  if (!FForm.FChangeHeld) return;
   // At once rather than by the timer: what the run shows at its end (the search
   // results) comes after the item chosen meanwhile, not before.
   FForm.FChangeHeld = false;

@@ -144,7 +144,9 @@ void TLarderixMainForm::ConnectBookWindow(TBookForm& Form) {
       EditPopupMenu->popup(editor->viewport()->mapToGlobal(Where));
     });
   }
-  // The enabling rules look at the selected node and at the shown page.
+  // The enabling rules look at the selected node, at the shown page and at whether a
+  // run over the rows holds the window.
+  connect(&Form, &TBookForm::LongRunsEnded, &FActionUpdate, qOverload<>(&QTimer::start));
   connect(Form.TreeView, &QTreeWidget::currentItemChanged, &FActionUpdate, qOverload<>(&QTimer::start));
   connect(Form.PageControl, &QTabWidget::currentChanged, &FActionUpdate, qOverload<>(&QTimer::start));
 }
