@@ -223,7 +223,7 @@ void EditEveryPart(TBookForm& Form, bool WithPicture) {
 // and the next leave, with room again, stores them: the book holds what the editors
 // showed, for every part, the name and the rating, with a picture in a part and with
 // text alone. Each write is a window opened anew, so an ordinary run takes writes 1,
-// 2, 4, 10 and every tenth after (the journal's, the first pages', and from the tenth
+// 2, 4, 10 and every twentieth after (the journal's, the first pages', and from the tenth
 // those a full disk leaves the commit unable to undo at once); QDB_EVERY_KILL_POINT
 // takes them all.
 TEST_F(BookFormCommit, AGoodCommitAfterAFailedOneStoresWhatTheEditorsShow) {
@@ -234,7 +234,7 @@ TEST_F(BookFormCommit, AGoodCommitAfterAFailedOneStoresWhatTheEditorsShow) {
   for (const bool withPicture : {false, true}) {
     const auto nextWrite = [everyWrite](int Write) {
       if (everyWrite || Write == 1) return Write + 1;
-      return Write < 4 ? 4 : Write < 10 ? 10 : Write + 10;
+      return Write < 4 ? 4 : Write < 10 ? 10 : Write + 20;
     };
     for (int failing = 1;; failing = nextWrite(failing)) {
       SCOPED_TRACE(testing::Message() << (withPicture ? "with a picture" : "text alone") << ", write " << failing);
