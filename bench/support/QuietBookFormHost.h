@@ -5,6 +5,7 @@
 // the book is loaded.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,8 @@
 
 #include "app/bookwindow/BookForm.h"
 #include "app/bookwindow/BookFormHost.h"
+#include "app/dialogs/ConvertImagesForm.h"
+#include "app/dialogs/SortForm.h"
 
 namespace larderix::bench {
 
@@ -24,7 +27,7 @@ public:
     return SaveAnswer;
   }
   void AddRecentFile(const std::string&) override {}
-  QByteArray HttpGet(const std::string&) override { return {}; }
+  QByteArray HttpGet(const std::string&, const plat::THttpWaitLimit&) override { return {}; }
   void OpenWebLink(const std::string&) override {}
   void EditStyleChanged(plat::TCustomRichViewEdit&) override {}
   void rveStyleConversion(plat::TCustomRichViewEdit&, int StyleNo, int, bool, int& NewStyleNo) override {
@@ -35,12 +38,25 @@ public:
   bool EditPictureProperties(plat::TCustomRichViewEdit&) override { return false; }
   QPrinter& BookPrinter() override { return Printer; }
   std::optional<TPrintChoice> ExecutePrintDialog(int) override { return std::nullopt; }
+  // The dialogs live as long as the host, as the main window keeps them.
+  TSortForm& SortDialog() override {
+    if (!FSortForm) FSortForm = std::make_unique<TSortForm>();
+    return *FSortForm;
+  }
+  TConvertImagesForm& ConvertImagesDialog() override {
+    if (!FConvertImagesForm) FConvertImagesForm = std::make_unique<TConvertImagesForm>();
+    return *FConvertImagesForm;
+  }
   void OpenOldFormat(TBookForm& Form, const std::string& FileName) override { Form.OpenOldFormat(FileName); }
   void ImportOrvenaCookBook(TBookForm&, const std::string&) override {}
 
   std::string SaveAnswer;
   std::chrono::steady_clock::time_point Loaded;
   QPrinter Printer;
+
+private:
+  std::unique_ptr<TSortForm> FSortForm;
+  std::unique_ptr<TConvertImagesForm> FConvertImagesForm;
 };
 
 }  // namespace larderix::bench
