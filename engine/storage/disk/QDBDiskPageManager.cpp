@@ -707,13 +707,16 @@ void TQDBDiskPageManager::RetryUndoOfFailedCommit(std::int32_t SessionID) {
   if (session != nullptr && (session->DirtyPages.Count() > 0 || session->AddedPageNumbers.ItemCount() > 0)) return;
   if (!LockDBHeader()) return;
   TByteLockScope locked(&TQDBDiskPageManager::UnlockDBHeader, *this);
+  // Cleared first: the play-back reloads the free-space maps through page reads, which
+  // must not start another attempt.
+  FUndoPending = false;
   try {
     // Played back here, or already by another process, which removed the journal.
     PlayBackUnfinishedCommit();
   } catch (const EQDBException&) {
-    return;  // the disk refuses still; the next read tries again
+    FUndoPending = true;  // the disk refuses still; the next read tries again
+    return;
   }
-  FUndoPending = false;
   FDamaged = FDamagedBeforeUndo;
 }
 
