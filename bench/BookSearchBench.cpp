@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -150,8 +151,24 @@ const std::pair<const char*, larderix::TSearchType> kModes[] = {{"search, фра
                                                                {"search, все слова", larderix::stAllWords},
                                                                {"search, любое из слов", larderix::stSomeWord}};
 
+// The process's resident memory in megabytes.
+double ResidentMegabytes() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Resident memory before the book is opened and after the first mode's searches: the
+// growth is what the open book and its page cache hold.
+double gResidentBeforeOpen = 0, gResidentAfterSearch = 0;
+
 void BM_SearchOurs(benchmark::State& state) {
   Book();
+  const bool firstMode = state.range(0) == 0;
+  if (firstMode) gResidentBeforeOpen = ResidentMegabytes();
   QuietHost host;
   TBookForm form(host);
   form.Open(Book().Path);
@@ -162,6 +179,7 @@ void BM_SearchOurs(benchmark::State& state) {
                 }));
     gOurs.Hits[step] = form.SearchResults->topLevelItemCount();
   }
+  if (firstMode) gResidentAfterSearch = ResidentMegabytes();
 }
 
 // The part of the search that is the engine's: the four bodies of every recipe read
@@ -339,6 +357,9 @@ void BM_BookSearchRatio(benchmark::State& state) {
     state.counters[step] = ratio;
   }
   std::printf("of our search, the bodies read alone: %.1f ms\n", gBodyReads);
+  std::printf("resident memory: %.0f MB before the book is opened, %.0f MB after its searches; the book file %.0f MB\n",
+              gResidentBeforeOpen, gResidentAfterSearch,
+              double(std::filesystem::file_size(Book().Path)) / (1024.0 * 1024.0));
   if (!agree) state.SkipWithError("the hit counts differ");
 }
 

@@ -37,6 +37,8 @@ public:
     std::optional<int> paragraphStyle;     // of the paragraph read so far
     bool standsAlone = false;              // the item before is a table or a line
     std::uint32_t count = FIn.Count(MinItemBytes);
+    // The count is bounded by the bytes left, so reserving it is safe on damaged input.
+    doc.Items.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
       auto kind = static_cast<TRVItemKind>(FIn.U8());
       bool kept = true;
