@@ -392,6 +392,9 @@ private:
   void CreateComponents();
   QWidget* CreateEditPage();
   void FormCreate();
+  // Opens a database book; a file the engine finds damaged is offered its repair (the
+  // damaged file kept beside it) and then opened, with a line on what was lost.
+  void OpenDatabaseBook(const std::string& FileName);
   void OpenBookDatabase(const std::string& DatabaseFileName);
   void LoadStyleSheet();
   // Asks for the converted book's name until it is not the old file itself; empty

@@ -11,9 +11,12 @@
 #include "app/bookstore/BookStyleSheet.h"
 #include "app/bookwindow/BookForm.h"
 #include "app/bookwindow/BookFormHost.h"
+#include "app/bookwindow/BookRepair.h"
 #include "app/dialogs/ErrorBox.h"
+#include "app/progress/EngineText.h"
 #include "app/progress/Visual.h"
 #include "app/progress/WorkTimer.h"
+#include "engine/foundation/memory/QDBException.h"
 #include "platform/os/FileStream.h"
 #include "platform/rtl/Format.h"
 
@@ -50,7 +53,7 @@ void TBookForm::Open(const std::string& FileName) {
   }
   switch (ProbeBookFile(FileName)) {
     case TBookFileKind::Database:
-      OpenDBAndLoadData(FileName);
+      OpenDatabaseBook(FileName);
       SetFileName(FileName);
       return;
     case TBookFileKind::OldFormat:
@@ -58,6 +61,22 @@ void TBookForm::Open(const std::string& FileName) {
       return;
     case TBookFileKind::Unknown:
       throw plat::Exception("Неизвестный формат файла");
+  }
+}
+
+void TBookForm::OpenDatabaseBook(const std::string& FileName) {
+  try {
+    OpenDBAndLoadData(FileName);
+  } catch (const qdb::EQDBException& Error) {
+    if (!IsBookDamage(Error)) throw;
+    DB.Close();
+    // Declined, the damage is reported as it was found.
+    if (!AskYesNo(this, ApplicationTitle, RepairQuestion(FileName, EngineText(Error.Message()).toStdString()),
+                  QMessageBox::Question, true))
+      throw;
+    const std::string log = DB.RepairDatabase();
+    OpenDBAndLoadData(FileName);
+    ShowMessageBox(this, kInformation, RepairLossLine(log), QMessageBox::Information);
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The open and save dialogs of the main window: Qt's own file dialog (the same on
 // every desktop, and one that tests can drive), with filters written as
-// "description|patterns|..." and filter indexes from 1.
+// "description|patterns|..." and filter indexes from 1. A dialog without a folder of
+// its own opens in the folder of the file last chosen in any of them, which the
+// settings keep from one start to the next.
 
 #include <optional>
 #include <string>
@@ -21,7 +23,7 @@ struct TFileDialogRequest {
   int FilterIndex = 1;
   // The file name first shown, empty for none.
   std::string FileName;
-  // The folder first shown, empty for the dialog's own choice.
+  // The folder first shown, empty for the folder last used.
   std::string InitialDir;
 };
 

@@ -24,6 +24,7 @@ using plat::TRVAlignment;
 constexpr char OptionsGroup[] = "Options";
 constexpr char ViewerGroup[] = "Viewer";
 constexpr char FilesKey[] = "Files";
+constexpr char LastFolderKey[] = "LastFolder";
 
 // A section of the settings file or of the store, from a group and a subgroup.
 using TSectionName = std::string (*)(const std::string& Group, const std::string& Subgroup);
@@ -226,6 +227,7 @@ void TConfig::LoadIni() {
     files.Add(previous);
   }
   RecentFiles = files.DelimitedText();
+  LastFolder = ini.ReadString(options, LastFolderKey, "");
   ReadOptionsAndStyles(*this, ini, IniSection);
 }
 
@@ -236,6 +238,9 @@ void TConfig::SaveIni() {
   files.SetDelimitedText(RecentFiles);
   ini.WriteInteger(options, FilesKey, files.Count());
   for (int i = 0; i < files.Count(); ++i) ini.WriteString(options, FilesKey + std::to_string(i), files[i]);
+  // Written once a dialog chose a file (it never becomes empty again), so that a
+  // settings file of a program that never showed one keeps its keys.
+  if (!LastFolder.empty()) ini.WriteString(options, LastFolderKey, LastFolder);
   WriteOptionsAndStyles(*this, ini, IniSection);
   ini.UpdateFile();
 }

@@ -30,7 +30,7 @@ public:
   TConfig(const TConfig&) = delete;
   TConfig& operator=(const TConfig&) = delete;
 
-  // Every field but RecentFiles to its default.
+  // Every field but RecentFiles and LastFolder to its default.
   void CreateDefConfig();
   // LoadIni, or while no settings file exists, the store's settings (LoadReg).
   void Load();
@@ -62,6 +62,9 @@ public:
   TItemStyle stComment;
   // The recent files as a string list's delimited text.
   std::string RecentFiles;
+  // The folder of the file last chosen in a file dialog, where the next one opens;
+  // empty for none. Kept in the settings file only, like the recent files.
+  std::string LastFolder;
 };
 
 // The program's one settings object, made and loaded first thing at start-up.

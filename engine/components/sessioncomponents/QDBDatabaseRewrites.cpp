@@ -92,10 +92,13 @@ std::string TQDBDatabase::RepairDatabase() {
   TFlagRestore noQuestions(FNoRequestAutoRepair, true);
   TFlagRestore repairing(FRepairing, true);
   CheckRoomFor(FDatabaseFileName, FDatabaseFileName, 2);
-  TRepairBackup backup(FDatabaseFileName);
-  std::string log;
+  // The open plays back the journal of a commit cut off, so the copy kept or put back
+  // is the file as its last returned commit left it: taken before, it would be the
+  // half-written file, and its journal gone.
   Open();
   Close();
+  TRepairBackup backup(FDatabaseFileName);
+  std::string log;
   if (!RewriteInto(FDatabaseFileName, log, true, CurrentSettings(), kRepairEvents)) {
     if (log.empty()) log = "Unknown error";
     return log;
@@ -116,10 +119,11 @@ bool TQDBDatabase::RepairDatabase(const std::string& NewDatabaseFileName, std::s
   TFlagRestore repairing(FRepairing, true);
   CheckRoomFor(FDatabaseFileName, FDatabaseFileName, 1);
   CheckRoomFor(NewDatabaseFileName, FDatabaseFileName, 1);
-  // The damaged file comes back as it was: the repaired one is another file.
-  TRepairBackup backup(FDatabaseFileName);
+  // The journal of a commit cut off is played back first, as in the repair in place.
   Open();
   Close();
+  // The damaged file comes back as it was: the repaired one is another file.
+  TRepairBackup backup(FDatabaseFileName);
   return RewriteInto(NewDatabaseFileName, Log, true, CurrentSettings(), kRepairEvents);
 }
 

@@ -268,6 +268,21 @@ TEST_F(MainFormEditorTest, APictureIsSavedUnderItsNameOrAPictureName) {
   EXPECT_EQ(FileBytes(png), FileBytes(Fixture.Folder().File("unnamed.png")));
 }
 
+// A picture chosen in a folder makes the picture dialogs open there next.
+TEST_F(MainFormEditorTest, PictureDialogsOpenInTheFolderOfThePictureLastChosen) {
+  FocusEditor();
+  const std::string folder = Fixture.Folder().File("картинки");
+  std::filesystem::create_directory(folder);
+  InsertPicture(PictureFile("картинки/суп.png", "PNG"));
+  for (const char* action : {"actImageSaveToFile", "actInsertPicture"}) {
+    SCOPED_TRACE(action);
+    std::string shown;
+    AnswerFileDialog("", [&shown](QFileDialog& Dialog) { shown = Dialog.directory().absolutePath().toStdString(); });
+    Fixture.Act(action).trigger();
+    EXPECT_EQ(shown, folder);
+  }
+}
+
 TEST_F(MainFormEditorTest, RestoreSizeGivesThePictureItsOwnSize) {
   FocusEditor();
   InsertPicture(PictureFile("size.png", "PNG", 40, 30));

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "app/bookwindow/BookForm.h"
 #include "app/settings/Config.h"
+#include "tests/app/dialogs/FileDialogAnswer.h"
 #include "tests/app/mainwindow/MainFormFixture.h"
 #include "tests/support/StreamContent.h"
 #include "tests/support/testbook/MakeTestBook.h"
@@ -139,6 +141,36 @@ TEST_F(MainFormFilesTest, ADamagedBookIsReportedAndLeftAsItWas) {
   EXPECT_TRUE(Fixture.WindowTitles().empty());
   EXPECT_TRUE(Fixture.RecentFiles().empty());
   EXPECT_EQ(FileBytes(damaged), bytes);
+}
+
+// The folder the dialog of Action shows when it opens; the dialog is cancelled.
+std::string FolderShownBy(MainFormFixture& Fixture, const char* Action) {
+  std::string shown;
+  AnswerFileDialog("", [&shown](QFileDialog& Dialog) { shown = Dialog.directory().absolutePath().toStdString(); });
+  Fixture.Act(Action).trigger();
+  return shown;
+}
+
+// A file chosen in one dialog makes every dialog open in its folder, also after a
+// restart; a cancelled dialog changes nothing, and a folder that is gone is not offered.
+TEST_F(MainFormFilesTest, FileDialogsOpenInTheFolderOfTheFileLastChosen) {
+  const std::string folder = Fixture.Folder().File("книги");
+  std::filesystem::create_directory(folder);
+  const std::string book = folder + "/суп.lrx";
+  MakeSmallBook(book);
+  EXPECT_NE(FolderShownBy(Fixture, "actFileOpen"), folder);
+  AnswerFileDialog(book);
+  Fixture.Act("actFileOpen").trigger();
+  ASSERT_EQ(Fixture.WindowTitles(), (Strings{"суп.lrx"}));
+  EXPECT_EQ(FolderShownBy(Fixture, "actFileNew"), folder);
+  EXPECT_EQ(FolderShownBy(Fixture, "actFileOpen"), folder);
+
+  ASSERT_TRUE(Fixture.Close());
+  Fixture.Restart();
+  EXPECT_EQ(Config->LastFolder, folder);
+  EXPECT_EQ(FolderShownBy(Fixture, "actFileOpen"), folder);
+  std::filesystem::remove_all(folder);
+  EXPECT_NE(FolderShownBy(Fixture, "actFileOpen"), folder);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // back without only what those pages held, and the log counts what was lost per table.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,7 +17,10 @@
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
 #include "engine/storage/file/QDBDiskPageHeader.h"
 #include "engine/storage/file/QDBFileLayout.h"
+#include "engine/components/startup/QDBEngineStartup.h"
 #include "platform/rtl/Format.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/KillAtDataSync.h"
 #include "tests/engine/components/DatabaseFileFixture.h"
 #include "tests/engine/components/sessioncomponents/SmallBook.h"
 
@@ -113,6 +118,44 @@ protected:
     return book->RepairDatabase();
   }
 
+  // After the file was cut at CutPage: the repair keeps every row before the cut, and
+  // its log counts, per table, exactly what did not come back.
+  void ExpectRepairKeepsPagesBefore(std::int32_t CutPage) {
+    const std::string log = Repair();
+    int tablesWithLosses = 0, rowsBack = 0;
+    for (const std::string& name : BookTables()) {
+      SCOPED_TRACE(name);
+      const Rows repaired = ReadRows(Path, name);
+      if (repaired.empty()) {
+        EXPECT_NE(log.find("Problem occured while copying table '" + name + "'"), std::string::npos) << log;
+        for (const auto& [id, row] : Sound[name]) EXPECT_GE(row.Page, CutPage) << id;
+        continue;
+      }
+      int lostRecords = 0, lostValues = 0;
+      for (const auto& [id, row] : Sound[name]) {
+        const auto back = repaired.find(id);
+        EXPECT_EQ(back != repaired.end(), row.Page < CutPage) << id;
+        if (back == repaired.end()) {
+          ++lostRecords;
+          continue;
+        }
+        ++rowsBack;
+        if (back->second.Text == row.Text) continue;
+        EXPECT_EQ(back->second.Text, row.Text.substr(0, row.Text.find('|')) + "|0") << id;
+        ++lostValues;
+      }
+      if (lostRecords + lostValues == 0) {
+        EXPECT_EQ(log.find("Table '" + name + "':"), std::string::npos) << log;
+        continue;
+      }
+      ++tablesWithLosses;
+      EXPECT_NE(log.find(plat::Format(kLossLine, {name, lostRecords, lostValues})), std::string::npos) << log;
+    }
+    EXPECT_GT(tablesWithLosses, 0);
+    EXPECT_GT(rowsBack, 0);
+    EXPECT_TRUE(std::filesystem::exists(Path + ".bak"));
+  }
+
   std::string FPassword;
   std::map<std::string, Rows> Sound;
 };
@@ -175,47 +218,70 @@ TEST_P(RepairReadableDataEachFile, AnUnreadableRecordPageAndBLOBPageLoseOnlyWhat
   EXPECT_EQ(recipes->LastAutoincValue("ID"), kRows);
 }
 
-// A file cut in the middle of its pages: the pages it lacks count as unreadable. Every
-// row on a page that is left comes back with its body whole or, where the body lay in
-// the lost part, Null; each table's line counts exactly what did not come back.
+// A file cut in the middle of its pages, half and two thirds in (past the pages of its
+// table list, which the copy needs whole): the pages it lacks count as unreadable. Every row on a page that is left comes back with its
+// body whole or, where the body lay in the lost part, Null; a table lost whole had no
+// row on a page that is left; each table's line counts exactly what did not come back.
 TEST_P(RepairReadableDataEachFile, AFileCutInTheMiddleOfItsPagesKeepsWhatItHolds) {
+  struct Cut {
+    int Numerator, Denominator;
+  };
+  for (const Cut cut : {Cut{1, 2}, Cut{2, 3}}) {
+    SCOPED_TRACE(plat::Format("cut at %d/%d", {cut.Numerator, cut.Denominator}));
+    Build(GetParam());
+    std::filesystem::remove(Path + ".bak");
+    const std::int64_t pages = (std::int64_t(FileBytes(Path).size()) - kDefaultOffsetToFirstPage) / kPageSize;
+    const auto cutPage = std::int32_t(pages * cut.Numerator / cut.Denominator);
+    ASSERT_LT(PagesOf(ptTableList).back(), cutPage);
+    std::filesystem::resize_file(Path, std::uintmax_t(PageOffset(cutPage) + kPageSize / 2));
+    ExpectRepairKeepsPagesBefore(cutPage);
+  }
+}
+
+// Renames the first recipe of the file (args: path, password) and dies inside the
+// commit, leaving its rollback journal hot beside the file.
+QDB_CHILD_SCENARIO(RenameFirstRecipeAndDie) {
+  InitializeEngine();
+  auto book = BookComponent(args.at(0), args.at(1), "Dying");
+  book->Open();
+  auto recipes = BookTable("Recipes", "Dying");
+  recipes->SetIndexName("idxID");
+  recipes->Open();
+  recipes->First();
+  recipes->Edit();
+  recipes->FieldByName("Name")->SetAsString("Changed");
+  KillAtDataSync kill(2);
+  recipes->Post();
+  return 1;
+}
+
+// A damaged file beside the hot journal of a commit cut off: the repair plays the
+// journal back before it copies the file aside, so the kept file is the one the last
+// returned commit left (no commit half in it, nothing for a repair question) and the
+// repaired file holds no trace of the cut-off commit.
+TEST_P(RepairReadableDataEachFile, AHotJournalIsPlayedBackBeforeTheDamagedFileIsKept) {
   Build(GetParam());
-  const std::int64_t pages = (std::int64_t(FileBytes(Path).size()) - kDefaultOffsetToFirstPage) / kPageSize;
-  const std::int32_t cutPage = std::int32_t(pages / 2);
-  std::filesystem::resize_file(Path, std::uintmax_t(PageOffset(cutPage) + kPageSize / 2));
+  // Found before the commit is cut off: an open now would play its journal back.
+  const std::int32_t damagedPage = PagesOf(ptTableRecord, "Recipes")[1];
+  ChildProcess child = ChildProcess::Start("RenameFirstRecipeAndDie", {Path, FPassword});
+  ASSERT_EQ(child.Wait(), 128 + SIGKILL);
+  ASSERT_TRUE(std::filesystem::exists(Path + "-journal"));
+  DamagePage(damagedPage);
 
   const std::string log = Repair();
-  int tablesWithLosses = 0, rowsBack = 0;
-  for (const std::string& name : BookTables()) {
-    SCOPED_TRACE(name);
-    const Rows repaired = ReadRows(Path, name);
-    if (repaired.empty()) {
-      EXPECT_NE(log.find("Problem occured while copying table '" + name + "'"), std::string::npos) << log;
-      continue;
-    }
-    int lostRecords = 0, lostValues = 0;
-    for (const auto& [id, row] : Sound[name]) {
-      const auto back = repaired.find(id);
-      EXPECT_EQ(back != repaired.end(), row.Page < cutPage) << id;
-      if (back == repaired.end()) {
-        ++lostRecords;
-        continue;
-      }
-      ++rowsBack;
-      if (back->second.Text == row.Text) continue;
-      EXPECT_EQ(back->second.Text, row.Text.substr(0, row.Text.find('|')) + "|0") << id;
-      ++lostValues;
-    }
-    if (lostRecords + lostValues == 0) {
-      EXPECT_EQ(log.find("Table '" + name + "':"), std::string::npos) << log;
-      continue;
-    }
-    ++tablesWithLosses;
-    EXPECT_NE(log.find(plat::Format(kLossLine, {name, lostRecords, lostValues})), std::string::npos) << log;
-  }
-  EXPECT_GT(tablesWithLosses, 0);
-  EXPECT_GT(rowsBack, 0);
-  EXPECT_TRUE(std::filesystem::exists(Path + ".bak"));
+  EXPECT_NE(log.find("The damaged database file is kept as '" + Path + ".bak'."), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(Path + "-journal"));
+  Rows expected;
+  for (const auto& [id, row] : Sound["Recipes"])
+    if (row.Page != damagedPage) expected[id] = row;
+  ASSERT_FALSE(expected.empty());
+  const Rows repaired = ReadRows(Path, "Recipes");
+  ASSERT_EQ(repaired.size(), expected.size());
+  for (const auto& [id, row] : expected) EXPECT_EQ(repaired.at(id).Text, row.Text) << id;
+
+  auto kept = BookComponent(Path + ".bak", FPassword, "Kept");
+  kept->Open();
+  EXPECT_FALSE(kept->Handle()->RepairNeeded);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, RepairReadableDataEachFile, ::testing::Values("", "secret"),
