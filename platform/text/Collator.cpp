@@ -3,6 +3,7 @@
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
 #include <unicode/uchar.h>
+#include <unicode/uiter.h>
 #include <unicode/uset.h>
 #include <unicode/utf16.h>
 
@@ -148,6 +149,28 @@ std::string Collator::SortKey(std::u16string_view text, bool CaseInsensitive) co
 std::string Collator::SortKey(std::string_view text, bool CaseInsensitive) const {
   const WideCopy wide(text, FCodePage);
   return SortKey(std::u16string_view(wide.Data(), static_cast<size_t>(wide.Length())), CaseInsensitive);
+}
+
+void Collator::SortKeyPrefix(std::u16string_view text, bool CaseInsensitive, std::uint8_t* Prefix,
+                             std::int32_t Size) const {
+  // ICU makes a key part by part from the start of the text, as far as asked.
+  UCharIterator iterator;
+  uiter_setString(&iterator, text.data(), static_cast<int32_t>(text.size()));
+  uint32_t state[2] = {0, 0};
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t written = ucol_nextSortKeyPart(For(CaseInsensitive), &iterator, state, Prefix, Size, &status);
+  if (U_FAILURE(status)) {
+    const std::string key = SortKey(text, CaseInsensitive);
+    written = static_cast<int32_t>(std::min<size_t>(key.size(), static_cast<size_t>(Size)));
+    std::copy_n(key.data(), written, Prefix);
+  }
+  std::fill(Prefix + written, Prefix + Size, std::uint8_t{0});
+}
+
+void Collator::SortKeyPrefix(std::string_view text, bool CaseInsensitive, std::uint8_t* Prefix,
+                             std::int32_t Size) const {
+  const WideCopy wide(text, FCodePage);
+  SortKeyPrefix(std::u16string_view(wide.Data(), static_cast<size_t>(wide.Length())), CaseInsensitive, Prefix, Size);
 }
 
 int Collator::ComparePrimary(std::u16string_view a, std::u16string_view b) const { return CompareWith(FPrimary, a, b); }

@@ -49,6 +49,11 @@ public:
   // the same bytes (the keys of texts that differ order as the texts do).
   std::string SortKey(std::u16string_view text, bool CaseInsensitive = false) const;
   std::string SortKey(std::string_view text, bool CaseInsensitive = false) const;
+  // The first Size bytes of a collation key of the text, zero bytes after a shorter
+  // key, without making the whole key: two texts whose prefixes differ compare as the
+  // prefixes do byte by byte; equal prefixes tell nothing of the texts' order.
+  void SortKeyPrefix(std::u16string_view text, bool CaseInsensitive, std::uint8_t* Prefix, std::int32_t Size) const;
+  void SortKeyPrefix(std::string_view text, bool CaseInsensitive, std::uint8_t* Prefix, std::int32_t Size) const;
   // Whether two single characters (code points) compare equal.
   bool SameCharacter(char32_t a, char32_t b, bool CaseInsensitive = false) const;
 

@@ -307,7 +307,7 @@ bool TQDBAO::FindFieldSource(std::int32_t FieldNo, TQDBTable*& Table, std::int32
       DirectAccess = ao->UsesDirectAccess();
       return true;
     }
-    if (!column.AO || column.AO == ao || ao->SideReadsNull(column.AO)) return false;
+    if (!column.AO || column.AO == ao || ao->SideReadsNull(column.AO) || !ao->ChildRowsStandInTables()) return false;
     FieldNo = column.FieldNo;
     ao = column.AO;
   }

@@ -1,11 +1,18 @@
 #include "engine/sql/algebra/QDBAOGroupBy.h"
 
 #include "engine/components/table/QDBTable.h"
+#include "engine/sql/algebra/GroupInput.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/AsciiText.h"
 #include "engine/sql/nodes/QDBSelectListItem.h"
 
 namespace qdb {
+
+namespace {
+
+constexpr std::int32_t kUnresolved = -2;
+
+}  // namespace
 
 TQDBAOGroupBy::TQDBAOGroupBy(std::unique_ptr<TQDBAO> Child, const std::vector<TQDBSelectListItem>& SelectList,
                              const TQDBFields* GroupByFieldList) {
@@ -23,6 +30,8 @@ TQDBAOGroupBy::TQDBAOGroupBy(std::unique_ptr<TQDBAO> Child, const std::vector<TQ
     ResolveGroupByItem(GroupByFieldList->Items[i], i, SelectList);
   FLeftAO->SetIndex(GroupByFields, "", "");
 }
+
+TQDBAOGroupBy::~TQDBAOGroupBy() = default;
 
 void TQDBAOGroupBy::ResolveGroupByItem(const TQDBSelectListItem& Item, std::int32_t ItemNo,
                                        const std::vector<TQDBSelectListItem>& SelectList) {
@@ -101,7 +110,11 @@ void TQDBAOGroupBy::SetCountAllValues() {
 
 void TQDBAOGroupBy::InternalFirst() {
   FEOF = false;
-  FLeftAO->First();
+  if (!FInput) {
+    FInput = std::make_unique<TQDBGroupInput>(*FLeftAO->ResultDataset());
+    FInputFields.assign(FFieldLinks.size(), kUnresolved);
+  }
+  FInput->First();
   FFirstTimeCalled = true;
   InternalNext();
 }
@@ -119,8 +132,8 @@ void TQDBAOGroupBy::InternalNext() {
     }
     return;
   }
-  if (!first) FLeftAO->Next();
-  if (FLeftAO->GetEof()) {
+  // The walk stands on the next group's first row.
+  if (FInput->AtEnd()) {
     FEOF = true;
     return;
   }
@@ -129,42 +142,32 @@ void TQDBAOGroupBy::InternalNext() {
 
 void TQDBAOGroupBy::ReadAllRows() {
   InitAggregates();
-  for (; !FLeftAO->GetEof(); FLeftAO->Next()) AccumulateAggregates();
-  FLeftAO->First();
+  if (FInput->AtEnd()) return;
+  FInput->StartGroup();
+  do {
+    AccumulateAggregates();
+  } while (FInput->Next());
+  FInput->ShowGroupStart();
 }
 
 void TQDBAOGroupBy::ReadGroup() {
   InitAggregates();
-  const std::vector<TQDBVariant> groupStart = GroupValues();
+  FInput->StartGroup();
   AccumulateAggregates();
-  for (FLeftAO->Next(); !FLeftAO->GetEof(); FLeftAO->Next()) {
-    if (CompareGroupFields(groupStart) != cmprEqual) {
-      // Back on the group's last row, whose plain columns the group's row shows.
-      FLeftAO->ResultDataset()->Prior();
-      return;
-    }
-    AccumulateAggregates();
-  }
+  while (FInput->Next() && CompareGroupFields() == cmprEqual) AccumulateAggregates();
+  // The group's row shows its plain columns from the group's last row.
+  FInput->ShowGroupEnd();
 }
 
-std::vector<TQDBVariant> TQDBAOGroupBy::GroupValues() {
-  std::vector<TQDBVariant> values(static_cast<std::size_t>(FFields.ItemCount()));
-  TQDBVariant value;
+TQDBCompareResult TQDBAOGroupBy::CompareGroupFields() {
   for (std::int32_t k = 0; k < FFields.ItemCount(); ++k) {
-    FLeftAO->GetFieldValue(value, FFieldLinks[FFields[k]].FieldNo, true, true);
-    values[k].Assign(value, true);
-  }
-  return values;
-}
-
-TQDBCompareResult TQDBAOGroupBy::CompareGroupFields(const std::vector<TQDBVariant>& GroupStart) {
-  TQDBVariant value;
-  for (std::int32_t k = 0; k < FFields.ItemCount(); ++k) {
+    const std::int32_t field = InputFieldOf(FFields[k]);
     const TQDBFieldLink& column = FFieldLinks[FFields[k]];
-    FLeftAO->GetFieldValue(value, column.FieldNo, false, true);
+    if (field < 0)
+      throw EQDBException(10309, "Invalid field link: table name = %s, FieldNo = %d", {TableName(), FFields[k]});
     TQDBCompareResult result = cmprEqual;
     try {
-      result = value.Compare(GroupStart[k], false, false, false);
+      result = FInput->CompareWithGroupStart(field);
     } catch (const EQDBException& e) {
       throw EQDBException(10340, "Cannot compare values for fields: %s, %s. Error: %s",
                           {column.FieldName, column.FieldName, e.Message()});
@@ -172,6 +175,33 @@ TQDBCompareResult TQDBAOGroupBy::CompareGroupFields(const std::vector<TQDBVarian
     if (result != cmprEqual) return result;
   }
   return cmprEqual;
+}
+
+std::int32_t TQDBAOGroupBy::InputFieldOf(std::int32_t FieldNo) {
+  CheckFieldNo(FieldNo, 10307);
+  std::int32_t& field = FInputFields[static_cast<std::size_t>(FieldNo)];
+  if (field != kUnresolved) return field;
+  field = -1;
+  const TQDBFieldLink& column = FFieldLinks[FieldNo];
+  if (column.IsExpression || column.Dataset || column.AO != FLeftAO.get()) return field;
+  TQDBTable* table = nullptr;
+  std::int32_t tableFieldNo = 0;
+  bool directAccess = false;
+  if (FLeftAO->FindFieldSource(column.FieldNo, table, tableFieldNo, directAccess) && table == FLeftAO->ResultDataset())
+    field = FInput->TableFieldNo(tableFieldNo, directAccess);
+  return field;
+}
+
+void TQDBAOGroupBy::GetFieldValue(TQDBVariant& Value, std::int32_t FieldNo, bool bCopy, bool AccessToHidden) {
+  const std::int32_t field = FInput ? InputFieldOf(FieldNo) : -1;
+  if (field < 0) return TQDBAO::GetFieldValue(Value, FieldNo, bCopy, AccessToHidden);
+  if (FFieldLinks[FieldNo].IsHidden && !AccessToHidden) throw HiddenFieldError(10310, FieldNo);
+  FInput->ReadField(Value, field);
+}
+
+void TQDBAOGroupBy::OnMaterialized() {
+  FInput.reset();
+  FInputFields.clear();
 }
 
 }  // namespace qdb

@@ -31,6 +31,7 @@ void TQDBExprNodeAggregated::Init() {
   Value.Clear();
   AvgSum.Clear();
   FSeenValues.clear();
+  FSumIsPlain = false;
 }
 
 void TQDBExprNodeAggregated::Accumulate() {
@@ -66,16 +67,35 @@ bool TQDBExprNodeAggregated::IsRepeat(const TQDBVariant& Argument) {
 void TQDBExprNodeAggregated::AddToSum(const TQDBVariant& Argument) {
   if (!Argument.IsNumericDataType()) throw EQDBException(30132, NotNumeric, {std::string("SUM")});
   if (IsIntegerValue(Argument)) {
-    FWideArgument.SetAsInt64(Argument.AsInt64());
-    if (Value.IsNull())
-      CopyIntoResultHolder(Value, FWideArgument);
-    else
-      AddExactly(Value, FWideArgument);
-  } else if (Value.IsNull()) {
-    CopyIntoResultHolder(Value, Argument);
-  } else {
-    Value.Add(Argument);
+    const std::int64_t addend = Argument.AsInt64();
+    std::int64_t sum = 0;
+    if (!FSumIsPlain && Value.IsNull()) {
+      FSumIsPlain = true;
+      FPlainSum = addend;
+      return;
+    }
+    if (FSumIsPlain && !__builtin_add_overflow(FPlainSum, addend, &sum)) {
+      FPlainSum = sum;
+      return;
+    }
+    // Beyond 64 bits (or after a non-integer): the exact addition raises or goes on.
+    MovePlainSumIntoValue();
+    FWideArgument.SetAsInt64(addend);
+    AddExactly(Value, FWideArgument);
+    return;
   }
+  MovePlainSumIntoValue();
+  if (Value.IsNull())
+    CopyIntoResultHolder(Value, Argument);
+  else
+    Value.Add(Argument);
+}
+
+void TQDBExprNodeAggregated::MovePlainSumIntoValue() {
+  if (!FSumIsPlain) return;
+  FSumIsPlain = false;
+  FWideArgument.SetAsInt64(FPlainSum);
+  CopyIntoResultHolder(Value, FWideArgument);
 }
 
 void TQDBExprNodeAggregated::AddToAverage(const TQDBVariant& Argument) {
@@ -111,6 +131,12 @@ TQDBVariant* TQDBExprNodeAggregated::GetDataValue() {
         TQDBVariant divisor(bftDouble);
         divisor.SetAsDouble(count);
         Value.Division(divisor);
+      }
+      break;
+    case doSUM:
+      if (FSumIsPlain) {
+        FWideArgument.SetAsInt64(FPlainSum);
+        CopyIntoResultHolder(Value, FWideArgument);
       }
       break;
     default: break;

@@ -66,11 +66,17 @@ private:
   void AddToAverage(const TQDBVariant& Argument);
   // MIN (Wanted cmprLower) and MAX (cmprGreater).
   void KeepExtreme(const TQDBVariant& Argument, TQDBCompareResult Wanted);
+  // The plain integer sum goes into Value, where the sum goes on.
+  void MovePlainSumIntoValue();
 
   // The group's distinct values so far (DISTINCT only).
   std::set<TQDBVariant, TGroupOrder> FSeenValues;
   // An integer argument widened to 64 bits.
   TQDBVariant FWideArgument{bftSignedInt64};
+  // SUM over integers only, so far: the sum is kept here rather than in Value (which
+  // GetDataValue sets from it) until it would overflow or a non-integer comes.
+  bool FSumIsPlain = false;
+  std::int64_t FPlainSum = 0;
 };
 
 }  // namespace qdb

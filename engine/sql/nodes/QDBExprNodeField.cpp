@@ -1,13 +1,13 @@
 #include "engine/sql/nodes/QDBExprNodeField.h"
 
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/foundation/containers/QDBIntegerArray.h"
 #include "engine/foundation/memory/QDBException.h"
-#include "engine/foundation/streams/QDBStream.h"
 #include "engine/foundation/types/SQLFieldType.h"
 #include "engine/sql/lexer/AsciiText.h"
+#include "engine/sql/nodes/LargeObjectBytes.h"
 #include "engine/sql/nodes/QDBFieldNameList.h"
 #include "engine/sql/operators/QDBAO.h"
 #include "engine/storage/tables/QDBCursor.h"
@@ -17,37 +17,6 @@
 namespace qdb {
 
 namespace {
-
-// Puts a record buffer in place of the cursor's current one while its large objects
-// are opened; the cursor's own buffer comes back however the scope ends.
-class TCurrentBufferSwap {
-public:
-  TCurrentBufferSwap(TQDBCursor& Cursor, std::uint8_t* Buffer)
-      : FCursor(Cursor), FOwnBuffer(Cursor.FCurrentRecordBuffer) {
-    FCursor.FCurrentRecordBuffer = Buffer;
-  }
-  TCurrentBufferSwap(const TCurrentBufferSwap&) = delete;
-  TCurrentBufferSwap& operator=(const TCurrentBufferSwap&) = delete;
-  ~TCurrentBufferSwap() { FCursor.FCurrentRecordBuffer = FOwnBuffer; }
-
-private:
-  TQDBCursor& FCursor;
-  std::uint8_t* FOwnBuffer;
-};
-
-// Lets the table drop what reading a buffer's large objects cached, however the scope
-// ends; values written into the buffer and not yet posted stay.
-class TBlobCacheRelease {
-public:
-  TBlobCacheRelease(TQDBTableData& Table, std::uint8_t* Buffer) : FTable(Table), FBuffer(Buffer) {}
-  TBlobCacheRelease(const TBlobCacheRelease&) = delete;
-  TBlobCacheRelease& operator=(const TBlobCacheRelease&) = delete;
-  ~TBlobCacheRelease() { FTable.ReleaseBlobReadCaches(FBuffer); }
-
-private:
-  TQDBTableData& FTable;
-  std::uint8_t* FBuffer;
-};
 
 // The field numbers an operator lists for a name: none at first, grown by 100, then 10.
 class TFieldNumbers : public TQDBIntegerArray {
@@ -184,17 +153,10 @@ void TQDBExprNodeField::ReadLargeObject() {
   Value.Clear(bftUnknown);
   TQDBTableData* table = LCursor->GetTableData();
   if (table == nullptr) throw EQDBException(30196, "Dataset and AO not assigned");
-  TBlobCacheRelease release(*table, LRecordBuffer);
-  std::unique_ptr<TQDBStream> stream;
-  {
-    TCurrentBufferSwap swap(*LCursor, LRecordBuffer);
-    stream = table->InternalCreateBlobStream(*LCursor, false, FFieldNo, bomRead);
-  }
-  if (stream == nullptr) return;
-  const auto size = static_cast<std::int32_t>(stream->Size());
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  stream->SetPosition(0);
-  if (size > 0) stream->ReadBuffer(bytes.data(), size);
+  const std::optional<std::string> content = ReadLargeObjectBytes(*table, *LCursor, LRecordBuffer, FFieldNo);
+  if (!content) return;
+  const std::string& bytes = *content;
+  const auto size = static_cast<std::int32_t>(bytes.size());
   if (FBaseFieldType == bftClob) {
     Value.Clear(bftVarchar);
     Value.SetAsAnsiString(bytes);

@@ -186,6 +186,10 @@ protected:
   static TQDBFieldLink LinkToChildColumn(TQDBAO& Child, std::int32_t FieldNo);
   // Whether this operator reads its columns' tables through direct field access.
   virtual bool UsesDirectAccess() const { return true; }
+  // Whether the tables of this operator's children stand on the child rows it is
+  // working on; an operator that walks its child's rows itself says no, and its child
+  // columns are then read through its GetFieldValue, never from the child's tables.
+  virtual bool ChildRowsStandInTables() const { return true; }
   // The filter, once bound to this operator, decides whether the current row is stored.
   bool RowPassesFilter();
   // Hooks of the concrete operators around the base Execute.

@@ -49,20 +49,23 @@ bool IsText(TQDBBaseFieldType Type) {
   return Type == bftChar || Type == bftVarchar || Type == bftWideChar || Type == bftWideVarchar;
 }
 
-// Appends a part of a whole key as bytes in its order: a null flag (nulls first), then
-// the collation key of text (ended by its one zero byte) or the integer big-endian with
-// its sign bit flipped; a descending part inverted.
-void AppendByteKey(const TQDBKeyPart& Part, const std::uint8_t* Value, std::int32_t Width, std::string& Key) {
-  const std::size_t start = Key.size();
-  if (Value[0] != 0) {
-    Key.push_back('\0');
-  } else {
-    Key.push_back('\1');
+constexpr std::int32_t kPrefixBytes = 16;
+
+// The start of a key part as an unsigned number in the tree's order: a byte for the
+// null flag (nulls first), then the first bytes of a text's collation key or an
+// integer big-endian with its sign bit flipped; a descending part inverted whole.
+// Parts whose numbers differ order as the numbers; equal numbers tell nothing.
+TPackedEntry PartPrefix(const TQDBKeyPart& Part, const std::uint8_t* Value, std::int32_t Width) {
+  std::uint8_t bytes[kPrefixBytes] = {};
+  if (Value[0] == 0) {
+    bytes[0] = 1;
     const std::uint8_t* data = Value + 1;
+    std::uint8_t* rest = bytes + 1;
     const plat::Collator& collator = plat::Collator::Instance();
     if (Part.DataType == bftChar || Part.DataType == bftVarchar) {
       const auto* chars = reinterpret_cast<const char*>(data);
-      Key += collator.SortKey(std::string_view(chars, ::strnlen(chars, std::size_t(Width))), Part.CaseInsensitive);
+      collator.SortKeyPrefix(std::string_view(chars, ::strnlen(chars, std::size_t(Width))), Part.CaseInsensitive, rest,
+                             kPrefixBytes - 1);
     } else if (IsText(Part.DataType)) {
       std::u16string text;
       for (std::int32_t i = 0; i + 1 < Width; i += 2) {
@@ -70,15 +73,16 @@ void AppendByteKey(const TQDBKeyPart& Part, const std::uint8_t* Value, std::int3
         if (unit == 0) break;
         text.push_back(unit);
       }
-      Key += collator.SortKey(text, Part.CaseInsensitive);
+      collator.SortKeyPrefix(text, Part.CaseInsensitive, rest, kPrefixBytes - 1);
     } else {
       const std::uint64_t number = OrderedBits(Part, data);
-      for (int shift = Part.DataType == bftSignedInt64 ? 56 : 24; shift >= 0; shift -= 8)
-        Key.push_back(char(std::uint8_t(number >> shift)));
+      for (int shift = Part.DataType == bftSignedInt64 ? 56 : 24, i = 0; shift >= 0; shift -= 8, ++i)
+        rest[i] = std::uint8_t(number >> shift);
     }
   }
-  if (Part.Descending)
-    for (std::size_t i = start; i < Key.size(); ++i) Key[i] = char(~std::uint8_t(Key[i]));
+  TPackedEntry prefix = 0;
+  for (std::uint8_t byte : bytes) prefix = (prefix << 8) | (Part.Descending ? std::uint8_t(~byte) : byte);
+  return prefix;
 }
 
 std::int32_t EntrySizeOf(const TQDBRecordKeyRef& KeyRef) {
@@ -139,25 +143,26 @@ const std::uint8_t* TQDBBTreeLeafEntries::WholeKey(const std::uint8_t* Entry) co
   return FKeyRef.HasTruncatedParts() ? Entry + FKeyRef.ShortKeySize() + FKeyRef.ReferenceSize() : Entry;
 }
 
-bool TQDBBTreeLeafEntries::SortByteKeys() {
-  for (const TQDBKeyPart& part : FKeyRef.Parts)
-    if (!IsText(part.DataType) && PackedBits(part) == 0) return false;
+bool TQDBBTreeLeafEntries::EntryBefore(const std::uint8_t* Left, const std::uint8_t* Right) const {
+  const int c = CompareKeys(Left, Right);
+  if (c != 0) return c < 0;
+  return TQDBBTreeKeyRef::CompareReferences(Left + FKeyRef.ShortKeySize(), Right + FKeyRef.ShortKeySize(),
+                                            FKeyRef.ReferenceSize()) < 0;
+}
+
+bool TQDBBTreeLeafEntries::SortByFirstPartPrefix() {
+  if (FKeyRef.Parts.empty()) return false;
+  const TQDBKeyPart& first = FKeyRef.Parts.front();
+  if (!IsText(first.DataType) && PackedBits(first) == 0) return false;
   const bool whole = FKeyRef.HasTruncatedParts();
-  std::vector<std::pair<std::string, const std::uint8_t*>> keyed(FOrder.size());
-  for (std::size_t i = 0; i < FOrder.size(); ++i) {
-    const std::uint8_t* key = WholeKey(FOrder[i]);
-    keyed[i].second = FOrder[i];
-    for (const TQDBKeyPart& part : FKeyRef.Parts) {
-      const std::int32_t offset = whole ? part.OffsetInFullKeyBuffer : part.OffsetInShortKeyBuffer;
-      const std::int32_t width = (whole ? part.FullSize : part.ShortSize) - 1;
-      AppendByteKey(part, key + offset, width, keyed[i].first);
-    }
-  }
-  const std::int32_t keySize = FKeyRef.ShortKeySize(), referenceSize = FKeyRef.ReferenceSize();
+  const std::int32_t offset = whole ? first.OffsetInFullKeyBuffer : first.OffsetInShortKeyBuffer;
+  const std::int32_t width = (whole ? first.FullSize : first.ShortSize) - 1;
+  std::vector<std::pair<TPackedEntry, const std::uint8_t*>> keyed(FOrder.size());
+  for (std::size_t i = 0; i < FOrder.size(); ++i)
+    keyed[i] = {PartPrefix(first, WholeKey(FOrder[i]) + offset, width), FOrder[i]};
   std::sort(keyed.begin(), keyed.end(), [&](const auto& Left, const auto& Right) {
-    const int c = Left.first.compare(Right.first);
-    if (c != 0) return c < 0;
-    return TQDBBTreeKeyRef::CompareReferences(Left.second + keySize, Right.second + keySize, referenceSize) < 0;
+    if (Left.first != Right.first) return Left.first < Right.first;
+    return EntryBefore(Left.second, Right.second);
   });
   for (std::size_t i = 0; i < keyed.size(); ++i) FOrder[i] = keyed[i].second;
   return true;
@@ -167,13 +172,9 @@ void TQDBBTreeLeafEntries::Sort() {
   const std::size_t count = FBytes.size() / std::size_t(FEntrySize);
   FOrder.resize(count);
   for (std::size_t i = 0; i < count; ++i) FOrder[i] = FBytes.data() + i * std::size_t(FEntrySize);
-  if (SortPacked() || SortByteKeys()) return;
-  const std::int32_t keySize = FKeyRef.ShortKeySize(), referenceSize = FKeyRef.ReferenceSize();
-  std::sort(FOrder.begin(), FOrder.end(), [&](const std::uint8_t* Left, const std::uint8_t* Right) {
-    const int c = CompareKeys(Left, Right);
-    if (c != 0) return c < 0;
-    return TQDBBTreeKeyRef::CompareReferences(Left + keySize, Right + keySize, referenceSize) < 0;
-  });
+  if (SortPacked() || SortByFirstPartPrefix()) return;
+  std::sort(FOrder.begin(), FOrder.end(),
+            [&](const std::uint8_t* Left, const std::uint8_t* Right) { return EntryBefore(Left, Right); });
 }
 
 bool TQDBBTreeLeafEntries::HasEqualKeys() const {

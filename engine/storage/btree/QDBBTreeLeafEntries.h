@@ -2,7 +2,10 @@
 // TQDBBTreeLeafEntries: the leaf entries of an index being built over a filled table,
 // made from the records' buffers and sorted in memory in the tree's order by the key
 // reference's own comparison: the keys (by their whole values when a part is cut to a
-// width), then the references. The tree is then filled from them bottom up.
+// width), then the references. Integer keys are sorted as packed numbers; others whose
+// first part is text or an integer by the start of that part first, so that the whole
+// comparison runs only between entries that start alike. The tree is then filled from
+// them bottom up.
 
 #include <cstdint>
 #include <vector>
@@ -31,10 +34,13 @@ private:
   // Keys of integer parts only, packed with the reference into one number that orders
   // as the tree does; false when the key cannot be packed.
   bool SortPacked();
-  // Keys of text and integer parts only, as byte strings that order as the tree does
-  // (text by its collation key); false when a part is of another type.
-  bool SortByteKeys();
+  // Keys whose first part is text or an integer: by a number made of that part's start
+  // (text by the start of its collation key), and by the whole comparison where those
+  // numbers are equal; false for a first part of another type.
+  bool SortByFirstPartPrefix();
   int CompareKeys(const std::uint8_t* Entry1, const std::uint8_t* Entry2) const;
+  // The tree's order: the keys, then the references.
+  bool EntryBefore(const std::uint8_t* Left, const std::uint8_t* Right) const;
 
   // The entry's key with its values whole: the full key when parts are cut.
   const std::uint8_t* WholeKey(const std::uint8_t* Entry) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,45 @@ void ExpectGoldenOrder(bool caseInsensitive) {
 }
 
 TEST(Collator, GoldenOrderWithCase) { ExpectGoldenOrder(false); }
+
+// A collation key's prefix never orders two texts otherwise than their comparison, and
+// equal texts have equal prefixes: the golden list and texts that share starts of every
+// length, differ in case or accent, Cyrillic and Latin, the empty text; prefixes of
+// every length, case counting or not, from ANSI text as from wide text.
+TEST(Collator, SortKeyPrefixesNeverOrderAgainstTheTexts) {
+  const Collator& collator = Collator::Instance();
+  std::vector<std::u16string> texts = {u"", u"a", u"A", u"ab", u"a b", u"a-b", u"abc", u"abcdefghijklmnopqrstuvwxy",
+                                       u"abcdefghijklmnopqrstuvwxyz", u"abcdefghijklmnopqrstuvwxyZ", u"ёж", u"еж",
+                                       u"Ёж", u"ежевика", u"Салат из свежих огурцов",
+                                       u"Салат из свежих огурцов с укропом", u"Салат из свежих огурцов С укропом",
+                                       u"café", u"cafe", u"cafés"};
+  for (const GoldenEntry& entry : GoldenOrder()) texts.push_back(entry.Text);
+  for (const std::int32_t size : {1, 2, 5, 8, 15, 40}) {
+    for (const bool caseInsensitive : {false, true}) {
+      std::vector<std::string> prefixes;
+      for (const std::u16string& text : texts) {
+        std::string prefix(static_cast<size_t>(size), '\x7F');
+        collator.SortKeyPrefix(text, caseInsensitive, reinterpret_cast<std::uint8_t*>(prefix.data()), size);
+        const std::string ansi = WideToAnsi(text);
+        if (AnsiToWide(ansi) == text) {
+          std::string fromAnsi(static_cast<size_t>(size), '\0');
+          collator.SortKeyPrefix(ansi, caseInsensitive, reinterpret_cast<std::uint8_t*>(fromAnsi.data()), size);
+          EXPECT_EQ(fromAnsi, prefix) << size;
+        }
+        prefixes.push_back(prefix);
+      }
+      for (size_t i = 0; i < texts.size(); ++i) {
+        for (size_t j = 0; j < texts.size(); ++j) {
+          const int byText = collator.Compare(texts[i], texts[j], caseInsensitive);
+          const int byPrefix = Sign(prefixes[i].compare(prefixes[j]));
+          if (byPrefix != 0 || byText == 0) {
+            EXPECT_EQ(byPrefix, byText) << size << ": " << i << " vs " << j;
+          }
+        }
+      }
+    }
+  }
+}
 
 TEST(Collator, GoldenOrderIgnoringCase) { ExpectGoldenOrder(true); }
 

@@ -64,5 +64,57 @@ TEST_P(SelectOrder, CyrillicAndLatinNamesComeInTheCollatorsOrderBothWays) {
   }
 }
 
+// A sort by the start of the text's collation key decides only where the starts
+// differ: empty texts (stored as null) and nulls, texts alike beyond the start that
+// differ in case or accent, and a second ORDER BY column that decides between equal
+// texts, both ways.
+TEST_P(SelectOrder, TextsAlikeInTheirStartAndEmptyOrNullTextsKeepTheFullOrder) {
+  const std::vector<std::u16string> texts = {u"", u"Салат из свежих огурцов", u"салат из свежих огурцов",
+                                             u"Салат из свежих огурцов с укропом", u"Салат из свежих огурцов С укропом",
+                                             u"Салат из свежих огурцов с укропом", u"Ёлка", u"елка", u"ёлка",
+                                             u"ель", u"Ель", u"a", u""};
+  struct TRow {
+    std::u16string Text;
+    int Id;
+  };
+  // An empty text is stored as null: the nulls are those and rows 100 and 101.
+  std::vector<TRow> rows;
+  std::vector<int> nulls;
+  std::string insert = "INSERT INTO texts VALUES (100, null), (101, null)";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].empty())
+      nulls.push_back(int(i));
+    else
+      rows.push_back({texts[i], int(i)});
+    insert += ", (" + std::to_string(i) + ", '" + plat::WideToAnsi(texts[i]) + "')";
+  }
+  nulls.insert(nulls.end(), {100, 101});
+  const auto expected = [&](bool Descending) {
+    std::vector<TRow> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const TRow& a, const TRow& b) {
+      const int byText = plat::Collator::Instance().Compare(a.Text, b.Text);
+      if (byText != 0) return Descending ? byText > 0 : byText < 0;
+      return Descending ? a.Id > b.Id : a.Id < b.Id;
+    });
+    // Nulls come first ascending and last descending, by ID among themselves.
+    std::vector<std::string> nullRows, textRows;
+    for (const int id : nulls) nullRows.push_back(std::to_string(id) + "|null");
+    if (Descending) std::reverse(nullRows.begin(), nullRows.end());
+    for (const TRow& row : sorted) textRows.push_back(std::to_string(row.Id) + "|" + plat::WideToAnsi(row.Text));
+    std::vector<std::string>& first = Descending ? textRows : nullRows;
+    const std::vector<std::string>& last = Descending ? nullRows : textRows;
+    first.insert(first.end(), last.begin(), last.end());
+    return first;
+  };
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "ANSI");
+    Run(std::string("CREATE TABLE texts (ID INTEGER, Name ") + (wide ? "WIDESTRING(40)" : "VARCHAR(40)") + ")");
+    Run(insert);
+    ExpectRowsLiveAndNot({{"SELECT ID, Name FROM texts ORDER BY Name, ID", expected(false)},
+                          {"SELECT ID, Name FROM texts ORDER BY Name DESC, ID DESC", expected(true)}});
+    Run("DROP TABLE texts");
+  }
+}
+
 }  // namespace
 }  // namespace qdb::test
