@@ -253,6 +253,8 @@ void TQDBDiskPageManager::CloseDatabase() {
     TQDBRollbackJournal::Remove(FDatabaseFile.FileName());
   FDatabaseFreeSpaceManager.reset();
   FLockDBHeaderCount = 0;
+  FPageBatchHoldsLock = false;
+  FGrowthUnsynced = false;
   FreeAllPages();
   FTablePagesCacheManager = TQDBDiskTablePagesCacheManager();
   if (!FDatabaseFile.IsOpened()) return;
@@ -294,7 +296,36 @@ void TQDBDiskPageManager::RefreshDBHeader() {
   ReadDBHeader();
   if (FDBHeader.WriteChangesState == kWriteChangesInProgress && !FCommitting) PlayBackUnfinishedCommit();
 }
-void TQDBDiskPageManager::WriteDBHeader() { WriteRecord<kDBHeaderSize>(FDBHeader, FOffsetToDBHeader, 10460, 10462); }
+void TQDBDiskPageManager::WriteDBHeader() {
+  if (FGrowthUnsynced) {
+    SyncFile();
+    FGrowthUnsynced = false;
+  }
+  WriteRecord<kDBHeaderSize>(FDBHeader, FOffsetToDBHeader, 10460, 10462);
+}
+
+void TQDBDiskPageManager::SyncGrowth() {
+  if (MultiUser())
+    SyncFile();
+  else
+    FGrowthUnsynced = true;
+}
+
+void TQDBDiskPageManager::KeepDBHeaderLockForBatch() {
+  if (FPageBatchDepth == 0 || FPageBatchHoldsLock || FLockDBHeaderCount == 0) return;
+  ++FLockDBHeaderCount;
+  FPageBatchHoldsLock = true;
+}
+
+void TQDBDiskPageManager::EndPageBatch() noexcept {
+  if (FPageBatchDepth == 0 || --FPageBatchDepth > 0 || !FPageBatchHoldsLock) return;
+  FPageBatchHoldsLock = false;
+  try {
+    (void)UnlockDBHeader();
+  } catch (...) {
+    // The file was closed under the lock; closing released it.
+  }
+}
 
 void TQDBDiskPageManager::ReadCryptoHeader() {
   ReadRecord<kCryptoHeaderSize>(FCryptoHeader, FOffsetToCryptoHeader, 30436, 30439);
@@ -780,6 +811,7 @@ bool TQDBDiskPageManager::LockDBHeader() {
 bool TQDBDiskPageManager::UnlockDBHeader() {
   if (FLockDBHeaderCount == 0) return false;
   if (--FLockDBHeaderCount > 0) return true;
+  if (MultiUser() && FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->DropMapPages();
   return FDatabaseFile.UnlockByte(FOffsetToLockedBytes + kDBHeaderByteOffset, 1);
 }
 
