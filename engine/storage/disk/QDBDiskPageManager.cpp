@@ -633,8 +633,10 @@ void TQDBDiskPageManager::JournalKnownOriginals(const TQDBSessionPageInfo& Sessi
   FJournal.Keep(FOffsetToDBHeader, kDBHeaderSize);
   for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i)
     FJournal.Keep(GetPageOffset(Session.DirtyPages.Items(i)->PageNo()), PageSize());
+  // Of a page the commit gives back, only the state word is written (the removed mark);
+  // a write of more of it would have its original kept when it comes.
   for (std::int32_t i = 0; i < Session.RemovedPageNumbers.ItemCount(); ++i) {
-    FJournal.Keep(GetPageOffset(Session.RemovedPageNumbers[i]), PageSize());
+    FJournal.Keep(GetPageOffset(Session.RemovedPageNumbers[i]) + kPageStateOffset, sizeof(std::int32_t));
     JournalMapPagesOf(Session.RemovedPageNumbers[i]);
   }
   for (std::int32_t i = 0; i < Session.AddedPageNumbers.ItemCount(); ++i)

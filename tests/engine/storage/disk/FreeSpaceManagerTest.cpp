@@ -323,8 +323,9 @@ TEST_P(FreeSpaceHoldTest, AReleaseWhoseMapWriteFailedIsRetriedFromTheFile) {
   EXPECT_EQ(FreeSpace().GetPage(), 7);
 }
 
-// A file held alone syncs its growth once, before the header that counts the new pages
-// is written by the commit, however many times the transaction grew it.
+// A shared file syncs each growth before its header counts it; a file held alone syncs
+// its growth once, before the commit's mark 1 counts the new pages, however many times
+// the transaction grew it.
 TEST_P(FreeSpaceHoldTest, GrowthIsSyncedBeforeTheHeaderCountsItAndInAFileHeldAloneOncePerCommit) {
   const auto syncsOfCommit = [&](int Pages) {
     const std::int32_t totalBefore = manager.DBHeader().TotalPageCount;
