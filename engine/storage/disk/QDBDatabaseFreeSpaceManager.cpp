@@ -400,6 +400,16 @@ void TQDBDatabaseFreeSpaceManager::ForgetMapPagesFrom(std::int32_t PageNo) {
 
 void TQDBDatabaseFreeSpaceManager::DropMapPages() { FMapPages.clear(); }
 
+void TQDBDatabaseFreeSpaceManager::Restart() {
+  FMapPages.clear();
+  FLastUsedPageNo = LPageManager.FDBHeader.LastUsedPageNo;
+  FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
+  FFullEAMsBelow = 0;
+  FFullEAMsState = 0;
+  FFailedInSharedFile = false;
+  FUnfinishedReleases.clear();
+}
+
 void TQDBDatabaseFreeSpaceManager::WriteChangedMapPages() {
   for (const auto& [pageNo, map] : FMapPages)
     if (map.Page->IsDirty()) WritePageNow(*map.Page);

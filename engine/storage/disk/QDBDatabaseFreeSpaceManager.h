@@ -76,6 +76,10 @@ public:
   void ForgetMapPagesFrom(std::int32_t PageNo);
   // Drops every kept map page: another process may change them from now on.
   void DropMapPages();
+  // Forgets all it knew of the maps and takes the counts from the owner's header: the
+  // file was put back under it (a journal played back). Safe to call from within one
+  // of its own operations, which goes on from the file as it is now.
+  void Restart();
 
 private:
   // Runs Work under the header lock between loading the counts from the header and

@@ -699,11 +699,11 @@ bool TQDBDiskPageManager::CanPlayBackHere(std::int32_t SessionID) const {
   return !AnySharedPageInUse();
 }
 
+// The free-space manager is restarted, not replaced: a play-back met while it reads
+// the header runs inside one of its operations.
 void TQDBDiskPageManager::ReloadAfterPlayBack() {
   ReadDBHeader();
-  const bool suppress = FDatabaseFreeSpaceManager && FDatabaseFreeSpaceManager->SuppressDBHeaderErrors();
-  FDatabaseFreeSpaceManager = std::make_unique<TQDBDatabaseFreeSpaceManager>(*this);
-  FDatabaseFreeSpaceManager->SetSuppressDBHeaderErrors(suppress);
+  if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->Restart();
   DropUnusedSharedPages();
 }
 
@@ -727,11 +727,7 @@ void TQDBDiskPageManager::PlayBackUnfinishedCommit() {
                         {fileName});
   TQDBRollbackJournal::PlayBack(FDatabaseFile, journal);
   TQDBRollbackJournal::Remove(fileName);
-  if (FDatabaseFreeSpaceManager) {
-    ReloadAfterPlayBack();
-  } else {
-    ReadDBHeader();
-  }
+  ReloadAfterPlayBack();
 }
 
 void TQDBDiskPageManager::RetryUndoOfFailedCommit(std::int32_t SessionID) {

@@ -427,6 +427,24 @@ TEST_F(DiskCommitTest, AProcessKilledInTheMiddleOfItsCommitIsUndoneByTheNextToMe
   }
 }
 
+// The running process meets the dead commit when it next takes a page: the free-space
+// manager that reads the header plays the journal back and goes on from the file as
+// the play-back left it.
+TEST_F(DiskCommitTest, AProcessKilledInTheMiddleOfItsCommitIsUndoneByTheNextPageTaken) {
+  manager.CloseDatabase();
+  OpenDisk(manager, path, "", true);
+  ChildProcess dying = ChildProcess::Start("CommitPages", {path, "b", "3"});
+  ASSERT_EQ(dying.ReadLine(), "paused");
+  dying.Kill(SIGKILL);
+  EXPECT_EQ(dying.Wait(), 128 + SIGKILL);
+  ASSERT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesInProgress);
+
+  const std::vector<std::int32_t> added = CommitNewPages(manager, 2, 'n');
+  EXPECT_EQ(StoredFills(), "aaaaaaaaaa");
+  EXPECT_EQ(added, (std::vector<std::int32_t>{12, 13}));
+  EXPECT_FALSE(ReopensNeedingRepair());
+}
+
 TEST_F(DiskCommitTest, AProcessKilledAfterItsCommitLeavesTheFileClean) {
   manager.CloseDatabase();
   ChildProcess child = ChildProcess::Start("CommitPages", {path, "b"});
