@@ -8,6 +8,7 @@
 #include "engine/storage/file/QDBDiskPageHeader.h"
 #include "engine/storage/file/QDBPageType.h"
 #include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageBatch.h"
 #include "platform/os/Random.h"
 #include "platform/os/SystemMemory.h"
 #include "platform/rtl/ScopeExit.h"
@@ -400,6 +401,7 @@ void TQDBPageManager::CancelChanges(std::int32_t SessionID) {
   // (a full disk refuses its state word): the next commit must not release them.
   session->RemovedPageNumbers.SetSize(0);
   // The pages the session added go back to the store.
+  const TQDBPageBatch batch(*this);
   TQDBIntegerArray& added = session->AddedPageNumbers;
   std::int32_t released = 0;
   const plat::TScopeExit forgetReleased([&] { added.DeleteFirst(released); });

@@ -60,6 +60,11 @@ public:
   virtual void ApplyChanges(std::int32_t SessionID);
   // Throws the session's changes away and returns its added pages to the store.
   virtual void CancelChanges(std::int32_t SessionID);
+  // Bracket one operation that adds or releases several pages (TQDBPageBatch): a store
+  // shared between processes may keep what guards its free space for all of them
+  // (base: nothing to keep).
+  virtual void BeginPageBatch() {}
+  virtual void EndPageBatch() noexcept {}
 
   virtual std::int32_t GetPageCount() { return FPageCount; }
   virtual void LoadFromStream(TQDBStream&) {}

@@ -1,6 +1,7 @@
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "engine/foundation/memory/QDBException.h"
@@ -8,6 +9,7 @@
 #include "engine/storage/file/QDBDiskPageHeader.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "engine/storage/cache/QDBPage.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace qdb {
 
@@ -31,10 +33,10 @@ constexpr std::int32_t kUpdateExtentPageTypeError = 30428;
 constexpr std::int32_t kGetUsagePageTypeError = 30430;
 constexpr std::int32_t kLastUsedPageTypeError = 30432;
 
-// The first clear bit of a PFS page's data, as a page offset within the page; -1
-// when every bit is set.
-std::int32_t FirstClearBit(const std::uint8_t* Data, std::int32_t Size) {
-  for (std::int32_t i = 0; i < Size; ++i) {
+// The first clear bit of a PFS page's data from byte From on, as a page offset within
+// the page; -1 when every bit is set.
+std::int32_t FirstClearBit(const std::uint8_t* Data, std::int32_t From, std::int32_t Size) {
+  for (std::int32_t i = From; i < Size; ++i) {
     if (Data[i] == 0xFF) continue;
     for (int bit = 0; bit < 8; ++bit)
       if ((Data[i] & (1u << bit)) == 0) return 8 * i + bit;
@@ -42,10 +44,10 @@ std::int32_t FirstClearBit(const std::uint8_t* Data, std::int32_t Size) {
   return -1;
 }
 
-// The first extent field of an EAM page's data that has room, as an extent offset
-// within the page; -1 when every extent is full.
-std::int32_t FirstExtentWithRoom(const std::uint8_t* Data, std::int32_t Size) {
-  for (std::int32_t i = 0; i < Size; ++i) {
+// The first extent field of an EAM page's data from byte From on that has room, as an
+// extent offset within the page; -1 when every extent is full.
+std::int32_t FirstExtentWithRoom(const std::uint8_t* Data, std::int32_t From, std::int32_t Size) {
+  for (std::int32_t i = From; i < Size; ++i) {
     if (Data[i] == 0xFF) continue;
     for (int field = 0; field < 4; ++field)
       if ((Data[i] >> (2 * field) & kExtentFullBit) == 0) return 4 * i + field;
@@ -74,23 +76,25 @@ void TQDBDatabaseFreeSpaceManager::CheckPageNoForSystemPages(std::int32_t PageNo
 
 bool TQDBDatabaseFreeSpaceManager::HoldsFileAlone() const { return !LPageManager.MultiUser(); }
 
-template <class Work>
-auto TQDBDatabaseFreeSpaceManager::WithMapPages(Work work) {
-  struct TDropMapPages {
-    std::map<std::int32_t, std::unique_ptr<TQDBPage>>& Pages;
-    bool Keep;
-    ~TDropMapPages() {
-      if (!Keep) Pages.clear();
-    }
-  } drop{FMapPages, HoldsFileAlone()};
-  return work();
+bool TQDBDatabaseFreeSpaceManager::OthersMayChangeMaps() const {
+  return !HoldsFileAlone() && !LPageManager.HoldsDBHeaderLock();
 }
 
+// A file held alone has no other writer to keep out. In a shared file the map pages
+// read under the lock are dropped when the owner's last hold of it ends, and at once
+// when the operation fails: a write that failed left them, and the header in memory,
+// unlike the file, so the next operation reads both again.
 template <class Work>
 void TQDBDatabaseFreeSpaceManager::UnderHeaderLock(std::int32_t LockedCode, Work work) {
-  TQDBDBHeaderLock lock(LPageManager, LockedCode);
-  WithMapPages([&] {
-    LoadFromDBHeader();
+  const bool readHeader = OthersMayChangeMaps() || FFailedInSharedFile;
+  FFailedInSharedFile = false;
+  std::optional<TQDBDBHeaderLock> lock;
+  if (!HoldsFileAlone()) {
+    lock.emplace(LPageManager, LockedCode);
+    LPageManager.KeepDBHeaderLockForBatch();
+  }
+  try {
+    LoadFromDBHeader(readHeader);
     try {
       work();
     } catch (...) {
@@ -102,11 +106,17 @@ void TQDBDatabaseFreeSpaceManager::UnderHeaderLock(std::int32_t LockedCode, Work
       throw;
     }
     SaveToDBHeader();
-  });
+  } catch (...) {
+    if (!HoldsFileAlone()) {
+      FFailedInSharedFile = true;
+      DropMapPages();
+    }
+    throw;
+  }
 }
 
-void TQDBDatabaseFreeSpaceManager::LoadFromDBHeader() {
-  LPageManager.RefreshDBHeader();
+void TQDBDatabaseFreeSpaceManager::LoadFromDBHeader(bool ReadFromFile) {
+  if (ReadFromFile) LPageManager.RefreshDBHeader();
   FLastUsedPageNo = LPageManager.FDBHeader.LastUsedPageNo;
   FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
 }
@@ -186,8 +196,10 @@ std::int32_t TQDBDatabaseFreeSpaceManager::FindFreePage() {
 }
 
 std::int32_t TQDBDatabaseFreeSpaceManager::FindFreePageInEAM(std::int32_t EAMIndex) {
-  const TQDBPage& eam = ReadPage(FLayout.EAMPageNo(EAMIndex), ptEAM, kFindPageTypeError);
-  const std::int32_t field = FirstExtentWithRoom(eam.PageData(), eam.PageDataSize());
+  TMapPage& eam = ReadPage(FLayout.EAMPageNo(EAMIndex), ptEAM, kFindPageTypeError);
+  const TQDBPage& eamPage = *eam.Page;
+  const std::int32_t field = FirstExtentWithRoom(eamPage.PageData(), eam.FullBytesBelow, eamPage.PageDataSize());
+  eam.FullBytesBelow = field == -1 ? eamPage.PageDataSize() : field / 4;
   if (field == -1) return -1;
   const std::int64_t extent = EAMIndex * FLayout.EAMExtentsAddressed() + field;
   const std::int64_t extentSize = FLayout.PageCountInExtent();
@@ -199,8 +211,10 @@ std::int32_t TQDBDatabaseFreeSpaceManager::FindFreePageInEAM(std::int32_t EAMInd
   // it covers is as good a choice.
   std::int64_t candidate = -1;
   for (std::int32_t i = first; i <= last; ++i) {
-    const TQDBPage& pfs = ReadPage(FLayout.PFSPageNo(i), ptPFS, kFindPageTypeError);
-    const std::int32_t bit = FirstClearBit(pfs.PageData(), pfs.PageDataSize());
+    TMapPage& pfs = ReadPage(FLayout.PFSPageNo(i), ptPFS, kFindPageTypeError);
+    const TQDBPage& pfsPage = *pfs.Page;
+    const std::int32_t bit = FirstClearBit(pfsPage.PageData(), pfs.FullBytesBelow, pfsPage.PageDataSize());
+    pfs.FullBytesBelow = bit == -1 ? pfsPage.PageDataSize() : bit / 8;
     if (bit != -1) candidate = std::int64_t(FLayout.PFSPageNo(i)) + bit;
   }
   return candidate >= 0 && candidate < FTotalPageCount ? std::int32_t(candidate) : -1;
@@ -240,7 +254,7 @@ std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
   FLastUsedPageNo = candidate;
   try {
     FormatNewMapPages(oldLastPFS, oldLastEAM);
-    LPageManager.SyncFile();
+    LPageManager.SyncGrowth();
   } catch (...) {
     // A header that counted the new pages would cover map pages that are missing or do
     // not yet mark themselves used, and a later search would fail on them or hand one
@@ -259,14 +273,14 @@ std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
 void TQDBDatabaseFreeSpaceManager::FormatNewMapPages(std::int32_t OldLastPFSIndex, std::int32_t OldLastEAMIndex) {
   std::vector<std::int32_t> newPFSPages;
   for (std::int32_t i = OldLastPFSIndex + 1; i <= LastPFSIndex(); ++i) {
-    TQDBPage& pfs = CreatePage(FLayout.PFSPageNo(i), ptPFS);
+    TQDBPage& pfs = *CreatePage(FLayout.PFSPageNo(i), ptPFS).Page;
     pfs.PageData()[0] = 1;  // its own bit
     WritePageNow(pfs);
     newPFSPages.push_back(pfs.PageNo());
   }
   std::vector<std::int32_t> newEAMPages;
   for (std::int32_t k = OldLastEAMIndex + 1; k <= LastEAMIndex(); ++k) {
-    TQDBPage& eam = CreatePage(FLayout.EAMPageNo(k), ptEAM);
+    TQDBPage& eam = *CreatePage(FLayout.EAMPageNo(k), ptEAM).Page;
     eam.PageData()[0] = kExtentHasFreePage;  // the group's first extent
     WritePageNow(eam);
     newEAMPages.push_back(eam.PageNo());
@@ -287,18 +301,20 @@ void TQDBDatabaseFreeSpaceManager::CheckAddressable(std::int32_t PageNo, std::in
 
 void TQDBDatabaseFreeSpaceManager::SetPageUsageInPFS(std::int32_t PageNo, bool Used) {
   CheckAddressable(PageNo, 30430);
-  TQDBPage& pfs = ReadPage(FLayout.PFSPageNo(FLayout.PFSIndexOf(PageNo)), ptPFS, kSetUsagePageTypeError);
-  std::uint8_t& byte = pfs.PageData()[FLayout.PFSByteOf(PageNo)];
+  TMapPage& pfs = ReadPage(FLayout.PFSPageNo(FLayout.PFSIndexOf(PageNo)), ptPFS, kSetUsagePageTypeError);
+  const std::int32_t byteIndex = FLayout.PFSByteOf(PageNo);
+  std::uint8_t& byte = pfs.Page->PageData()[byteIndex];
   const std::uint8_t mask = FLayout.PFSMaskOf(PageNo);
   if (Used && (byte & mask) != 0) throw EQDBException(30425, "Page: %d already used", {PageNo});
   if (!Used && (byte & mask) == 0) throw EQDBException(30427, "Page: %d already free", {PageNo});
   byte = std::uint8_t(byte ^ mask);
-  WritePage(pfs);
+  if (!Used) pfs.FullBytesBelow = std::min(pfs.FullBytesBelow, byteIndex);
+  WritePage(*pfs.Page);
 }
 
 void TQDBDatabaseFreeSpaceManager::UpdateExtentUsageInEAM(std::int32_t PageNo) {
   CheckAddressable(PageNo, 30431);
-  TQDBPage& eam = ReadPage(FLayout.EAMPageNo(FLayout.EAMIndexOf(PageNo)), ptEAM, kUpdateExtentPageTypeError);
+  TMapPage& eam = ReadPage(FLayout.EAMPageNo(FLayout.EAMIndexOf(PageNo)), ptEAM, kUpdateExtentPageTypeError);
   const std::int64_t extent = FLayout.ExtentOf(PageNo);
   const std::int64_t firstPage = extent * FLayout.PageCountInExtent();
   bool usedSeen = false;
@@ -311,17 +327,26 @@ void TQDBDatabaseFreeSpaceManager::UpdateExtentUsageInEAM(std::int32_t PageNo) {
       freeSeen = true;
   }
   const std::uint8_t value = freeSeen ? kExtentHasFreePage : usedSeen ? kExtentFull : kExtentNeverWritten;
-  if (value != kExtentFull) FFullEAMsBelow = std::min(FFullEAMsBelow, FLayout.EAMIndexOf(PageNo));
-  std::uint8_t& byte = eam.PageData()[FLayout.EAMByteOf(extent)];
+  const std::int32_t byteIndex = FLayout.EAMByteOf(extent);
+  if (value != kExtentFull) {
+    FFullEAMsBelow = std::min(FFullEAMsBelow, FLayout.EAMIndexOf(PageNo));
+    eam.FullBytesBelow = std::min(eam.FullBytesBelow, byteIndex);
+  }
+  std::uint8_t& byte = eam.Page->PageData()[byteIndex];
   const int shift = FLayout.EAMShiftOf(extent);
   const auto updated = std::uint8_t((byte & ~(3u << shift)) | unsigned(value) << shift);
   if (updated == byte) return;
   byte = updated;
-  WritePage(eam);
+  WritePage(*eam.Page);
 }
 
+// Outside the header lock of a shared file, the map page read is not kept.
 bool TQDBDatabaseFreeSpaceManager::GetPageUsageFromPFS(std::int32_t PageNo) {
-  return WithMapPages([&] { return PageUsage(PageNo); });
+  const bool drop = OthersMayChangeMaps();
+  const plat::TScopeExit dropRead([&] {
+    if (drop) DropMapPages();
+  });
+  return PageUsage(PageNo);
 }
 
 // A page whose PFS page lies beyond the last used page counts as free: its PFS page
@@ -329,14 +354,14 @@ bool TQDBDatabaseFreeSpaceManager::GetPageUsageFromPFS(std::int32_t PageNo) {
 bool TQDBDatabaseFreeSpaceManager::PageUsage(std::int32_t PageNo) {
   const std::int32_t pfsPageNo = FLayout.PFSPageNo(FLayout.PFSIndexOf(PageNo));
   if (FLastUsedPageNo < pfsPageNo) return false;
-  const TQDBPage& pfs = ReadPage(pfsPageNo, ptPFS, kGetUsagePageTypeError);
+  const TQDBPage& pfs = *ReadPage(pfsPageNo, ptPFS, kGetUsagePageTypeError).Page;
   return (pfs.PageData()[FLayout.PFSByteOf(PageNo)] & FLayout.PFSMaskOf(PageNo)) != 0;
 }
 
 std::int32_t TQDBDatabaseFreeSpaceManager::FindLastUsedPage() {
   if (FLastUsedPageNo == -1) return -1;
   for (std::int32_t i = LastPFSIndex(); i >= 0; --i) {
-    const TQDBPage& pfs = ReadPage(FLayout.PFSPageNo(i), ptPFS, kLastUsedPageTypeError);
+    const TQDBPage& pfs = *ReadPage(FLayout.PFSPageNo(i), ptPFS, kLastUsedPageTypeError).Page;
     const std::uint8_t* data = pfs.PageData();
     for (std::int32_t j = pfs.PageDataSize() - 1; j >= 0; --j) {
       if (data[j] == 0) continue;
@@ -361,6 +386,9 @@ void TQDBDatabaseFreeSpaceManager::TruncateFreeTail() {
   // past the new end, and a crash before the next header write would leave a file that
   // no longer opens.
   LPageManager.FDBHeader.LastUsedPageNo = FLastUsedPageNo;
+  // In a file held alone the cut is the one header write outside a commit: the lock
+  // keeps a reader beside this process from reading it half written.
+  const TQDBDBHeaderLock lock(LPageManager, 20232);
   LPageManager.TruncateFile(cut);
   FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
 }
@@ -370,37 +398,52 @@ void TQDBDatabaseFreeSpaceManager::ForgetMapPagesFrom(std::int32_t PageNo) {
   FMapPages.erase(FMapPages.lower_bound(PageNo), FMapPages.end());
 }
 
+void TQDBDatabaseFreeSpaceManager::DropMapPages() { FMapPages.clear(); }
+
+void TQDBDatabaseFreeSpaceManager::Restart() {
+  FMapPages.clear();
+  FLastUsedPageNo = LPageManager.FDBHeader.LastUsedPageNo;
+  FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
+  FFullEAMsBelow = 0;
+  FFullEAMsState = 0;
+  FFailedInSharedFile = false;
+  FUnfinishedReleases.clear();
+}
+
 void TQDBDatabaseFreeSpaceManager::WriteChangedMapPages() {
-  for (const auto& [pageNo, page] : FMapPages)
-    if (page->IsDirty()) WritePageNow(*page);
+  for (const auto& [pageNo, map] : FMapPages)
+    if (map.Page->IsDirty()) WritePageNow(*map.Page);
 }
 
-TQDBPage* TQDBDatabaseFreeSpaceManager::FindMapPage(std::int32_t PageNo) const {
+TQDBDatabaseFreeSpaceManager::TMapPage* TQDBDatabaseFreeSpaceManager::FindMapPage(std::int32_t PageNo) {
   const auto found = FMapPages.find(PageNo);
-  return found == FMapPages.end() ? nullptr : found->second.get();
+  return found == FMapPages.end() ? nullptr : &found->second;
 }
 
-TQDBPage& TQDBDatabaseFreeSpaceManager::CreatePage(std::int32_t PageNo, std::uint16_t PageType) {
+TQDBDatabaseFreeSpaceManager::TMapPage& TQDBDatabaseFreeSpaceManager::CreatePage(std::int32_t PageNo,
+                                                                                 std::uint16_t PageType) {
   auto page = std::make_unique<TQDBPage>(&LPageManager);
   page->SetPageNo(PageNo);
   page->SetSessionID(-2);
   page->AllocPageBuffer();
   SetPageType(page->PageHeader(), PageType);
-  return *(FMapPages[PageNo] = std::move(page));
+  return FMapPages[PageNo] = TMapPage{std::move(page)};
 }
 
-TQDBPage& TQDBDatabaseFreeSpaceManager::ReadPage(std::int32_t PageNo, std::uint16_t PageType, std::int32_t ErrorCode) {
-  TQDBPage* page = FindMapPage(PageNo);
-  if (page == nullptr) {
+TQDBDatabaseFreeSpaceManager::TMapPage& TQDBDatabaseFreeSpaceManager::ReadPage(std::int32_t PageNo,
+                                                                               std::uint16_t PageType,
+                                                                               std::int32_t ErrorCode) {
+  TMapPage* map = FindMapPage(PageNo);
+  if (map == nullptr) {
     auto read = std::make_unique<TQDBPage>(&LPageManager);
     read->SetPageNo(PageNo);
     read->SetSessionID(-2);
     if (!LPageManager.InternalReadPage(*read))
       throw EQDBException(20299, "Error reading database file page. Page No: %d, type %d", {PageNo, int(PageType)});
-    page = (FMapPages[PageNo] = std::move(read)).get();
+    map = &(FMapPages[PageNo] = TMapPage{std::move(read)});
   }
-  CheckPageType(GetPageType(page->PageHeader()), PageType, ErrorCode);
-  return *page;
+  CheckPageType(GetPageType(map->Page->PageHeader()), PageType, ErrorCode);
+  return *map;
 }
 
 void TQDBDatabaseFreeSpaceManager::WritePage(TQDBPage& Page) {

@@ -3,12 +3,20 @@
 // takes pages back, and grows and shrinks the file. Its maps (see
 // QDBFreeSpaceLayout.h) are pages of the file that it reads and writes directly under
 // the header lock, outside every session. In a file that other processes share, an
-// allocation is on disk and visible to them at once, and every call starts from the
-// header on disk, as another process may have changed it. In a file this process holds
-// alone, the maps stay in memory once read, and a changed map page and the header's
-// counts wait for the next commit, which writes them once between its marks (the
-// owner's CommitBetweenMarks): what is on disk before then is the state of the last
-// commit, so a process that dies in between leaves a consistent file.
+// allocation is on disk and visible to them at once, and a call that takes the lock
+// starts from the header on disk, as another process may have changed it; while an
+// outer scope of this process holds the lock (a commit, or a batch of pages that one
+// operation takes), the header and maps read once stay current and are not read again.
+// In a file this process holds alone, no lock is taken at all: the maps stay in
+// memory once read, and a changed map page and the header's counts wait for the next
+// commit, which writes them once between its marks (the owner's CommitBetweenMarks):
+// what is on disk before then is the state of the last commit, so a process that dies
+// in between leaves a consistent file; a cut of the file writes the header, and takes
+// the lock for it.
+//
+// Each map page remembers how far its leading bytes are known to be full, so that a
+// search starts where the last one ended rather than at the page's first byte; a
+// release below that point moves it back, so the page found is the same.
 //
 // The file grows by a tenth of its pages (at least one extent; 6 pages when empty)
 // and shrinks only by whole such steps, so that it neither grows nor shrinks page by
@@ -66,6 +74,12 @@ public:
   void WriteChangedMapPages();
   // Drops the kept map pages from PageNo on: the file was cut there.
   void ForgetMapPagesFrom(std::int32_t PageNo);
+  // Drops every kept map page: another process may change them from now on.
+  void DropMapPages();
+  // Forgets all it knew of the maps and takes the counts from the owner's header: the
+  // file was put back under it (a journal played back). Safe to call from within one
+  // of its own operations, which goes on from the file as it is now.
+  void Restart();
 
 private:
   // Runs Work under the header lock between loading the counts from the header and
@@ -74,12 +88,12 @@ private:
   void UnderHeaderLock(std::int32_t LockedCode, Work work);
   // No other process can open the file: the maps and the header change only here.
   bool HoldsFileAlone() const;
-  // Keeps the map pages that one operation reads, so that each is read once; they are
-  // dropped when the operation ends, as another process may change them after, unless
-  // this process holds the file alone.
-  template <class Work>
-  auto WithMapPages(Work work);
-  void LoadFromDBHeader();
+  // Whether another process may change the header and maps now: the file is shared
+  // and this process does not hold the header lock.
+  bool OthersMayChangeMaps() const;
+  // The working counts from the owner's header, read again from the file first when
+  // another process may have changed it.
+  void LoadFromDBHeader(bool ReadFromFile);
   void SaveToDBHeader();
   void SaveToDBHeaderOrGiveBack(std::int32_t PageNo, std::int32_t LastUsedBefore);
 
@@ -104,9 +118,14 @@ private:
   // is written at once, or marked to be written by the next commit when this process
   // holds the file alone; new map pages are written at once, before any header counts
   // them.
-  TQDBPage& CreatePage(std::int32_t PageNo, std::uint16_t PageType);
-  TQDBPage& ReadPage(std::int32_t PageNo, std::uint16_t PageType, std::int32_t ErrorCode);
-  TQDBPage* FindMapPage(std::int32_t PageNo) const;
+  struct TMapPage {
+    std::unique_ptr<TQDBPage> Page;
+    // The data bytes below this one hold no free page (PFS) or extent with room (EAM).
+    std::int32_t FullBytesBelow = 0;
+  };
+  TMapPage& CreatePage(std::int32_t PageNo, std::uint16_t PageType);
+  TMapPage& ReadPage(std::int32_t PageNo, std::uint16_t PageType, std::int32_t ErrorCode);
+  TMapPage* FindMapPage(std::int32_t PageNo);
   void WritePage(TQDBPage& Page);
   void WritePageNow(TQDBPage& Page);
 
@@ -117,13 +136,16 @@ private:
   bool FSuppressDBHeaderErrors = false;
   // By page number: a commit of many rows looks its map pages up for every page it
   // takes or gives back.
-  std::map<std::int32_t, std::unique_ptr<TQDBPage>> FMapPages;
+  std::map<std::int32_t, TMapPage> FMapPages;
   // The EAM pages below this index had no extent with room when last searched. Lowered
   // by every release here, and forgotten when another process may have released pages
   // (the header's commit counter moved), it spares a growing file a pass over all its
   // EAM pages for each page it adds.
   std::int32_t FFullEAMsBelow = 0;
   std::int32_t FFullEAMsState = 0;  // the header's commit counter the hint was made at
+  // An operation failed in a shared file: the next one reads the header again, also
+  // under a lock held since.
+  bool FFailedInSharedFile = false;
   // Pages whose release failed after their PFS bit was cleared on disk.
   std::vector<std::int32_t> FUnfinishedReleases;
 };

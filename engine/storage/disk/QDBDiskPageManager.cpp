@@ -253,6 +253,8 @@ void TQDBDiskPageManager::CloseDatabase() {
     TQDBRollbackJournal::Remove(FDatabaseFile.FileName());
   FDatabaseFreeSpaceManager.reset();
   FLockDBHeaderCount = 0;
+  FPageBatchHoldsLock = false;
+  FGrowthUnsynced = false;
   FreeAllPages();
   FTablePagesCacheManager = TQDBDiskTablePagesCacheManager();
   if (!FDatabaseFile.IsOpened()) return;
@@ -294,7 +296,36 @@ void TQDBDiskPageManager::RefreshDBHeader() {
   ReadDBHeader();
   if (FDBHeader.WriteChangesState == kWriteChangesInProgress && !FCommitting) PlayBackUnfinishedCommit();
 }
-void TQDBDiskPageManager::WriteDBHeader() { WriteRecord<kDBHeaderSize>(FDBHeader, FOffsetToDBHeader, 10460, 10462); }
+void TQDBDiskPageManager::WriteDBHeader() {
+  if (FGrowthUnsynced) {
+    SyncFile();
+    FGrowthUnsynced = false;
+  }
+  WriteRecord<kDBHeaderSize>(FDBHeader, FOffsetToDBHeader, 10460, 10462);
+}
+
+void TQDBDiskPageManager::SyncGrowth() {
+  if (MultiUser())
+    SyncFile();
+  else
+    FGrowthUnsynced = true;
+}
+
+void TQDBDiskPageManager::KeepDBHeaderLockForBatch() {
+  if (FPageBatchDepth == 0 || FPageBatchHoldsLock || FLockDBHeaderCount == 0) return;
+  ++FLockDBHeaderCount;
+  FPageBatchHoldsLock = true;
+}
+
+void TQDBDiskPageManager::EndPageBatch() noexcept {
+  if (FPageBatchDepth == 0 || --FPageBatchDepth > 0 || !FPageBatchHoldsLock) return;
+  FPageBatchHoldsLock = false;
+  try {
+    (void)UnlockDBHeader();
+  } catch (...) {
+    // The file was closed under the lock; closing released it.
+  }
+}
 
 void TQDBDiskPageManager::ReadCryptoHeader() {
   ReadRecord<kCryptoHeaderSize>(FCryptoHeader, FOffsetToCryptoHeader, 30436, 30439);
@@ -602,8 +633,10 @@ void TQDBDiskPageManager::JournalKnownOriginals(const TQDBSessionPageInfo& Sessi
   FJournal.Keep(FOffsetToDBHeader, kDBHeaderSize);
   for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i)
     FJournal.Keep(GetPageOffset(Session.DirtyPages.Items(i)->PageNo()), PageSize());
+  // Of a page the commit gives back, only the state word is written (the removed mark);
+  // a write of more of it would have its original kept when it comes.
   for (std::int32_t i = 0; i < Session.RemovedPageNumbers.ItemCount(); ++i) {
-    FJournal.Keep(GetPageOffset(Session.RemovedPageNumbers[i]), PageSize());
+    FJournal.Keep(GetPageOffset(Session.RemovedPageNumbers[i]) + kPageStateOffset, sizeof(std::int32_t));
     JournalMapPagesOf(Session.RemovedPageNumbers[i]);
   }
   for (std::int32_t i = 0; i < Session.AddedPageNumbers.ItemCount(); ++i)
@@ -666,11 +699,11 @@ bool TQDBDiskPageManager::CanPlayBackHere(std::int32_t SessionID) const {
   return !AnySharedPageInUse();
 }
 
+// The free-space manager is restarted, not replaced: a play-back met while it reads
+// the header runs inside one of its operations.
 void TQDBDiskPageManager::ReloadAfterPlayBack() {
   ReadDBHeader();
-  const bool suppress = FDatabaseFreeSpaceManager && FDatabaseFreeSpaceManager->SuppressDBHeaderErrors();
-  FDatabaseFreeSpaceManager = std::make_unique<TQDBDatabaseFreeSpaceManager>(*this);
-  FDatabaseFreeSpaceManager->SetSuppressDBHeaderErrors(suppress);
+  if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->Restart();
   DropUnusedSharedPages();
 }
 
@@ -694,11 +727,7 @@ void TQDBDiskPageManager::PlayBackUnfinishedCommit() {
                         {fileName});
   TQDBRollbackJournal::PlayBack(FDatabaseFile, journal);
   TQDBRollbackJournal::Remove(fileName);
-  if (FDatabaseFreeSpaceManager) {
-    ReloadAfterPlayBack();
-  } else {
-    ReadDBHeader();
-  }
+  ReloadAfterPlayBack();
 }
 
 void TQDBDiskPageManager::RetryUndoOfFailedCommit(std::int32_t SessionID) {
@@ -783,6 +812,7 @@ bool TQDBDiskPageManager::LockDBHeader() {
 bool TQDBDiskPageManager::UnlockDBHeader() {
   if (FLockDBHeaderCount == 0) return false;
   if (--FLockDBHeaderCount > 0) return true;
+  if (MultiUser() && FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->DropMapPages();
   return FDatabaseFile.UnlockByte(FOffsetToLockedBytes + kDBHeaderByteOffset, 1);
 }
 

@@ -121,8 +121,10 @@ public:
   bool LockTables();
   bool UnlockTables();
   // Nests within this object: only the first lock and the last unlock reach the file.
+  // In a shared file the last unlock drops the map pages read under the lock.
   bool LockDBHeader();
   bool UnlockDBHeader();
+  bool HoldsDBHeaderLock() const { return FLockDBHeaderCount > 0; }
   bool LockLastObjectID();
   bool UnlockLastObjectID();
   bool LockPageByte(std::int32_t PageNo, std::uint16_t Offset);
@@ -150,6 +152,11 @@ public:
     FCommitCompletion = std::move(Completion);
   }
   void CancelChanges(std::int32_t SessionID) override;
+  // In a shared file, the header lock that the batch's first page allocation or
+  // release takes is held until the batch ends, so that its other pages cost no lock
+  // and no read of the header and maps.
+  void BeginPageBatch() override { ++FPageBatchDepth; }
+  void EndPageBatch() noexcept override;
   // In a file shared between processes: when the header on disk carries mark 1 and no
   // commit holds the header lock, the commit was cut off with its process, and its
   // journal is played back here (30615 when this process may not write the file).
@@ -191,6 +198,14 @@ private:
   template <std::int64_t Size, class Record>
   void WriteRecord(const Record& From, std::int64_t Offset, std::int32_t ClosedCode, std::int32_t TransferCode);
   void ReadDBHeader();
+  // Called by the free-space manager with the header lock just taken: inside a page
+  // batch, one more hold keeps it until the batch ends.
+  void KeepDBHeaderLockForBatch();
+  // The file grew and its new map pages are written: they reach the disk before any
+  // header counts them. In a shared file the header is written at once, so they are
+  // synced now; in a file held alone the next header write syncs them first, so that
+  // a transaction that grows the file many times syncs once.
+  void SyncGrowth();
   // Reads the header unless this process holds the file alone: then no other process
   // writes it, and the copy in memory is the newest.
   void RefreshDBHeader();
@@ -254,6 +269,10 @@ private:
   TQDBPassword FPassword;
   TQDBLockedBytes FLockedBytes;
   std::int32_t FLockDBHeaderCount = 0;
+  std::int32_t FPageBatchDepth = 0;
+  bool FPageBatchHoldsLock = false;
+  // The file grew since its last sync: the next header write syncs first.
+  bool FGrowthUnsynced = false;
   bool FExclusive = false;
   // Read-only because another process has the file open, not because of the file.
   bool FSharedReader = false;

@@ -219,7 +219,8 @@ void TQDBDiskBlobManager::CopyBlobFromStreamToRecordBuffer(std::uint8_t* RecordB
   plat::TStream& holding = Stream.CompressedStream();
   const std::int64_t size = holding.Size();
   if (size > 0) {
-    TQDBMemoryBlock data(size);
+    // The read fills every byte, or raises and the block goes unused.
+    TQDBMemoryBlock data = TQDBMemoryBlock::ForOverwrite(size);
     holding.SetPosition(0);
     ReadStreamExact(data.Data(), std::int32_t(size), holding, 20162);
     cache.BlobData = std::move(data);

@@ -6,6 +6,7 @@
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageBatch.h"
 #include "engine/storage/cache/QDBPageGuard.h"
 #include "engine/storage/cache/QDBPageManager.h"
 #include "engine/storage/diskrecords/QDBDiskBLOBCache.h"
@@ -36,6 +37,7 @@ std::int64_t DataPageCount(std::int64_t StoredSize, std::int32_t DataSize) {
 std::int32_t TQDBLargeBlob::DataSize() const { return LPageManager.PageDataSize(); }
 
 std::int32_t TQDBLargeBlob::Write(const TQDBDiskBLOBCache& BlobCache) {
+  const TQDBPageBatch batch(LPageManager);
   const std::int32_t dataSize = DataSize();
   const std::uint8_t* from = BlobCache.BlobData.Data();
   std::vector<std::int32_t> dataPages;

@@ -135,6 +135,29 @@ TEST_F(DiskCommitTest, OneChangedPageCostsItsOriginalItsWriteTwoMarksAndFourSync
   EXPECT_EQ(header.WriteChangesState, kWriteChangesDone);
 }
 
+// A page given back is written only in its state word (the removed mark): the journal
+// keeps the original of those four bytes, not of the page.
+TEST_F(DiskCommitTest, APageGivenBackIsJournaledByItsStateWordAlone) {
+  const std::vector<std::int32_t> released{pages[2], pages[5], pages[6]};
+  for (std::int32_t pageNo : released) manager.RemovePage(0, pageNo);
+  CallLog log;
+  manager.ApplyChanges(0);
+  const auto logged = [&](const std::string& Call) {
+    return std::count(log.Log.begin(), log.Log.end(), Call);
+  };
+  for (std::int32_t pageNo : released) {
+    SCOPED_TRACE(pageNo);
+    EXPECT_EQ(logged("read@" + std::to_string(PageOffset(pageNo) + kPageStateOffset)), 1);
+    EXPECT_EQ(logged("read@" + std::to_string(PageOffset(pageNo))), 0);
+    EXPECT_EQ(logged(At(PageOffset(pageNo) + kPageStateOffset)), 1);
+    EXPECT_EQ(logged(At(PageOffset(pageNo))), 0);
+  }
+  manager.CloseDatabase();
+  TQDBDiskPageManager reopened;
+  ASSERT_FALSE(OpenDisk(reopened, path));
+  for (std::int32_t pageNo : released) EXPECT_FALSE(reopened.FreeSpaceManager()->GetPageUsageFromPFS(pageNo));
+}
+
 // In a file this process holds alone, pages taken and given back leave the maps and the
 // header on disk as the last commit left them; the commit writes the header only as its
 // marks and each changed map page once. A growth writes its new map pages at once,
@@ -402,6 +425,24 @@ TEST_F(DiskCommitTest, AProcessKilledInTheMiddleOfItsCommitIsUndoneByTheNextToMe
     EXPECT_EQ(StoredFills(), "dddddddddd");
     EXPECT_FALSE(ReopensNeedingRepair());
   }
+}
+
+// The running process meets the dead commit when it next takes a page: the free-space
+// manager that reads the header plays the journal back and goes on from the file as
+// the play-back left it.
+TEST_F(DiskCommitTest, AProcessKilledInTheMiddleOfItsCommitIsUndoneByTheNextPageTaken) {
+  manager.CloseDatabase();
+  OpenDisk(manager, path, "", true);
+  ChildProcess dying = ChildProcess::Start("CommitPages", {path, "b", "3"});
+  ASSERT_EQ(dying.ReadLine(), "paused");
+  dying.Kill(SIGKILL);
+  EXPECT_EQ(dying.Wait(), 128 + SIGKILL);
+  ASSERT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesInProgress);
+
+  const std::vector<std::int32_t> added = CommitNewPages(manager, 2, 'n');
+  EXPECT_EQ(StoredFills(), "aaaaaaaaaa");
+  EXPECT_EQ(added, (std::vector<std::int32_t>{12, 13}));
+  EXPECT_FALSE(ReopensNeedingRepair());
 }
 
 TEST_F(DiskCommitTest, AProcessKilledAfterItsCommitLeavesTheFileClean) {

@@ -1,6 +1,6 @@
-// Free space of a database file: allocation checked against a model of its own, the
-// growth and shrinking steps, errors on bad releases, and two processes allocating at
-// once.
+// Free space of a database file: allocation checked against a model of its own in a
+// shared file and in one held alone, the byte locks and syncs it costs, the growth and
+// shrinking steps, errors on bad releases, and two processes allocating at once.
 
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 
@@ -9,13 +9,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
+#include "engine/storage/cache/QDBPageBatch.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
+#include "engine/storage/diskrecords/QDBDiskBLOBCache.h"
+#include "engine/storage/diskrecords/QDBLargeBlob.h"
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/QDBAsserts.h"
@@ -145,7 +151,38 @@ protected:
   TQDBDiskPageManager manager;
 };
 
-TEST_F(FreeSpaceManagerTest, AllocationFollowsAnIndependentModel) {
+// How the file is held while pages are taken and given back: shared, each call taking
+// the header lock and reading the header and maps anew; shared, all of them inside one
+// page batch, which reads the maps once and keeps them; alone, where the maps stay in
+// memory until a commit writes them.
+enum class THold { SharedPerCall, SharedInOneBatch, Alone };
+
+class FreeSpaceHoldTest : public FreeSpaceManagerTest, public ::testing::WithParamInterface<THold> {
+protected:
+  void SetUp() override {
+    if (GetParam() != THold::Alone) return FreeSpaceManagerTest::SetUp();
+    manager.CreateAndOpenDatabase(path, {}, kPageSize, kExtent);
+  }
+  // The maps as the file holds them: a file held alone has them written first.
+  void ExpectStoredMapsMatch(const AllocationModel& Model) {
+    if (GetParam() == THold::Alone) FreeSpace().WriteChangedMapPages();
+    ExpectMapsMatch(Model);
+  }
+};
+
+std::string HoldName(const ::testing::TestParamInfo<THold>& Info) {
+  static const char* const names[] = {"SharedPerCall", "SharedInOneBatch", "Alone"};
+  return names[int(Info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, FreeSpaceHoldTest,
+                         ::testing::Values(THold::SharedPerCall, THold::SharedInOneBatch, THold::Alone), HoldName);
+
+// Every search starts where the one before ended in the map pages it keeps; the pages
+// it finds are those of a search from the first byte.
+TEST_P(FreeSpaceHoldTest, AllocationFollowsAnIndependentModel) {
+  std::optional<TQDBPageBatch> batch;
+  if (GetParam() == THold::SharedInOneBatch) batch.emplace(manager);
   AllocationModel model;
   std::vector<std::int32_t> allocated;
   std::mt19937 random(20240611);
@@ -157,7 +194,7 @@ TEST_F(FreeSpaceManagerTest, AllocationFollowsAnIndependentModel) {
     ASSERT_EQ(manager.DBHeader().TotalPageCount, model.Total()) << What << " " << PageNo << " at " << operations;
     ASSERT_EQ(manager.DBHeader().LastUsedPageNo, model.LastUsed()) << What << " " << PageNo;
     ASSERT_EQ(std::filesystem::file_size(path), 380u + std::uint64_t(model.Total()) * kPageSize);
-    if (operations % 2500 == 0) ExpectMapsMatch(model);
+    if (operations % 2500 == 0) ExpectStoredMapsMatch(model);
   };
   const auto allocate = [&] {
     const std::int32_t expected = model.Allocate();
@@ -188,6 +225,7 @@ TEST_F(FreeSpaceManagerTest, AllocationFollowsAnIndependentModel) {
   ASSERT_GT(model.Total(), kEAMPages + 2);
   for (std::int64_t mapPage : {3776, 7552, 11328, 15104})
     EXPECT_EQ(GetPageType(reinterpret_cast<const std::uint8_t*>(StoredPage(path, std::int32_t(mapPage), kPageSize).data())), ptPFS);
+  if (GetParam() == THold::Alone) FreeSpace().WriteChangedMapPages();
   EXPECT_EQ(GetPageType(reinterpret_cast<const std::uint8_t*>(StoredPage(path, 15105, kPageSize).data())), ptEAM);
 
   std::sort(allocated.begin(), allocated.end());
@@ -200,8 +238,120 @@ TEST_F(FreeSpaceManagerTest, AllocationFollowsAnIndependentModel) {
     if (HasFatalFailure()) return;
   }
   ASSERT_GT(model.Total(), kEAMPages + 2);
-  ExpectMapsMatch(model);
+  ExpectStoredMapsMatch(model);
   EXPECT_GT(fromEarlierGroup, 0);  // the last group proved full before an earlier one was used
+}
+
+// The byte locks that taking and giving back pages cost, and whether another opener
+// of the file can take its header lock meanwhile: each call takes it in a shared file,
+// a batch once for all its pages (a large BLOB value and a cancel make their own), a
+// file held alone only for the cut of its free tail, the one header write outside a
+// commit.
+TEST_P(FreeSpaceHoldTest, TakingPagesLocksTheHeaderOncePerBatchAndNeverInAFileHeldAloneButToCutIt) {
+  TQDBDiskPageManager other;
+  if (GetParam() != THold::Alone) OpenDisk(other, path, "", true);
+  const auto takePages = [&] {
+    for (int i = 0; i < 40; ++i) FreeSpace().GetPage();
+  };
+  const auto writeLargeValue = [&] {
+    TQDBDiskBLOBCache value;
+    value.SetData(std::string(30 * kDataSize, 'v').data(), 30 * kDataSize);
+    value.UncompressedSize = value.StoredSize;
+    TQDBLargeBlob(manager, 0).Write(value);
+  };
+  const auto cancelValueCuttingTheTail = [&] {
+    const std::int32_t totalBefore = manager.DBHeader().TotalPageCount;
+    manager.CancelChanges(0);
+    EXPECT_LT(manager.DBHeader().TotalPageCount, totalBefore);
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Work;
+    int LockCalls[3];  // shared per call, shared in one batch, alone
+  };
+  const TCase cases[] = {{"40 pages", takePages, {80, 1, 0}},
+                         {"a large value", writeLargeValue, {2, 1, 0}},
+                         {"its cancel", cancelValueCuttingTheTail, {2, 1, 2}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::optional<TQDBPageBatch> batch;
+    if (GetParam() == THold::SharedInOneBatch) batch.emplace(manager);
+    {
+      FileFaults calls;
+      c.Work();
+      EXPECT_EQ(calls.Calls(FileFaults::Call::FcntlLock), c.LockCalls[int(GetParam())]);
+    }
+    if (GetParam() == THold::Alone) continue;
+    if (batch) {
+      EXPECT_QDB_ERROR(other.GetPageCount(), 20236, "Database is locked - Native error: 20236");
+      batch.reset();
+    }
+    EXPECT_EQ(other.GetPageCount(), manager.DBHeader().TotalPageCount);
+  }
+}
+
+// Fails every write at one file offset after the first WritesLetThrough.
+class FailWritesAt : public FileFaults {
+public:
+  FailWritesAt(off_t Offset, int WritesLetThrough) : FOffset(Offset), FWritesLetThrough(WritesLetThrough) {}
+  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
+    if (Offset != FOffset || FWritesLetThrough-- > 0) return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
+    errno = EIO;
+    return -1;
+  }
+
+private:
+  off_t FOffset;
+  int FWritesLetThrough;
+};
+
+// A release whose map write failed is on disk as never made; inside a batch, which
+// keeps the maps it read, the retry reads them again rather than trusting the bit the
+// failed release cleared in memory.
+TEST_P(FreeSpaceHoldTest, AReleaseWhoseMapWriteFailedIsRetriedFromTheFile) {
+  if (GetParam() == THold::Alone) GTEST_SKIP() << "a file held alone writes its maps at the commit";
+  std::optional<TQDBPageBatch> batch;
+  if (GetParam() == THold::SharedInOneBatch) batch.emplace(manager);
+  for (int i = 0; i < 10; ++i) FreeSpace().GetPage();  // pages 2 to 11
+  {
+    FailWritesAt failing(kDefaultOffsetToFirstPage, 0);  // the PFS page 0
+    EXPECT_THROW(FreeSpace().FreePage(7), EQDBException);
+  }
+  EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(7));
+  FreeSpace().FreePage(7);
+  EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(7));
+  EXPECT_EQ(FreeSpace().GetPage(), 7);
+}
+
+// A shared file syncs each growth before its header counts it; a file held alone syncs
+// its growth once, before the commit's mark 1 counts the new pages, however many times
+// the transaction grew it.
+TEST_P(FreeSpaceHoldTest, GrowthIsSyncedBeforeTheHeaderCountsItAndInAFileHeldAloneOncePerCommit) {
+  const auto syncsOfCommit = [&](int Pages) {
+    const std::int32_t totalBefore = manager.DBHeader().TotalPageCount;
+    FileFaults calls;
+    {
+      TQDBPageGuard guard(manager);
+      for (int i = 0; i < Pages; ++i) FillPage(*guard.AddPage(0, ptTableRecord), 'g');
+    }
+    const int growthSyncs = calls.Calls(FileFaults::Call::FDataSync);
+    manager.ApplyChanges(0);
+    EXPECT_EQ(StoredHeader(path).TotalPageCount, manager.DBHeader().TotalPageCount);
+    EXPECT_GT(manager.DBHeader().TotalPageCount, totalBefore);
+    return std::pair{growthSyncs, calls.Calls(FileFaults::Call::FDataSync)};
+  };
+  syncsOfCommit(1);  // the journal beside the file is made
+  const auto [fewGrowthSyncs, fewSyncs] = syncsOfCommit(20);
+  const auto [manyGrowthSyncs, manySyncs] = syncsOfCommit(3000);  // grows the file a dozen times
+  if (GetParam() == THold::Alone) {
+    EXPECT_EQ(manyGrowthSyncs, 0);
+    EXPECT_EQ(manySyncs, fewSyncs);
+  } else {
+    EXPECT_GT(manyGrowthSyncs, fewGrowthSyncs);
+  }
+  TQDBDiskPageManager reopened;
+  manager.CloseDatabase();
+  EXPECT_FALSE(OpenDisk(reopened, path));
 }
 
 TEST_F(FreeSpaceManagerTest, FileGrowsAndShrinksByWholeSteps) {
@@ -323,21 +473,6 @@ TEST_F(TinyPagesTest, ShrinkingNeverLeavesAMapPageLast) {
   EXPECT_EQ(FreeSpace().GetPage(), 258);
 }
 
-// Fails every write at one file offset after the first WritesLetThrough.
-class FailWritesAt : public FileFaults {
-public:
-  FailWritesAt(off_t Offset, int WritesLetThrough) : FOffset(Offset), FWritesLetThrough(WritesLetThrough) {}
-  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
-    if (Offset != FOffset || FWritesLetThrough-- > 0) return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
-    errno = EIO;
-    return -1;
-  }
-
-private:
-  off_t FOffset;
-  int FWritesLetThrough;
-};
-
 // The growth past page 257 formats the PFS page 256 and the EAM page 257, then marks
 // 257 used in 256.
 TEST_F(TinyPagesTest, AGrowthWhoseMapsCannotBeCompletedIsForgotten) {
@@ -392,8 +527,9 @@ TEST_F(TinyPagesTest, APageWhoseHeaderWriteFailsIsGivenBack) {
   }
 }
 
-// args: path, fill, pages. Allocates and commits the pages ten at a time once the
-// parent says "go", then prints their numbers.
+// args: path, fill, pages, "batched" or "per page". Allocates and commits the pages ten
+// at a time once the parent says "go", each ten in a page batch when batched, then
+// prints their numbers.
 QDB_CHILD_SCENARIO(AllocatePages) {
   TQDBDiskPageManager manager;
   OpenDisk(manager, args.at(0), "", true);
@@ -401,16 +537,31 @@ QDB_CHILD_SCENARIO(AllocatePages) {
   std::string line;
   std::getline(std::cin, line);
   std::ostringstream pages;
-  for (int i = 0; i < std::stoi(args.at(2)) / 10; ++i)
-    for (std::int32_t pageNo : CommitNewPages(manager, 10, args.at(1)[0])) pages << pageNo << ' ';
+  const bool batched = args.at(3) == "batched";
+  for (int i = 0; i < std::stoi(args.at(2)) / 10; ++i) {
+    std::optional<TQDBPageBatch> batch;
+    if (batched) batch.emplace(manager);
+    {
+      TQDBPageGuard guard(manager);
+      for (int j = 0; j < 10; ++j) {
+        TQDBPage* page = guard.AddPage(0, ptTableRecord);
+        FillPage(*page, args.at(1)[0]);
+        pages << page->PageNo() << ' ';
+      }
+    }
+    batch.reset();  // the lock goes before the commit takes it again
+    manager.ApplyChanges(0);
+  }
   std::cout << pages.str() << std::endl;
   return 0;
 }
 
-TEST_F(FreeSpaceManagerTest, TwoProcessesAllocatingAtOnceGetDisjointPages) {
+TEST_P(FreeSpaceHoldTest, TwoProcessesAllocatingAtOnceGetDisjointPages) {
+  if (GetParam() == THold::Alone) GTEST_SKIP() << "a file held alone has no second process";
   manager.CloseDatabase();
-  ChildProcess first = ChildProcess::Start("AllocatePages", {path, "A", "100"});
-  ChildProcess second = ChildProcess::Start("AllocatePages", {path, "B", "100"});
+  const std::string how = GetParam() == THold::SharedInOneBatch ? "batched" : "per page";
+  ChildProcess first = ChildProcess::Start("AllocatePages", {path, "A", "100", how});
+  ChildProcess second = ChildProcess::Start("AllocatePages", {path, "B", "100", how});
   ASSERT_EQ(first.ReadLine(), "ready");
   ASSERT_EQ(second.ReadLine(), "ready");
   first.WriteLine("go");
