@@ -56,8 +56,10 @@ constexpr std::uint64_t kReadStretchLimitMS = 20;
 // How often the timer looks at the open stretches (real milliseconds); a stretch ends
 // once it is older than the limit less this, so that it never outlives the limit.
 constexpr std::uint64_t kReadStretchPollMS = 2;
-// The reads of one lock each after a stretch that ended by its age.
-constexpr std::uint64_t kReadStretchRestMS = 5;
+// The reads of one lock each after a stretch that ended by its age: a tenth of the
+// time a reader that never pauses spends, so that a writer's attempt at a random time
+// still finds gaps, at a small cost to the reader.
+constexpr std::uint64_t kReadStretchRestMS = 2;
 // An announcement not renewed by a refusal for this long is withdrawn: longer than the
 // longest pause between a writer's attempts (100 ms).
 constexpr std::uint64_t kWriterAnnouncementLingerMS = 200;
