@@ -240,6 +240,9 @@ private:
     plat::TField* parent = view.FieldByName("ParentID");
     plat::TField* name = view.FieldByName("Name");
     for (; !view.Eof(); view.Next()) AddToSum(Step.Sum, id->AsInteger(), parent->AsInteger(), 0, name->AsString());
+    // Done with the result, as the query component is when it closes.
+    view.Close();
+    Processor.ReleaseResult();
   }
   // The mean time the tokenizer and the statement's parse take for Text alone.
   template <class Statement>

@@ -291,7 +291,9 @@ TQDBCursor* TQDBQuery::CreateHandle() {
 
 void TQDBQuery::DestroyHandle() {
   TQDBDataSet::DestroyHandle();
-  if ((DBFlags() & (1u << kProjectionDBFlag)) == 0) SetExternalHandle(nullptr);
+  if ((DBFlags() & (1u << kProjectionDBFlag)) != 0) return;
+  SetExternalHandle(nullptr);
+  if (FStmtHandle) FStmtHandle->ReleaseResult();
 }
 
 void TQDBQuery::InternalRefresh() {

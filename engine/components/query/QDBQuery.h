@@ -8,7 +8,8 @@
 // The query holds its database by flag 1 while prepared by Prepare, by flag 2 while
 // ExecSQL runs and by flag 0 while open; when the last of them goes, the processor
 // goes with it. Opening an unprepared query prepares it for as long as it is open.
-// Every open runs the text again: a close lets go of the processor's cursor.
+// Every open runs the text again: a close lets go of the processor's cursor, and the
+// statement the processor keeps for the next run then holds no table lock or cursor.
 //
 // A master data source supplies the values of the parameters no caller bound, by
 // field name; the query runs again whenever the master moves to another record.

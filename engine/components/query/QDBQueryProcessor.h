@@ -26,6 +26,9 @@ public:
   // owns it until it runs again or ends), or nullptr when that statement yields none.
   virtual TQDBCursor* OpenQuery() = 0;
   virtual void ExecuteQuery() = 0;
+  // The caller is done with the cursor of the last run: what the processor keeps for
+  // the next run holds no table lock and no open cursor from here on.
+  virtual void ReleaseResult() = 0;
   // The result of the last run may not be edited.
   virtual bool ReadOnly() const = 0;
   virtual void SetRequestLive(bool Value) = 0;

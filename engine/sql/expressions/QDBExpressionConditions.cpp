@@ -343,6 +343,8 @@ TParsedNode TQDBExpression::ParseLikePredicate() {
     GetNextToken();
   }
   TQDBExprNodeConst* constant = AsConstant(pattern.get());
+  // The pattern's value chose between a key comparison and LIKE.
+  if (constant != nullptr) constant->DetachParameter();
   if (!hasEscape && constant != nullptr && constant->IsLikePatternEqualToPartialComparePattern()) {
     FMemo.Forget(constant);
     constant->TruncateForPartialCompare();

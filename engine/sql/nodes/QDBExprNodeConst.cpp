@@ -44,6 +44,7 @@ bool TQDBExprNodeConst::IsLikePatternEqualToPartialComparePattern() const {
 }
 
 void TQDBExprNodeConst::TruncateForPartialCompare() {
+  DetachParameter();
   if (Value.IsNull() || !Value.IsStringDataType()) return;
   if (Value.IsWideStringDataType()) {
     const std::u16string text = Value.AsWideString();

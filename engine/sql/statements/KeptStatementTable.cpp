@@ -25,7 +25,40 @@ TQDBTable& TKeptStatementTable::Open(const std::function<TQDBSQLTableObjects()>&
 
 bool TKeptStatementTable::Resume() {
   FSuspended = false;
-  TQDBLocalCursor* cursor = LocalCursorOf(*FObjects.Table);
+  try {
+    return ResumeTable(*FObjects.Table);
+  } catch (...) {
+    FObjects = {};
+    throw;
+  }
+}
+
+void TKeptStatementTable::Release() noexcept {
+  if (!FObjects.Table) return;
+  if (FObjects.Database == nullptr && SuspendTable(*FObjects.Table)) {
+    FSuspended = true;
+    return;
+  }
+  try {
+    FObjects.Table->Close();
+  } catch (...) {
+    // The run's own outcome stands; the component goes all the same.
+  }
+  FObjects = {};
+}
+
+bool TKeptStatementTable::SuspendTable(TQDBTable& Table) noexcept {
+  try {
+    TQDBLocalCursor* cursor = LocalCursorOf(Table);
+    return cursor != nullptr && Table.State() == plat::dsBrowse && cursor->SuspendTable();
+  } catch (...) {
+    // A table that cannot be let go is not kept.
+    return false;
+  }
+}
+
+bool TKeptStatementTable::ResumeTable(TQDBTable& Table) {
+  TQDBLocalCursor* cursor = LocalCursorOf(Table);
   if (cursor == nullptr) return false;
   try {
     return cursor->ResumeTable();
@@ -34,29 +67,8 @@ bool TKeptStatementTable::Resume() {
     // other failure is left to the open of a new component, which reports it as a
     // first run does.
     if (e.NativeError != kTableLockedCode) return false;
-    FObjects = {};
     throw;
   }
-}
-
-void TKeptStatementTable::Release() noexcept {
-  if (!FObjects.Table) return;
-  try {
-    TQDBLocalCursor* cursor = LocalCursorOf(*FObjects.Table);
-    if (FObjects.Database == nullptr && cursor != nullptr && FObjects.Table->State() == plat::dsBrowse &&
-        cursor->SuspendTable()) {
-      FSuspended = true;
-      return;
-    }
-  } catch (...) {
-    // Closed and dropped below, as a table that cannot be kept.
-  }
-  try {
-    FObjects.Table->Close();
-  } catch (...) {
-    // The run's own outcome stands; the component goes all the same.
-  }
-  FObjects = {};
 }
 
 }  // namespace qdb

@@ -26,6 +26,14 @@ public:
   // it is a database file's table at rest; otherwise it is closed and dropped.
   void Release() noexcept;
 
+  // The two steps on any open table component of a kept statement. SuspendTable lets a
+  // database file's table at rest go as a close would; false, leaving it open, for any
+  // other. ResumeTable takes a suspended one up again; false when it is to be opened
+  // anew (its definition changed, or it failed otherwise), and a locked table raises
+  // as an open does, after the same tries.
+  static bool SuspendTable(TQDBTable& Table) noexcept;
+  static bool ResumeTable(TQDBTable& Table);
+
 private:
   // Takes the kept table up again; false when it has to be made anew.
   bool Resume();

@@ -63,6 +63,14 @@ public:
   // for every run.
   virtual bool CanRunAgain() const { return false; }
   virtual void RebindParameters() {}
+  // Before a run again: takes up what the statement kept between runs; false when the
+  // statement has to be parsed anew (its table's definition changed, here or in another
+  // process, or the table is gone). A locked table raises as a first run's open does.
+  virtual bool TakeUpAgain() { return true; }
+  // Once the caller is done with a run's result: lets go of what the statement keeps,
+  // so that it holds no table lock and counts as no open cursor until the next run;
+  // false when it cannot and is to be freed instead.
+  virtual bool LetGoBetweenRuns() noexcept { return true; }
 
   // Rows changed by the last ExecSQL.
   std::int32_t RowsAffected = 0;

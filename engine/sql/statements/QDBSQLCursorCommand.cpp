@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "engine/components/datasets/QDBDataSet.h"
 #include "engine/components/table/QDBTable.h"
@@ -9,8 +10,10 @@
 #include "engine/sql/algebra/SharedLockAttempts.h"
 #include "engine/sql/lexer/QDBLexer.h"
 #include "engine/sql/operators/QDBAO.h"
+#include "engine/sql/statements/KeptStatementTable.h"
 #include "engine/sql/statements/SelectIntoTarget.h"
 #include "engine/storage/tables/QDBCursor.h"
+#include "platform/rtl/Exception.h"
 
 namespace qdb {
 
@@ -47,12 +50,13 @@ TQDBDataSet* TQDBSQLCursorCommand::GetResultDataset() { return FRootAO ? FRootAO
 void TQDBSQLCursorCommand::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool RequestLive, bool& ReadOnly,
                                    TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor) {
   RowsAffected = 0;
-  FRootAO.reset();
+  const bool reuse = std::exchange(FReuseTree, false) && FRootAO;
+  if (!reuse) FRootAO.reset();
   // Declared before the work: on a failure the tree closes its tables first, then the
   // target drops its side table.
   std::unique_ptr<TSelectIntoTarget> target;
   try {
-    FRootAO = BuildAOTree(Query, RequestLive, ParentQueryAO, ParentCursor, false);
+    if (!reuse) FRootAO = BuildAOTree(Query, RequestLive, ParentQueryAO, ParentCursor, false);
     TQDBAO& root = *FRootAO;
     if (!IntoTable.empty()) {
       target = std::make_unique<TSelectIntoTarget>(Query, IntoTable, IntoDatabase, IntoMemory);
@@ -68,6 +72,33 @@ void TQDBSQLCursorCommand::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool Request
     FRootAO.reset();
     throw;
   }
+}
+
+TQDBTable* TQDBSQLCursorCommand::KeptTable() const {
+  return FRootAO && FRootAO->IsAOTable() ? FRootAO->ResultDataset() : nullptr;
+}
+
+bool TQDBSQLCursorCommand::TakeUpKeptTree() {
+  TQDBTable* table = KeptTable();
+  if (table == nullptr) return false;
+  if (FTableSuspended) {
+    FTableSuspended = false;
+    try {
+      if (!TKeptStatementTable::ResumeTable(*table)) return false;
+    } catch (const plat::Exception& e) {
+      // Told as the table operator of a first run tells a failed open.
+      throw EQDBException(10303, "Error on opening table \"%s\" (InMemory = %d) in SQL query: %s",
+                          {table->TableName(), table->InMemory() ? 1 : 0, e.Message()});
+    }
+  }
+  FReuseTree = true;
+  return true;
+}
+
+bool TQDBSQLCursorCommand::LetGoOfKeptTree() noexcept {
+  TQDBTable* table = KeptTable();
+  if (!FTableSuspended && table != nullptr) FTableSuspended = TKeptStatementTable::SuspendTable(*table);
+  return FTableSuspended;
 }
 
 void TQDBSQLCursorCommand::ExecuteTree(bool IsRoot, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor) {

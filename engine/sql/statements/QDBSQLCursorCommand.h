@@ -13,6 +13,8 @@
 
 namespace qdb {
 
+class TQDBTable;
+
 // One ORDER BY item: a column by name (qualified or not) or by its number.
 struct TQDBOrderByItem {
   std::string TableName;
@@ -52,6 +54,14 @@ public:
 
   TQDBAO* RootAO() const { return FRootAO.get(); }
 
+  // A tree whose root is a one-table operator, kept from one run to the next on new
+  // parameter values (its filter reads them as it runs). TakeUpKeptTree takes its table
+  // up again and has the next ExecSQL execute the tree again; false when it is to be
+  // parsed anew (see TQDBSQLCommand::TakeUpAgain). LetGoOfKeptTree lets the table go
+  // between runs as TKeptStatementTable lets its table go; false when it cannot.
+  bool TakeUpKeptTree();
+  bool LetGoOfKeptTree() noexcept;
+
   // SELECT INTO: the target table, its database file (empty: the query's database),
   // and IMMEDIATE (the root writes the target directly). IntoMemory is the base's.
   std::string IntoTable;
@@ -80,7 +90,13 @@ private:
   // Copies the root's result into the INTO target through the table component.
   void CopyResultIntoTarget(TQDBDataSet& Query);
 
+  // The root's table component: its result dataset; nullptr without a one-table root.
+  TQDBTable* KeptTable() const;
+
   std::unique_ptr<TQDBAO> FRootAO;
+  bool FReuseTree = false;
+  // The kept tree's table was let go after the last run.
+  bool FTableSuspended = false;
 };
 
 }  // namespace qdb

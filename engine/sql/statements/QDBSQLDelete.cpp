@@ -2,6 +2,7 @@
 
 #include "engine/components/table/QDBTable.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/statements/QDBStatementUndo.h"
 #include "engine/storage/search/QDBRecordBitmap.h"
 #include "engine/storage/tables/QDBCursor.h"
@@ -13,6 +14,7 @@ void TQDBSQLDelete::Parse() {
   BeginSelect(Token, false);
   CopyTokensToSelect(LLex.GetCurrentTokenNo() + 1, -1);
   ParseSelect();
+  NoteParameterValues({});
 }
 
 void TQDBSQLDelete::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool, bool&, TQDBAO*, TQDBCursor*) {

@@ -144,20 +144,14 @@ void TQDBSQLInsert::FindParameterValues() {
   // function may keep state) is parsed anew for each run.
   for (const TValuesRow& row : FFieldValues) {
     for (const auto& value : row.Values) {
-      auto* constant = dynamic_cast<TQDBExprNodeConst*>(value->Root());
-      if (constant == nullptr) return;
-      if (constant->Parameter) FParameterValues.push_back(constant);
+      if (dynamic_cast<TQDBExprNodeConst*>(value->Root()) == nullptr) return;
+      FParameterValues.Collect(value->Root());
     }
   }
-  FRunsAgain = static_cast<std::int32_t>(FParameterValues.size()) == CountParameterTokens();
+  FRunsAgain = FParameterValues.CoversAll(CountParameterTokens());
 }
 
-void TQDBSQLInsert::RebindParameters() {
-  // A null parameter was parsed into a null of its type, which a value of the same
-  // kind (RebindParams keeps kinds) leaves as it is.
-  for (TQDBExprNodeConst* constant : FParameterValues)
-    if (!constant->Parameter->IsNull()) constant->Value.Assign(*constant->Parameter, true);
-}
+void TQDBSQLInsert::RebindParameters() { FParameterValues.Rebind(); }
 
 void TQDBSQLInsert::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool, bool& ReadOnly, TQDBAO*, TQDBCursor*) {
   RowsAffected = 0;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/sql/statements/KeptParameterValues.h"
 #include "engine/sql/statements/QDBSQLCommand.h"
 
 namespace qdb {
 
 class TKeptStatementTable;
-class TQDBExprNodeConst;
 class TQDBExpression;
 class TQDBSQLSelect;
 class TQDBStatementUndo;
@@ -75,7 +75,7 @@ private:
   std::vector<std::string> FFieldNames;
   std::vector<TValuesRow> FFieldValues;
   std::unique_ptr<TQDBSQLSelect> FInternalSelecter;
-  std::vector<TQDBExprNodeConst*> FParameterValues;
+  TKeptParameterValues FParameterValues;
   bool FRunsAgain = false;
   // The table of a statement that runs again in the query's own database.
   std::unique_ptr<TKeptStatementTable> FKeptTable;

@@ -13,6 +13,7 @@
 #include "engine/sql/statements/QDBSQLTransactionStatements.h"
 #include "engine/sql/statements/QDBSQLUpdate.h"
 #include "engine/storage/tables/QDBCursor.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/text/CodePage.h"
 
 namespace qdb {
@@ -57,9 +58,19 @@ void TQDBSQLProcessor::ClearCommands() {
   FStatement.reset();
 }
 
+void TQDBSQLProcessor::ReleaseResult() {
+  if (FStatementKept && !FStatement->LetGoBetweenRuns()) ClearCommands();
+}
+
 bool TQDBSQLProcessor::RebindKeptStatement() {
-  if (!FStatementKept) return false;
+  if (!FStatementKept || FKeptRequestLive != FRequestLive) return false;
   if (!FLex->RebindParams(&FSQLParams)) return false;
+  try {
+    if (!FStatement->TakeUpAgain()) return false;
+  } catch (...) {
+    ClearCommands();
+    throw;
+  }
   FStatement->RebindParameters();
   return true;
 }
@@ -79,10 +90,16 @@ TQDBCursor* TQDBSQLProcessor::OpenQuery() {
     FLex = std::make_unique<TQDBLexer>(FSqlText, &FSQLParams, false);
     while (ParseNextCommand(*FLex)) RunStatement();
     FStatementKept = FLex->NumCommands() == 1 && FStatement->CanRunAgain();
+    FKeptRequestLive = FRequestLive;
   }
   TQDBCursor* cursor = FStatement ? FStatement->GetResultCursor() : nullptr;
   if (cursor != nullptr) cursor->InternalFirst();
   return cursor;
+}
+
+void TQDBSQLProcessor::ExecuteQuery() {
+  const plat::TScopeExit release([this] { ReleaseResult(); });
+  OpenQuery();
 }
 
 bool TQDBSQLProcessor::ParseNextCommand(TQDBLexer& Lexer) {

@@ -8,8 +8,10 @@
 //
 // A text of one statement whose parameters stand only for values (CanRunAgain) is
 // parsed once: the next run of the same text gives the kept tokens the new values and
-// runs the statement again, as long as each value keeps its type and nullness (else
-// the text is scanned and parsed anew).
+// runs the statement again, as long as each value keeps its type and nullness, the
+// result is asked for as live as before and the statement's table kept its definition
+// (else the text is scanned and parsed anew). Once the caller is done with a result
+// (ReleaseResult), a kept statement lets its table go until the next run.
 
 #include <cstdint>
 #include <memory>
@@ -40,7 +42,10 @@ public:
   // row, or nullptr when that statement yields none. The cursor lives until the next
   // run or the processor's end. 30145 "Blank SQL command" for a text without commands.
   TQDBCursor* OpenQuery() override;
-  void ExecuteQuery() override { OpenQuery(); }
+  // Runs the whole text; no cursor is handed out, so a kept statement lets its table
+  // go at once, whatever the run's end.
+  void ExecuteQuery() override;
+  void ReleaseResult() override;
   void ClearCommands();
   // Moves Lexer to its next command and makes its statement; false when there is none.
   bool ParseNextCommand(TQDBLexer& Lexer);
@@ -80,6 +85,8 @@ private:
   std::unique_ptr<TQDBSQLCommand> FStatement;
   // FStatement is the whole text parsed and may run again on new values.
   bool FStatementKept = false;
+  // The RequestLive FStatement was run with: the tree it built depends on it.
+  bool FKeptRequestLive = false;
 };
 
 // The processor the query component makes; it adds nothing.

@@ -47,8 +47,31 @@ void TQDBSQLRowChange::BeginSelect(const TToken& At, bool WithFrom) {
 void TQDBSQLRowChange::CopyTokensToSelect(std::int32_t First, std::int32_t Last) {
   const std::vector<TToken>& tokens = LLex.Commands().at(static_cast<std::size_t>(LLex.CurrentCommandNo())).Tokens;
   const std::int32_t end = Last < 0 ? static_cast<std::int32_t>(tokens.size()) : Last;
-  for (std::int32_t i = First; i < end; ++i) FSelectLexer.AddToken(tokens.at(static_cast<std::size_t>(i)));
+  for (std::int32_t i = First; i < end; ++i) {
+    const TToken& token = tokens.at(static_cast<std::size_t>(i));
+    FSelectLexer.AddToken(token);
+    if (token.ParamValue != nullptr) {
+      const TSQLCommand& select = FSelectLexer.Commands().back();
+      FCopiedValues[select.Tokens.back().ParamValue] = token.ParamValue;
+    }
+  }
 }
+
+void TQDBSQLRowChange::NoteParameterValues(const std::vector<std::unique_ptr<TQDBExpression>>& Values) {
+  InternalSelecter->NoteParameterValues(FParameterValues);
+  FParameterValues.Redirect(FCopiedValues);
+  for (const auto& value : Values) FParameterValues.Collect(value->Root());
+  FParametersAreValues = FParameterValues.CoversAll(CountParameterTokens());
+}
+
+bool TQDBSQLRowChange::CanRunAgain() const {
+  return FParametersAreValues && InternalSelecter->FromTables.front()->DatabaseName.empty() &&
+         InternalSelecter->RootAO() != nullptr && InternalSelecter->RootAO()->IsAOTable();
+}
+
+bool TQDBSQLRowChange::TakeUpAgain() { return InternalSelecter->TakeUpKeptTree(); }
+
+bool TQDBSQLRowChange::LetGoBetweenRuns() noexcept { return InternalSelecter->LetGoOfKeptTree(); }
 
 void TQDBSQLRowChange::ParseSelect() {
   TToken first;

@@ -11,22 +11,34 @@
 // with up to 1125 attempts 80 ms apart, giving the table-data lock back in each pause.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "engine/sql/lexer/QDBLexer.h"
+#include "engine/sql/statements/KeptParameterValues.h"
 #include "engine/sql/statements/QDBSQLCommand.h"
 #include "engine/sql/statements/QDBSQLTableObjects.h"
 #include "platform/data/DataSetTypes.h"
 
 namespace qdb {
 
+class TQDBExpression;
 class TQDBSQLSelect;
 class TQDBTable;
 
 class TQDBSQLRowChange : public TQDBSQLCommand {
 public:
   ~TQDBSQLRowChange() override;
+
+  // A statement whose parameters are all values, on a table of the query's own
+  // database, keeps its internal query's tree between runs as a kept query does
+  // (TQDBSQLCursorCommand::TakeUpKeptTree); the table it changes through is opened for
+  // each run.
+  bool CanRunAgain() const override;
+  void RebindParameters() override { FParameterValues.Rebind(); }
+  bool TakeUpAgain() override;
+  bool LetGoBetweenRuns() noexcept override;
 
 protected:
   TQDBSQLRowChange(TQDBLexer& Lexer, TQDBDataSet& Query);
@@ -39,6 +51,9 @@ protected:
   void CopyTokensToSelect(std::int32_t First, std::int32_t Last);
   // Parses the internal query and refuses what it leaves or what is no plain table.
   void ParseSelect();
+  // After the whole parse: notes the parameter values of the internal query and of
+  // Values (the statement's own expressions), for a run again.
+  void NoteParameterValues(const std::vector<std::unique_ptr<TQDBExpression>>& Values);
 
   // Runs the internal query for Query; its result table, which reads the target table
   // itself. A root other than the one-table operator is refused.
@@ -71,6 +86,10 @@ protected:
 private:
   TQDBLexer FSelectLexer;
   bool FXIRWTaken = false;
+  // Each parameter value copied into FSelectLexer, with the statement's own token value.
+  std::map<const TQDBVariant*, const TQDBVariant*> FCopiedValues;
+  TKeptParameterValues FParameterValues;
+  bool FParametersAreValues = false;
 };
 
 }  // namespace qdb

@@ -17,6 +17,7 @@ namespace qdb {
 
 class TQDBAOGroupBy;
 class TQDBExpression;
+class TKeptParameterValues;
 class TQDBTableReference;
 
 class TQDBSQLSelect : public TQDBSQLCursorCommand {
@@ -28,6 +29,9 @@ public:
   bool AllConditionsApplied() override;
   // Calls Visit for every plain table of the FROM items, subqueries included.
   void ForEachFromTable(const std::function<void(const TQDBTableReference&)>& Visit) const;
+  // Notes the parameter constants of the select list and the WHERE and HAVING
+  // conditions (a FROM item's own conditions are not looked at).
+  void NoteParameterValues(TKeptParameterValues& Values) const;
 
   bool Distinct = false;
   // TOP n, m: -1 when not given.

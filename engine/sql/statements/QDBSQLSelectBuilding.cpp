@@ -10,6 +10,7 @@
 #include "engine/sql/algebra/QDBAOTableExpr.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/AsciiText.h"
+#include "engine/sql/statements/KeptParameterValues.h"
 #include "engine/sql/statements/QDBSQLSelect.h"
 #include "engine/sql/statements/QDBSQLUnion.h"
 #include "engine/sql/statements/QDBTableReference.h"
@@ -37,6 +38,13 @@ bool TQDBSQLSelect::AllConditionsApplied() {
 
 void TQDBSQLSelect::ForEachFromTable(const std::function<void(const TQDBTableReference&)>& Visit) const {
   for (const auto& table : FromTables) table->ForEachTable(Visit);
+}
+
+void TQDBSQLSelect::NoteParameterValues(TKeptParameterValues& Values) const {
+  for (const std::unique_ptr<TQDBExpression>* condition : {&SearchCondition, &HavingCondition})
+    if (*condition) Values.Collect((*condition)->Root());
+  for (const TQDBSelectListItem& item : SelectList)
+    if (item.ValueExpr) Values.Collect(item.ValueExpr->Root());
 }
 
 bool TQDBSQLSelect::IsGrouped() {

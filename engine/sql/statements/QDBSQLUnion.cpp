@@ -25,6 +25,8 @@ void TQDBSQLUnion::Parse() {
   if (OrderBy.empty() && root.Right && root.Right->SelectCommand) OrderBy = std::move(root.Right->SelectCommand->OrderBy);
   if (root.SelectCommand) {
     const TQDBSQLSelect& select = *root.SelectCommand;
+    select.NoteParameterValues(FParameterValues);
+    FParametersAreValues = FParameterValues.CoversAll(CountParameterTokens());
     IntoTable = select.IntoTable;
     IntoDatabase = select.IntoDatabase;
     IntoMemory = select.IntoMemory;
@@ -144,6 +146,10 @@ bool TQDBSQLUnion::CanExecuteAgain() const {
   const TQDBSQLSelect* select = FRootNode->SelectCommand.get();
   return select != nullptr && !select->Distinct && select->OrderBy.empty() && OrderBy.empty() &&
          IntoTable.empty() && RootAO() != nullptr && RootAO()->IsAOTable();
+}
+
+bool TQDBSQLUnion::CanRunAgain() const {
+  return FParametersAreValues && CanExecuteAgain() && FRootNode->SelectCommand->FromTables.front()->DatabaseName.empty();
 }
 
 void TQDBSQLUnion::ForEachFromTable(const std::function<void(const TQDBTableReference&)>& Visit) const {

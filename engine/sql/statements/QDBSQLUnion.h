@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sql/statements/KeptParameterValues.h"
 #include "engine/sql/statements/QDBSQLCursorCommand.h"
 
 namespace qdb {
@@ -27,6 +28,13 @@ public:
   bool AllConditionsApplied() override;
   // One query block without DISTINCT or ORDER BY, built into a one-table root.
   bool CanExecuteAgain() const override;
+  // A query whose tree can execute again on new parameter values: every parameter is a
+  // value of it, and its table lies in the query's own database. Between runs the
+  // table is let go as a prepared INSERT lets its table go (TKeptStatementTable).
+  bool CanRunAgain() const override;
+  void RebindParameters() override { FParameterValues.Rebind(); }
+  bool TakeUpAgain() override { return TakeUpKeptTree(); }
+  bool LetGoBetweenRuns() noexcept override { return LetGoOfKeptTree(); }
   // Calls Visit for every plain table the query reads, subqueries in FROM included.
   void ForEachFromTable(const std::function<void(const TQDBTableReference&)>& Visit) const;
 
@@ -50,6 +58,9 @@ private:
   void CheckIntoIsNoSource() const;
 
   std::unique_ptr<TQDBQueryExprNode> FRootNode;
+  TKeptParameterValues FParameterValues;
+  // Every parameter of the command is one of FParameterValues.
+  bool FParametersAreValues = false;
 };
 
 }  // namespace qdb

@@ -60,6 +60,8 @@ void TQDBSQLUpdate::Parse() {
   CopyTokensToSelect(tableStart, tableEnd);
   if (GetCurrentToken()) CopyTokensToSelect(LLex.GetCurrentTokenNo(), -1);
   ParseSelect();
+  // The row form's subquery is parsed anew for every run: its values are not noted.
+  NoteParameterValues(FFieldValues);
 }
 
 void TQDBSQLUpdate::ParseColumnReference() {

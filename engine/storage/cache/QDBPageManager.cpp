@@ -27,7 +27,10 @@ constexpr std::int32_t kDefaultPageSize = 4096;
 constexpr std::size_t kMaxSpareFrames = 16;
 
 std::int32_t CacheCapacityFor(std::int32_t PageSize) {
-  const std::int64_t bytes = std::min(plat::PhysicalMemorySize() / 4, kMaxCacheBytes);
+  // Asked of the system once: every TEMP table of a query makes a page manager, and the
+  // machine's memory does not change while the program runs.
+  static const std::int64_t physical = plat::PhysicalMemorySize();
+  const std::int64_t bytes = std::min(physical / 4, kMaxCacheBytes);
   return static_cast<std::int32_t>(std::max<std::int64_t>(bytes / std::max(PageSize, 1), 1));
 }
 

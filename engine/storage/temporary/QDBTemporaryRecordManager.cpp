@@ -83,8 +83,9 @@ void TQDBTemporaryRecordManager::AddToCache(const std::uint8_t* RecordBuffer) {
     std::int64_t grown = FAllocatedRecordCount + FAllocRecordsBy;
     if (!FDisableTempFiles) grown = std::min(grown, FMaxCachedRecordCount);
     // The count changes only once the block is there, so a refused growth leaves the
-    // cache as it was.
-    TQDBMemoryBlock block((grown - FAllocatedRecordCount) * FRecordBufferSize);
+    // cache as it was. A slot is read only once a record was copied into it whole, so
+    // the block is not zeroed first (a TEMP table per query run would pay for it).
+    TQDBMemoryBlock block = TQDBMemoryBlock::ForOverwrite((grown - FAllocatedRecordCount) * FRecordBufferSize);
     FCacheBlocks.push_back(std::move(block));
     FAllocatedRecordCount = grown;
   }

@@ -1,16 +1,19 @@
-// A processor run again on the same text (as a prepared query runs it): an INSERT whose
-// parameters stand only for values is parsed once and takes each run's values; any
-// other use of a parameter, a value of another type or nullness, or a new text parses
-// again. Whatever the table went through between two runs (altered, dropped, created
+// A processor run again on the same text (as a prepared query runs it): an INSERT, or
+// a live one-table query, whose parameters stand only for values is parsed once and
+// takes each run's values; any other use of a parameter, a value of another type or
+// nullness, or a new text parses again (a query also when its table's definition
+// changed). Whatever the table went through between two runs (altered, dropped, created
 // anew, here or in another process), each run sees it as it is then, and leaves no
 // table open or locked.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/components/sessioncomponents/QDBDatabase.h"
@@ -140,6 +143,24 @@ protected:
     EXPECT_NO_THROW(table->Open());
   }
 
+  // Another process opens the table exclusively between two runs of KeptRun; while it
+  // holds the table, KeptRun is refused with the message a first run gets (FirstRun),
+  // after the same tries; once it lets go, the table is the caller's again. The
+  // refusal's message.
+  std::string ExpectExclusiveOpensBetweenRuns(const std::function<void()>& KeptRun,
+                                              const std::function<std::string()>& FirstRun) {
+    ChildProcess child = ChildProcess::Start("OpenTableExclusively", {Path});
+    EXPECT_EQ(child.ReadLine(), "opened");
+    EXPECT_EQ(child.Wait(), 0);
+    ChildProcess holder = ChildProcess::Start("OpenTableExclusively", {Path, "hold"});
+    EXPECT_EQ(holder.ReadLine(), "opened");
+    const std::string refused = MessageOf<plat::Exception>(KeptRun);
+    EXPECT_EQ(refused, FirstRun());
+    holder.WriteLine("release");
+    EXPECT_EQ(holder.Wait(), 0);
+    return refused;
+  }
+
   std::unique_ptr<TQDBLocalSQLProcessor> Processor;
 };
 
@@ -264,19 +285,9 @@ TEST_F(PreparedRuns, AnIdleKeptStatementLeavesTheTableToOthers) {
   EXPECT_EQ(RunWith(kInsert, 1, "one"), 1);
   EXPECT_EQ(RunWith(kInsert, 2, "two"), 0);
   EXPECT_EQ(HeldLocks(), 0u);
-  // Another process opens the table exclusively between two runs.
-  ChildProcess child = ChildProcess::Start("OpenTableExclusively", {Path});
-  EXPECT_EQ(child.ReadLine(), "opened");
-  ASSERT_EQ(child.Wait(), 0);
-  // While it holds the table, a run is refused as a first run is, after the same
-  // tries; once it lets go, the next run goes through.
-  ChildProcess holder = ChildProcess::Start("OpenTableExclusively", {Path, "hold"});
-  EXPECT_EQ(holder.ReadLine(), "opened");
-  const std::string refused = MessageOf<plat::Exception>([&] { RunWith(kInsert, 20, "twenty"); });
+  const std::string refused =
+      ExpectExclusiveOpensBetweenRuns([&] { RunWith(kInsert, 20, "twenty"); }, [&] { return FirstRunMessage(); });
   EXPECT_EQ(refused, "Cannot open table 't'. Table is locked - Native error: 20209");
-  EXPECT_EQ(refused, FirstRunMessage());
-  holder.WriteLine("release");
-  ASSERT_EQ(holder.Wait(), 0);
   EXPECT_EQ(RunWith(kInsert, 21, "twenty-one"), 0);
   EXPECT_EQ(HeldLocks(), 0u);
   Run("DELETE FROM t WHERE a = 21");
@@ -314,6 +325,222 @@ TEST_F(PreparedRuns, ATableOpenedAgainSeesAnotherProcesssIndexAndRows) {
   EXPECT_EQ(SortedRows(), (std::vector<std::string>{"1|one", "2|two", "5|five"}));
 }
 
+// A live key lookup kept by its processor: run again on new values without a parse as
+// long as its table keeps its definition, and letting the table go once its result is
+// released.
+constexpr const char16_t* kLookup = u"SELECT * FROM t WHERE a = :a";
+// The statements a query of one block parses: the query expression and the block.
+constexpr std::int64_t kQueryParses = 2;
+
+class KeptQueries : public PreparedRuns {
+protected:
+  // The table t with rows 1|one, 2|two, 3|null and the kept processor.
+  void CreateFilledTable() {
+    CreateTableAndProcessor();
+    Run("INSERT INTO t (a, b) VALUES (1, 'one'), (2, 'two'), (3, NULL)");
+    Processor->SetRequestLive(true);
+  }
+  // The rows of Text on the kept processor, read and released as the query component
+  // reads and closes them; Parses tells the statements parsed for the run.
+  std::vector<std::string> KeptRows(const char16_t* Text, std::int64_t* Parses = nullptr) {
+    const std::int64_t before = TQDBSQLCommand::ParseCount();
+    Processor->PrepareStatement(Text);
+    std::vector<std::string> rows;
+    if (TQDBCursor* cursor = Processor->OpenQuery()) {
+      cursor->FSettingProjection = true;
+      auto view = NewTable("result");
+      view->SetExternalHandle(cursor);
+      view->Open();
+      rows = ReadRows(*view);
+    }
+    Processor->ReleaseResult();
+    if (Parses != nullptr) *Parses = TQDBSQLCommand::ParseCount() - before;
+    return rows;
+  }
+  std::vector<std::string> LookUp(int A, std::int64_t* Parses = nullptr) {
+    Param(0).SetAsInteger(A);
+    return KeptRows(kLookup, Parses);
+  }
+  // The rows of kLookup for A in a processor of its own.
+  std::vector<std::string> FreshLookUp(int A) { return Rows("SELECT * FROM t WHERE a = " + std::to_string(A)); }
+  // The message kLookup fails with in a processor of its own.
+  std::string FirstLookUpMessage() {
+    return MessageOf<plat::Exception>([&] { Rows("SELECT * FROM t WHERE a = 1"); });
+  }
+};
+
+class KeptQueryTest : public KeptQueries, public ::testing::WithParamInterface<std::string> {
+protected:
+  void SetUp() override {
+    KeptQueries::SetUp();
+    UseQueryAlias(GetParam());
+    CreateFilledTable();
+  }
+  // A database file's table is let go between runs and kept; a MEMORY table cannot be,
+  // and its statement is parsed again (a query and its query block).
+  std::int64_t ParsesOfAnotherRun() const { return GetParam() == "MEMORY" ? kQueryParses : 0; }
+  bool OnFile() const { return GetParam() != "MEMORY"; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, KeptQueryTest, ::testing::Values("MEMORY", "Book"));
+
+TEST_P(KeptQueryTest, RunsAgainOnEachValueAndLeavesTheTableFree) {
+  std::int64_t parses = 0;
+  EXPECT_EQ(LookUp(1, &parses), (std::vector<std::string>{"1|one"}));
+  EXPECT_EQ(parses, kQueryParses);
+  for (int a : {2, 3, 9, 1}) {
+    EXPECT_EQ(LookUp(a, &parses), FreshLookUp(a)) << a;
+    EXPECT_EQ(parses, ParsesOfAnotherRun()) << a;
+    EXPECT_FALSE(Processor->ReadOnly()) << a;
+    if (OnFile()) EXPECT_EQ(HeldLocks(), 0u) << a;
+    ExpectTableFree();
+  }
+  // A result asked for otherwise than live, or a value of another type, is parsed again.
+  Processor->SetRequestLive(false);
+  EXPECT_EQ(LookUp(2, &parses), (std::vector<std::string>{"2|two"}));
+  EXPECT_EQ(parses, kQueryParses);
+  Processor->SetRequestLive(true);
+  Param(0).Clear(bftVarchar);
+  Param(0).SetAsAnsiString("3");
+  EXPECT_EQ(KeptRows(kLookup, &parses), (std::vector<std::string>{"3|null"}));
+  EXPECT_EQ(parses, kQueryParses);
+}
+
+TEST_P(KeptQueryTest, AParameterBetweenNullAndAValueFindsWhatAFreshStatementFinds) {
+  // "= :b" with a null text is parsed as IS NULL; each run gives the rows (and the
+  // columns, in the select list's order) a processor of its own gives for the value.
+  const char16_t* text = u"SELECT b, a FROM t WHERE b = :b";
+  const std::vector<std::pair<bool, std::string>> values = {
+      {false, "two"}, {true, ""}, {false, "one"}, {false, "two"}, {true, ""}, {true, ""}, {false, "one"}};
+  for (const auto& [null, value] : values) {
+    if (null)
+      Param(1).Clear(bftVarchar);
+    else
+      Param(1).SetAsAnsiString(value);
+    TQDBLocalSQLProcessor fresh(*Query);
+    fresh.SQLParams().AddCreated().Name = u"b";
+    fresh.SQLParams().Items(0).Assign(Param(1), true);
+    fresh.PrepareStatement(text);
+    fresh.SetRequestLive(true);
+    std::vector<std::string> expected;
+    if (TQDBCursor* cursor = fresh.OpenQuery()) {
+      cursor->FSettingProjection = true;
+      auto view = NewTable("result");
+      view->SetExternalHandle(cursor);
+      view->Open();
+      expected = ReadRows(*view);
+    }
+    EXPECT_EQ(KeptRows(text), expected) << (null ? "null" : value);
+    EXPECT_EQ(expected.size(), 1u) << (null ? "null" : value);
+  }
+}
+
+TEST_P(KeptQueryTest, EachRunSeesTheTableAsItIsThen) {
+  EXPECT_EQ(LookUp(1), (std::vector<std::string>{"1|one"}));
+  std::int64_t parses = 0;
+  // A column added: the statement is parsed again and shows it.
+  Run("ALTER TABLE t ADD (c INTEGER)");
+  EXPECT_EQ(LookUp(2, &parses), (std::vector<std::string>{"2|two|null"}));
+  EXPECT_EQ(parses, kQueryParses);
+  // Dropped: the run fails as a first run would.
+  Run("DROP TABLE t");
+  EXPECT_EQ(MessageOf<plat::Exception>([&] { LookUp(1); }), FirstLookUpMessage());
+  // Made anew with other columns in another order.
+  Run("CREATE TABLE t (b VARCHAR(20), a LARGEINT)");
+  Run("INSERT INTO t (a, b) VALUES (4, 'four')");
+  EXPECT_EQ(LookUp(4), (std::vector<std::string>{"four|4"}));
+  EXPECT_EQ(LookUp(4, &parses), (std::vector<std::string>{"four|4"}));
+  EXPECT_EQ(parses, ParsesOfAnotherRun());
+  ExpectTableFree();
+}
+
+TEST_F(KeptQueries, SeeAStructureChangedByAnotherProcess) {
+  UseQueryAlias("Book", true);
+  CreateFilledTable();
+  EXPECT_EQ(LookUp(1), (std::vector<std::string>{"1|one"}));
+  const std::vector<std::pair<std::string, std::vector<std::string>>> changes = {
+      {"ALTER TABLE t ADD (c INTEGER)", {"2|two|null"}},
+      {"DROP TABLE t; CREATE TABLE t (c INTEGER, b VARCHAR(30), a LARGEINT); INSERT INTO t (a, b) VALUES (2, 'new')",
+       {"null|new|2"}},
+      {"INSERT INTO t (a, b, c) VALUES (2, 'more', 7)", {"7|more|2", "null|new|2"}},
+  };
+  for (const auto& [change, rows] : changes) {
+    ChildProcess child = ChildProcess::Start("RunStatementOnFile", {Path, change});
+    ASSERT_EQ(child.Wait(), 0) << change;
+    std::vector<std::string> found = LookUp(2);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, rows) << change;
+  }
+  ChildProcess child = ChildProcess::Start("RunStatementOnFile", {Path, "DROP TABLE t"});
+  ASSERT_EQ(child.Wait(), 0);
+  EXPECT_EQ(MessageOf<plat::Exception>([&] { LookUp(2); }), FirstLookUpMessage());
+  Run("CREATE TABLE t (a INTEGER)");
+}
+
+TEST_F(KeptQueries, AnIdleKeptQueryLeavesTheTableToOthers) {
+  UseQueryAlias("Book", true);
+  CreateFilledTable();
+  EXPECT_EQ(LookUp(1), (std::vector<std::string>{"1|one"}));
+  EXPECT_EQ(LookUp(2), (std::vector<std::string>{"2|two"}));
+  EXPECT_EQ(HeldLocks(), 0u);
+  const std::string refused = ExpectExclusiveOpensBetweenRuns([&] { LookUp(1); }, [&] { return FirstLookUpMessage(); });
+  EXPECT_NE(refused, "");
+  EXPECT_EQ(LookUp(1), (std::vector<std::string>{"1|one"}));
+  // This process drops, renames, empties and restructures it between runs.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> changes = {
+      {"DROP TABLE t; CREATE TABLE t (b VARCHAR(10), a INTEGER); INSERT INTO t VALUES ('x', 1)", {"x|1"}},
+      {"RENAME TABLE t TO t2; CREATE TABLE t (a SMALLINT, b VARCHAR(10)); INSERT INTO t VALUES (1, 'y')", {"1|y"}},
+      {"TRUNCATE TABLE t", {}},
+      {"ALTER TABLE t DROP (b); INSERT INTO t VALUES (1)", {"1"}},
+  };
+  for (const auto& [change, rows] : changes) {
+    Run(change);
+    EXPECT_EQ(LookUp(1), rows) << change;
+    EXPECT_EQ(HeldLocks(), 0u) << change;
+  }
+  ExpectTableFree();
+  Run("DROP TABLE t2");
+}
+
+TEST_F(KeptQueries, KeptUpdatesAndDeletesTakeEachRunsValuesAndSeeTheTableAsItIsThen) {
+  UseQueryAlias("Book", true);
+  CreateFilledTable();
+  const char16_t* update = u"UPDATE t SET b = :b WHERE a = :a";
+  const char16_t* remove = u"DELETE FROM t WHERE a = :a";
+  // The statement and its internal query.
+  constexpr std::int64_t kChangeParses = 2;
+  EXPECT_EQ(RunWith(update, 1, "uno"), kChangeParses);
+  EXPECT_EQ(RunWith(update, 2, "dos"), 0);
+  EXPECT_EQ(Processor->RowsAffected(), 1);
+  EXPECT_EQ(RunWith(update, 9, "nine"), 0);
+  EXPECT_EQ(Processor->RowsAffected(), 0);
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"1|uno", "2|dos", "3|null"}));
+  EXPECT_EQ(HeldLocks(), 0u);
+  ExpectTableFree();
+  // Altered here, then by another process: each next run is parsed anew.
+  Run("ALTER TABLE t ADD (c INTEGER)");
+  EXPECT_EQ(RunWith(update, 3, "tres"), kChangeParses);
+  ChildProcess child = ChildProcess::Start("RunStatementOnFile", {Path, "ALTER TABLE t DROP (c)"});
+  ASSERT_EQ(child.Wait(), 0);
+  EXPECT_EQ(RunWith(update, 1, "one"), kChangeParses);
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"1|one", "2|dos", "3|tres"}));
+  EXPECT_EQ(RunWith(remove, 1, ""), kChangeParses);
+  EXPECT_EQ(RunWith(remove, 2, ""), 0);
+  EXPECT_EQ(Processor->RowsAffected(), 1);
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"3|tres"}));
+  ExpectTableFree();
+  // Dropped and made anew between runs.
+  Run("DROP TABLE t");
+  const std::string message = MessageOf<plat::Exception>([&] { RunWith(remove, 3, ""); });
+  EXPECT_EQ(message, MessageOf<plat::Exception>([&] { Run("DELETE FROM t WHERE a = 3"); }));
+  Run("CREATE TABLE t (b VARCHAR(10), a INTEGER); INSERT INTO t VALUES ('x', 3), ('y', 4)");
+  EXPECT_EQ(RunWith(remove, 3, ""), kChangeParses);
+  EXPECT_EQ(RunWith(remove, 5, ""), 0);
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"4|y"}));
+  EXPECT_EQ(HeldLocks(), 0u);
+  ExpectTableFree();
+}
+
 class PreparedQuery : public QueryTest {};
 
 TEST_F(PreparedQuery, ParsesItsInsertOnceWhileItStaysPrepared) {
@@ -330,6 +557,30 @@ TEST_F(PreparedQuery, ParsesItsInsertOnceWhileItStaysPrepared) {
   }
   EXPECT_EQ(TQDBSQLCommand::ParseCount() - before, 1);
   EXPECT_EQ(ValuesOfT(), (std::vector<int>{2, 4, 7}));
+}
+
+TEST_F(PreparedQuery, ParsesItsLiveLookupOnceAndLeavesTheTableFreeWhenClosed) {
+  UseAlias("Book");
+  Exec("CREATE TABLE t (a INTEGER, b VARCHAR(5), INDEX ia (a))");
+  Exec("INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'three')");
+  TQDBQuery& query = NewQuery("SELECT * FROM t WHERE a = :a");
+  query.SetRequestLive(true);
+  query.Prepare();
+  const std::int64_t before = TQDBSQLCommand::ParseCount();
+  for (int value : {2, 3, 1, 5}) {
+    query.ParamByName("A").SetDataType(plat::ftInteger);
+    query.ParamByName("A").SetValue(plat::TVariant::FromInteger(value));
+    query.Open();
+    std::vector<int> found;
+    for (; !query.Eof(); query.Next()) found.push_back(query.FieldByName("a")->AsInteger());
+    EXPECT_EQ(found, value <= 3 ? std::vector<int>{value} : std::vector<int>{}) << value;
+    query.Close();
+    // Closed, the query leaves the table to an exclusive open.
+    auto table = NewTable("t");
+    table->SetExclusive(true);
+    EXPECT_NO_THROW(table->Open()) << value;
+  }
+  EXPECT_EQ(TQDBSQLCommand::ParseCount() - before, kQueryParses);
 }
 
 }  // namespace
