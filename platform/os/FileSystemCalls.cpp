@@ -7,8 +7,6 @@
 
 #include <atomic>
 
-#include "platform/os/BackgroundCalls.h"
-
 namespace plat {
 
 namespace {
@@ -46,15 +44,7 @@ int TFileSystemCalls::FcntlLock(int Descriptor, int Command, struct flock* Lock)
 TFileSystemCalls& FileSystemCalls() { return *CurrentCalls.load(std::memory_order_acquire); }
 
 TFileSystemCalls* SetFileSystemCalls(TFileSystemCalls* Calls) {
-  TFileSystemCalls* previous = nullptr;
-  SetFileSystemCalls(Calls, previous);
-  return previous;
-}
-
-void SetFileSystemCalls(TFileSystemCalls* Calls, TFileSystemCalls*& Previous) {
-  std::lock_guard<std::mutex> replacing(ReplacementMutex());
-  Previous = CurrentCalls.load(std::memory_order_acquire);
-  CurrentCalls.store(Calls ? Calls : &SystemCalls, std::memory_order_release);
+  return CurrentCalls.exchange(Calls ? Calls : &SystemCalls, std::memory_order_acq_rel);
 }
 
 }  // namespace plat
