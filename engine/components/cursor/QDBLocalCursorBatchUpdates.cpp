@@ -3,7 +3,17 @@
 // a write fails, drops them), cancelling drops them. Inside a transaction the pages belong to the transaction,
 // but the batch still ends, so that later changes are written as usual after the
 // commit.
+//
+// The end takes the table lock a single post takes. Outside a transaction that is ltRW
+// while the pages are written: it keeps other processes' reads of the table out while
+// the batch reaches the file, so that a read sees the table before the batch or after
+// it, never a part. Inside one it is ltXIRW, kept until the transaction ends, so that
+// the commit writing the batch's pages takes ltRW on the table as it does for a post's.
+// When the lock cannot be had the batch stays open, its changes kept, and the end is
+// refused with -13 "Table is locked": it can be ended again or cancelled.
 #include "engine/components/cursor/QDBLocalCursor.h"
+#include "engine/components/cursor/QDBRecordChangeLocks.h"
+#include "engine/components/errors/QDBEngineError.h"
 #include "engine/storage/cache/QDBPageManager.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
@@ -27,9 +37,18 @@ std::int64_t TQDBLocalCursor::PendingBytes() const {
 
 void TQDBLocalCursor::FinishBatchUpdate(bool Apply) {
   if (!FBatchUpdate) return;
-  FBatchUpdate = false;
   TQDBDiskTableData* disk = DiskTable();
-  if (disk == nullptr) return;
+  if (disk == nullptr) {
+    FBatchUpdate = false;
+    return;
+  }
+  TQDBRecordChangeLocks locks(*disk, SessionID(), TQDBPageItemID());
+  if (Apply) {
+    if (!locks.LockTable(InTransaction() ? ltXIRW : ltRW, kPostLockTryCount, kPostLockDelayMS))
+      RaiseEngineError(-13, {});
+    if (InTransaction()) locks.KeepTableLock();
+  }
+  FBatchUpdate = false;
   TQDBDatabaseLock lock(disk->DatabaseData());
   if (!Apply) return disk->CancelChanges(SessionID(), InTransaction());
   try {

@@ -19,12 +19,10 @@ namespace {
 // The flag byte of a record the cursor inserted.
 constexpr std::uint8_t kInsertedRecordFlag = 3;
 
-// Tries and pauses (milliseconds) of the table locks of record changes: an edit's and
-// a delete's, and a post's; the record lock has the lock manager's own.
+// Tries and pauses (milliseconds) of the table locks of an edit and a delete; a post's
+// are kPostLockTryCount and kPostLockDelayMS, the record lock has the lock manager's own.
 constexpr std::int32_t kChangeLockTryCount = 900;
 constexpr std::uint32_t kChangeLockDelayMS = 100;
-constexpr std::int32_t kPostLockTryCount = 2250;
-constexpr std::uint32_t kPostLockDelayMS = 40;
 }  // namespace
 
 void TQDBLocalCursor::InternalInitRecord(std::uint8_t* RecordBuffer, bool InsertMode) {

@@ -15,6 +15,11 @@ namespace qdb {
 
 class TQDBDiskTableData;
 
+// Tries and pause (milliseconds) of the table lock under which a post, or the end of a
+// batch of posts, writes its pages.
+constexpr std::int32_t kPostLockTryCount = 2250;
+constexpr std::uint32_t kPostLockDelayMS = 40;
+
 class TQDBRecordChangeLocks {
 public:
   TQDBRecordChangeLocks(TQDBDiskTableData& Table, std::int32_t SessionID, TQDBPageItemID RecordID);

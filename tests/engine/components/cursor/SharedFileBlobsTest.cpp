@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/cursor/QDBRecordChangeLocks.h"
 #include "engine/components/datasets/QDBBLOBStream.h"
 #include "engine/components/errors/QDBEngineError.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
@@ -125,6 +126,42 @@ TEST_F(SharedFileTest, ABatchIsWrittenAtItsEndAndDroppedByItsCancel) {
   }
   insert(1);
   EXPECT_EQ(CountSeenBy(reader), 1007);
+  reader.WriteLine("quit");
+  EXPECT_EQ(reader.Wait(), 0);
+}
+
+// The end of a batch writes under ltRW like a post: while another process holds the
+// table for writing, the end is refused with -13 after the post's tries, and the batch
+// stays open with its rows, to be ended once the table is free.
+TEST_F(SharedFileTest, ABatchEndRefusedByALockedTableKeepsItsRows) {
+  auto session = SharedConnection(Path);
+  ChildProcess reader = ChildProcess::Start("CountSharedRows", {Path, "Notes"});
+  CursorTable notes(*session, "Notes");
+  TQDBLocalCursor& cursor = notes.Cursor();
+  cursor.BeginBatchUpdate();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(notes.Append({std::int64_t(100 + i)}), 0);
+
+  ChildProcess holder = ChildProcess::Start("HoldNotesForWriting", {Path});
+  ASSERT_EQ(holder.ReadLine(), "locked");
+  {
+    ManualClock clock;
+    try {
+      cursor.EndBatchUpdate();
+      ADD_FAILURE() << "no engine error";
+    } catch (const EQDBEngineError& e) {
+      EXPECT_EQ(e.ErrorCode(), -13);
+      EXPECT_EQ(e.Message(), "Quillstore Engine Error # -13 Table is locked");
+    }
+    EXPECT_GE(clock.Now, std::uint64_t(kPostLockTryCount - 1) * kPostLockDelayMS);
+  }
+  EXPECT_TRUE(cursor.FBatchUpdate);
+  holder.WriteLine("release");
+  EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_EQ(CountSeenBy(reader), 1);
+
+  cursor.EndBatchUpdate();
+  EXPECT_FALSE(cursor.FBatchUpdate);
+  EXPECT_EQ(CountSeenBy(reader), 4);
   reader.WriteLine("quit");
   EXPECT_EQ(reader.Wait(), 0);
 }
