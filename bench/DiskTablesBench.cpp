@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -73,8 +74,9 @@ public:
     return ++Calls, TFileSystemCalls::FcntlLock(Descriptor, Command, Lock);
   }
 
-  std::int64_t Calls = 0;
-  std::int64_t Syncs = 0;
+  // Counted from every thread: a read stretch's timer makes calls too.
+  std::atomic<std::int64_t> Calls = 0;
+  std::atomic<std::int64_t> Syncs = 0;
 
 private:
   plat::TFileSystemCalls* FPrevious;

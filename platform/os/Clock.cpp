@@ -5,6 +5,8 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/os/BackgroundCalls.h"
+
 namespace plat {
 
 TDateTime TClock::LocalNow() {
@@ -38,6 +40,7 @@ std::atomic<TClock*> CurrentClock{&SystemClock};
 TClock& Clock() { return *CurrentClock.load(std::memory_order_acquire); }
 
 TClock* SetClock(TClock* NewClock) {
+  std::lock_guard<std::mutex> replacing(ReplacementMutex());
   return CurrentClock.exchange(NewClock ? NewClock : &SystemClock, std::memory_order_acq_rel);
 }
 

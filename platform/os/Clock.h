@@ -25,7 +25,7 @@ public:
 TClock& Clock();
 
 // Puts NewClock in place for the whole process (nullptr puts the system's clock back)
-// and returns the clock it replaced.
+// and returns the clock it replaced, once no TBackgroundCalls is held.
 TClock* SetClock(TClock* NewClock);
 
 }  // namespace plat

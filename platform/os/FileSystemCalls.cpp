@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "platform/os/BackgroundCalls.h"
+
 namespace plat {
 
 namespace {
@@ -44,7 +46,15 @@ int TFileSystemCalls::FcntlLock(int Descriptor, int Command, struct flock* Lock)
 TFileSystemCalls& FileSystemCalls() { return *CurrentCalls.load(std::memory_order_acquire); }
 
 TFileSystemCalls* SetFileSystemCalls(TFileSystemCalls* Calls) {
-  return CurrentCalls.exchange(Calls ? Calls : &SystemCalls, std::memory_order_acq_rel);
+  TFileSystemCalls* previous = nullptr;
+  SetFileSystemCalls(Calls, previous);
+  return previous;
+}
+
+void SetFileSystemCalls(TFileSystemCalls* Calls, TFileSystemCalls*& Previous) {
+  std::lock_guard<std::mutex> replacing(ReplacementMutex());
+  Previous = CurrentCalls.load(std::memory_order_acquire);
+  CurrentCalls.store(Calls ? Calls : &SystemCalls, std::memory_order_release);
 }
 
 }  // namespace plat

@@ -46,7 +46,11 @@ public:
 TFileSystemCalls& FileSystemCalls();
 
 // Puts Calls in place for every later file operation of the process (nullptr puts
-// the system's own back) and returns the table it replaced.
+// the system's own back) and returns the table it replaced, once no TBackgroundCalls
+// is held.
 TFileSystemCalls* SetFileSystemCalls(TFileSystemCalls* Calls);
+// The same, with the table it replaces stored in Previous before Calls is in place, for
+// a table that passes calls on: a background thread may call it at once.
+void SetFileSystemCalls(TFileSystemCalls* Calls, TFileSystemCalls*& Previous);
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 namespace qdb::test {
 
 bool FileFaults::Take(Call call, std::size_t& Count) {
+  std::lock_guard<std::mutex> guard(FGuard);
   std::deque<Fault>& faults = FFaults[int(call)];
   ++FCalls[int(call)];
   if (faults.empty()) return false;
@@ -73,6 +74,9 @@ int FileFaults::FcntlLock(int Descriptor, int Command, struct flock* Lock) {
   return Take(Call::FcntlLock) ? -1 : FPrevious->FcntlLock(Descriptor, Command, Lock);
 }
 
-int FileFaults::TotalCalls() const { return std::accumulate(std::begin(FCalls), std::end(FCalls), 0); }
+int FileFaults::TotalCalls() const {
+  std::lock_guard<std::mutex> guard(FGuard);
+  return std::accumulate(std::begin(FCalls), std::end(FCalls), 0);
+}
 
 }  // namespace qdb::test

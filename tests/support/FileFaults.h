@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -29,16 +30,24 @@ public:
   };
   static constexpr int kCallKinds = 16;
 
-  FileFaults() : FPrevious(plat::SetFileSystemCalls(this)) {}
+  // Put in place once its members exist, knowing the table it passes calls on to: a
+  // background thread of the engine may call it at once.
+  FileFaults() { plat::SetFileSystemCalls(this, FPrevious); }
   ~FileFaults() override { plat::SetFileSystemCalls(FPrevious); }
   FileFaults(const FileFaults&) = delete;
   FileFaults& operator=(const FileFaults&) = delete;
 
   // The next call of this kind that has no fault before it fails with Error (an errno
   // value) and does not reach the system.
-  void Fail(Call call, int Error) { FFaults[int(call)].push_back({Error, 0}); }
+  void Fail(Call call, int Error) {
+    std::lock_guard<std::mutex> guard(FGuard);
+    FFaults[int(call)].push_back({Error, 0});
+  }
   // The next read or write of this kind moves at most MaxBytes (0: it moves nothing).
-  void Limit(Call call, std::size_t MaxBytes) { FFaults[int(call)].push_back({0, MaxBytes}); }
+  void Limit(Call call, std::size_t MaxBytes) {
+    std::lock_guard<std::mutex> guard(FGuard);
+    FFaults[int(call)].push_back({0, MaxBytes});
+  }
   // The calls of this kind before number Failing go through; that one and the later
   // ones up to number Last fail with Error.
   void FailFrom(Call call, int Error, int Failing, int Last) {
@@ -46,7 +55,10 @@ public:
     for (int bad = Failing; bad <= Last; ++bad) Fail(call, Error);
   }
 
-  int Calls(Call call) const { return FCalls[int(call)]; }
+  int Calls(Call call) const {
+    std::lock_guard<std::mutex> guard(FGuard);
+    return FCalls[int(call)];
+  }
   // Every call of every kind so far.
   int TotalCalls() const;
 
@@ -78,7 +90,10 @@ private:
   bool Take(Call call, std::size_t& Count);
   bool Take(Call call);
 
-  plat::TFileSystemCalls* FPrevious;
+  plat::TFileSystemCalls* FPrevious = nullptr;
+  // The engine's background threads make calls too (a read stretch's timer gives its
+  // lock back).
+  mutable std::mutex FGuard;
   std::deque<Fault> FFaults[kCallKinds];
   int FCalls[kCallKinds] = {};
 };

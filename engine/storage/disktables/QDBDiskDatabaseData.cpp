@@ -11,6 +11,7 @@
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
 #include "engine/storage/file/RetryCall.h"
+#include "engine/storage/disktables/QDBSharedReadStretches.h"
 #include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "engine/storage/sessions/QDBBaseSession.h"
 #include "engine/storage/system/QDBActiveSessionsFile.h"
@@ -94,6 +95,7 @@ void TQDBDiskDatabaseData::OpenDatabaseFile(TQDBBaseSession& Session, bool Exclu
     FActiveSessionsFile->OpenFile(FSystemDir->GetFileFirstPageNo(dbftActiveSessionsList));
     FMaxSessionCount = FActiveSessionsFile->MaxSessionCount();
     FTableLockManager = std::make_unique<TQDBDatabaseTableLockManager>(FMaxSessionCount, pages);
+    if (MultiUser()) FReadStretches = std::make_unique<TQDBSharedReadStretches>(*this, *FTableLockManager, pages);
     FTableListFile = std::make_unique<TQDBTableListFile>(pages);
     FTableListFile->OpenFile(FSystemDir->GetFileFirstPageNo(dbftTablesList));
     FTableListFile->Load();
@@ -105,6 +107,7 @@ void TQDBDiskDatabaseData::OpenDatabaseFile(TQDBBaseSession& Session, bool Exclu
 
 void TQDBDiskDatabaseData::CloseDatabaseFile() noexcept {
   TQDBDatabaseLock lock(*this);
+  FReadStretches.reset();
   // The tables kept open past their last cursor work on the file's pages.
   for (TQDBTableData* table : std::vector<TQDBTableData*>(TableDataList()))
     if (table->CursorList().empty()) delete table;
@@ -180,6 +183,13 @@ void TQDBDiskDatabaseData::ConnectSession(TQDBBaseSession& Session) {
 void TQDBDiskDatabaseData::DisconnectSession(TQDBBaseSession& Session) {
   TQDBDatabaseLock lock(*this);
   std::exception_ptr failure;
+  if (FReadStretches) {
+    try {
+      FReadStretches->EndSession(Session.SessionID);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
   // Its pages must not stay under its number for the next connection to commit.
   if (Session.InTransaction && PageManager() != nullptr) {
     try {

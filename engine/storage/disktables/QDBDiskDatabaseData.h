@@ -16,8 +16,8 @@
 // A commit first takes ltRW on the tables it changed (20233 when it cannot) and gives
 // the transaction's locks back after it, as a rollback does.
 //
-// A session that disconnects inside a transaction is rolled back first, and every lock
-// it still holds is given back; the disconnect always completes, and a failure on the
+// A session that disconnects ends its reads' stretches, is rolled back first when inside
+// a transaction, and every lock it still holds is given back; the disconnect always completes, and a failure on the
 // way is reported afterwards.
 
 #include <cstdint>
@@ -34,6 +34,7 @@ namespace qdb {
 class TQDBActiveSessionsFile;
 class TQDBDatabaseTableLockManager;
 class TQDBDiskPageManager;
+class TQDBSharedReadStretches;
 class TQDBSystemDirectory;
 class TQDBTableListFile;
 
@@ -107,6 +108,8 @@ public:
   // Nil while the file is closed.
   TQDBDiskPageManager* DiskPageManager() const;
   TQDBDatabaseTableLockManager* TableLockManager() const { return FTableLockManager.get(); }
+  // The reads that keep ltS across calls; nil unless the file is open multi-user.
+  TQDBSharedReadStretches* ReadStretches() const { return FReadStretches.get(); }
   // The stored definition of table TableID as it was last read while the file is
   // open: a table opened again whose definition is stored unchanged is not
   // decompressed again.
@@ -139,6 +142,7 @@ private:
   std::unique_ptr<TQDBActiveSessionsFile> FActiveSessionsFile;
   std::unique_ptr<TQDBTableListFile> FTableListFile;
   std::unique_ptr<TQDBDatabaseTableLockManager> FTableLockManager;
+  std::unique_ptr<TQDBSharedReadStretches> FReadStretches;
   TQDBPassword FPassword;
   std::int32_t FMaxSessionCount = 500;
   std::int32_t FPageSize = 4096;

@@ -18,6 +18,7 @@
 #include "engine/storage/diskrecords/QDBDiskBlobManager.h"
 #include "engine/storage/diskrecords/QDBDiskRecordManager.h"
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
+#include "engine/storage/disktables/QDBSharedReadStretches.h"
 #include "engine/storage/planner/QDBTableSearchPlanner.h"
 #include "engine/storage/records/QDBBaseFieldManager.h"
 #include "engine/storage/sessions/QDBBaseSession.h"
@@ -477,6 +478,7 @@ void TQDBDiskTableData::OpenTable(TQDBCursor& Cursor) {
 void TQDBDiskTableData::CloseTable(TQDBCursor& Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
   const bool listed = std::find(FCursorList.begin(), FCursorList.end(), &Cursor) != FCursorList.end();
+  if (TQDBSharedReadStretches* stretches = Database().ReadStretches()) stretches->EndStretch(*this, Cursor.SessionID());
   if (listed && FTableLocksFile && Cursor.FTableLockedByCursor) {
     UnlockTable(Cursor.SessionID(), Cursor.FExclusive ? ltX : ltIS, false);
     Cursor.FTableLockedByCursor = false;
@@ -686,6 +688,9 @@ void TQDBDiskTableData::FreeIfNoCursorsConnected() {
   {
     TQDBDatabaseLock lock(FDatabaseData);
     none = FCursorList.empty() && !FRecordManager;
+    // The file's stretches go before the file; while it is open they must not outlive
+    // the object.
+    if (none && Database().ReadStretches()) Database().ReadStretches()->ForgetTable(*this);
   }
   if (none) delete this;
 }

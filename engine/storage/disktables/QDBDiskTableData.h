@@ -13,9 +13,10 @@
 // follow the table object's rule for failures; the counters are saved with each
 // change. The lock operations go to the database's lock manager (several connections
 // of the process on one file lock each other out of their changes), with the table's
-// locks file. On a file shared with other processes every read runs under ltS with
-// the counters read again, and adding or dropping a permanent index or renaming a
-// field takes ltX.
+// locks file. On a file shared with other processes every read runs under ltS, which
+// consecutive reads of a session keep for a short stretch (TQDBSharedReadStretches),
+// with the counters read again at each new lock, and adding or dropping a permanent
+// index or renaming a field takes ltX.
 //
 // The object outlives its last cursor with its files and managers, holding no lock:
 // the next first cursor takes them over when the table list still names the same
@@ -103,6 +104,7 @@ public:
   // from the file: GetRecordBuffer answers grrError without it, the others raise
   // "Table is locked" (20214 Locate, 20215 FindKey, 20216 SetRecNo, 20217 GetRecNo,
   // 20218 InternalGetRecordCount, 20219 InternalSetRecNo, 20220 InternalGetRecNo).
+  // A GetRecordBuffer that finds no row (or fails) ends the session's stretch.
   TQDBGetRecordResult GetRecordBuffer(TQDBCursor& Cursor, TQDBGetRecordMode GetRecordMode) override;
   bool Locate(TQDBCursor& Cursor, TQDBBaseExpression* SearchExpression) override;
   bool FindKey(TQDBCursor& Cursor, TQDBSearchCondition SearchCondition) override;
@@ -127,7 +129,8 @@ public:
   // a granted ltRW loads the counters from the file.
   bool LockTable(std::int32_t SessionID, TQDBLockType LockType, std::int32_t TryCount, std::int32_t Delay,
                  bool AllowXIRWAfterSIRW);
-  bool UnlockTable(std::int32_t SessionID, TQDBLockType LockType, bool IgnoreIfNoLock);
+  // SingleAttempt: see the lock manager's UnlockTable.
+  bool UnlockTable(std::int32_t SessionID, TQDBLockType LockType, bool IgnoreIfNoLock, bool SingleAttempt = false);
   bool LockRecord(std::int32_t SessionID, TQDBPageItemID RecordID, std::int32_t TryCount, std::int32_t Delay);
   bool UnlockRecord(std::int32_t SessionID, TQDBPageItemID RecordID);
   bool IsRecordLocked(std::int32_t SessionID, TQDBPageItemID RecordID);
@@ -147,26 +150,37 @@ protected:
   void ReloadCounters(std::int32_t SessionID) override;
 
 private:
+  // How a read holds ltS.
+  enum class TReadLock {
+    Refused,   // not granted
+    Unneeded,  // a file of this process alone, or a system session
+    OwnLock,   // taken for this read alone
+    Stretch,   // the session's lock kept across consecutive reads
+  };
   // One multi-user read: ltS and the loaded counters from construction to destruction.
   class TSharedRead {
   public:
     TSharedRead(TQDBDiskTableData& Table, std::int32_t SessionID, bool AsWorkTable)
         : FTable(Table), FSessionID(SessionID), FAsWorkTable(AsWorkTable),
-          FLocked(Table.BeginSharedRead(SessionID, AsWorkTable)) {}
+          FLock(Table.BeginSharedRead(SessionID, AsWorkTable)) {}
     TSharedRead(const TSharedRead&) = delete;
     TSharedRead& operator=(const TSharedRead&) = delete;
     ~TSharedRead() {
-      if (FLocked) FTable.EndSharedRead(FSessionID, FAsWorkTable);
+      if (FLock == TReadLock::OwnLock || FLock == TReadLock::Stretch)
+        FTable.EndSharedRead(FSessionID, FAsWorkTable, FLock, FFinished);
     }
-    bool Locked() const { return FLocked; }
+    bool Locked() const { return FLock != TReadLock::Refused; }
     // Raises Code "Table is locked" when ltS was not granted.
     void Check(std::int32_t Code) const;
+    // The read ran off the rows or failed: its stretch ends with it.
+    void Finish() { FFinished = true; }
 
   private:
     TQDBDiskTableData& FTable;
     std::int32_t FSessionID;
     bool FAsWorkTable;
-    bool FLocked;
+    TReadLock FLock;
+    bool FFinished = false;
   };
   // ltX on the table for a change of its stored definition, so that no other process
   // keeps old definitions of it: 20208 while another session has the table open.
@@ -191,9 +205,10 @@ private:
   bool IsSharedFile() const;
   TQDBDiskTablePagesCacheManager& CacheValidity() const;
   bool LockForSharedRead(std::int32_t SessionID);
-  // False when ltS was not granted; the counters are loaded once per stretch of locks.
-  bool BeginSharedRead(std::int32_t SessionID, bool AsWorkTable);
-  void EndSharedRead(std::int32_t SessionID, bool AsWorkTable) noexcept;
+  // Joins the session's stretch on the table, or takes ltS and keeps it as a new
+  // stretch when it may; the counters are loaded once per stretch of locks.
+  TReadLock BeginSharedRead(std::int32_t SessionID, bool AsWorkTable);
+  void EndSharedRead(std::int32_t SessionID, bool AsWorkTable, TReadLock Lock, bool Finished) noexcept;
   void LoadSharedCounters(std::int32_t SessionID);
   // On a shared file: the session's temporary indexes rebuilt when the counters show
   // another process changed the table since they were built, their pages committed.

@@ -1,5 +1,6 @@
 // The disk table on a file shared with other processes: the read wrapper (ltS held for
-// each read, the counters loaded once per stretch of locks, the session's temporary
+// each read, kept across consecutive reads for a stretch where it may, the counters
+// loaded once per stretch of locks, the session's temporary
 // indexes rebuilt after another process's commit, the table the session's work table
 // so that its cached pages need no file access while unchanged), the lock
 // operations with their reports to the cache validity, and the exclusive lock a change
@@ -11,6 +12,7 @@
 #include "engine/storage/diskrecords/QDBDiskRecordManager.h"
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
+#include "engine/storage/disktables/QDBSharedReadStretches.h"
 #include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "engine/storage/system/QDBTableLocksFile.h"
 #include "engine/storage/tables/QDBCursor.h"
@@ -20,7 +22,7 @@
 namespace qdb {
 
 void TQDBDiskTableData::TSharedRead::Check(std::int32_t Code) const {
-  if (!FLocked) throw EQDBException(Code, "Table is locked");
+  if (!Locked()) throw EQDBException(Code, "Table is locked");
 }
 
 bool TQDBDiskTableData::IsSharedFile() const { return Database().MultiUser(); }
@@ -44,26 +46,46 @@ bool TQDBDiskTableData::LockForSharedRead(std::int32_t SessionID) {
   return false;
 }
 
-bool TQDBDiskTableData::BeginSharedRead(std::int32_t SessionID, bool AsWorkTable) {
-  if (!IsSharedFile() || SessionID < 0) return true;
-  if (!LockForSharedRead(SessionID)) return false;
+TQDBDiskTableData::TReadLock TQDBDiskTableData::BeginSharedRead(std::int32_t SessionID, bool AsWorkTable) {
+  if (!IsSharedFile() || SessionID < 0) return TReadLock::Unneeded;
+  TQDBSharedReadStretches* stretches = Database().ReadStretches();
+  {
+    // Within a stretch the counters stay loaded: its lock keeps the loaded state.
+    TQDBDatabaseLock lock(FDatabaseData);
+    if (stretches && stretches->JoinStretch(*this, SessionID)) {
+      try {
+        if (AsWorkTable) CacheValidity().BeginWorkWithTable(SessionID, FTableID);
+      } catch (...) {
+        stretches->LeaveStretch(*this, SessionID, true);
+        throw;
+      }
+      return TReadLock::Stretch;
+    }
+  }
+  if (!LockForSharedRead(SessionID)) return TReadLock::Refused;
   TQDBDatabaseLock lock(FDatabaseData);
+  TReadLock held = TReadLock::OwnLock;
   try {
+    if (stretches && FTableLocksFile && stretches->OpenStretch(*this, SessionID, FTableLocksFile->StartPageNo()))
+      held = TReadLock::Stretch;
     LoadSharedCounters(SessionID);
     if (AsWorkTable) CacheValidity().BeginWorkWithTable(SessionID, FTableID);
   } catch (...) {
-    UnlockTable(SessionID, ltS, true);
+    EndSharedRead(SessionID, false, held, true);
     throw;
   }
-  return true;
+  return held;
 }
 
-void TQDBDiskTableData::EndSharedRead(std::int32_t SessionID, bool AsWorkTable) noexcept {
-  if (!IsSharedFile() || SessionID < 0) return;
+void TQDBDiskTableData::EndSharedRead(std::int32_t SessionID, bool AsWorkTable, TReadLock Lock,
+                                      bool Finished) noexcept {
   TQDBDatabaseLock lock(FDatabaseData);
   try {
     if (AsWorkTable) CacheValidity().EndWorkWithTable(SessionID, FTableID);
-    UnlockTable(SessionID, ltS, true);
+    if (Lock == TReadLock::Stretch)
+      Database().ReadStretches()->LeaveStretch(*this, SessionID, Finished);
+    else
+      UnlockTable(SessionID, ltS, true);
   } catch (...) {
     // The read's own result or error stands; the lock goes with the session at the latest.
   }
@@ -97,7 +119,10 @@ TQDBGetRecordResult TQDBDiskTableData::GetRecordBuffer(TQDBCursor& Cursor, TQDBG
   TSharedRead read(*this, Cursor.SessionID(), true);
   if (!read.Locked()) return grrError;
   SynchronizeSharedTemporaryIndexes(Cursor);
-  return TQDBTableData::GetRecordBuffer(Cursor, GetRecordMode);
+  const TQDBGetRecordResult result = TQDBTableData::GetRecordBuffer(Cursor, GetRecordMode);
+  // A walk that ran off its rows is done with the table: writers need not wait for it.
+  if (result != grrOK) read.Finish();
+  return result;
 }
 
 bool TQDBDiskTableData::Locate(TQDBCursor& Cursor, TQDBBaseExpression* SearchExpression) {
@@ -185,11 +210,12 @@ void TQDBDiskTableData::LoadCountersForChange(std::int32_t SessionID) {
   }
 }
 
-bool TQDBDiskTableData::UnlockTable(std::int32_t SessionID, TQDBLockType LockType, bool IgnoreIfNoLock) {
+bool TQDBDiskTableData::UnlockTable(std::int32_t SessionID, TQDBLockType LockType, bool IgnoreIfNoLock,
+                                    bool SingleAttempt) {
   TQDBDatabaseTableLockManager* locks = LockManagerFor(SessionID);
   if (!locks) return true;
   const bool held = locks->SessionLocks(SessionID).FindLock(LockType, FTableLocksFile->StartPageNo()) != nullptr;
-  if (!locks->UnlockTable(SessionID, LockType, *FTableLocksFile, IgnoreIfNoLock, false)) return false;
+  if (!locks->UnlockTable(SessionID, LockType, *FTableLocksFile, IgnoreIfNoLock, false, SingleAttempt)) return false;
   if (IsSharedFile() && held && LockType == ltS) CacheValidity().TableIsSUnlocked(SessionID, FTableID);
   if (IsSharedFile() && held && LockType == ltRW) CacheValidity().TableIsRWUnlocked(SessionID, FTableID);
   return true;

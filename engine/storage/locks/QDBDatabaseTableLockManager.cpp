@@ -6,6 +6,7 @@
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "engine/storage/file/RetryCall.h"
+#include "engine/storage/locks/QDBWriteLockListener.h"
 #include "engine/storage/system/QDBLockType.h"
 #include "engine/storage/system/QDBTableLocksFile.h"
 #include "platform/os/Clock.h"
@@ -17,7 +18,8 @@ namespace qdb {
 // already (NoThreadLock), and left while the operation sleeps.
 class TQDBDatabaseTableLockManager::TSectionHold {
 public:
-  TSectionHold(std::recursive_mutex& Section, bool Enter) : FSection(Section), FEntered(Enter) {
+  TSectionHold(std::recursive_mutex& Section, bool Enter, bool SingleAttempts = false)
+      : FSection(Section), FEntered(Enter), FSingleAttempts(SingleAttempts) {
     if (FEntered) FSection.lock();
   }
   ~TSectionHold() {
@@ -33,8 +35,9 @@ public:
   }
 
   // Calls Method up to TryCount times until it answers True, sleeping DelayMS outside
-  // the section between calls.
+  // the section between calls; once only for a hold of single attempts.
   bool Retry(std::int32_t TryCount, std::uint32_t DelayMS, const std::function<bool()>& Method) {
+    if (FSingleAttempts) TryCount = std::min(TryCount, 1);
     for (std::int32_t attempt = 0; attempt < TryCount; ++attempt) {
       if (Method()) return true;
       if (attempt + 1 < TryCount) SleepOutside(DelayMS);
@@ -45,6 +48,7 @@ public:
 private:
   std::recursive_mutex& FSection;
   bool FEntered;
+  bool FSingleAttempts;
 };
 
 namespace {
@@ -75,6 +79,9 @@ private:
 // file's mutex. The tests and takes are then made on the lists alone, with the same
 // answers as the bytes would give, and without a system call.
 bool IsFileHeldAlone(const TQDBDiskPageManager& PageManager) { return !PageManager.MultiUser(); }
+
+// The kinds that an ltS held by another session refuses.
+bool IsKeptOutBySharedReads(TQDBLockType LockType) { return !IsLockCompatible(ltS, LockType); }
 
 // Another session's physical locks on the table keep the request out, as their bytes
 // and the mutex under ltX would.
@@ -157,9 +164,16 @@ bool TQDBDatabaseTableLockManager::LockTable(std::int32_t SessionID, TQDBLockTyp
     list.AddLock(LockType, table, false, true);
     return true;
   }
+  TQDBWriteLockListener* listener =
+      IsKeptOutBySharedReads(LockType) && !IsFileHeldAlone(LPageManager) ? FWriteLockListener : nullptr;
   const std::uint32_t half = DelayMS / 2;
   for (std::int32_t attempt = 0; attempt < TryCount; ++attempt) {
-    if (TryLockTable(SessionID, LockType, TableLocksFile, AllowXIRWAfterSIRW)) return true;
+    if (listener) listener->BeforeWriteAttempt(table);
+    if (TryLockTable(SessionID, LockType, TableLocksFile, AllowXIRWAfterSIRW)) {
+      if (listener) listener->WriteGranted(SessionID, table);
+      return true;
+    }
+    if (listener) listener->WriteRefused(SessionID, table);
     if (attempt + 1 < TryCount) hold.SleepOutside(half + std::uint32_t(plat::Random(std::int32_t(half))));
   }
   return false;
@@ -185,9 +199,9 @@ bool TQDBDatabaseTableLockManager::TryLockTable(std::int32_t SessionID, TQDBLock
 
 bool TQDBDatabaseTableLockManager::UnlockTable(std::int32_t SessionID, TQDBLockType LockType,
                                                TQDBTableLocksFile& TableLocksFile, bool IgnoreIfNoLock,
-                                               bool IgnoreCount) {
+                                               bool IgnoreCount, bool SingleAttempt) {
   if (IsGrantedByExclusiveOpen(LockType)) return true;
-  TSectionHold hold(FCSect, true);
+  TSectionHold hold(FCSect, true, SingleAttempt);
   const TQDBTableLockItem* entry = SessionList(SessionID).FindLock(LockType, TableLocksFile.StartPageNo());
   if (!entry && IgnoreIfNoLock) return true;
   return RemoveLock(SessionID, LockType, TableLocksFile, IgnoreCount, hold);

@@ -12,6 +12,9 @@
 // made on the sessions' lists alone, which know every lock of this process: the bytes
 // of the locks file are taken only in a file opened multi-user.
 //
+// A listener, when set, hears of every attempt at ltRW or ltX made through the files'
+// bytes, so that reads holding ltS across calls can make way.
+//
 // The mutex of a locks file is given back on every path, errors included: a mutex
 // kept by mistake would lock the table for every process until this one ends.
 
@@ -27,6 +30,7 @@ namespace qdb {
 
 class TQDBDiskPageManager;
 class TQDBTableLocksFile;
+class TQDBWriteLockListener;
 
 // Tries and delays of the lock requests (milliseconds).
 constexpr std::int32_t kOpenTableLockTryCount = 50;
@@ -57,9 +61,10 @@ public:
   // covered weaker locks on the table get their own bytes first, then the byte (for
   // ltX the mutex) goes. False, and the lock kept recorded, when that cannot be done.
   // 20202 for a lock not held unless IgnoreIfNoLock; 20204 when the byte cannot be
-  // unlocked.
+  // unlocked. SingleAttempt tries the locks file's mutex once instead of retrying with
+  // pauses, for a caller that must not sleep and tries again later.
   bool UnlockTable(std::int32_t SessionID, TQDBLockType LockType, TQDBTableLocksFile& TableLocksFile,
-                   bool IgnoreIfNoLock, bool IgnoreCount);
+                   bool IgnoreIfNoLock, bool IgnoreCount, bool SingleAttempt = false);
   // One record lock per session and table: False at once for a second. Retried
   // TryCount times DelayMS apart within TryCount x DelayMS. 20205 when the byte cannot be
   // taken after the test.
@@ -86,6 +91,11 @@ public:
 
   void Lock() { FCSect.lock(); }
   void Unlock() { FCSect.unlock(); }
+  // Enters the critical section only when no other thread is in it.
+  bool TryLock() { return FCSect.try_lock(); }
+
+  // Nil for none; the listener outlives its setting.
+  void SetWriteLockListener(TQDBWriteLockListener* Listener) { FWriteLockListener = Listener; }
 
   // The session's locks: 20200 for a number outside 0 to MaxSessionCount - 1.
   const TQDBTableLockList& SessionLocks(std::int32_t SessionID) const;
@@ -126,6 +136,7 @@ private:
   std::int32_t FMaxSessionCount;
   std::recursive_mutex FCSect;
   TQDBDiskPageManager& LPageManager;
+  TQDBWriteLockListener* FWriteLockListener = nullptr;
 };
 
 }  // namespace qdb

@@ -22,6 +22,11 @@
 namespace qdb {
 
 constexpr std::int32_t kTableLocksBytesPerSession = 12;
+// The writers' announcement byte, as an offset in the file's start page: a byte of its
+// page header, where neither the mutex (the first byte) nor any session's lock byte or
+// record slot (the content, after the header) lies. A writer that is refused ltRW or
+// ltX holds it locked while it waits, so that reads keeping ltS across calls make way.
+constexpr std::uint16_t kWriterAnnouncementByte = 1;
 
 class TQDBTableLocksFile {
 public:

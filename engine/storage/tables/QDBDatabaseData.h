@@ -33,6 +33,8 @@ public:
 
   void Lock() { FCSect.lock(); }
   void Unlock() { FCSect.unlock(); }
+  // Takes the lock only when no other thread holds it.
+  bool TryLock() { return FCSect.try_lock(); }
 
   // Appends the session and makes it session 0 (the file variant numbers its own).
   virtual void ConnectSession(TQDBBaseSession& Session);

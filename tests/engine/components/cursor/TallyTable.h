@@ -26,12 +26,13 @@ inline std::int64_t Hits(CursorTable& Tallies, std::int64_t ID) {
   return std::get<std::int64_t>(Tallies.CurrentRow()[tcHits]);
 }
 
-// The locks a connection holds beyond the ltIS of its open cursors.
+// The locks a connection holds beyond the ltIS of its open cursors and the ltS its
+// reads keep for a stretch on a shared file.
 inline std::vector<TQDBLockType> ChangeLocks(TQDBLocalSession& Session) {
   auto& database = static_cast<TQDBDiskDatabaseData&>(*Session.DatabaseData());
   std::vector<TQDBLockType> kinds;
   for (const TQDBTableLockItem& item : database.TableLockManager()->SessionLocks(Session.SessionID).Items())
-    if (item.LockType != ltIS) kinds.push_back(item.LockType);
+    if (item.LockType != ltIS && item.LockType != ltS) kinds.push_back(item.LockType);
   return kinds;
 }
 
