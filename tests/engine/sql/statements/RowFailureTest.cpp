@@ -3,7 +3,8 @@
 // DELETE is all or nothing, on a database file and on MEMORY, outside a transaction and
 // inside one that then commits or rolls back. Every index reads the rows the table
 // holds, BLOB values included, and the transaction's earlier statement stays for
-// COMMIT. A full disk under INSERT VALUES keeps none of its rows either.
+// COMMIT. A full disk under INSERT VALUES keeps none of its rows either, and large BLOB
+// values an undone UPDATE replaced inside a transaction come back whole.
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,42 @@ TEST_P(RowFailureOnFile, AFullDiskLeavesNothingOfTheInsert) {
   }
   EXPECT_LT(markedForRepair, writes);
   ReopenFile(&original);
+}
+
+
+// Inside a transaction on a file, an UPDATE that replaced large BLOB values and then
+// failed at a later row's unique key puts the old values back: after COMMIT, and in the
+// file opened again, every row holds its BLOB as before.
+TEST_P(RowFailureOnFile, AnUndoneUpdateKeepsTheLargeBLOBsItReplaced) {
+  const std::string big1(70000, 'a'), big2(90000, 'b'), big3(50000, 'c'), repl(80000, 'z');
+  Run("DROP TABLE w; CREATE TABLE w (id INTEGER NOT NULL, u INTEGER, m MEMO, UNIQUE INDEX uu (u))");
+  Run("INSERT INTO w VALUES (1, 1, '" + big1 + "'), (2, 2, '" + big2 + "'), (3, 3, '" + big3 + "')");
+  auto bodies = [&] {
+    std::vector<std::string> out;
+    auto table = NewTable("w");
+    table->Open();
+    for (; !table->Eof(); table->Next())
+      out.push_back(table->FieldByName("id")->AsString() + ":" + table->FieldByName("m")->AsString());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> before = bodies();
+  for (const char* ending : {"COMMIT", "ROLLBACK"}) {
+    SCOPED_TRACE(ending);
+    Run("START TRANSACTION");
+    EXPECT_THROW(Run("UPDATE w SET m = '" + repl + "', u = CASE WHEN id = 3 THEN 11 ELSE u + 10 END ORDER BY id"),
+                 plat::Exception);
+    Run(ending);
+    EXPECT_EQ(bodies(), before);
+    ReopenFile(nullptr);
+    EXPECT_EQ(bodies(), before);
+  }
+  Run("INSERT INTO w VALUES (4, 4, '" + repl + "')");
+  ReopenFile(nullptr);
+  std::vector<std::string> after = before;
+  after.push_back("4:" + repl);
+  EXPECT_EQ(bodies(), after);
+  Run("DROP TABLE w");
 }
 
 }  // namespace
