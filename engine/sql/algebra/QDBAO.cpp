@@ -268,21 +268,22 @@ void TQDBAO::FinishResultTable(plat::TStrings& FieldNamesList, plat::TStrings& A
 void TQDBAO::CompleteMaterializing() {
   for (std::size_t j = 0; j < FStoredColumns.size(); ++j) {
     TQDBFieldLink& column = FFieldLinks[FStoredColumns[j]];
-    if (FKeepsChildren) {
-      TQDBFieldLink& childLink = FChildLinks.emplace_back();
-      childLink.AO = column.AO;
-      childLink.Dataset = column.Dataset;
-      childLink.FieldNo = column.FieldNo;
-      childLink.IsExpression = column.IsExpression;
-      childLink.IsAggregate = column.IsAggregate;
-      childLink.Expr = std::move(column.Expr);
-    }
+    if (FKeepsChildren) MoveValueSource(column, FChildLinks.emplace_back());
     RebindColumn(column, static_cast<std::int32_t>(j));
   }
   FIsMaterialized = true;
   OnMaterialized();
   if (!FKeepsChildren) FreeChildren();
   FResultDataset->First();
+}
+
+void TQDBAO::MoveValueSource(TQDBFieldLink& From, TQDBFieldLink& To) {
+  To.AO = From.AO;
+  To.Dataset = From.Dataset;
+  To.FieldNo = From.FieldNo;
+  To.IsExpression = From.IsExpression;
+  To.IsAggregate = From.IsAggregate;
+  To.Expr = std::move(From.Expr);
 }
 
 void TQDBAO::KeepForRerun() {
@@ -297,16 +298,8 @@ void TQDBAO::StopKeepingChildren() {
 }
 
 void TQDBAO::ReturnToChildren() {
-  for (std::size_t j = 0; j < FStoredColumns.size(); ++j) {
-    TQDBFieldLink& column = FFieldLinks[FStoredColumns[j]];
-    TQDBFieldLink& childLink = FChildLinks[j];
-    column.AO = childLink.AO;
-    column.Dataset = childLink.Dataset;
-    column.FieldNo = childLink.FieldNo;
-    column.IsExpression = childLink.IsExpression;
-    column.IsAggregate = childLink.IsAggregate;
-    column.Expr = std::move(childLink.Expr);
-  }
+  for (std::size_t j = 0; j < FStoredColumns.size(); ++j)
+    MoveValueSource(FChildLinks[j], FFieldLinks[FStoredColumns[j]]);
   FChildLinks.clear();
   FIsMaterialized = false;
 }

@@ -4,8 +4,9 @@
 // rows in a result table of its own: Execute first executes its children, then reads
 // their result tables row by row through the navigation below, inserts each row that
 // passes its filter, TOP and DISTINCT into its result table, rebinds its columns to it
-// and frees its children (unless a kept statement keeps them, see KeepForRerun). The expression nodes see it through the column services
-// (names, types, sizes and values in the current row).
+// and frees its children (unless a kept statement keeps them, see KeepForRerun). The
+// expression nodes see it through the column services (names, types, sizes and values
+// in the current row).
 //
 // Calling order: build the tree (each constructor calls InitOperator); SetFilter;
 // SetResultFields; SetIndex; SetTopRowCount; on the root SetResultTable; LockTables;
@@ -276,6 +277,8 @@ private:
   // Columns read from the children again (a kept operator run again), with the links
   // that FinishResultTable bound to the result table set aside in FChildLinks.
   void ReturnToChildren();
+  // Where a column's value comes from (operator, table, field number, expression).
+  static void MoveValueSource(TQDBFieldLink& From, TQDBFieldLink& To);
   // The stored columns read the filled result table from here on; the children go
   // unless they are kept.
   void CompleteMaterializing();

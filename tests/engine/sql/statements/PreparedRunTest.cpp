@@ -450,6 +450,25 @@ TEST_P(KeptQueryTest, AParameterBetweenNullAndAValueFindsWhatAFreshStatementFind
   }
 }
 
+TEST_P(KeptQueryTest, EachRunHoldsOnlyItsOwnRowsWithTheirBLOBValues) {
+  // More rows, fewer, none and more again than the run before, each with its MEMO
+  // value (one of them past a page), as a processor of its own finds them.
+  Run("CREATE TABLE u (a INTEGER, m MEMO)");
+  Run("INSERT INTO u VALUES (1, 'first'), (2, NULL), (3, '" + std::string(70000, 'x') + "'), (4, 'fourth')");
+  const char16_t* text = u"SELECT m, a FROM u WHERE a >= :a";
+  std::int64_t parses = 0;
+  Param(0).SetAsInteger(4);
+  EXPECT_EQ(KeptRows(text, &parses), (std::vector<std::string>{"fourth|4"}));
+  EXPECT_EQ(parses, kQueryParses);
+  for (int a : {1, 3, 9, 2, 4, 1}) {
+    Param(0).SetAsInteger(a);
+    EXPECT_EQ(KeptRows(text, &parses), Rows("SELECT m, a FROM u WHERE a >= " + std::to_string(a))) << a;
+    EXPECT_EQ(parses, ParsesOfAnotherRun()) << a;
+  }
+  Processor.reset();
+  Run("DROP TABLE u");
+}
+
 TEST_P(KeptQueryTest, EachRunSeesTheTableAsItIsThen) {
   EXPECT_EQ(LookUp(1), (std::vector<std::string>{"1|one"}));
   std::int64_t parses = 0;
