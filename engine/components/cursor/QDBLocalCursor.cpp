@@ -1,6 +1,8 @@
 // The local cursor's tables: create, delete, empty, open, close, definitions, locks.
 #include "engine/components/cursor/QDBLocalCursor.h"
 
+#include <utility>
+
 #include "engine/components/databaselist/QDBDatabaseDataList.h"
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/foundation/memory/QDBException.h"
@@ -152,15 +154,21 @@ void TQDBLocalCursor::OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDe
   if (FIsOpen) return;
   TQDBDatabaseData& database = RefreshDatabaseData();
   TQDBDatabaseLock lock(database);
-  TQDBTableData* table = database.FindTableData(*this);
+  AttachTable(database, FieldDefs, IndexDefs, ConstraintDefs);
+  FinishOpen(false);
+}
+
+void TQDBLocalCursor::AttachTable(TQDBDatabaseData& Database, TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
+                                  TQDBConstraintDefs& ConstraintDefs) {
+  TQDBTableData* table = Database.FindTableData(*this);
   if (table == nullptr) {
     if (!IsBuiltInDatabase()) {
       // A database file makes the table object of a table it holds.
-      table = database.FindOrCreateTableData(*this);
+      table = Database.FindOrCreateTableData(*this);
       if (table == nullptr) throw EQDBException(20151, "Pointer is nil");
     } else {
       if (!FIsDesignMode) throw EQDBException(10028, "Table not found, table name = %s", {FTableName});
-      table = &MakeTable(database, FieldDefs, IndexDefs, ConstraintDefs);
+      table = &MakeTable(Database, FieldDefs, IndexDefs, ConstraintDefs);
     }
   }
   table->SetIsRepairing(FIsRepairing);
@@ -171,7 +179,6 @@ void TQDBLocalCursor::OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDe
     throw;
   }
   FTableData = table;
-  FinishOpen();
 }
 
 void TQDBLocalCursor::OpenTable(TQDBTableData& aTableData) {
@@ -179,17 +186,17 @@ void TQDBLocalCursor::OpenTable(TQDBTableData& aTableData) {
   aTableData.OpenTable(*this);
   FTableData = &aTableData;
   FDatabaseData = &aTableData.DatabaseData();
-  FinishOpen();
+  FinishOpen(false);
 }
 
-void TQDBLocalCursor::FinishOpen() {
+void TQDBLocalCursor::FinishOpen(bool DefinitionsKept) {
   FirstPosition = true;
   LastPosition = false;
-  FIndexDefs.Assign(FTableData->IndexManager()->IndexDefs());
+  if (!DefinitionsKept) FIndexDefs.Assign(FTableData->IndexManager()->IndexDefs());
   DiscardBLOBStreams();
   // The dataset layer initializes the definitions again after opening; a cursor of the
   // storage engine's own (an index fill) reads records right away.
-  InternalInitFieldDefs();
+  if (!DefinitionsKept) InternalInitFieldDefs();
   FRecordBitmap = std::make_unique<TQDBRecordBitmap>(FTableData);
   FIsOpen = true;
 }
@@ -234,20 +241,36 @@ bool TQDBLocalCursor::SuspendTable() {
   const TQDBDiskTableData* disk = DiskTable();
   if (disk == nullptr || !FIsOpen) return false;
   const std::uint64_t generation = disk->DefinitionGeneration();
-  CloseTable();
+  ReleaseTable();
   FSuspendedGeneration = generation;
   return true;
 }
 
 bool TQDBLocalCursor::ResumeTable() {
-  const std::uint64_t generation = FSuspendedGeneration;
-  FSuspendedGeneration = 0;
-  OpenTableByFieldDefs(FFieldDefs, FIndexDefs, FConstraintDefs);
+  const std::uint64_t generation = std::exchange(FSuspendedGeneration, 0);
+  TQDBDatabaseData& database = RefreshDatabaseData();
+  TQDBDatabaseLock lock(database);
+  AttachTable(database, FFieldDefs, FIndexDefs, FConstraintDefs);
   const TQDBDiskTableData* disk = DiskTable();
-  return disk != nullptr && disk->DefinitionGeneration() == generation;
+  // The definitions and buffers kept while suspended stand as long as the table's
+  // definition is the one they were read from.
+  const bool unchanged = disk != nullptr && disk->DefinitionGeneration() == generation;
+  FinishOpen(unchanged);
+  return unchanged;
 }
 
 void TQDBLocalCursor::CloseTable() {
+  ReleaseTable();
+  FFieldDefs.Clear();
+  if (!FSettingProjection) FVisibleFieldDefs.Clear();
+  FIndexDefs.Clear();
+  FConstraintDefs.Clear();
+  if (FCurrentRecordBuffer == FOwnRecordBuffer) FCurrentRecordBuffer = nullptr;
+  if (FEditRecordBuffer == FOwnEditBuffer) FEditRecordBuffer = nullptr;
+  FreeOwnBuffers();
+}
+
+void TQDBLocalCursor::ReleaseTable() {
   if (FTableData != nullptr) {
     TQDBDatabaseData& database = FTableData->DatabaseData();
     TQDBDatabaseLock lock(database);
@@ -264,13 +287,6 @@ void TQDBLocalCursor::CloseTable() {
       ReleaseIfUnused(table);
   }
   FRecordBitmap.reset();
-  FFieldDefs.Clear();
-  if (!FSettingProjection) FVisibleFieldDefs.Clear();
-  FIndexDefs.Clear();
-  FConstraintDefs.Clear();
-  if (FCurrentRecordBuffer == FOwnRecordBuffer) FCurrentRecordBuffer = nullptr;
-  if (FEditRecordBuffer == FOwnEditBuffer) FEditRecordBuffer = nullptr;
-  FreeOwnBuffers();
   FIsOpen = false;
 }
 

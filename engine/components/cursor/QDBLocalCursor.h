@@ -82,11 +82,12 @@ public:
   void OpenTable(TQDBTableData& aTableData);
   void CloseTable() override;
   // Lets a database file's table go between two uses of an open dataset, as a close
-  // would: no table lock held, no open cursor counted. False, leaving the cursor as it
-  // is, for any other table.
+  // would: no table lock held, no open cursor counted; the cursor keeps its definitions
+  // and buffers. False, leaving the cursor as it is, for any other table.
   bool SuspendTable();
   // Takes the table up again as an open does, with its tries and errors; false when
-  // its definition is not the one the cursor had, which asks for a new open.
+  // its definition is not the one the cursor had, which asks for a new open (the
+  // cursor then holds the new definition).
   bool ResumeTable();
   // 10260 / 10261 "Nil pointer occured" without a table.
   void LockTableData() override;
@@ -212,8 +213,15 @@ private:
   TQDBDiskTableData* DiskTable() const;
   // Frees a database file's table object that no cursor has open.
   static void ReleaseIfUnused(TQDBTableData& Table);
-  // Binds the cursor to the table object, which has already counted it as a user.
-  void FinishOpen();
+  // Finds (or, for a design-time table of a built-in database, makes) the table object
+  // and counts the cursor as its user; under Database's lock.
+  void AttachTable(TQDBDatabaseData& Database, TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
+                   TQDBConstraintDefs& ConstraintDefs);
+  // Binds the cursor to the table object, which has already counted it as a user;
+  // DefinitionsKept leaves the definitions and buffers a suspended cursor kept.
+  void FinishOpen(bool DefinitionsKept);
+  // Lets the table object go (CloseTable, SuspendTable).
+  void ReleaseTable();
   void RefreshIndexAndConstraintDefs();
   void AllocateOwnBuffers();
   void FreeOwnBuffers();

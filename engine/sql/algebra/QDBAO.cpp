@@ -12,6 +12,8 @@
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/AsciiText.h"
 #include "engine/sql/nodes/QDBFieldNameList.h"
+#include "engine/storage/tables/QDBCursor.h"
+#include "engine/storage/tables/QDBTableData.h"
 
 namespace qdb {
 TQDBFieldLink::TQDBFieldLink() = default;
@@ -78,6 +80,7 @@ std::int64_t TQDBAO::GetRecordCount() {
 
 void TQDBAO::Execute(bool IsRootAO, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor) {
   FIsRootAO = IsRootAO;
+  if (!FChildLinks.empty()) ReturnToChildren();
   if (!FIsAOTable && FFilterExpr) FFilterExpr->AssignAO(this, ParentQueryAO, ParentCursor);
   if (FLeftAO) FLeftAO->Execute(false, ParentQueryAO, ParentCursor);
   if (FRightAO) FRightAO->Execute(false, ParentQueryAO, ParentCursor);
@@ -94,6 +97,7 @@ void TQDBAO::Execute(bool IsRootAO, TQDBAO* ParentQueryAO, TQDBCursor* ParentCur
 
 void TQDBAO::Materialize() {
   if (FIsMaterialized) return;
+  if (FKeepsChildren && FResultIsTemporary) return RefillResultTable();
   plat::TStringList fieldNames;
   plat::TStringList aliases;
   CreateResultTable(fieldNames, aliases);
@@ -258,12 +262,62 @@ void TQDBAO::FinishResultTable(plat::TStrings& FieldNamesList, plat::TStrings& A
     FResultDataset->SetIndexName(indexName);
   }
   ShowResultColumns(FieldNamesList, AliasList);
-  for (std::size_t j = 0; j < FStoredColumns.size(); ++j)
-    RebindColumn(FFieldLinks[FStoredColumns[j]], static_cast<std::int32_t>(j));
+  CompleteMaterializing();
+}
+
+void TQDBAO::CompleteMaterializing() {
+  for (std::size_t j = 0; j < FStoredColumns.size(); ++j) {
+    TQDBFieldLink& column = FFieldLinks[FStoredColumns[j]];
+    if (FKeepsChildren) MoveValueSource(column, FChildLinks.emplace_back());
+    RebindColumn(column, static_cast<std::int32_t>(j));
+  }
   FIsMaterialized = true;
   OnMaterialized();
-  FreeChildren();
+  if (!FKeepsChildren) FreeChildren();
   FResultDataset->First();
+}
+
+void TQDBAO::MoveValueSource(TQDBFieldLink& From, TQDBFieldLink& To) {
+  To.AO = From.AO;
+  To.Dataset = From.Dataset;
+  To.FieldNo = From.FieldNo;
+  To.IsExpression = From.IsExpression;
+  To.IsAggregate = From.IsAggregate;
+  To.Expr = std::move(From.Expr);
+}
+
+void TQDBAO::KeepForRerun() {
+  // DISTINCT, an ordering and TOP shape the table as it is made and filled once.
+  FKeepsChildren = !FDistinctApplied && !HasResultIndexFields() && FTopRowCount < 0 && FResultTableName.empty();
+}
+
+void TQDBAO::StopKeepingChildren() {
+  FKeepsChildren = false;
+  FChildLinks.clear();
+  FreeChildren();
+}
+
+void TQDBAO::ReturnToChildren() {
+  for (std::size_t j = 0; j < FStoredColumns.size(); ++j)
+    MoveValueSource(FChildLinks[j], FFieldLinks[FStoredColumns[j]]);
+  FChildLinks.clear();
+  FIsMaterialized = false;
+}
+
+void TQDBAO::RefillResultTable() {
+  EmptyResultTable();
+  FillResultTable();
+  CompleteMaterializing();
+}
+
+void TQDBAO::EmptyResultTable() {
+  // Through the table's own object: the cursor's EmptyTable is an operation on a
+  // closed table, while the result table stays open for its reader.
+  TQDBTable& table = *FResultDataset;
+  TQDBCursor& cursor = *table.Handle();
+  cursor.GetTableData()->EmptyTable(&cursor);
+  // The dataset's buffers forget the rows that went.
+  table.First();
 }
 
 void TQDBAO::ShowResultColumns(const plat::TStrings& FieldNamesList, const plat::TStrings& AliasList) {

@@ -4,8 +4,9 @@
 // rows in a result table of its own: Execute first executes its children, then reads
 // their result tables row by row through the navigation below, inserts each row that
 // passes its filter, TOP and DISTINCT into its result table, rebinds its columns to it
-// and frees its children. The expression nodes see it through the column services
-// (names, types, sizes and values in the current row).
+// and frees its children (unless a kept statement keeps them, see KeepForRerun). The
+// expression nodes see it through the column services (names, types, sizes and values
+// in the current row).
 //
 // Calling order: build the tree (each constructor calls InitOperator); SetFilter;
 // SetResultFields; SetIndex; SetTopRowCount; on the root SetResultTable; LockTables;
@@ -154,6 +155,15 @@ public:
   // A grouping operator: the only one under which aggregates can be evaluated.
   virtual bool IsGroupingOperator() const { return FIsAOGroupBy; }
 
+  // A statement kept for another run keeps this operator's children and its result
+  // table after Execute: the next Execute executes the children again, empties the
+  // table and stores their new rows into it, instead of making a new table. Only an
+  // operator without DISTINCT, ordering or TOP over a temporary result table keeps them.
+  void KeepForRerun();
+  bool KeepsChildren() const { return FKeepsChildren; }
+  // Frees the children kept for another run: the next Execute has nothing to run again.
+  void StopKeepingChildren();
+
   bool IsMaterialized() const { return FIsMaterialized; }
   std::int32_t FieldCount() const { return static_cast<std::int32_t>(FFieldLinks.size()); }
   TQDBTable* ResultDataset() const { return FResultDataset.get(); }
@@ -170,6 +180,8 @@ protected:
   void CreateResultTable(plat::TStrings& FieldNamesList, plat::TStrings& AliasList);
   void FillResultTable();
   void FinishResultTable(plat::TStrings& FieldNamesList, plat::TStrings& AliasList);
+  // A kept operator run again: its result table emptied and filled anew.
+  void RefillResultTable();
   void AddResultIndex(bool AsDefinition, std::string& IndexName);
   // The unique index over the DISTINCT fields, in the definition or on the filled table.
   void AddDistinctIndex(bool AsDefinition);
@@ -262,7 +274,22 @@ private:
   void AddExpressionColumn(TQDBSelectListItem& Item);
   void ResolveSelectItem(TQDBSelectListItem& Item);
 
+  // Columns read from the children again (a kept operator run again), with the links
+  // that FinishResultTable bound to the result table set aside in FChildLinks.
+  void ReturnToChildren();
+  // Where a column's value comes from (operator, table, field number, expression).
+  static void MoveValueSource(TQDBFieldLink& From, TQDBFieldLink& To);
+  // The stored columns read the filled result table from here on; the children go
+  // unless they are kept.
+  void CompleteMaterializing();
+  // A kept operator's result table emptied for the rows of the next run.
+  void EmptyResultTable();
+
   std::vector<std::int32_t> FStoredColumns;
+  bool FKeepsChildren = false;
+  // Per stored column, the link to the children's value while the column reads the
+  // result table (a kept operator between runs); empty otherwise.
+  std::vector<TQDBFieldLink> FChildLinks;
 };
 
 }  // namespace qdb

@@ -56,13 +56,17 @@ void TQDBSQLCursorCommand::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool Request
   // target drops its side table.
   std::unique_ptr<TSelectIntoTarget> target;
   try {
-    if (!reuse) FRootAO = BuildAOTree(Query, RequestLive, ParentQueryAO, ParentCursor, false);
+    if (!reuse) {
+      FRootAO = BuildAOTree(Query, RequestLive, ParentQueryAO, ParentCursor, false);
+      if (IsRoot && CanKeepTableCopy()) FRootAO->KeepForRerun();
+    }
     TQDBAO& root = *FRootAO;
     if (!IntoTable.empty()) {
       target = std::make_unique<TSelectIntoTarget>(Query, IntoTable, IntoDatabase, IntoMemory);
       if (!root.IsAOTable()) target->HandToRoot(root, IntoImmediate);
     }
     ExecuteTree(IsRoot, ParentQueryAO, ParentCursor);
+    LetGoOfCopiedTable();
     if (IsRoot) {
       ReadOnly = !RequestLive || (!root.IsAOTable() && IntoTable.empty());
       if (TQDBCursor* cursor = GetResultCursor()) cursor->FReadOnly = ReadOnly;
@@ -75,7 +79,16 @@ void TQDBSQLCursorCommand::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool Request
 }
 
 TQDBTable* TQDBSQLCursorCommand::KeptTable() const {
-  return FRootAO && FRootAO->IsAOTable() ? FRootAO->ResultDataset() : nullptr;
+  if (!FRootAO) return nullptr;
+  TQDBAO* table = FRootAO->KeepsChildren() ? FRootAO->LeftAO() : FRootAO.get();
+  return table != nullptr && table->IsAOTable() ? table->ResultDataset() : nullptr;
+}
+
+void TQDBSQLCursorCommand::LetGoOfCopiedTable() noexcept {
+  if (!FRootAO->KeepsChildren()) return;
+  TQDBTable* table = KeptTable();
+  FTableSuspended = table != nullptr && TKeptStatementTable::SuspendTable(*table);
+  if (!FTableSuspended) FRootAO->StopKeepingChildren();
 }
 
 bool TQDBSQLCursorCommand::TakeUpKeptTree() {

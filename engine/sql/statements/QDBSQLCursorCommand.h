@@ -45,6 +45,10 @@ public:
   void ExecuteTree(bool IsRoot, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor);
   // A one-table root, whose filter reads the enclosing row as the rows are read, can.
   virtual bool CanExecuteAgain() const { return false; }
+  // A root that copies one table's rows into its result table may keep the table's
+  // operator and its result table for the next run (TQDBAO::KeepForRerun); the table
+  // is let go as soon as each run has copied its rows.
+  virtual bool CanKeepTableCopy() const { return false; }
 
   // Opens the tree's tables and takes their shared locks (TakeSharedLocks); false when
   // they failed.
@@ -90,8 +94,12 @@ private:
   // Copies the root's result into the INTO target through the table component.
   void CopyResultIntoTarget(TQDBDataSet& Query);
 
-  // The root's table component: its result dataset; nullptr without a one-table root.
+  // The kept tree's table component: a one-table root's result dataset, or the table
+  // a kept copy reads; nullptr when there is none.
   TQDBTable* KeptTable() const;
+  // After a run of a kept copy: its table is let go at once, or, when it cannot be,
+  // not kept.
+  void LetGoOfCopiedTable() noexcept;
 
   std::unique_ptr<TQDBAO> FRootAO;
   bool FReuseTree = false;

@@ -32,6 +32,9 @@ public:
   // Notes the parameter constants of the select list and the WHERE and HAVING
   // conditions (a FROM item's own conditions are not looked at).
   void NoteParameterValues(TKeptParameterValues& Values) const;
+  // The last tree built copies the rows of one table as they are: a result not asked
+  // for live, of one table, without grouping, TOP or computed items.
+  bool BuiltTableCopy() const { return FBuiltTableCopy; }
 
   bool Distinct = false;
   // TOP n, m: -1 when not given.
@@ -100,6 +103,7 @@ private:
   void ApplyWhere(TQDBAO& AO, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor);
 
   bool FSubqueryHasNotAppliedConditions = false;
+  bool FBuiltTableCopy = false;
 };
 
 }  // namespace qdb

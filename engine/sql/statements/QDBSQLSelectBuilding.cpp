@@ -96,6 +96,7 @@ std::unique_ptr<TQDBAO> TQDBSQLSelect::BuildAOTree(TQDBDataSet& Query, bool Requ
   }
   if (AO->HasSetResultFields()) AO = std::make_unique<TQDBAOTableExpr>(std::move(AO));
   const bool plainTable = !RequestLive && AO->IsAOTable() && TopRowCount < 0;
+  FBuiltTableCopy = plainTable;
   AO->SetResultFields(SelectList, Distinct && !plainTable);
   if (grouped && HavingCondition) {
     HavingCondition->ApplyFilterParts(AO.get(), ParentQueryAO, ParentCursor, false, true);

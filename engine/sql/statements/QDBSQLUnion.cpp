@@ -149,7 +149,15 @@ bool TQDBSQLUnion::CanExecuteAgain() const {
 }
 
 bool TQDBSQLUnion::CanRunAgain() const {
-  return FParametersAreValues && CanExecuteAgain() && FRootNode->SelectCommand->FromTables.front()->DatabaseName.empty();
+  const bool keptTree = CanExecuteAgain() || (RootAO() != nullptr && RootAO()->KeepsChildren());
+  return FParametersAreValues && keptTree && FRootNode->SelectCommand->FromTables.front()->DatabaseName.empty();
+}
+
+bool TQDBSQLUnion::CanKeepTableCopy() const {
+  const TQDBSQLSelect* select = FRootNode->SelectCommand.get();
+  return FParametersAreValues && select != nullptr && select->BuiltTableCopy() && !select->Distinct &&
+         select->OrderBy.empty() && OrderBy.empty() && IntoTable.empty() &&
+         select->FromTables.front()->DatabaseName.empty();
 }
 
 void TQDBSQLUnion::ForEachFromTable(const std::function<void(const TQDBTableReference&)>& Visit) const {

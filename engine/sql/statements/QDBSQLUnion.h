@@ -28,10 +28,14 @@ public:
   bool AllConditionsApplied() override;
   // One query block without DISTINCT or ORDER BY, built into a one-table root.
   bool CanExecuteAgain() const override;
-  // A query whose tree can execute again on new parameter values: every parameter is a
-  // value of it, and its table lies in the query's own database. Between runs the
+  // A query whose tree can execute again on new parameter values (a one-table root, or
+  // a kept copy of one table): every parameter is a value of it, and its table lies in
+  // the query's own database. Between runs the
   // table is let go as a prepared INSERT lets its table go (TKeptStatementTable).
   bool CanRunAgain() const override;
+  // The result copies one table of the query's own database, with every parameter a
+  // value and no DISTINCT, ORDER BY or INTO: the tree can refill its result table.
+  bool CanKeepTableCopy() const override;
   void RebindParameters() override { FParameterValues.Rebind(); }
   bool TakeUpAgain() override { return TakeUpKeptTree(); }
   bool LetGoBetweenRuns() noexcept override { return LetGoOfKeptTree(); }

@@ -123,6 +123,37 @@ TEST_F(DatabaseFileCursorTest, TheTableObjectOutlivesItsLastCursorUntilTheTableC
   EXPECT_TRUE(Session->DatabaseData()->TableDataList().empty());
 }
 
+TEST_F(DatabaseFileCursorTest, ASuspendedCursorHoldsNothingAndReadsOnOnceResumed) {
+  CreateRecipeTable(*Session, "Recipes");
+  Table = std::make_unique<CursorTable>(*Session, "Recipes");
+  AppendRecipes(*Table, Model, Generator, 20);
+  TQDBLocalCursor& cursor = Table->Cursor();
+  const std::int32_t fields = cursor.FFieldDefs.Count();
+  // Suspended, it counts as no user of the table: another cursor opens it exclusively.
+  ASSERT_TRUE(cursor.SuspendTable());
+  EXPECT_EQ(cursor.GetTableData(), nullptr);
+  {
+    TQDBLocalCursor exclusive(*Session, "Recipes");
+    exclusive.FExclusive = true;
+    TQDBFieldDefs fieldDefs;
+    TQDBIndexDefs indexDefs;
+    TQDBConstraintDefs constraintDefs;
+    EXPECT_NO_THROW(exclusive.OpenTableByFieldDefs(fieldDefs, indexDefs, constraintDefs));
+  }
+  // The table kept its definition: resumed, the cursor reads and finds its rows.
+  ASSERT_TRUE(cursor.ResumeTable());
+  EXPECT_EQ(cursor.FFieldDefs.Count(), fields);
+  ExpectTableMatchesModel();
+  // Emptied meanwhile, its table object is made anew: the resume says so, and the
+  // cursor holds the table as it is now.
+  ASSERT_TRUE(cursor.SuspendTable());
+  TQDBLocalCursor(*Session, "Recipes").EmptyTable();
+  EXPECT_FALSE(cursor.ResumeTable());
+  EXPECT_EQ(cursor.FFieldDefs.Count(), fields);
+  Model.clear();
+  ExpectTableMatchesModel();
+}
+
 TEST_F(DatabaseFileCursorTest, TablesAreEmptiedAndDeletedInTheFile) {
   CreateRecipeTable(*Session, "Recipes");
   CreateRecipeTable(*Session, "Drafts");

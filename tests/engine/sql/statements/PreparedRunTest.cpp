@@ -1,5 +1,6 @@
 // A processor run again on the same text (as a prepared query runs it): an INSERT, or
-// a live one-table query, whose parameters stand only for values is parsed once and
+// a one-table query (its result live or a copy), whose parameters stand only for
+// values is parsed once and
 // takes each run's values; any other use of a parameter, a value of another type or
 // nullness, or a new text parses again (a query also when its table's definition
 // changed). Whatever the table went through between two runs (altered, dropped, created
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -325,20 +327,21 @@ TEST_F(PreparedRuns, ATableOpenedAgainSeesAnotherProcesssIndexAndRows) {
   EXPECT_EQ(SortedRows(), (std::vector<std::string>{"1|one", "2|two", "5|five"}));
 }
 
-// A live key lookup kept by its processor: run again on new values without a parse as
-// long as its table keeps its definition, and letting the table go once its result is
-// released.
+// A key lookup kept by its processor, its result asked for live (the table itself) or
+// not (a copy of its rows): run again on new values without a parse as long as its
+// table keeps its definition, and letting the table go once its result is released.
 constexpr const char16_t* kLookup = u"SELECT * FROM t WHERE a = :a";
 // The statements a query of one block parses: the query expression and the block.
 constexpr std::int64_t kQueryParses = 2;
 
 class KeptQueries : public PreparedRuns {
 protected:
-  // The table t with rows 1|one, 2|two, 3|null and the kept processor.
-  void CreateFilledTable() {
+  // The table t with rows 1|one, 2|two, 3|null and the kept processor, asking for
+  // results as live as Live says.
+  void CreateFilledTable(bool Live) {
     CreateTableAndProcessor();
     Run("INSERT INTO t (a, b) VALUES (1, 'one'), (2, 'two'), (3, NULL)");
-    Processor->SetRequestLive(true);
+    Processor->SetRequestLive(Live);
   }
   // The rows of Text on the kept processor, read and released as the query component
   // reads and closes them; Parses tells the statements parsed for the run.
@@ -369,20 +372,30 @@ protected:
   }
 };
 
-class KeptQueryTest : public KeptQueries, public ::testing::WithParamInterface<std::string> {
+// The place of the table, and whether the result is asked for live.
+using TKeptQueryCase = std::tuple<std::string, bool>;
+
+class KeptQueryTest : public KeptQueries, public ::testing::WithParamInterface<TKeptQueryCase> {
 protected:
   void SetUp() override {
     KeptQueries::SetUp();
-    UseQueryAlias(GetParam());
-    CreateFilledTable();
+    UseQueryAlias(std::get<0>(GetParam()));
+    CreateFilledTable(Live());
   }
   // A database file's table is let go between runs and kept; a MEMORY table cannot be,
   // and its statement is parsed again (a query and its query block).
-  std::int64_t ParsesOfAnotherRun() const { return GetParam() == "MEMORY" ? kQueryParses : 0; }
-  bool OnFile() const { return GetParam() != "MEMORY"; }
+  std::int64_t ParsesOfAnotherRun() const { return OnFile() ? 0 : kQueryParses; }
+  bool OnFile() const { return std::get<0>(GetParam()) != "MEMORY"; }
+  bool Live() const { return std::get<1>(GetParam()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Places, KeptQueryTest, ::testing::Values("MEMORY", "Book"));
+std::string KeptQueryCaseName(const ::testing::TestParamInfo<TKeptQueryCase>& Info) {
+  return std::get<0>(Info.param) + (std::get<1>(Info.param) ? "Live" : "Copied");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, KeptQueryTest,
+                         ::testing::Combine(::testing::Values("MEMORY", "Book"), ::testing::Bool()),
+                         KeptQueryCaseName);
 
 TEST_P(KeptQueryTest, RunsAgainOnEachValueAndLeavesTheTableFree) {
   std::int64_t parses = 0;
@@ -391,15 +404,17 @@ TEST_P(KeptQueryTest, RunsAgainOnEachValueAndLeavesTheTableFree) {
   for (int a : {2, 3, 9, 1}) {
     EXPECT_EQ(LookUp(a, &parses), FreshLookUp(a)) << a;
     EXPECT_EQ(parses, ParsesOfAnotherRun()) << a;
-    EXPECT_FALSE(Processor->ReadOnly()) << a;
-    if (OnFile()) EXPECT_EQ(HeldLocks(), 0u) << a;
+    EXPECT_EQ(Processor->ReadOnly(), !Live()) << a;
+    if (OnFile()) {
+      EXPECT_EQ(HeldLocks(), 0u) << a;
+    }
     ExpectTableFree();
   }
   // A result asked for otherwise than live, or a value of another type, is parsed again.
-  Processor->SetRequestLive(false);
+  Processor->SetRequestLive(!Live());
   EXPECT_EQ(LookUp(2, &parses), (std::vector<std::string>{"2|two"}));
   EXPECT_EQ(parses, kQueryParses);
-  Processor->SetRequestLive(true);
+  Processor->SetRequestLive(Live());
   Param(0).Clear(bftVarchar);
   Param(0).SetAsAnsiString("3");
   EXPECT_EQ(KeptRows(kLookup, &parses), (std::vector<std::string>{"3|null"}));
@@ -421,7 +436,7 @@ TEST_P(KeptQueryTest, AParameterBetweenNullAndAValueFindsWhatAFreshStatementFind
     fresh.SQLParams().AddCreated().Name = u"b";
     fresh.SQLParams().Items(0).Assign(Param(1), true);
     fresh.PrepareStatement(text);
-    fresh.SetRequestLive(true);
+    fresh.SetRequestLive(Live());
     std::vector<std::string> expected;
     if (TQDBCursor* cursor = fresh.OpenQuery()) {
       cursor->FSettingProjection = true;
@@ -433,6 +448,25 @@ TEST_P(KeptQueryTest, AParameterBetweenNullAndAValueFindsWhatAFreshStatementFind
     EXPECT_EQ(KeptRows(text), expected) << (null ? "null" : value);
     EXPECT_EQ(expected.size(), 1u) << (null ? "null" : value);
   }
+}
+
+TEST_P(KeptQueryTest, EachRunHoldsOnlyItsOwnRowsWithTheirBLOBValues) {
+  // More rows, fewer, none and more again than the run before, each with its MEMO
+  // value (one of them past a page), as a processor of its own finds them.
+  Run("CREATE TABLE u (a INTEGER, m MEMO)");
+  Run("INSERT INTO u VALUES (1, 'first'), (2, NULL), (3, '" + std::string(70000, 'x') + "'), (4, 'fourth')");
+  const char16_t* text = u"SELECT m, a FROM u WHERE a >= :a";
+  std::int64_t parses = 0;
+  Param(0).SetAsInteger(4);
+  EXPECT_EQ(KeptRows(text, &parses), (std::vector<std::string>{"fourth|4"}));
+  EXPECT_EQ(parses, kQueryParses);
+  for (int a : {1, 3, 9, 2, 4, 1}) {
+    Param(0).SetAsInteger(a);
+    EXPECT_EQ(KeptRows(text, &parses), Rows("SELECT m, a FROM u WHERE a >= " + std::to_string(a))) << a;
+    EXPECT_EQ(parses, ParsesOfAnotherRun()) << a;
+  }
+  Processor.reset();
+  Run("DROP TABLE u");
 }
 
 TEST_P(KeptQueryTest, EachRunSeesTheTableAsItIsThen) {
@@ -454,9 +488,20 @@ TEST_P(KeptQueryTest, EachRunSeesTheTableAsItIsThen) {
   ExpectTableFree();
 }
 
-TEST_F(KeptQueries, SeeAStructureChangedByAnotherProcess) {
-  UseQueryAlias("Book", true);
-  CreateFilledTable();
+// A kept query on a file shared with other processes, its result asked for live or not.
+class KeptQueryOnFileTest : public KeptQueries, public ::testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override {
+    KeptQueries::SetUp();
+    UseQueryAlias("Book", true);
+    CreateFilledTable(GetParam());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Results, KeptQueryOnFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Live" : "Copied"; });
+
+TEST_P(KeptQueryOnFileTest, SeesAStructureChangedByAnotherProcess) {
   EXPECT_EQ(LookUp(1), (std::vector<std::string>{"1|one"}));
   const std::vector<std::pair<std::string, std::vector<std::string>>> changes = {
       {"ALTER TABLE t ADD (c INTEGER)", {"2|two|null"}},
@@ -477,9 +522,7 @@ TEST_F(KeptQueries, SeeAStructureChangedByAnotherProcess) {
   Run("CREATE TABLE t (a INTEGER)");
 }
 
-TEST_F(KeptQueries, AnIdleKeptQueryLeavesTheTableToOthers) {
-  UseQueryAlias("Book", true);
-  CreateFilledTable();
+TEST_P(KeptQueryOnFileTest, AnIdleKeptQueryLeavesTheTableToOthers) {
   EXPECT_EQ(LookUp(1), (std::vector<std::string>{"1|one"}));
   EXPECT_EQ(LookUp(2), (std::vector<std::string>{"2|two"}));
   EXPECT_EQ(HeldLocks(), 0u);
@@ -504,7 +547,7 @@ TEST_F(KeptQueries, AnIdleKeptQueryLeavesTheTableToOthers) {
 
 TEST_F(KeptQueries, KeptUpdatesAndDeletesTakeEachRunsValuesAndSeeTheTableAsItIsThen) {
   UseQueryAlias("Book", true);
-  CreateFilledTable();
+  CreateFilledTable(true);
   const char16_t* update = u"UPDATE t SET b = :b WHERE a = :a";
   const char16_t* remove = u"DELETE FROM t WHERE a = :a";
   // The statement and its internal query.
@@ -559,28 +602,34 @@ TEST_F(PreparedQuery, ParsesItsInsertOnceWhileItStaysPrepared) {
   EXPECT_EQ(ValuesOfT(), (std::vector<int>{2, 4, 7}));
 }
 
-TEST_F(PreparedQuery, ParsesItsLiveLookupOnceAndLeavesTheTableFreeWhenClosed) {
+TEST_F(PreparedQuery, ParsesItsLookupOnceAndLeavesTheTableFreeWhenClosed) {
   UseAlias("Book");
   Exec("CREATE TABLE t (a INTEGER, b VARCHAR(5), INDEX ia (a))");
   Exec("INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'three')");
-  TQDBQuery& query = NewQuery("SELECT * FROM t WHERE a = :a");
-  query.SetRequestLive(true);
-  query.Prepare();
-  const std::int64_t before = TQDBSQLCommand::ParseCount();
-  for (int value : {2, 3, 1, 5}) {
-    query.ParamByName("A").SetDataType(plat::ftInteger);
-    query.ParamByName("A").SetValue(plat::TVariant::FromInteger(value));
-    query.Open();
-    std::vector<int> found;
-    for (; !query.Eof(); query.Next()) found.push_back(query.FieldByName("a")->AsInteger());
-    EXPECT_EQ(found, value <= 3 ? std::vector<int>{value} : std::vector<int>{}) << value;
-    query.Close();
-    // Closed, the query leaves the table to an exclusive open.
-    auto table = NewTable("t");
-    table->SetExclusive(true);
-    EXPECT_NO_THROW(table->Open()) << value;
+  for (const bool live : {true, false}) {
+    TQDBQuery& query = NewQuery("SELECT * FROM t WHERE a = :a");
+    query.SetRequestLive(live);
+    query.Prepare();
+    const std::int64_t before = TQDBSQLCommand::ParseCount();
+    for (int value : {2, 3, 1, 5}) {
+      query.ParamByName("A").SetDataType(plat::ftInteger);
+      query.ParamByName("A").SetValue(plat::TVariant::FromInteger(value));
+      query.Open();
+      EXPECT_EQ(query.CanModify(), live) << value;
+      std::vector<std::string> found;
+      for (; !query.Eof(); query.Next())
+        found.push_back(query.FieldByName("a")->AsString() + "|" + query.FieldByName("b")->AsString());
+      const std::vector<std::string> expected = {{"1|one"}, {"2|two"}, {"3|three"}};
+      EXPECT_EQ(found, value <= 3 ? std::vector<std::string>{expected[value - 1]} : std::vector<std::string>{})
+          << live << value;
+      query.Close();
+      // Closed, the query leaves the table to an exclusive open.
+      auto table = NewTable("t");
+      table->SetExclusive(true);
+      EXPECT_NO_THROW(table->Open()) << live << value;
+    }
+    EXPECT_EQ(TQDBSQLCommand::ParseCount() - before, kQueryParses) << live;
   }
-  EXPECT_EQ(TQDBSQLCommand::ParseCount() - before, kQueryParses);
 }
 
 }  // namespace
