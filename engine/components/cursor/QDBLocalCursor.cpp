@@ -150,6 +150,12 @@ void TQDBLocalCursor::EmptyTable() {
 void TQDBLocalCursor::OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
                                            TQDBConstraintDefs& ConstraintDefs) {
   if (FIsOpen) return;
+  TakeTableData(FieldDefs, IndexDefs, ConstraintDefs);
+  FinishOpen();
+}
+
+void TQDBLocalCursor::TakeTableData(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
+                                    TQDBConstraintDefs& ConstraintDefs) {
   TQDBDatabaseData& database = RefreshDatabaseData();
   TQDBDatabaseLock lock(database);
   TQDBTableData* table = database.FindTableData(*this);
@@ -171,7 +177,6 @@ void TQDBLocalCursor::OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDe
     throw;
   }
   FTableData = table;
-  FinishOpen();
 }
 
 void TQDBLocalCursor::OpenTable(TQDBTableData& aTableData) {
@@ -182,14 +187,15 @@ void TQDBLocalCursor::OpenTable(TQDBTableData& aTableData) {
   FinishOpen();
 }
 
-void TQDBLocalCursor::FinishOpen() {
+void TQDBLocalCursor::FinishOpen(bool DefinitionsKept) {
   FirstPosition = true;
   LastPosition = false;
+  // Also for kept definitions: another cursor's temporary index may have come or gone.
   FIndexDefs.Assign(FTableData->IndexManager()->IndexDefs());
   DiscardBLOBStreams();
   // The dataset layer initializes the definitions again after opening; a cursor of the
   // storage engine's own (an index fill) reads records right away.
-  InternalInitFieldDefs();
+  if (!DefinitionsKept) InternalInitFieldDefs();
   FRecordBitmap = std::make_unique<TQDBRecordBitmap>(FTableData);
   FIsOpen = true;
 }
@@ -234,7 +240,11 @@ bool TQDBLocalCursor::SuspendTable() {
   const TQDBDiskTableData* disk = DiskTable();
   if (disk == nullptr || !FIsOpen) return false;
   const std::uint64_t generation = disk->DefinitionGeneration();
-  CloseTable();
+  // The definitions and record buffers stay for the resume: the table object's
+  // generation tells then whether they are still the table's.
+  LetTableDataGo();
+  FRecordBitmap.reset();
+  FIsOpen = false;
   FSuspendedGeneration = generation;
   return true;
 }
@@ -242,12 +252,21 @@ bool TQDBLocalCursor::SuspendTable() {
 bool TQDBLocalCursor::ResumeTable() {
   const std::uint64_t generation = FSuspendedGeneration;
   FSuspendedGeneration = 0;
-  OpenTableByFieldDefs(FFieldDefs, FIndexDefs, FConstraintDefs);
+  TakeTableData(FFieldDefs, FIndexDefs, FConstraintDefs);
   const TQDBDiskTableData* disk = DiskTable();
-  return disk != nullptr && disk->DefinitionGeneration() == generation;
+  const bool kept = disk != nullptr && disk->DefinitionGeneration() == generation;
+  if (!kept) ForgetDefinitions();
+  FinishOpen(kept);
+  return kept;
 }
 
 void TQDBLocalCursor::CloseTable() {
+  LetTableDataGo();
+  ForgetDefinitions();
+  FIsOpen = false;
+}
+
+void TQDBLocalCursor::LetTableDataGo() {
   if (FTableData != nullptr) {
     TQDBDatabaseData& database = FTableData->DatabaseData();
     TQDBDatabaseLock lock(database);
@@ -263,6 +282,9 @@ void TQDBLocalCursor::CloseTable() {
     else
       ReleaseIfUnused(table);
   }
+}
+
+void TQDBLocalCursor::ForgetDefinitions() {
   FRecordBitmap.reset();
   FFieldDefs.Clear();
   if (!FSettingProjection) FVisibleFieldDefs.Clear();
@@ -271,7 +293,6 @@ void TQDBLocalCursor::CloseTable() {
   if (FCurrentRecordBuffer == FOwnRecordBuffer) FCurrentRecordBuffer = nullptr;
   if (FEditRecordBuffer == FOwnEditBuffer) FEditRecordBuffer = nullptr;
   FreeOwnBuffers();
-  FIsOpen = false;
 }
 
 void TQDBLocalCursor::LockTableData() { OpenTableData(10260).Lock(); }
