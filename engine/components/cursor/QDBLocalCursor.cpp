@@ -1,8 +1,6 @@
 // The local cursor's tables: create, delete, empty, open, close, definitions, locks.
 #include "engine/components/cursor/QDBLocalCursor.h"
 
-#include <utility>
-
 #include "engine/components/databaselist/QDBDatabaseDataList.h"
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/foundation/memory/QDBException.h"
@@ -152,23 +150,23 @@ void TQDBLocalCursor::EmptyTable() {
 void TQDBLocalCursor::OpenTableByFieldDefs(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
                                            TQDBConstraintDefs& ConstraintDefs) {
   if (FIsOpen) return;
-  TQDBDatabaseData& database = RefreshDatabaseData();
-  TQDBDatabaseLock lock(database);
-  AttachTable(database, FieldDefs, IndexDefs, ConstraintDefs);
-  FinishOpen(false);
+  TakeTableData(FieldDefs, IndexDefs, ConstraintDefs);
+  FinishOpen();
 }
 
-void TQDBLocalCursor::AttachTable(TQDBDatabaseData& Database, TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
-                                  TQDBConstraintDefs& ConstraintDefs) {
-  TQDBTableData* table = Database.FindTableData(*this);
+void TQDBLocalCursor::TakeTableData(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
+                                    TQDBConstraintDefs& ConstraintDefs) {
+  TQDBDatabaseData& database = RefreshDatabaseData();
+  TQDBDatabaseLock lock(database);
+  TQDBTableData* table = database.FindTableData(*this);
   if (table == nullptr) {
     if (!IsBuiltInDatabase()) {
       // A database file makes the table object of a table it holds.
-      table = Database.FindOrCreateTableData(*this);
+      table = database.FindOrCreateTableData(*this);
       if (table == nullptr) throw EQDBException(20151, "Pointer is nil");
     } else {
       if (!FIsDesignMode) throw EQDBException(10028, "Table not found, table name = %s", {FTableName});
-      table = &MakeTable(Database, FieldDefs, IndexDefs, ConstraintDefs);
+      table = &MakeTable(database, FieldDefs, IndexDefs, ConstraintDefs);
     }
   }
   table->SetIsRepairing(FIsRepairing);
@@ -186,13 +184,14 @@ void TQDBLocalCursor::OpenTable(TQDBTableData& aTableData) {
   aTableData.OpenTable(*this);
   FTableData = &aTableData;
   FDatabaseData = &aTableData.DatabaseData();
-  FinishOpen(false);
+  FinishOpen();
 }
 
 void TQDBLocalCursor::FinishOpen(bool DefinitionsKept) {
   FirstPosition = true;
   LastPosition = false;
-  if (!DefinitionsKept) FIndexDefs.Assign(FTableData->IndexManager()->IndexDefs());
+  // Also for kept definitions: another cursor's temporary index may have come or gone.
+  FIndexDefs.Assign(FTableData->IndexManager()->IndexDefs());
   DiscardBLOBStreams();
   // The dataset layer initializes the definitions again after opening; a cursor of the
   // storage engine's own (an index fill) reads records right away.
@@ -241,36 +240,33 @@ bool TQDBLocalCursor::SuspendTable() {
   const TQDBDiskTableData* disk = DiskTable();
   if (disk == nullptr || !FIsOpen) return false;
   const std::uint64_t generation = disk->DefinitionGeneration();
-  ReleaseTable();
+  // The definitions and record buffers stay for the resume: the table object's
+  // generation tells then whether they are still the table's.
+  LetTableDataGo();
+  FRecordBitmap.reset();
+  FIsOpen = false;
   FSuspendedGeneration = generation;
   return true;
 }
 
 bool TQDBLocalCursor::ResumeTable() {
-  const std::uint64_t generation = std::exchange(FSuspendedGeneration, 0);
-  TQDBDatabaseData& database = RefreshDatabaseData();
-  TQDBDatabaseLock lock(database);
-  AttachTable(database, FFieldDefs, FIndexDefs, FConstraintDefs);
+  const std::uint64_t generation = FSuspendedGeneration;
+  FSuspendedGeneration = 0;
+  TakeTableData(FFieldDefs, FIndexDefs, FConstraintDefs);
   const TQDBDiskTableData* disk = DiskTable();
-  // The definitions and buffers kept while suspended stand as long as the table's
-  // definition is the one they were read from.
-  const bool unchanged = disk != nullptr && disk->DefinitionGeneration() == generation;
-  FinishOpen(unchanged);
-  return unchanged;
+  const bool kept = disk != nullptr && disk->DefinitionGeneration() == generation;
+  if (!kept) ForgetDefinitions();
+  FinishOpen(kept);
+  return kept;
 }
 
 void TQDBLocalCursor::CloseTable() {
-  ReleaseTable();
-  FFieldDefs.Clear();
-  if (!FSettingProjection) FVisibleFieldDefs.Clear();
-  FIndexDefs.Clear();
-  FConstraintDefs.Clear();
-  if (FCurrentRecordBuffer == FOwnRecordBuffer) FCurrentRecordBuffer = nullptr;
-  if (FEditRecordBuffer == FOwnEditBuffer) FEditRecordBuffer = nullptr;
-  FreeOwnBuffers();
+  LetTableDataGo();
+  ForgetDefinitions();
+  FIsOpen = false;
 }
 
-void TQDBLocalCursor::ReleaseTable() {
+void TQDBLocalCursor::LetTableDataGo() {
   if (FTableData != nullptr) {
     TQDBDatabaseData& database = FTableData->DatabaseData();
     TQDBDatabaseLock lock(database);
@@ -286,8 +282,17 @@ void TQDBLocalCursor::ReleaseTable() {
     else
       ReleaseIfUnused(table);
   }
+}
+
+void TQDBLocalCursor::ForgetDefinitions() {
   FRecordBitmap.reset();
-  FIsOpen = false;
+  FFieldDefs.Clear();
+  if (!FSettingProjection) FVisibleFieldDefs.Clear();
+  FIndexDefs.Clear();
+  FConstraintDefs.Clear();
+  if (FCurrentRecordBuffer == FOwnRecordBuffer) FCurrentRecordBuffer = nullptr;
+  if (FEditRecordBuffer == FOwnEditBuffer) FEditRecordBuffer = nullptr;
+  FreeOwnBuffers();
 }
 
 void TQDBLocalCursor::LockTableData() { OpenTableData(10260).Lock(); }

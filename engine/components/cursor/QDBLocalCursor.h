@@ -213,15 +213,17 @@ private:
   TQDBDiskTableData* DiskTable() const;
   // Frees a database file's table object that no cursor has open.
   static void ReleaseIfUnused(TQDBTableData& Table);
-  // Finds (or, for a design-time table of a built-in database, makes) the table object
-  // and counts the cursor as its user; under Database's lock.
-  void AttachTable(TQDBDatabaseData& Database, TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,
-                   TQDBConstraintDefs& ConstraintDefs);
-  // Binds the cursor to the table object, which has already counted it as a user;
-  // DefinitionsKept leaves the definitions and buffers a suspended cursor kept.
-  void FinishOpen(bool DefinitionsKept);
-  // Lets the table object go (CloseTable, SuspendTable).
-  void ReleaseTable();
+  // The table object found (made in design mode from the given definitions) and
+  // opened for the cursor, with the open's tries and errors.
+  void TakeTableData(TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs, TQDBConstraintDefs& ConstraintDefs);
+  // Binds the cursor to the table object, which has already counted it as a user; the
+  // field and constraint definitions and the record buffers are made anew unless they
+  // were kept from a suspend of the same definition.
+  void FinishOpen(bool DefinitionsKept = false);
+  // The two halves of CloseTable: the table object let go (its lock and its count of
+  // the cursor), then the cursor's copies of the definitions and its record buffers.
+  void LetTableDataGo();
+  void ForgetDefinitions();
   void RefreshIndexAndConstraintDefs();
   void AllocateOwnBuffers();
   void FreeOwnBuffers();

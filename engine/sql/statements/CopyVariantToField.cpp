@@ -42,6 +42,36 @@ void CopyIntoBytesField(const TQDBVariant& Value, plat::TBytesField& Field) {
   }
 }
 
+// The field types written straight from the value, with no dynamic type test and no
+// variant between them; false for the others.
+bool CopyByFieldType(const TQDBVariant& Value, plat::TField& Field) {
+  switch (Field.DataType()) {
+    // Read as a 64-bit value, so that the field's range check refuses a larger number
+    // instead of a 32-bit read wrapping it.
+    case plat::ftInteger:
+    case plat::ftLargeint:
+      Field.SetAsLargeInt(Value.AsInt64());
+      return true;
+    case plat::ftDate:
+      Field.SetAsDateTime(Value.AsTDate());
+      return true;
+    case plat::ftTime:
+      Field.SetAsDateTime(Value.AsTTime());
+      return true;
+    case plat::ftDateTime:
+    case plat::ftTimeStamp:
+      Field.SetAsDateTime(Value.AsTDateTime());
+      return true;
+    case plat::ftString:
+      // 8-bit text as it stands: what the text variant would carry to the field.
+      if (Value.DataType() != bftChar && Value.DataType() != bftVarchar) return false;
+      Field.SetAsString(Value.AsAnsiString());
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void CopyVariantToField(const TQDBVariant* Value, plat::TField& Field) {
@@ -50,6 +80,7 @@ void CopyVariantToField(const TQDBVariant* Value, plat::TField& Field) {
     Field.Clear();
     return;
   }
+  if (CopyByFieldType(*Value, Field)) return;
   if (auto* blob = dynamic_cast<plat::TBlobField*>(&Field)) {
     CopyIntoBlobField(*Value, *blob);
     return;
@@ -58,26 +89,7 @@ void CopyVariantToField(const TQDBVariant* Value, plat::TField& Field) {
     CopyIntoBytesField(*Value, *bytes);
     return;
   }
-  switch (Field.DataType()) {
-    // Read as a 64-bit value, so that the field's range check refuses a larger number
-    // instead of a 32-bit read wrapping it.
-    case plat::ftInteger:
-    case plat::ftLargeint:
-      Field.SetAsLargeInt(Value->AsInt64());
-      break;
-    case plat::ftDate:
-      Field.SetAsDateTime(Value->AsTDate());
-      break;
-    case plat::ftTime:
-      Field.SetAsDateTime(Value->AsTTime());
-      break;
-    case plat::ftDateTime:
-    case plat::ftTimeStamp:
-      Field.SetAsDateTime(Value->AsTDateTime());
-      break;
-    default:
-      Field.SetAsVariant(Value->AsVariant());
-  }
+  Field.SetAsVariant(Value->AsVariant());
 }
 
 }  // namespace qdb

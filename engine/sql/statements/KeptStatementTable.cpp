@@ -1,5 +1,7 @@
 #include "engine/sql/statements/KeptStatementTable.h"
 
+#include <atomic>
+
 #include "engine/components/cursor/QDBLocalCursor.h"
 #include "engine/foundation/memory/QDBException.h"
 
@@ -8,6 +10,11 @@ namespace qdb {
 namespace {
 
 constexpr std::int32_t kTableLockedCode = 20209;
+
+std::uint64_t NextMaking() {
+  static std::atomic<std::uint64_t> making{0};
+  return ++making;
+}
 
 TQDBLocalCursor* LocalCursorOf(TQDBTable& Table) {
   return Table.Active() ? dynamic_cast<TQDBLocalCursor*>(Table.Handle()) : nullptr;
@@ -19,6 +26,7 @@ TQDBTable& TKeptStatementTable::Open(const std::function<TQDBSQLTableObjects()>&
   if (FSuspended && Resume()) return *FObjects.Table;
   FObjects = {};
   FObjects = Make();
+  FMaking = NextMaking();
   FObjects.Table->Open();
   return *FObjects.Table;
 }

@@ -7,6 +7,7 @@
 // errors of an open, and makes the component anew when the table's definition changed
 // meanwhile or the table is not one of a database file.
 
+#include <cstdint>
 #include <functional>
 
 #include "engine/sql/statements/QDBSQLTableObjects.h"
@@ -25,6 +26,9 @@ public:
   // After a run, whatever its end: the table is let go and kept for the next run when
   // it is a database file's table at rest; otherwise it is closed and dropped.
   void Release() noexcept;
+  // Names the component Open gave last: a new number, never 0, each time one is made,
+  // so that what a statement found on one component (its fields) is not used on another.
+  std::uint64_t Making() const { return FMaking; }
 
   // The two steps on any open table component of a kept statement. SuspendTable lets a
   // database file's table at rest go as a close would; false, leaving it open, for any
@@ -40,6 +44,7 @@ private:
 
   TQDBSQLTableObjects FObjects;
   bool FSuspended = false;
+  std::uint64_t FMaking = 0;
 };
 
 }  // namespace qdb

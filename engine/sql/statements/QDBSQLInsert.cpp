@@ -162,7 +162,7 @@ void TQDBSQLInsert::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool, bool& ReadOnl
     if (!FKeptTable) FKeptTable = std::make_unique<TKeptStatementTable>();
     TQDBTable& table = FKeptTable->Open(makeObjects);
     const plat::TScopeExit release([this] { FKeptTable->Release(); });
-    InsertValues(table);
+    InsertValues(table, FKeptTable->Making());
     return;
   }
   TQDBSQLTableObjects objects = makeObjects();
@@ -171,19 +171,23 @@ void TQDBSQLInsert::ExecSQL(TQDBDataSet& Query, bool IsRoot, bool, bool& ReadOnl
   if (FInternalSelecter)
     InsertSelected(Query, IsRoot, ReadOnly, table);
   else
-    InsertValues(table);
+    InsertValues(table, 0);
   table.Close();
 }
 
-void TQDBSQLInsert::InsertValues(TQDBTable& Table) {
+void TQDBSQLInsert::InsertValues(TQDBTable& Table, std::uint64_t TableMaking) {
   CheckRowLengths(Table.Fields().Count());
+  if (TableMaking == 0 || TableMaking != FTargetsMaking) {
+    for (TValuesRow& row : FFieldValues) row.Targets.assign(row.Values.size(), nullptr);
+    FTargetsMaking = TableMaking;
+  }
   if (FFieldValues.size() == 1) {
     // One row is all or nothing by itself.
     InsertRow(Table, FFieldValues.front());
     RowsAffected = 1;
   } else {
     InsertAsOne(Table, [&](TQDBStatementUndo& Undo) {
-      for (const TValuesRow& row : FFieldValues) {
+      for (TValuesRow& row : FFieldValues) {
         InsertRow(Table, row);
         Undo.Inserted();
         ++RowsAffected;
@@ -192,15 +196,26 @@ void TQDBSQLInsert::InsertValues(TQDBTable& Table) {
   }
 }
 
-void TQDBSQLInsert::InsertRow(TQDBTable& Table, const TValuesRow& Row) {
+bool TQDBSQLInsert::IsNamedTarget(const TValuesRow& Row, std::size_t ValueNo) const {
+  return FFieldNames.size() == Row.Values.size() && !FFieldNames[ValueNo].empty();
+}
+
+plat::TField& TQDBSQLInsert::TargetField(TQDBTable& Table, TValuesRow& Row, std::size_t ValueNo) const {
+  plat::TField*& target = Row.Targets[ValueNo];
+  if (target == nullptr)
+    target = IsNamedTarget(Row, ValueNo) ? Table.FieldByName(FFieldNames[ValueNo])
+                                         : Table.Fields()[static_cast<int>(ValueNo)];
+  return *target;
+}
+
+void TQDBSQLInsert::InsertRow(TQDBTable& Table, TValuesRow& Row) {
   Table.Insert();
   try {
     for (std::size_t j = 0; j < Row.Values.size(); ++j) {
-      const bool named = FFieldNames.size() == Row.Values.size() && !FFieldNames[j].empty();
-      plat::TField& field = named ? *Table.FieldByName(FFieldNames[j]) : *Table.Fields()[static_cast<int>(j)];
+      plat::TField& field = TargetField(Table, Row, j);
       const TQDBVariant* value = Row.Values[j]->GetValue(true);
       if (value == nullptr) {
-        const std::string name = named ? FFieldNames[j] : field.FieldName();
+        const std::string name = IsNamedTarget(Row, j) ? FFieldNames[j] : field.FieldName();
         throw EQDBException(
             30356, "Parameter Value undefined (FieldName='%s', Type='%s')",
             {name, std::string(GetAdvancedFieldTypeName(FieldTypeToAdvancedFieldType(field.DataType())))});

@@ -23,6 +23,14 @@ class TQDBSQLSelect;
 class TQDBStatementUndo;
 class TQDBTable;
 
+}  // namespace qdb
+
+namespace plat {
+class TField;
+}
+
+namespace qdb {
+
 class TQDBSQLInsert : public TQDBSQLCommand {
 public:
   ~TQDBSQLInsert() override;
@@ -38,11 +46,13 @@ protected:
   void Parse() override;
 
 private:
-  // One VALUES row and where it starts, for the length check.
+  // One VALUES row and where it starts, for the length check; the target field of
+  // each value, found at its first use on the table component it belongs to.
   struct TValuesRow {
     std::vector<std::unique_ptr<TQDBExpression>> Values;
     std::int32_t LineNum = 0;
     std::int32_t ColumnNum = 0;
+    std::vector<plat::TField*> Targets;
   };
 
   void ParseTarget();
@@ -56,9 +66,14 @@ private:
   // Notes the values that are parameters; the statement can run again when every
   // value is a literal or a parameter and every parameter of its command is a value.
   void FindParameterValues();
-  // The VALUES rows into the open Table.
-  void InsertValues(TQDBTable& Table);
-  void InsertRow(TQDBTable& Table, const TValuesRow& Row);
+  // The VALUES rows into the open Table; TableMaking names the kept component Table is
+  // (TKeptStatementTable::Making), 0 for one made for this run alone.
+  void InsertValues(TQDBTable& Table, std::uint64_t TableMaking);
+  void InsertRow(TQDBTable& Table, TValuesRow& Row);
+  // The value's column is named by the column list when it has a non-empty name for
+  // each value of the row; otherwise it is the table's field of the value's place.
+  bool IsNamedTarget(const TValuesRow& Row, std::size_t ValueNo) const;
+  plat::TField& TargetField(TQDBTable& Table, TValuesRow& Row, std::size_t ValueNo) const;
   // Runs InsertRows, which notes each row it posts in the undo, as one change of
   // Table (QDBSQLInsertSelect.cpp): outside a transaction under the table's write lock
   // in one batch of its cursor; when a row fails, the batch is cancelled and the undo
@@ -79,6 +94,8 @@ private:
   bool FRunsAgain = false;
   // The table of a statement that runs again in the query's own database.
   std::unique_ptr<TKeptStatementTable> FKeptTable;
+  // The kept component whose fields the rows' Targets are; 0 for none.
+  std::uint64_t FTargetsMaking = 0;
 };
 
 }  // namespace qdb

@@ -19,10 +19,12 @@
 #include "engine/storage/diskrecords/QDBDiskRecordManager.h"
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
 #include "engine/storage/disktables/QDBSharedReadStretches.h"
+#include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "engine/storage/planner/QDBTableSearchPlanner.h"
 #include "engine/storage/records/QDBBaseFieldManager.h"
 #include "engine/storage/sessions/QDBBaseSession.h"
 #include "engine/storage/system/QDBInternalDBTransactedAccessFile.h"
+#include "engine/storage/system/QDBLockType.h"
 #include "engine/storage/system/QDBTableLocksFile.h"
 #include "engine/storage/tables/QDBBaseIndexManager.h"
 #include "engine/storage/tables/QDBCursor.h"
@@ -413,6 +415,19 @@ bool TQDBDiskTableData::KeptTableStillValid(const TQDBCursor& Cursor, std::int32
          FKeptDefinition;
 }
 
+bool TQDBDiskTableData::KeptTableHeldForWriting(const TQDBCursor& Cursor) const {
+  if (FKeptDefinition.empty() || !FRecordManager || IsRepairing() || Cursor.FDisableTempFiles != FDisableTempFiles)
+    return false;
+  const TQDBDatabaseTableLockManager* locks = LockManagerFor(Cursor.SessionID());
+  if (locks == nullptr) return false;
+  const std::int32_t table = FTableLocksFile->StartPageNo();
+  for (const TQDBTableLockItem& held : locks->SessionLocks(Cursor.SessionID()).Items())
+    if (held.LocksFilePageNo == table && !IsLockCompatible(held.LockType, ltRW) &&
+        !IsLockCompatible(held.LockType, ltXIRW))
+      return true;
+  return false;
+}
+
 void TQDBDiskTableData::ReleaseUnkeptTable() noexcept {
   if (!FCursorList.empty()) return;
   // A temporary index belongs to the cursors that used it, not to the next one.
@@ -458,11 +473,17 @@ void TQDBDiskTableData::LoadMostUpdatedWithRepair(TQDBCursor& Cursor) {
 
 void TQDBDiskTableData::OpenTable(TQDBCursor& Cursor) {
   TQDBDatabaseLock lock(FDatabaseData);
-  TTableListLock listLock(Database(), !FIsChangingTableList);
+  const bool keptUnderWriteLock = FCursorList.empty() && KeptTableHeldForWriting(Cursor);
+  TTableListLock listLock(Database(), !FIsChangingTableList && !keptUnderWriteLock);
   if (!FCursorList.empty() && Cursor.FExclusive && !FExclusive)
     throw EQDBException(20242, "Cannot access table '%s' in exclusive mode. Table is open by another cursors",
                         {FTableName});
-  if (FCursorList.empty()) OpenFirstCursor(Cursor);
+  if (keptUnderWriteLock) {
+    LoadMostUpdated(Cursor.SessionID());
+    FExclusive = Cursor.FExclusive;
+  } else if (FCursorList.empty()) {
+    OpenFirstCursor(Cursor);
+  }
   FCursorList.push_back(&Cursor);
   const bool exclusive = Cursor.FExclusive;
   if (!LockTable(Cursor.SessionID(), exclusive ? ltX : ltIS, 50, 100, true)) {

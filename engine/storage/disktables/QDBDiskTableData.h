@@ -255,6 +255,13 @@ private:
   // list names with these pages, for Cursor.
   bool KeptTableStillValid(const TQDBCursor& Cursor, std::int32_t TableID, std::int32_t MetadataFilePageNo,
                            std::int32_t MostUpdatedFilePageNo, std::int32_t LocksFilePageNo);
+  // The files and managers kept from an earlier cursor are the table's for Cursor with
+  // no look at the table list or the stored definition: its session holds a lock on the
+  // table that keeps every other writer out (a transaction's ltXIRW or ltRW), taken
+  // while one of its cursors had the table open, so no other session or process can
+  // have renamed, dropped or restructured it since; a change in this process forgets
+  // the kept objects.
+  bool KeptTableHeldForWriting(const TQDBCursor& Cursor) const;
   // Once no cursor is left: the files and managers go unless they may be kept.
   void ReleaseUnkeptTable() noexcept;
   // A change of the definition or name: nothing is kept past the last cursor.

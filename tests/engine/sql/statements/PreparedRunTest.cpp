@@ -327,6 +327,40 @@ TEST_F(PreparedRuns, ATableOpenedAgainSeesAnotherProcesssIndexAndRows) {
   EXPECT_EQ(SortedRows(), (std::vector<std::string>{"1|one", "2|two", "5|five"}));
 }
 
+// Inside a transaction the connection keeps the table's write lock from its first row
+// to the commit, as the transaction's rules ask: the kept INSERT's runs add no lock to
+// it and leave none of their own, each run sees what this process changed in the
+// transaction, and after the commit the next run sees what another process did.
+TEST_F(PreparedRuns, RunsInATransactionKeepOnlyItsLockAndSeeEveryChange) {
+  UseQueryAlias("Book", true);
+  CreateTableAndProcessor();
+  Run("START TRANSACTION");
+  EXPECT_EQ(RunWith(kInsert, 1, "one"), 1);
+  const std::size_t transactionLocks = HeldLocks();
+  Run("INSERT INTO t (a, b) VALUES (2, 'two')");
+  EXPECT_EQ(HeldLocks(), transactionLocks);
+  for (int a = 3; a <= 5; ++a) {
+    EXPECT_EQ(RunWith(kInsert, a, "v" + std::to_string(a)), 0) << a;
+    EXPECT_EQ(HeldLocks(), transactionLocks) << a;
+  }
+  // A unique key refused inside the transaction leaves the next run whole.
+  EXPECT_EQ(MessageOf<plat::Exception>([&] { RunWith(kInsert, 5, "again"); }),
+            MessageOf<plat::Exception>([&] { Run("INSERT INTO t (a, b) VALUES (5, 'again')"); }));
+  EXPECT_EQ(RunWith(kInsert, 6, "v6"), 0);
+  Run("COMMIT");
+  EXPECT_EQ(HeldLocks(), 0u);
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"1|one", "2|two", "3|v3", "4|v4", "5|v5", "6|v6"}));
+  // Made anew by another process once the transaction ended.
+  ChildProcess child =
+      ChildProcess::Start("RunStatementOnFile", {Path, "DROP TABLE t; CREATE TABLE t (c INTEGER, b VARCHAR(30), a LARGEINT)"});
+  ASSERT_EQ(child.Wait(), 0);
+  Run("START TRANSACTION");
+  for (int a = 7; a <= 8; ++a) EXPECT_EQ(RunWith(kInsert, a, "v" + std::to_string(a)), 0) << a;
+  Run("COMMIT");
+  EXPECT_EQ(SortedRows(), (std::vector<std::string>{"7|v7", "8|v8"}));
+  ExpectTableFree();
+}
+
 // A key lookup kept by its processor, its result asked for live (the table itself) or
 // not (a copy of its rows): run again on new values without a parse as long as its
 // table keeps its definition, and letting the table go once its result is released.
