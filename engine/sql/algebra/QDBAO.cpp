@@ -8,6 +8,7 @@
 #include "engine/sql/algebra/QDBIndexFieldLists.h"
 #include "engine/sql/algebra/ResultRowAppender.h"
 #include "engine/sql/algebra/RowSet.h"
+#include "engine/sql/algebra/StoredRowSet.h"
 #include "engine/sql/algebra/UniqueColumnNames.h"
 #include "engine/sql/expressions/QDBExpression.h"
 #include "engine/sql/lexer/AsciiText.h"
@@ -196,29 +197,82 @@ bool TQDBAO::AppendsRowsDirectly() const {
 void TQDBAO::FillResultTable() {
   std::unique_ptr<TQDBResultRowAppender> appender;
   if (AppendsRowsDirectly()) appender = std::make_unique<TQDBResultRowAppender>(*FResultDataset);
+  // Repeats are found by the stored rows where they can be, else by the values read.
+  std::unique_ptr<TQDBStoredRowSet> storedSeen = appender && FDistinctApplied ? StoredDistinctRows() : nullptr;
   TQDBRowSet seen;
   std::int64_t stored = 0;
   std::int64_t rowNo = 0;
   First();
   while (!GetEof()) {
     if (FTopRowCount >= 0 && stored >= FTopRowCount) break;
-    if (!RowPassesFilter() || (FDistinctApplied && !seen.Insert(DistinctValues()))) {
+    if (!RowPassesFilter() || (FDistinctApplied && !storedSeen && !seen.Insert(DistinctValues()))) {
       Next();
       continue;
+    }
+    if (storedSeen) {
+      BuildCurrentRow(*appender);
+      if (!storedSeen->Insert(appender->Row())) {
+        Next();
+        continue;
+      }
     }
     ++rowNo;
     if (rowNo < FFirstRowNo) {
       Next();
       continue;
     }
-    if (appender)
-      AppendCurrentRow(*appender);
-    else
+    if (appender) {
+      if (!storedSeen) BuildCurrentRow(*appender);
+      appender->Append();
+    } else {
       InsertCurrentRow();
+    }
     ++stored;
     Next();
   }
   FTopRowCount = -1;
+}
+
+std::unique_ptr<TQDBStoredRowSet> TQDBAO::StoredDistinctRows() {
+  const TQDBCursor& cursor = *FResultDataset->Handle();
+  std::vector<std::int32_t> fieldNos;
+  for (std::int32_t column : FDistinctFieldsMap) {
+    const auto at = std::find(FStoredColumns.begin(), FStoredColumns.end(), column);
+    if (at == FStoredColumns.end()) return nullptr;
+    const auto visibleNo = static_cast<std::int32_t>(at - FStoredColumns.begin());
+    const std::int32_t fieldNo = cursor.FVisibleFieldDefs.GetFieldDef(visibleNo).FieldNoReference();
+    const TQDBFieldDef& def = cursor.FFieldDefs.GetFieldDef(fieldNo);
+    if (!TQDBStoredRowSet::ComparesType(def.BaseFieldType()) || !ColumnStoredExactly(column, def)) return nullptr;
+    fieldNos.push_back(fieldNo);
+  }
+  return std::make_unique<TQDBStoredRowSet>(cursor.FFieldDefs, std::move(fieldNos));
+}
+
+bool TQDBAO::ColumnStoredExactly(std::int32_t ColumnNo, const TQDBFieldDef& Stored) {
+  // The way CopyFieldValue takes: a column that is read from a table is copied from it,
+  // any other is converted from its value.
+  const TQDBFieldLink& column = FFieldLinks[ColumnNo];
+  if (column.IsHidden || column.IsExpression || column.IsAggregate) return false;
+  if (column.Dataset) return TableFieldStoredExactly(*column.Dataset, column.FieldNo, UsesDirectAccess(), Stored);
+  if (!column.AO || column.AO == this || !ChildRowsStandInTables()) return false;
+  const TQDBFieldLink& childColumn = column.AO->FFieldLinks[column.FieldNo];
+  // A hidden column below is still copied from its table.
+  if (childColumn.IsExpression || childColumn.IsAggregate) return false;
+  if (childColumn.Dataset)
+    return TableFieldStoredExactly(*childColumn.Dataset, childColumn.FieldNo, column.AO->UsesDirectAccess(), Stored);
+  return false;
+}
+
+bool TQDBAO::TableFieldStoredExactly(TQDBTable& Table, std::int32_t FieldNo, bool DirectAccess,
+                                     const TQDBFieldDef& Stored) {
+  const TQDBCursor* cursor = Table.Handle();
+  if (cursor == nullptr) return false;
+  const TQDBFieldDefs& numbering = DirectAccess ? cursor->FFieldDefs : cursor->FVisibleFieldDefs;
+  if (FieldNo < 0 || FieldNo >= numbering.Count()) return false;
+  const std::int32_t fieldNo = DirectAccess ? FieldNo : numbering.GetFieldDef(FieldNo).FieldNoReference();
+  if (fieldNo < 0 || fieldNo >= cursor->FFieldDefs.Count()) return false;
+  const TQDBFieldDef& source = cursor->FFieldDefs.GetFieldDef(fieldNo);
+  return source.BaseFieldType() == Stored.BaseFieldType() && source.MemoryDataSize() == Stored.MemoryDataSize();
 }
 
 std::vector<TQDBVariant> TQDBAO::DistinctValues() {
@@ -244,11 +298,10 @@ void TQDBAO::InsertCurrentRow() {
   }
 }
 
-void TQDBAO::AppendCurrentRow(TQDBResultRowAppender& Appender) {
+void TQDBAO::BuildCurrentRow(TQDBResultRowAppender& Appender) {
   TQDBCursor& row = Appender.BeginRow();
   for (std::size_t k = 0; k < FStoredColumns.size(); ++k)
     CopyFieldValue(FStoredColumns[k], static_cast<std::int32_t>(k), row);
-  Appender.Append();
 }
 
 void TQDBAO::FinishResultTable(plat::TStrings& FieldNamesList, plat::TStrings& AliasList) {

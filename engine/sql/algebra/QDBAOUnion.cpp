@@ -107,6 +107,13 @@ void TQDBAOUnion::ShowSide(bool Left) {
   }
 }
 
+bool TQDBAOUnion::ColumnStoredExactly(std::int32_t ColumnNo, const TQDBFieldDef& Stored) {
+  const auto pair = static_cast<std::size_t>(ColumnNo);
+  if (pair >= FFields1.size() || FFieldLinks[pair].IsHidden || FFieldLinks[pair].IsExpression) return false;
+  return TableFieldStoredExactly(*FLeftAO->ResultDataset(), FFields1[pair], UsesDirectAccess(), Stored) &&
+         TableFieldStoredExactly(*FRightAO->ResultDataset(), FFields2[pair], UsesDirectAccess(), Stored);
+}
+
 void TQDBAOUnion::InternalFirst() {
   FLeftAO->First();
   FRightAO->First();

@@ -38,6 +38,9 @@ public:
 
 protected:
   bool UsesDirectAccess() const override { return !FIsRootAO && FHasSetResultFields; }
+  // A column reads the left child's field, then the right child's: both must be stored
+  // exactly.
+  bool ColumnStoredExactly(std::int32_t ColumnNo, const TQDBFieldDef& Stored) override;
 
 private:
   void AddPair(std::int32_t LeftField, std::int32_t RightField, bool Compared);

@@ -31,7 +31,9 @@ class TQDBBaseExpression;
 class TQDBCursor;
 class TQDBDatabase;
 class TQDBExpression;
+class TQDBFieldDef;
 class TQDBResultRowAppender;
+class TQDBStoredRowSet;
 class TQDBTable;
 struct TQDBSelectListItem;
 
@@ -202,6 +204,13 @@ protected:
   // working on; an operator that walks its child's rows itself says no, and its child
   // columns are then read through its GetFieldValue, never from the child's tables.
   virtual bool ChildRowsStandInTables() const { return true; }
+  // Whether column ColumnNo's every value reaches the result table's field Stored
+  // unchanged: it is read from table fields of Stored's type and width, or is null.
+  virtual bool ColumnStoredExactly(std::int32_t ColumnNo, const TQDBFieldDef& Stored);
+  // Whether field FieldNo of Table (numbered as the operator reads it) has Stored's type
+  // and width, so that its value is copied into Stored byte for byte.
+  static bool TableFieldStoredExactly(TQDBTable& Table, std::int32_t FieldNo, bool DirectAccess,
+                                      const TQDBFieldDef& Stored);
   // The filter, once bound to this operator, decides whether the current row is stored.
   bool RowPassesFilter();
   // Hooks of the concrete operators around the base Execute.
@@ -263,7 +272,11 @@ private:
   // The result table is a temporary one without BLOB fields: rows are appended
   // through its cursor rather than inserted and posted through the dataset.
   bool AppendsRowsDirectly() const;
-  void AppendCurrentRow(TQDBResultRowAppender& Appender);
+  // The current row built in the appender's record buffer, not yet appended.
+  void BuildCurrentRow(TQDBResultRowAppender& Appender);
+  // DISTINCT told by the rows' stored bytes: nullptr unless every DISTINCT column is
+  // stored, of a type compared that way, and stored exactly.
+  std::unique_ptr<TQDBStoredRowSet> StoredDistinctRows();
   // Into Row's current record, or into the result dataset's record when Row is nil.
   void CopyFieldValueInto(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor* Row);
   void RebindColumn(TQDBFieldLink& Column, std::int32_t ResultFieldNo);

@@ -12,8 +12,6 @@ namespace qdb {
 
 namespace {
 
-__extension__ typedef unsigned __int128 TPackedEntry;
-
 // The bits of a packed key part: the null flag and the value.
 std::int32_t PackedBits(const TQDBKeyPart& Part) {
   switch (Part.DataType) {
@@ -116,26 +114,47 @@ int TQDBBTreeLeafEntries::CompareKeys(const std::uint8_t* Entry1, const std::uin
   return FKeyRef.CompareFullKeys(Entry1 + fullKey, Entry2 + fullKey);
 }
 
+TPackedEntry TQDBBTreeLeafEntries::PackedKey(const std::uint8_t* Entry) const {
+  TPackedEntry key = 0;
+  for (const TQDBKeyPart& part : FKeyRef.Parts) key = (key << PackedBits(part)) | PackPart(part, Entry);
+  return key;
+}
+
+std::uint64_t TQDBBTreeLeafEntries::PackedReference(const std::uint8_t* Entry) const {
+  const std::int32_t keySize = FKeyRef.ShortKeySize();
+  const std::uint32_t pageNo = std::uint32_t(GetLittleEndian<std::int32_t>(Entry + keySize)) ^ 0x80000000u;
+  return (std::uint64_t{pageNo} << 16) | GetLittleEndian<std::uint16_t>(Entry + keySize + 4);
+}
+
 bool TQDBBTreeLeafEntries::SortPacked() {
-  std::int32_t bits = kPackedReferenceBits;
+  std::int32_t keyBits = 0;
   for (const TQDBKeyPart& part : FKeyRef.Parts) {
     if (PackedBits(part) == 0) return false;
-    bits += PackedBits(part);
+    keyBits += PackedBits(part);
   }
-  if (bits > 128 || FKeyRef.ReferenceSize() != 6) return false;
+  if (keyBits + kPackedReferenceBits > 128 || FKeyRef.ReferenceSize() != 6) return false;
+  if (SortPackedByPlace(keyBits)) return true;
   std::vector<std::pair<TPackedEntry, const std::uint8_t*>> packed(FOrder.size());
-  const std::int32_t keySize = FKeyRef.ShortKeySize();
-  for (std::size_t i = 0; i < FOrder.size(); ++i) {
-    const std::uint8_t* entry = FOrder[i];
-    TPackedEntry key = 0;
-    for (const TQDBKeyPart& part : FKeyRef.Parts) key = (key << PackedBits(part)) | PackPart(part, entry);
-    const std::uint32_t pageNo = std::uint32_t(GetLittleEndian<std::int32_t>(entry + keySize)) ^ 0x80000000u;
-    const std::uint16_t itemNo = GetLittleEndian<std::uint16_t>(entry + keySize + 4);
-    packed[i] = {(key << kPackedReferenceBits) | (TPackedEntry{pageNo} << 16) | itemNo, entry};
-  }
+  for (std::size_t i = 0; i < FOrder.size(); ++i)
+    packed[i] = {(PackedKey(FOrder[i]) << kPackedReferenceBits) | PackedReference(FOrder[i]), FOrder[i]};
   std::sort(packed.begin(), packed.end(),
             [](const auto& Left, const auto& Right) { return Left.first < Right.first; });
   for (std::size_t i = 0; i < packed.size(); ++i) FOrder[i] = packed[i].second;
+  return true;
+}
+
+bool TQDBBTreeLeafEntries::SortPackedByPlace(std::int32_t KeyBits) {
+  std::int32_t placeBits = 1;
+  while (placeBits < 64 && (std::uint64_t{1} << placeBits) < FOrder.size()) ++placeBits;
+  if (KeyBits + placeBits > 64) return false;
+  for (std::size_t i = 1; i < FOrder.size(); ++i)
+    if (PackedReference(FOrder[i - 1]) >= PackedReference(FOrder[i])) return false;
+  std::vector<std::uint64_t> packed(FOrder.size());
+  for (std::size_t i = 0; i < FOrder.size(); ++i) packed[i] = (std::uint64_t(PackedKey(FOrder[i])) << placeBits) | i;
+  std::sort(packed.begin(), packed.end());
+  const std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1;
+  for (std::size_t i = 0; i < packed.size(); ++i)
+    FOrder[i] = FBytes.data() + (packed[i] & placeMask) * std::size_t(FEntrySize);
   return true;
 }
 

@@ -14,6 +14,8 @@ namespace qdb {
 
 class TQDBRecordKeyRef;
 
+__extension__ typedef unsigned __int128 TPackedEntry;
+
 class TQDBBTreeLeafEntries {
 public:
   // The key reference stays as it is while the entries live; room is made for
@@ -34,6 +36,14 @@ private:
   // Keys of integer parts only, packed with the reference into one number that orders
   // as the tree does; false when the key cannot be packed.
   bool SortPacked();
+  // Where the references ascend with the entries' places, as when the entries were
+  // made walking the table in its stored order: the packed keys with each entry's place
+  // instead of its reference, in one 64-bit number (fresh memory is costly to touch,
+  // and such numbers sort fast); false when they do not fit in it.
+  bool SortPackedByPlace(std::int32_t KeyBits);
+  // An entry's integer key parts packed in the tree's order, and its reference.
+  TPackedEntry PackedKey(const std::uint8_t* Entry) const;
+  std::uint64_t PackedReference(const std::uint8_t* Entry) const;
   // Keys whose first part is text or an integer: by a number made of that part's start
   // (text by the start of its collation key), and by the whole comparison where those
   // numbers are equal; false for a first part of another type.

@@ -70,6 +70,32 @@ TEST_P(SelectQueries, ReturnTheRowsOfEveryClause) {
   });
 }
 
+// UNION and DISTINCT keep one row of each set of equal rows, equal as their values
+// compare: text by the collation (a control character counts for nothing, case
+// counts), two nulls alike, logicals by truth, numbers of different types by value;
+// whether both sides store a column with one type and width or not.
+TEST_P(SelectQueries, RepeatedRowsAreKeptOnceByTheirValues) {
+  Run("CREATE TABLE r (n INTEGER, s VARCHAR(10), w WIDESTRING(10), f BOOLEAN);"
+      "INSERT INTO r VALUES (1, 'ab', 'ab', TRUE), (2, 'AB', 'AB', FALSE), (null, null, null, null);"
+      "CREATE TABLE r2 (n INTEGER, s VARCHAR(10), w WIDESTRING(10), f BOOLEAN, v VARCHAR(20), l LARGEINT);"
+      "INSERT INTO r2 VALUES (1, 'a\x01" "b', 'a\x01" "b', TRUE, 'ab', 1), (3, 'ab', 'ab ', FALSE, 'AB', 3),"
+      " (null, null, null, null, null, null), (null, 'ab', 'ab', TRUE, 'ab', 1)");
+  ExpectRowsLiveAndNot({
+      {"SELECT s FROM r UNION SELECT s FROM r2", {"ab", "AB", "null"}},
+      {"SELECT w FROM r UNION SELECT w FROM r2 ORDER BY 1", {"null", "ab", "AB", "ab "}},
+      {"SELECT f FROM r UNION SELECT f FROM r2 ORDER BY 1", {"null", "False", "True"}},
+      {"SELECT n, s FROM r UNION SELECT n, s FROM r2 ORDER BY 1, 2",
+       {"null|null", "null|ab", "1|ab", "2|AB", "3|ab"}},
+      {"SELECT s FROM r UNION SELECT v FROM r2 ORDER BY 1", {"null", "ab", "AB"}},
+      {"SELECT n FROM r UNION SELECT l FROM r2 ORDER BY 1", {"null", "1", "2", "3"}},
+      {"SELECT DISTINCT r2.s FROM r JOIN r2 ON r.n = r2.n", {"a\x01" "b"}},
+      {"SELECT DISTINCT r2.s, r2.f FROM r2 LEFT JOIN r ON r.s = r2.v ORDER BY 2, 1",
+       {"null|null", "ab|False", "a\x01" "b|True"}},
+      {"SELECT DISTINCT n * 0 FROM r2 ORDER BY 1", {"null", "0"}},
+  });
+  Run("DROP TABLE r; DROP TABLE r2");
+}
+
 TEST_P(SelectQueries, MalformedOrInapplicableQueriesFailWithTheirMessage) {
   ExpectMessagesLiveAndNot({
       {"SELECT a FROM t HAVING a > 1", "'Having' condition is not applicable - Native error: 20244"},

@@ -109,6 +109,7 @@ TEST(IndexBuildTest, ABuiltIndexOrdersAsTheIndexKeptUpByEachInsert) {
       {{"Name", false, true}},
       {{"Rating"}, {"Name", true, true}},
       {{"Rating", true}},
+      {{"Rating"}},
       {{"Rating"}, {"Code", true}},
   };
   // Record counts: none, one, two, a leaf page's worth and one more (-1 and -2 stand
