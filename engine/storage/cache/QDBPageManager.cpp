@@ -9,28 +9,22 @@
 #include "engine/storage/file/QDBPageType.h"
 #include "engine/storage/cache/QDBPage.h"
 #include "engine/storage/cache/QDBPageBatch.h"
+#include "engine/storage/cache/QDBPageSlabReserve.h"
 #include "platform/os/Random.h"
-#include "platform/os/SystemMemory.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace qdb {
 
 namespace {
 
-// The shared pages may take a quarter of the machine's physical memory, and 1 GB at
-// most: a book that fits in memory is read from the kernel once, and the program still
-// leaves most of the memory to the rest of the system. The capacity is counted in
-// pages of the store's size (4096 bytes until the store sets it).
-constexpr std::int64_t kMaxCacheBytes = std::int64_t(1) << 30;
+// The shared pages may take the page frames' memory limit (PageCacheMemoryLimit), counted
+// in pages of the store's size (4096 bytes until the store sets it).
 constexpr std::int32_t kDefaultPageSize = 4096;
 // Evicted pages kept for reuse: a full cache evicts one page for each page it reads.
 constexpr std::size_t kMaxSpareFrames = 16;
 
 std::int32_t CacheCapacityFor(std::int32_t PageSize) {
-  // Asked of the system once: every TEMP table of a query makes a page manager, and the
-  // machine's memory does not change while the program runs.
-  static const std::int64_t physical = plat::PhysicalMemorySize();
-  const std::int64_t bytes = std::min(physical / 4, kMaxCacheBytes);
+  const std::int64_t bytes = PageCacheMemoryLimit();
   return static_cast<std::int32_t>(std::max<std::int64_t>(bytes / std::max(PageSize, 1), 1));
 }
 
@@ -92,6 +86,15 @@ void TQDBPageManager::SetPageSizes(std::int32_t PageSize, std::int32_t PageHeade
   if (!FCapacitySet) FCacheCapacity = CacheCapacityFor(PageSize);
   // Spare frames carry buffers of the old size.
   FSpareFrames.clear();
+}
+
+TQDBPageFramePool& TQDBPageManager::FramePool() {
+  if (FFramePool && FFramePool->FrameSize() != FPageSize) {
+    if (FFramePool->FramesInUse() > 0) FRetiredFramePools.push_back(std::move(FFramePool));
+    FFramePool.reset();
+  }
+  if (!FFramePool) FFramePool = std::make_unique<TQDBPageFramePool>(FPageSize);
+  return *FFramePool;
 }
 
 bool TQDBPageManager::IsPageValidForSession(std::int32_t, TQDBPage&) { return false; }
