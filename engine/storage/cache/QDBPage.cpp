@@ -5,6 +5,7 @@
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
 #include "engine/storage/file/QDBDiskPageHeader.h"
+#include "engine/storage/cache/QDBPageFramePool.h"
 #include "engine/storage/cache/QDBPageManager.h"
 
 namespace qdb {
@@ -51,8 +52,11 @@ void TQDBPage::ResetForReuse() {
 
 void TQDBPage::AllocPageBuffer() {
   FreeAndNilPageBuffer();
-  FPageBuffer = static_cast<std::uint8_t*>(MemoryManager.AllocMem(PageSize()));
+  TQDBPageFramePool& pool = LPageManager->FramePool();
+  FPageBuffer = pool.Take();
+  FFramePool = &pool;
   FOwnBuffer = true;
+  ClearPageBuffer();
   InitHeader();
 }
 
@@ -64,25 +68,29 @@ void TQDBPage::ClearPageBuffer() { std::memset(FPageBuffer, 0, static_cast<std::
 
 void TQDBPage::FreeAndNilPageBuffer() {
   if (FPageBuffer == nullptr) return;
-  if (FOwnBuffer) {
+  if (FFramePool != nullptr) {
+    FFramePool->Give(FPageBuffer);
+    FPageBuffer = nullptr;
+  } else if (FOwnBuffer) {
     MemoryManager.FreeAndNillMem(FPageBuffer);
   } else {
     FPageBuffer = nullptr;
   }
+  FFramePool = nullptr;
   FOwnBuffer = true;
 }
 
 void TQDBPage::EnlargePageBuffer(std::int32_t NewSize) {
   if (FPageBuffer == nullptr) throw EQDBException(20038, "Invalid page buffer. Buffer is Nil");
   if (NewSize < PageSize()) throw EQDBException(20039, "Invalid page modification");
-  if (FOwnBuffer) {
+  if (FOwnBuffer && FFramePool == nullptr) {
     MemoryManager.ReallocMem(FPageBuffer, NewSize, true);
     return;
   }
   auto* own = static_cast<std::uint8_t*>(MemoryManager.AllocMem(NewSize));
   std::memcpy(own, FPageBuffer, static_cast<std::size_t>(PageSize()));
+  FreeAndNilPageBuffer();
   FPageBuffer = own;
-  FOwnBuffer = true;
 }
 
 bool TQDBPage::Synchronize() {

@@ -7,6 +7,7 @@
 
 namespace qdb {
 
+class TQDBPageFramePool;
 class TQDBPageManager;
 class TQDBPageList;
 class TQDBSharedPageList;
@@ -62,14 +63,15 @@ public:
   // own for the next read into it.
   void ResetForReuse();
 
-  // PageSize zeroed bytes of its own, with a freshly formatted header.
+  // PageSize zeroed bytes of its own, a frame of its manager's pool, with a freshly
+  // formatted header.
   void AllocPageBuffer();
   // Formats the page header as a fresh page's (nothing on pages without a header).
   void InitHeader();
   void ClearPageBuffer();
   void FreeAndNilPageBuffer();
-  // Grows the buffer to NewSize bytes of its own, keeping its bytes: 20038 without a
-  // buffer, 20039 for a size below the page size.
+  // Grows the buffer to NewSize bytes of its own, a heap block, keeping its bytes: 20038
+  // without a buffer, 20039 for a size below the page size.
   void EnlargePageBuffer(std::int32_t NewSize);
 
   // Brings a cached page up to date with the store when another process may have
@@ -89,6 +91,8 @@ private:
   std::int32_t FPageNo = -1;
   std::uint8_t* FPageBuffer = nullptr;
   bool FOwnBuffer = true;
+  // The pool the buffer is a frame of; nil for a heap block or a store's bytes.
+  TQDBPageFramePool* FFramePool = nullptr;
   bool FIsDirty = false;
   std::int32_t FUseCount = 0;
   TQDBPageList* FParentList = nullptr;

@@ -1,7 +1,6 @@
 #include "engine/storage/cache/QDBPageManager.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
@@ -9,28 +8,22 @@
 #include "engine/storage/file/QDBPageType.h"
 #include "engine/storage/cache/QDBPage.h"
 #include "engine/storage/cache/QDBPageBatch.h"
+#include "engine/storage/cache/QDBPageSlabReserve.h"
 #include "platform/os/Random.h"
-#include "platform/os/SystemMemory.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace qdb {
 
 namespace {
 
-// The shared pages may take a quarter of the machine's physical memory, and 1 GB at
-// most: a book that fits in memory is read from the kernel once, and the program still
-// leaves most of the memory to the rest of the system. The capacity is counted in
-// pages of the store's size (4096 bytes until the store sets it).
-constexpr std::int64_t kMaxCacheBytes = std::int64_t(1) << 30;
+// The shared pages may take the page frames' memory limit (PageCacheMemoryLimit), counted
+// in pages of the store's size (4096 bytes until the store sets it).
 constexpr std::int32_t kDefaultPageSize = 4096;
 // Evicted pages kept for reuse: a full cache evicts one page for each page it reads.
 constexpr std::size_t kMaxSpareFrames = 16;
 
 std::int32_t CacheCapacityFor(std::int32_t PageSize) {
-  // Asked of the system once: every TEMP table of a query makes a page manager, and the
-  // machine's memory does not change while the program runs.
-  static const std::int64_t physical = plat::PhysicalMemorySize();
-  const std::int64_t bytes = std::min(physical / 4, kMaxCacheBytes);
+  const std::int64_t bytes = PageCacheMemoryLimit();
   return static_cast<std::int32_t>(std::max<std::int64_t>(bytes / std::max(PageSize, 1), 1));
 }
 
@@ -92,6 +85,15 @@ void TQDBPageManager::SetPageSizes(std::int32_t PageSize, std::int32_t PageHeade
   if (!FCapacitySet) FCacheCapacity = CacheCapacityFor(PageSize);
   // Spare frames carry buffers of the old size.
   FSpareFrames.clear();
+}
+
+TQDBPageFramePool& TQDBPageManager::FramePool() {
+  if (FFramePool && FFramePool->FrameSize() != FPageSize) {
+    if (FFramePool->FramesInUse() > 0) FRetiredFramePools.push_back(std::move(FFramePool));
+    FFramePool.reset();
+  }
+  if (!FFramePool) FFramePool = std::make_unique<TQDBPageFramePool>(FPageSize);
+  return *FFramePool;
 }
 
 bool TQDBPageManager::IsPageValidForSession(std::int32_t, TQDBPage&) { return false; }
@@ -318,19 +320,29 @@ void TQDBPageManager::WriteSessionChanges(TQDBSessionPageInfo& Session) {
 std::vector<TQDBPage*> TQDBPageManager::PagesInWriteOrder(const TQDBSessionPageInfo& Session) const {
   std::vector<TQDBPage*> order;
   order.reserve(static_cast<std::size_t>(Session.DirtyPages.Count()));
-  std::unordered_set<const TQDBPage*> placed;
-  for (std::int32_t i = 0; i < Session.AddedPageNumbers.ItemCount(); ++i)
-    if (TQDBPage* page = Session.DirtyPages.Find(Session.AddedPageNumbers[i]); page && placed.insert(page).second)
-      order.push_back(page);
-  const auto placeIf = [&](auto Wanted) {
-    for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i)
-      if (TQDBPage* page = Session.DirtyPages.Items(i); !placed.contains(page) && Wanted(*page)) {
-        placed.insert(page);
-        order.push_back(page);
-      }
+  const TQDBIntegerArray& addedNumbers = Session.AddedPageNumbers;
+  std::vector<std::int32_t> added;
+  added.reserve(std::size_t(addedNumbers.ItemCount()));
+  for (std::int32_t i = 0; i < addedNumbers.ItemCount(); ++i) added.push_back(addedNumbers[i]);
+  std::sort(added.begin(), added.end());
+  added.erase(std::unique(added.begin(), added.end()), added.end());
+  // The added pages in the order they were added, each once.
+  std::vector<bool> placed(added.size());
+  for (std::int32_t i = 0; i < addedNumbers.ItemCount(); ++i) {
+    const auto at = std::size_t(std::lower_bound(added.begin(), added.end(), addedNumbers[i]) - added.begin());
+    if (placed[at]) continue;
+    placed[at] = true;
+    if (TQDBPage* page = Session.DirtyPages.Find(addedNumbers[i])) order.push_back(page);
+  }
+  const auto isBlobPage = [&](const TQDBPage& Page) {
+    return FPageHeaderSize > 0 && GetPageType(Page.PageHeader()) == ptTableBlob;
   };
-  placeIf([&](const TQDBPage& Page) { return FPageHeaderSize > 0 && GetPageType(Page.PageHeader()) == ptTableBlob; });
-  placeIf([](const TQDBPage&) { return true; });
+  for (const bool blobPages : {true, false})
+    for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i) {
+      TQDBPage* page = Session.DirtyPages.Items(i);
+      if (isBlobPage(*page) == blobPages && !std::binary_search(added.begin(), added.end(), page->PageNo()))
+        order.push_back(page);
+    }
   return order;
 }
 
@@ -380,8 +392,9 @@ void TQDBPageManager::WriteDirtyPages(TQDBSessionPageInfo& Session, const std::v
 
 void TQDBPageManager::MoveWrittenPagesToSharedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order,
                                                     std::size_t Written) {
-  const std::unordered_set<const TQDBPage*> written(Order.begin(), Order.begin() + std::ptrdiff_t(Written));
-  Session.DirtyPages.DeleteIf([&](const TQDBPage* Page) { return written.contains(Page); });
+  // The pages written are those no longer dirty: every page of the list was dirty
+  // when the commit began (CheckDirtyPages).
+  Session.DirtyPages.DeleteIf([](const TQDBPage* Page) { return !Page->IsDirty(); });
   for (std::size_t i = 0; i < Written; ++i) {
     TQDBPage* page = Order[i];
     DropSharedCopy(page->PageNo());

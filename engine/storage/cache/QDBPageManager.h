@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/QDBIntegerArray.h"
+#include "engine/storage/cache/QDBPageFramePool.h"
 #include "engine/storage/cache/QDBSharedPageList.h"
 #include "engine/storage/cache/QDBSortedPageList.h"
 
@@ -128,8 +129,10 @@ protected:
   std::int32_t FPageCount = 0;
 
 private:
-  friend class TQDBPage;  // Synchronize reads through the store
+  friend class TQDBPage;  // Synchronize reads through the store; buffers come from the pool
 
+  // The pool of frames of the current page size.
+  TQDBPageFramePool& FramePool();
   TQDBSessionPageInfo* FindSessionInfo(std::int32_t SessionID) const;
   TQDBSessionPageInfo& SessionInfo(std::int32_t SessionID);
   TQDBPage* ReadIntoSharedPages(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType);
@@ -155,6 +158,11 @@ private:
 
   std::int32_t FCacheCapacity;
   bool FCapacitySet = false;
+  // The pools end after every page: they are declared before the lists of pages. A
+  // page size that changes starts a new pool; the old one stays while its frames may
+  // still be in pages.
+  std::unique_ptr<TQDBPageFramePool> FFramePool;
+  std::vector<std::unique_ptr<TQDBPageFramePool>> FRetiredFramePools;
   TQDBSharedPageList FSharedPages;
   // Shared pages with a use count above 0: a commit looks for its session's among
   // them only when there are any.

@@ -25,6 +25,8 @@ constexpr std::size_t kHeadCRCOffset = 36;
 constexpr std::size_t kImageHeadSize = 16;
 // No page or header record comes near it: a length above it is damage.
 constexpr std::uint32_t kMaxImageLength = 1u << 30;
+// A commit's stored bytes up to this size keep their buffer for the next commit.
+constexpr std::size_t kMaxKeptBuffer = std::size_t(16) << 20;
 
 std::uint32_t ImageCRC(std::uint32_t Salt, const std::uint8_t* Head, const std::uint8_t* Bytes, std::uint32_t Length) {
   std::uint8_t salt[4];
@@ -62,21 +64,25 @@ bool TQDBRollbackJournal::Read(const std::string& DatabaseFileName, TContent& Co
     if (!ReadAll(handle, imageHead, kImageHeadSize, at)) break;
     TImage image;
     image.Offset = GetLittleEndian<std::int64_t>(imageHead);
-    const std::uint32_t length = GetLittleEndian<std::uint32_t>(imageHead + 8);
-    if (image.Offset < 0 || length == 0 || length > kMaxImageLength) break;
-    image.Bytes.resize(length);
-    if (!ReadAll(handle, image.Bytes.data(), length, at + std::int64_t(kImageHeadSize)) ||
-        ImageCRC(salt, imageHead, image.Bytes.data(), length) != GetLittleEndian<std::uint32_t>(imageHead + 12))
+    image.Length = GetLittleEndian<std::uint32_t>(imageHead + 8);
+    if (image.Offset < 0 || image.Length == 0 || image.Length > kMaxImageLength) break;
+    image.At = Content.Stored.size();
+    Content.Stored.resize(image.At + image.Length);
+    std::uint8_t* bytes = Content.Stored.data() + image.At;
+    if (!ReadAll(handle, bytes, image.Length, at + std::int64_t(kImageHeadSize)) ||
+        ImageCRC(salt, imageHead, bytes, image.Length) != GetLittleEndian<std::uint32_t>(imageHead + 12)) {
+      Content.Stored.resize(image.At);
       break;
-    at += std::int64_t(kImageHeadSize) + length;
-    Content.Images.push_back(std::move(image));
+    }
+    at += std::int64_t(kImageHeadSize) + image.Length;
+    Content.Images.push_back(image);
   }
   return true;
 }
 
 void TQDBRollbackJournal::PlayBack(TQDBDatabaseFile& File, const TContent& Content) {
   for (const TImage& image : Content.Images)
-    File.WriteBuffer(image.Bytes.data(), std::int64_t(image.Bytes.size()), image.Offset, 10469);
+    File.WriteBuffer(Content.BytesOf(image), image.Length, image.Offset, 10469);
   File.SetSize(Content.FileSize);
   File.FlushFileBuffers();
 }
@@ -105,26 +111,29 @@ void TQDBRollbackJournal::Begin(std::int32_t State, std::int64_t HeaderOffset) {
   }
   FHandle = plat::TFileHandle(descriptor);
   if (created) FNameDurable = false;
-  FContent = TContent();
   FContent.State = State;
   FContent.HeaderOffset = HeaderOffset;
   FContent.FileSize = LFile.Size();
+  FContent.Images.clear();
   FCovered.clear();
   FWritten = 0;
   plat::RandomBytes(&FSalt, sizeof FSalt);
-  FPending.assign(kHeadSize, 0);
-  std::memcpy(FPending.data(), kMagic, sizeof kMagic);
-  PutLittleEndian(FPending.data() + 8, FSalt);
-  PutLittleEndian(FPending.data() + 12, State);
-  PutLittleEndian(FPending.data() + 16, FContent.FileSize);
-  PutLittleEndian(FPending.data() + 24, HeaderOffset);
-  PutLittleEndian(FPending.data() + kHeadCRCOffset, CalcCRC32(0, FPending.data(), kHeadCRCOffset));
+  std::vector<std::uint8_t>& stored = FContent.Stored;
+  stored.assign(kHeadSize, 0);
+  std::memcpy(stored.data(), kMagic, sizeof kMagic);
+  PutLittleEndian(stored.data() + 8, FSalt);
+  PutLittleEndian(stored.data() + 12, State);
+  PutLittleEndian(stored.data() + 16, FContent.FileSize);
+  PutLittleEndian(stored.data() + 24, HeaderOffset);
+  PutLittleEndian(stored.data() + kHeadCRCOffset, CalcCRC32(0, stored.data(), kHeadCRCOffset));
 }
 
 void TQDBRollbackJournal::End() {
   // What the journal holds was synced, or the commit failed: a failed close loses nothing.
   (void)FHandle.Close();
-  FPending.clear();
+  FContent.Images.clear();
+  FContent.Stored.clear();
+  if (FContent.Stored.capacity() > kMaxKeptBuffer) FContent.Stored.shrink_to_fit();
   FCovered.clear();
 }
 
@@ -133,6 +142,9 @@ std::vector<std::pair<std::int64_t, std::int64_t>> TQDBRollbackJournal::Cover(st
   if (Start >= End) return gaps;
   // The first covered range that may touch [Start, End).
   auto it = FCovered.upper_bound(Start);
+  // Covered already, as the map pages are by all but the first page they count: the
+  // ranges stay as they are.
+  if (it != FCovered.begin() && std::prev(it)->second >= End) return gaps;
   if (it != FCovered.begin() && std::prev(it)->second >= Start) --it;
   std::int64_t at = Start;
   std::int64_t mergedStart = Start;
@@ -152,31 +164,36 @@ std::vector<std::pair<std::int64_t, std::int64_t>> TQDBRollbackJournal::Cover(st
 void TQDBRollbackJournal::Skip(std::int64_t Offset, std::int64_t Count) { Cover(Offset, Offset + Count); }
 
 void TQDBRollbackJournal::Keep(std::int64_t Offset, std::int64_t Count) {
-  for (const auto& [start, end] : Cover(Offset, std::min(Offset + Count, FContent.FileSize))) {
-    TImage image;
-    image.Offset = start;
-    image.Bytes.resize(std::size_t(end - start));
-    LFile.ReadBuffer(image.Bytes.data(), end - start, start, 10468);
-    AppendImage(image);
-    FContent.Images.push_back(std::move(image));
-  }
+  for (const auto& [start, end] : Cover(Offset, std::min(Offset + Count, FContent.FileSize))) AppendImage(start, end);
 }
 
-void TQDBRollbackJournal::AppendImage(const TImage& Image) {
-  const std::size_t at = FPending.size();
-  FPending.resize(at + kImageHeadSize + Image.Bytes.size());
-  std::uint8_t* head = FPending.data() + at;
-  const auto length = std::uint32_t(Image.Bytes.size());
-  PutLittleEndian(head, Image.Offset);
-  PutLittleEndian(head + 8, length);
-  PutLittleEndian(head + 12, ImageCRC(FSalt, head, Image.Bytes.data(), length));
-  std::memcpy(head + kImageHeadSize, Image.Bytes.data(), Image.Bytes.size());
+void TQDBRollbackJournal::AppendImage(std::int64_t Start, std::int64_t End) {
+  std::vector<std::uint8_t>& stored = FContent.Stored;
+  TImage image;
+  image.Offset = Start;
+  image.Length = std::uint32_t(End - Start);
+  const std::size_t headAt = stored.size();
+  image.At = headAt + kImageHeadSize;
+  stored.resize(image.At + image.Length);
+  try {
+    LFile.ReadBuffer(stored.data() + image.At, image.Length, Start, 10468);
+  } catch (...) {
+    stored.resize(headAt);
+    throw;
+  }
+  std::uint8_t* head = stored.data() + headAt;
+  PutLittleEndian(head, image.Offset);
+  PutLittleEndian(head + 8, image.Length);
+  PutLittleEndian(head + 12, ImageCRC(FSalt, head, stored.data() + image.At, image.Length));
+  FContent.Images.push_back(image);
 }
 
 void TQDBRollbackJournal::Sync() {
-  if (FPending.empty()) return;
+  const std::vector<std::uint8_t>& stored = FContent.Stored;
+  if (std::int64_t(stored.size()) == FWritten) return;
   std::int64_t done = 0;
-  plat::TSysResult result = FHandle.WriteAt(FPending.data(), std::int64_t(FPending.size()), FWritten, done);
+  plat::TSysResult result =
+      FHandle.WriteAt(stored.data() + FWritten, std::int64_t(stored.size()) - FWritten, FWritten, done);
   if (!result.Ok()) RaiseJournalError("write", result.ErrorCode(), result.ErrorMessage());
   result = FHandle.Flush();
   if (!result.Ok()) RaiseJournalError("sync", result.ErrorCode(), result.ErrorMessage());
@@ -186,7 +203,6 @@ void TQDBRollbackJournal::Sync() {
     FNameDurable = true;
   }
   FWritten += done;
-  FPending.clear();
 }
 
 void TQDBRollbackJournal::BeforeWrite(std::int64_t Position, std::int64_t Count) {

@@ -31,16 +31,23 @@ namespace qdb {
 
 class TQDBRollbackJournal final : public TQDBFileWriteGuard {
 public:
+  // An original: Length bytes that were at Offset in the file, kept in the content's
+  // Stored bytes from At.
   struct TImage {
     std::int64_t Offset = 0;
-    std::vector<std::uint8_t> Bytes;
+    std::size_t At = 0;
+    std::uint32_t Length = 0;
   };
   // What a journal holds: enough to put the file back as it was before the commit.
+  // Every original is kept once, in the journal's stored form.
   struct TContent {
     std::int32_t State = 0;
     std::int64_t FileSize = 0;
     std::int64_t HeaderOffset = 0;
     std::vector<TImage> Images;
+    std::vector<std::uint8_t> Stored;
+
+    const std::uint8_t* BytesOf(const TImage& Image) const { return Stored.data() + Image.At; }
   };
 
   // Journals the commits of File, which must stay open while a commit runs.
@@ -78,7 +85,8 @@ public:
 private:
   // The parts of [Start, End) that are neither kept nor skipped, marking them covered.
   std::vector<std::pair<std::int64_t, std::int64_t>> Cover(std::int64_t Start, std::int64_t End);
-  void AppendImage(const TImage& Image);
+  // Reads the original of [Start, End) from the file into the stored bytes.
+  void AppendImage(std::int64_t Start, std::int64_t End);
   [[noreturn]] void RaiseJournalError(const char* Operation, int ErrorCode, const std::string& Message) const;
 
   TQDBDatabaseFile& LFile;
@@ -87,11 +95,12 @@ private:
   // The name synced into its folder by this object.
   bool FNameDurable = false;
   std::uint32_t FSalt = 0;
+  // Its stored bytes are the journal file's from its start: those before FWritten are
+  // written, the others wait for the next Sync. Their buffer is kept for the next
+  // commit unless it grew large.
   TContent FContent;
   // Covered ranges, start to end, not touching one another.
   std::map<std::int64_t, std::int64_t> FCovered;
-  // Stored bytes not yet written, and where they go.
-  std::vector<std::uint8_t> FPending;
   std::int64_t FWritten = 0;
 };
 

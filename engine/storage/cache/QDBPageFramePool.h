@@ -1,0 +1,60 @@
+#pragma once
+// TQDBPageFramePool: the buffers of one page size that a page cache gives its pages.
+// The rule: a frame is taken from the pool and given back to it, never to the general
+// heap; the pool takes memory in slabs of many frames and returns it only when it ends
+// (with its page cache). A cache that reads on evicts one page for each it reads, and
+// the frame of the one serves the other; a cache that grows takes a slab every so many
+// pages instead of a heap block per page, in a heap that would otherwise be filled
+// with thousands of 4 KB blocks among which every other allocation is searched for.
+//
+// Slabs are mapped from the system, apart from the heap; the large ones come from and go
+// back to the process's reserve (QDBPageSlabReserve.h). Frames are aligned for any
+// field. Under AddressSanitizer a frame is poisoned while
+// the pool holds it, and so is a guard after every frame, so that a write past a
+// page's end or into a given-back frame is caught as with a heap block.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace qdb {
+
+class TQDBPageFramePool {
+public:
+  explicit TQDBPageFramePool(std::int32_t FrameSize);
+  TQDBPageFramePool(const TQDBPageFramePool&) = delete;
+  TQDBPageFramePool& operator=(const TQDBPageFramePool&) = delete;
+
+  std::int32_t FrameSize() const { return FFrameSize; }
+  // A frame of FrameSize bytes, its contents undefined; 30015 when the system has no
+  // memory for another slab.
+  std::uint8_t* Take();
+  // Gives back a frame this pool handed out.
+  void Give(std::uint8_t* Frame);
+  // The frames handed out and not given back.
+  std::size_t FramesInUse() const { return FFrameCount - FFree.size(); }
+
+private:
+  void AddSlab();
+
+  const std::int32_t FFrameSize;
+  // FrameSize rounded up for alignment, plus the guard.
+  const std::size_t FStride;
+  // Memory for frames, given back when the pool ends.
+  struct TSlab {
+    explicit TSlab(std::size_t Bytes);
+    TSlab(const TSlab&) = delete;
+    TSlab& operator=(const TSlab&) = delete;
+    ~TSlab();
+    std::byte* At = nullptr;
+    std::size_t Size;
+    bool Large;
+  };
+  std::deque<TSlab> FSlabs;
+  std::vector<std::uint8_t*> FFree;
+  // The frames of all slabs.
+  std::size_t FFrameCount = 0;
+};
+
+}  // namespace qdb

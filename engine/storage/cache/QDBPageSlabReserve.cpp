@@ -1,0 +1,84 @@
+#include "engine/storage/cache/QDBPageSlabReserve.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+
+#include "platform/os/SystemMemory.h"
+
+namespace qdb {
+
+namespace {
+
+constexpr std::int64_t kMaxPageCacheBytes = std::int64_t(1) << 30;
+
+}  // namespace
+
+std::int64_t PageCacheMemoryLimit() {
+  // Asked of the system once: every TEMP table of a query makes a page cache, and the
+  // machine's memory does not change while the program runs.
+  static const std::int64_t limit = std::min(plat::PhysicalMemorySize() / 4, kMaxPageCacheBytes);
+  return limit;
+}
+
+TQDBPageSlabReserve& TQDBPageSlabReserve::Process() {
+  // Never destroyed: caches of static objects give their slabs back during the exit.
+  static TQDBPageSlabReserve* const reserve = new TQDBPageSlabReserve;
+  return *reserve;
+}
+
+std::byte* TQDBPageSlabReserve::Take() {
+  {
+    const std::lock_guard lock(FMutex);
+    if (!FKept.empty()) {
+      std::byte* slab = FKept.back();
+      FKept.pop_back();
+      return slab;
+    }
+  }
+  return MapLarge();
+}
+
+void TQDBPageSlabReserve::Give(std::byte* Slab) {
+  {
+    const std::lock_guard lock(FMutex);
+    if (FMappedBytes.load(std::memory_order_relaxed) <= PageCacheMemoryLimit()) {
+      (void)madvise(Slab, kSlabBytes, MADV_FREE);
+      FKept.push_back(Slab);
+      return;
+    }
+  }
+  munmap(Slab, kSlabBytes);
+  FMappedBytes.fetch_sub(std::int64_t(kSlabBytes), std::memory_order_relaxed);
+}
+
+std::size_t TQDBPageSlabReserve::KeptSlabs() const {
+  const std::lock_guard lock(FMutex);
+  return FKept.size();
+}
+
+// The mapping is made larger by one slab, and what lies outside the slab's boundary is
+// given back.
+std::byte* TQDBPageSlabReserve::MapLarge() {
+  const std::size_t mapped = 2 * kSlabBytes;
+  void* at = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) return nullptr;
+  auto* start = static_cast<std::byte*>(at);
+  const auto address = reinterpret_cast<std::uintptr_t>(start);
+  auto* slab = start + (kSlabBytes - address % kSlabBytes) % kSlabBytes;
+  if (slab > start) munmap(start, std::size_t(slab - start));
+  if (start + mapped > slab + kSlabBytes) munmap(slab + kSlabBytes, std::size_t(start + mapped - (slab + kSlabBytes)));
+  // Only a hint: a system without huge pages faults the slab in by its own pages.
+  (void)madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+  FMappedBytes.fetch_add(std::int64_t(kSlabBytes), std::memory_order_relaxed);
+  return slab;
+}
+
+std::byte* TQDBPageSlabReserve::MapSmall(std::size_t Bytes) {
+  void* at = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return at == MAP_FAILED ? nullptr : static_cast<std::byte*>(at);
+}
+
+void TQDBPageSlabReserve::UnmapSmall(std::byte* Slab, std::size_t Bytes) { munmap(Slab, Bytes); }
+
+}  // namespace qdb

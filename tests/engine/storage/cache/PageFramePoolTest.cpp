@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageFramePool.h"
+#include "engine/storage/cache/QDBPageSlabReserve.h"
+#include "tests/engine/storage/cache/StorePageManager.h"
+
+namespace qdb {
+namespace {
+
+using test::StorePageManager;
+
+// Enough 4 KB frames that the pool's slabs have grown to the reserve's large ones.
+constexpr std::size_t kFramesPastSmallSlabs = 1200;
+
+std::vector<std::uint8_t*> TakeFrames(TQDBPageFramePool& Pool, std::size_t Count) {
+  std::vector<std::uint8_t*> frames;
+  for (std::size_t i = 0; i < Count; ++i) frames.push_back(Pool.Take());
+  return frames;
+}
+
+// Frame sizes that fill slabs unevenly, with and without alignment padding.
+TEST(TQDBPageFramePool, HandsOutSeparateAlignedFramesAndReusesGivenBackOnes) {
+  for (const std::int32_t frameSize : {64, 1000, 4096, 65535}) {
+    SCOPED_TRACE(frameSize);
+    TQDBPageFramePool pool(frameSize);
+    std::vector<std::uint8_t*> frames = TakeFrames(pool, 100);
+    EXPECT_EQ(pool.FramesInUse(), 100u);
+    // Each frame is written whole; a frame overlapping another would change its mark.
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(frames[i]) % alignof(std::max_align_t), 0u);
+      std::memset(frames[i], int(i), std::size_t(frameSize));
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(frames[i][0], std::uint8_t(i));
+      EXPECT_EQ(frames[i][frameSize - 1], std::uint8_t(i));
+    }
+    pool.Give(frames[7]);
+    pool.Give(frames[3]);
+    EXPECT_EQ(pool.FramesInUse(), 98u);
+    EXPECT_EQ(pool.Take(), frames[3]);
+    EXPECT_EQ(pool.Take(), frames[7]);
+    for (std::uint8_t* frame : frames) pool.Give(frame);
+    EXPECT_EQ(pool.FramesInUse(), 0u);
+  }
+}
+
+// A cache that ends leaves its large slabs to the next one, which then maps no new
+// memory for as many frames.
+TEST(TQDBPageFramePool, LargeSlabsOfAnEndedPoolServeTheNextPool) {
+  TQDBPageSlabReserve& reserve = TQDBPageSlabReserve::Process();
+  std::size_t keptWhileInUse = 0;
+  std::int64_t mapped = 0;
+  {
+    TQDBPageFramePool pool(4096);
+    TakeFrames(pool, kFramesPastSmallSlabs);
+    keptWhileInUse = reserve.KeptSlabs();
+    mapped = reserve.MappedBytes();
+  }
+  const std::size_t keptAfterFirst = reserve.KeptSlabs();
+  ASSERT_GT(keptAfterFirst, keptWhileInUse);
+  {
+    TQDBPageFramePool pool(4096);
+    const std::vector<std::uint8_t*> frames = TakeFrames(pool, kFramesPastSmallSlabs);
+    EXPECT_EQ(reserve.MappedBytes(), mapped);
+    EXPECT_EQ(reserve.KeptSlabs(), keptWhileInUse);
+    // Kept memory may have been reclaimed by the system: it reads as anything, and
+    // takes every write.
+    for (std::uint8_t* frame : frames) std::memset(frame, 0x5A, 4096);
+    EXPECT_EQ(std::set<std::uint8_t*>(frames.begin(), frames.end()).size(), frames.size());
+  }
+  EXPECT_EQ(reserve.KeptSlabs(), keptAfterFirst);
+}
+
+// A page's buffer is a frame of its manager's pool: the next page gets the frame back
+// zeroed and formatted, and a buffer enlarged past the page keeps its bytes.
+TEST(TQDBPageFramePool, PagesTakeTheirBuffersFromTheManagersPool) {
+  StorePageManager manager;
+  std::uint8_t* first = nullptr;
+  {
+    TQDBPage page(&manager);
+    page.AllocPageBuffer();
+    first = page.PageBuffer();
+    std::memset(page.PageData(), 0xEE, std::size_t(page.PageDataSize()));
+  }
+  TQDBPage page(&manager);
+  page.AllocPageBuffer();
+  EXPECT_EQ(page.PageBuffer(), first);
+  EXPECT_EQ(std::memcmp(page.PageHeader(), "QDBP", 4), 0);
+  const std::vector<std::uint8_t> zeros(std::size_t(page.PageDataSize()), 0);
+  EXPECT_EQ(std::memcmp(page.PageData(), zeros.data(), zeros.size()), 0);
+
+  page.PageData()[0] = 42;
+  page.EnlargePageBuffer(StorePageManager::kPageSize + 10);
+  EXPECT_NE(page.PageBuffer(), first);
+  EXPECT_EQ(page.PageData()[0], 42);
+  page.PageBuffer()[StorePageManager::kPageSize + 9] = 1;
+  TQDBPage next(&manager);
+  next.AllocPageBuffer();
+  EXPECT_EQ(next.PageBuffer(), first);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The guards of a heap block, kept for frames: a write past a frame or into a frame
+// given back stops the program.
+TEST(TQDBPageFramePoolDeathTest, WritesPastAFrameOrIntoAGivenBackFrameAreCaught) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TQDBPageFramePool pool(4096);
+  std::uint8_t* frame = pool.Take();
+  std::uint8_t* other = pool.Take();
+  EXPECT_DEATH(static_cast<volatile std::uint8_t*>(frame)[4096] = 1, "use-after-poison");
+  pool.Give(other);
+  EXPECT_DEATH(static_cast<volatile std::uint8_t*>(other)[0] = 1, "use-after-poison");
+  pool.Give(frame);
+}
+#endif
+
+}  // namespace
+}  // namespace qdb
