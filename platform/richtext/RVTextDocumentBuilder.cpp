@@ -59,7 +59,7 @@ public:
         default: {
           QTextCharFormat format = ObjectFormat(item, QString(), *FHeightBudget);
           *FHeightBudget -= format.intProperty(rvpLayoutHeight);
-          FCursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+          InsertObject(FCursor, format);
         }
       }
     }

@@ -133,6 +133,25 @@ TRVItem ObjectItem(const QTextCharFormat& Format) {
   return item;
 }
 
+QTextFrameFormat::Position ObjectPlacement(const QTextCharFormat& Format) {
+  auto kind = static_cast<TRVItemKind>(Format.intProperty(rvpItemKind));
+  if (Format.objectType() != RVObjectType || (kind != TRVItemKind::Picture && kind != TRVItemKind::HotPicture))
+    return QTextFrameFormat::InFlow;
+  switch (static_cast<TRVVAlign>(Format.intProperty(rvpVAlign))) {
+    case TRVVAlign::rvvaLeft: return QTextFrameFormat::FloatLeft;
+    case TRVVAlign::rvvaRight: return QTextFrameFormat::FloatRight;
+    default: return QTextFrameFormat::InFlow;
+  }
+}
+
+void InsertObject(QTextCursor& Cursor, const QTextCharFormat& Format) {
+  QTextFrameFormat::Position placement = ObjectPlacement(Format);
+  if (placement == QTextFrameFormat::InFlow)
+    Cursor.insertText(QString(QChar::ObjectReplacementCharacter), Format);
+  else
+    Cursor.insertImage(Format.toImageFormat(), placement);  // keeps the object type and every property
+}
+
 QSizeF TRVObjectPainter::intrinsicSize(QTextDocument* Doc, int, const QTextFormat& Format) {
   auto kind = static_cast<TRVItemKind>(Format.intProperty(rvpItemKind));
   if (kind == TRVItemKind::Line) {

@@ -9,6 +9,8 @@
 
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextFrameFormat>
 #include <QTextObjectInterface>
 #include <QTextTableCellFormat>
 #include <QTextTableFormat>
@@ -73,6 +75,14 @@ QTextCharFormat ObjectFormat(const TRVItem& Item, const QString& MarkerText,
                              int HeightLimit = PictureHeightBudget);
 // The item an object character stands for; ParaNo and paragraph place left to the caller.
 TRVItem ObjectItem(const QTextCharFormat& Format);
+
+// Where the layout puts an object character of Format: in its line, or, for a picture
+// whose flow is left or right, floating on that side with the text wrapping round it.
+QTextFrameFormat::Position ObjectPlacement(const QTextCharFormat& Format);
+// Inserts an object character of Format at Cursor. Qt floats an object only when its
+// character refers to a floating frame of its own, so a floating picture's character
+// gets one; an object in its line refers to none.
+void InsertObject(QTextCursor& Cursor, const QTextCharFormat& Format);
 
 std::u16string PropertyText(const QTextFormat& Format, int Property);
 

@@ -11,6 +11,7 @@
 #include <QTextTable>
 
 #include "platform/richtext/RVFWriter.h"
+#include "platform/richtext/RVFloatingLayout.h"
 #include "platform/richtext/RVTextFormats.h"
 
 namespace plat {
@@ -86,6 +87,7 @@ void TCustomRichView::Format() {
 
 void TCustomRichView::AttachDocument(QTextDocument* Document) {
   Document->documentLayout()->registerHandler(RVObjectType, new TRVObjectPainter(Document));
+  new TRVFloatingLayout(*Document);
   connect(Document, &QTextDocument::contentsChanged, this, [this] {
     if (!FBuilding) DocumentEdited();
   });
@@ -258,7 +260,23 @@ void TCustomRichView::ReplaceObjectAt(int Position, const TRVItem& Item) {
   QTextCursor at(document());
   at.setPosition(Position);
   at.setPosition(Position + 1, QTextCursor::KeepAnchor);
-  at.setCharFormat(ObjectFormat(Item, at.charFormat().property(rvpMarkerText).toString()));
+  QTextCharFormat old = at.charFormat();
+  QTextCharFormat format = ObjectFormat(Item, old.property(rvpMarkerText).toString());
+  if (ObjectPlacement(old) == ObjectPlacement(format)) {
+    at.setCharFormat(format);  // Qt keeps the character's floating frame, if it has one
+    return;
+  }
+  // A picture that starts or stops floating, or changes its side, needs a character
+  // with another frame: the old one is put anew where it stood, the caret kept.
+  QTextCursor caret = textCursor();
+  const int anchor = caret.anchor(), position = caret.position();
+  at.beginEditBlock();
+  at.removeSelectedText();
+  InsertObject(at, format);
+  at.endEditBlock();
+  caret.setPosition(anchor);
+  caret.setPosition(position, QTextCursor::KeepAnchor);
+  setTextCursor(caret);
 }
 
 void TCustomRichView::SelectAll() { selectAll(); }

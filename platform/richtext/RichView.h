@@ -173,7 +173,8 @@ private:
   void ShowItemFormat(const TRVItem& Item, const TRVItemRange& Range);
   // The table whose item stands at Range, or none (a table shown as a box).
   QTextTable* TableAt(const TRVItemRange& Range);
-  // Draws the document's pictures, lines and markers and reports its edits.
+  // Draws the document's pictures, lines and markers, keeps its floating pictures
+  // placed, and reports its edits.
   void AttachDocument(QTextDocument* Document);
   bool ReadStream(TStream& Stream, TRVFContent& Content, TRVFStyleUse Use);
   bool SearchModel(const std::u16string& Text, TRVSearchOptions Options);

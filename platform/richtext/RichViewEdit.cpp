@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -86,6 +87,23 @@ void PaintGrid(QPainter& Painter, QAbstractTextDocumentLayout& Layout, QTextTabl
     if (auto* nested = qobject_cast<QTextTable*>(child)) PaintGrid(Painter, Layout, *nested);
 }
 
+// The text style of the last text run before the caret in its paragraph, else of the
+// first after it, else the paragraph's own.
+int TextStyleNear(const QTextCursor& Caret) {
+  const QTextBlock block = Caret.block();
+  std::optional<int> before, after;
+  for (auto it = block.begin(); !it.atEnd(); ++it) {
+    const QTextFragment fragment = it.fragment();
+    if (fragment.charFormat().objectType() != QTextFormat::NoObject) continue;
+    const int styleNo = fragment.charFormat().intProperty(rvpStyleNo);
+    if (fragment.position() < Caret.position())
+      before = styleNo;
+    else if (!after)
+      after = styleNo;
+  }
+  return before.value_or(after.value_or(block.blockFormat().intProperty(rvpStyleNo)));
+}
+
 }  // namespace
 
 TCustomRichViewEdit::TCustomRichViewEdit(TRVStyle& Style, QWidget* Parent) : TCustomRichView(Style, Parent) {
@@ -142,6 +160,12 @@ void TCustomRichViewEdit::CaretMoved() {
   if (cursor.block().length() <= 1 && block.hasProperty(rvpStyleNo) &&
       !currentCharFormat().hasProperty(rvpStyleNo)) {
     setCurrentCharFormat(TextRunFormat(Style(), block.intProperty(rvpStyleNo), PropertyText(block, rvpTag)));
+    return;  // comes back through currentCharFormatChanged
+  }
+  if (!cursor.hasSelection() && currentCharFormat().objectType() != QTextFormat::NoObject) {
+    // Beside a picture, line or marker Qt gives typed text the object's format (its
+    // data and a picture's link with it): it takes the nearby text's style instead.
+    setCurrentCharFormat(TextRunFormat(Style(), TextStyleNear(cursor), u""));
     return;  // comes back through currentCharFormatChanged
   }
   int text = CurTextStyleNo(), para = CurParaStyleNo();
@@ -357,7 +381,7 @@ bool TCustomRichViewEdit::InsertItem(const TRVItem& Item) {
       cursor.movePosition(QTextCursor::PreviousBlock);
     }
   }
-  cursor.insertText(QString(QChar::ObjectReplacementCharacter), ObjectFormat(Item, QString(QChar(0x2022))));
+  InsertObject(cursor, ObjectFormat(Item, QString(QChar(0x2022))));
   cursor.endEditBlock();
   setTextCursor(cursor);
   return true;

@@ -2,7 +2,8 @@
 // LARDERIX_SCREENSHOTS names a folder: the empty window, a large book, the "Файл" menu
 // with recent books, the editor menu on a picture, the box of a missing book, the
 // toolbars at 1366 and 1920 pixels, the customizer's command list and the print dialog
-// with its PDF file. Run on a real display (xvfb-run), the screen itself is taken.
+// with its PDF file; a recipe whose text flows round a picture on either side. Run on
+// a real display (xvfb-run), the screen itself is taken.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "app/bookwindow/BookForm.h"
 #include "app/dialogs/MyCustomizeForm.h"
 #include "platform/toolbar/SpTBXCustomizer.h"
+#include "tests/app/bookwindow/FloatingPictureBody.h"
 #include "tests/app/dialogs/WhenModal.h"
 #include "platform/richtext/Graphic.h"
 #include "tests/app/mainwindow/MainFormFixture.h"
@@ -112,6 +114,24 @@ TEST(MainFormLook, Screenshots) {
     box->close();
   });
   form.LoadFile(fixture.Folder().File("нет такой.lrx"));
+}
+
+TEST(MainFormLook, TextFlowingRoundPictures) {
+  const char* folder = std::getenv("LARDERIX_SCREENSHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "LARDERIX_SCREENSHOTS names no folder";
+  MainFormFixture fixture;
+  TLarderixMainForm& form = fixture.Form();
+  const std::string path = fixture.Folder().File("Пироги.lrx");
+  MakeSmallBook(path);
+  const std::int32_t recipe = WriteFirstRecipeBody(path, "Descr", FloatingPictureBody());
+  form.LoadFile(path);
+  TBookForm* book = form.FrameOrder().front();
+  book->TreeView->setCurrentItem(book->FindNodeByID(recipe));
+  EXPECT_TRUE(QTest::qWaitFor([book] { return !book->TreeChangeTimer->isActive(); }, 2000));
+  book->PageControl->setCurrentWidget(book->TabView);
+  form.showNormal();
+  form.setGeometry(0, 0, 1366, 740);
+  SaveFromScreen(form, folder, "main-text-flowing-round-pictures.png");
 }
 
 }  // namespace

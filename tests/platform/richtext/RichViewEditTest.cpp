@@ -12,6 +12,7 @@
 #include "platform/richtext/RichViewEdit.h"
 #include "tests/platform/richtext/GoldenDocument.h"
 #include "tests/platform/richtext/RVFTestHelpers.h"
+#include "tests/platform/richtext/TestPictures.h"
 #include "tests/support/StringStream.h"
 
 namespace plat {
@@ -76,6 +77,48 @@ TEST_F(RichViewEditTest, TypingInAnEmptyParagraphTakesItsStyle) {
   QTest::keyClicks(&FEditor, "ab");
   EXPECT_EQ(FEditor.GetItemStyle(0), 2);
   EXPECT_EQ(FEditor.GetItemPara(0), 1);
+}
+
+// Qt gives text typed beside an object the object's format: typed beside a hyperlink
+// picture it would become a link in no text style. It takes the style of the text
+// before it in the paragraph, else of the text after it, and no link.
+TEST_F(RichViewEditTest, TypingBesideAPictureTakesTheNearbyTextsStyleAndNoLink) {
+  const auto sketch = [](const TRVDocument& Document) {
+    std::string out;
+    for (const TRVItem& item : Document.Items) {
+      if (!out.empty()) out += " ";
+      if (item.Kind != TRVItemKind::Text) {
+        out += "P";
+        continue;
+      }
+      out += QString::fromStdU16String(item.Text).toStdString() + ":" + std::to_string(item.StyleNo);
+      if (!item.Tag.empty()) out += "@" + QString::fromStdU16String(item.Tag).toStdString();
+    }
+    return out;
+  };
+  const struct {
+    int Caret;
+    const char* Expected;
+  } cases[] = {{0, "x:3 P ab:3 P cd:2"}, {1, "P xab:3 P cd:2"}, {4, "P ab:3 P x:3 cd:2"}};
+  for (const TRVVAlign flow : {TRVVAlign::rvvaBaseline, TRVVAlign::rvvaLeft}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "flow " << int(flow) << ", caret " << c.Caret);
+      TRVItem picture;
+      picture.Kind = TRVItemKind::HotPicture;
+      picture.Tag = u"http://x.ru";
+      picture.Picture.Graphic = test::LoadTestPicture("picture.png");
+      picture.Picture.VAlign = flow;
+      FEditor.Clear();
+      FEditor.AddItem(picture, 0);
+      FEditor.AddNL(u"ab", 3, -1);
+      FEditor.AddItem(picture, -1);
+      FEditor.AddNL(u"cd", 2, -1);
+      Show();
+      Select(c.Caret, c.Caret);
+      QTest::keyClicks(&FEditor, "x");
+      EXPECT_EQ(sketch(FEditor.Document()), c.Expected);
+    }
+  }
 }
 
 TEST_F(RichViewEditTest, BoldOnASelectionAddsOneStyleFoundAgainTheSecondTime) {
