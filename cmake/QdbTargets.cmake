@@ -32,11 +32,15 @@ function(qdb_test target)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qdb_test_support)
-  # In the sanitized build the test sources themselves are not optimised: they do little
-  # work next to the libraries they call, which keep their optimisation, and they compile
-  # in about half the time.
+  # The program starts once for each test case: linked at a fixed address it starts
+  # without relocating its pointers first, which halves the start of a sanitized program.
+  target_link_options(${target} PRIVATE -no-pie)
+  # In the sanitized build the test sources themselves are not optimised and not checked
+  # for undefined behaviour: they do little work next to the libraries they call, which
+  # keep both, and they compile in about half the time. AddressSanitizer stays on them,
+  # which costs little.
   if(QDB_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
   # GoogleTest and the standard headers every test uses are compiled once per program.
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory>
@@ -46,7 +50,10 @@ function(qdb_test target)
     set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS
       QDB_TEST_DATA_DIR="${folder}/data")
   endforeach()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  # Listing the tests loads the whole sanitized program, which on a busy machine takes
+  # longer than GoogleTest's default of five seconds; a listing cut off fails every test.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # qdb_benchmark(<target> <source> DEPS <targets...>)
