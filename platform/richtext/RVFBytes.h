@@ -79,10 +79,11 @@ public:
     if (std::uint64_t(n) * MinBytes > Left()) throw ERVFDamaged();
     return n;
   }
+  // A string of 16-bit units, copied in one move: the stream's order is the host's.
   std::u16string String() {
-    std::uint32_t n = Count(2);
-    std::u16string s(n, u'\0');
-    for (auto& c : s) c = U16();
+    const std::span<const std::uint8_t> bytes = Take(std::size_t(Count(2)) * 2);
+    std::u16string s(bytes.size() / 2, u'\0');
+    std::memcpy(s.data(), bytes.data(), bytes.size());
     return s;
   }
   // The blob's bytes where they lie in the data.

@@ -1,5 +1,8 @@
 #include "platform/richtext/RVSearch.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QChar>
 
 #include "platform/text/CaseMapping.h"
@@ -26,27 +29,45 @@ bool IsWholeWord(std::u16string_view Text, int Start, int Length) {
   return !IsWordChar(Text, Start - 1) && !IsWordChar(Text, Start + Length);
 }
 
+bool HasSurrogate(std::u16string_view Text) {
+  return std::any_of(Text.begin(), Text.end(), [](char16_t c) { return QChar::isSurrogate(c); });
+}
+
 }  // namespace
 
 int FindInItemText(std::u16string_view Text, std::u16string_view Pattern, int From, TRVSearchOptions Options) {
   if (Pattern.empty() || Pattern.size() > Text.size()) return -1;
-  // One copy of each, mapped as it is made: a search runs this for every text item.
   const bool matchCase = Options & rvsroMatchCase;
-  const std::u16string text = matchCase ? std::u16string(Text) : UpperCaseWide(Text);
   const std::u16string pattern = matchCase ? std::u16string(Pattern) : UpperCaseWide(Pattern);
-  int length = int(pattern.size());
-  bool whole = Options & rvsroWholeWord;
+  // A search runs this for every text item: the text is folded unit by unit as it is
+  // compared, not copied. Only a text with surrogates, whose pairs fold as code points,
+  // is folded into a copy first.
+  std::u16string foldedCopy;
+  const bool foldUnits = !matchCase && !HasSurrogate(Text);
+  if (!matchCase && !foldUnits) foldedCopy = UpperCaseWide(Text);
+  const std::u16string_view text = foldedCopy.empty() ? Text : std::u16string_view(foldedCopy);
+  const std::array<char16_t, 0x10000>& upper = UpperCaseUnits();
+  const auto matchesAt = [&](std::size_t At) {
+    for (std::size_t k = 0; k < pattern.size(); ++k) {
+      const char16_t c = text[At + k];
+      if ((foldUnits ? upper[c] : c) != pattern[k]) return false;
+    }
+    return true;
+  };
+  const int length = int(pattern.size());
+  const bool whole = Options & rvsroWholeWord;
+  const auto found = [&](std::size_t At) { return matchesAt(At) && (!whole || IsWholeWord(Text, int(At), length)); };
+  const std::size_t last = text.size() - pattern.size();  // the last place a match may start
   if (Options & rvsroDown) {
-    for (std::size_t at = text.find(pattern, std::size_t(std::max(From, 0))); at != std::u16string::npos;
-         at = text.find(pattern, at + 1))
-      if (!whole || IsWholeWord(Text, int(at), length)) return int(at);
+    for (std::size_t at = std::size_t(std::max(From, 0)); at <= last; ++at)
+      if (found(at)) return int(at);
     return -1;
   }
   if (From < length) return -1;
-  for (std::size_t at = text.rfind(pattern, std::size_t(From - length)); at != std::u16string::npos;
-       at = at == 0 ? std::u16string::npos : text.rfind(pattern, at - 1))
-    if (!whole || IsWholeWord(Text, int(at), length)) return int(at);
-  return -1;
+  for (std::size_t at = std::min(std::size_t(From - length), last);; --at) {
+    if (found(at)) return int(at);
+    if (at == 0) return -1;
+  }
 }
 
 }  // namespace plat

@@ -95,6 +95,7 @@ char32_t UpperCaseCodePoint(char32_t c) { return static_cast<char32_t>(u_toupper
 char32_t LowerCaseCodePoint(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); }
 
 std::u16string UpperCaseWide(std::u16string_view text) { return MapWide(text, UpperCaseCodePoint, UpperPlane()); }
+const std::array<char16_t, 0x10000>& UpperCaseUnits() { return UpperPlane(); }
 std::u16string LowerCaseWide(std::u16string_view text) { return MapWide(text, LowerCaseCodePoint, LowerPlane()); }
 
 char AnsiUpperChar(char c) { return EngineTables().Upper[static_cast<unsigned char>(c)]; }

@@ -4,6 +4,7 @@
 // uses two 256-byte tables derived from that mapping through the engine code page; a
 // byte whose mapped character the page lacks keeps its own case.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ char32_t UpperCaseCodePoint(char32_t c);
 char32_t LowerCaseCodePoint(char32_t c);
 
 std::u16string UpperCaseWide(std::u16string_view text);
+// The upper case of every UTF-16 unit that is no surrogate, indexed by the unit (a
+// surrogate maps to itself): what UpperCaseWide does to text without surrogates, for
+// callers that compare case-blind without copying the text.
+const std::array<char16_t, 0x10000>& UpperCaseUnits();
 std::u16string LowerCaseWide(std::u16string_view text);
 
 char AnsiUpperChar(char c);

@@ -18,17 +18,23 @@ TQDBPageGuard::~TQDBPageGuard() {
 
 TQDBPage* TQDBPageGuard::GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
                                  bool SynchronizeAllowed) {
-  FPages.reserve(FPages.size() + 1);  // so that keeping the page cannot fail once it is in use
+  MakeRoom();
   TQDBPage* page = FManager.GetPage(SessionID, PageNo, PageType, SynchronizeAllowed);
   FPages.push_back(page);
   return page;
 }
 
 TQDBPage* TQDBPageGuard::AddPage(std::int32_t SessionID, std::uint16_t PageType) {
-  FPages.reserve(FPages.size() + 1);
+  MakeRoom();
   TQDBPage* page = FManager.AddPage(SessionID, PageType);
   FPages.push_back(page);
   return page;
+}
+
+// The list doubles: the inline memory never takes back what it gave, and one-by-one
+// growth would make a guard of many pages quadratic.
+void TQDBPageGuard::MakeRoom() {
+  if (FPages.size() == FPages.capacity()) FPages.reserve(FPages.capacity() * 2);
 }
 
 void TQDBPageGuard::PutPage(TQDBPage* Page) {

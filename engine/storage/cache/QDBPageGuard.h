@@ -9,7 +9,10 @@
 //   page->SetIsDirty(true);
 //   // put back here, also when something above raised
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 namespace qdb {
@@ -19,7 +22,7 @@ class TQDBPageManager;
 
 class TQDBPageGuard {
 public:
-  explicit TQDBPageGuard(TQDBPageManager& Manager) : FManager(Manager) {}
+  explicit TQDBPageGuard(TQDBPageManager& Manager) : FManager(Manager) { FPages.reserve(kInlinePages); }
   TQDBPageGuard(const TQDBPageGuard&) = delete;
   TQDBPageGuard& operator=(const TQDBPageGuard&) = delete;
   // Puts back every page still held; a failure to put one back is not reported.
@@ -31,8 +34,18 @@ public:
   void PutPage(TQDBPage* Page);
 
 private:
+  // Most operations hold a few pages: their list lives in the guard itself, so that a
+  // page read costs no heap allocation. Longer lists grow on the heap.
+  static constexpr std::size_t kInlinePages = 8;
+
+  // Room for one more page, made before a page is taken, so that keeping it cannot fail
+  // once it is in use.
+  void MakeRoom();
+
   TQDBPageManager& FManager;
-  std::vector<TQDBPage*> FPages;
+  alignas(TQDBPage*) std::array<std::byte, kInlinePages * sizeof(TQDBPage*)> FInlineBytes;
+  std::pmr::monotonic_buffer_resource FInlineMemory{FInlineBytes.data(), FInlineBytes.size()};
+  std::pmr::vector<TQDBPage*> FPages{&FInlineMemory};
 };
 
 }  // namespace qdb

@@ -7,6 +7,8 @@ namespace qdb {
 namespace {
 
 constexpr int kInitialTableBits = 6;
+constexpr int kRunBits = 3;
+constexpr std::uint32_t kRunPages = 1u << kRunBits;
 
 }  // namespace
 
@@ -16,10 +18,15 @@ TQDBSharedPageList::TQDBSharedPageList() {
   FShift = 64 - kInitialTableBits;
 }
 
-// Fibonacci hashing: page numbers come in runs, and the multiplication spreads a run
-// over the whole table, where the low bits alone would fill neighbouring slots.
+// Page numbers come in runs that are used together (a table's records, a value's
+// pages): the numbers of a run of kRunPages keep neighbouring slots, so that a scan
+// finds them in the same cache lines. Fibonacci hashing spreads the runs over the
+// whole table, where the low bits alone would pile runs a table's size apart onto
+// the same slots.
 std::size_t TQDBSharedPageList::HomeSlot(std::int32_t PageNo) const {
-  return std::size_t((std::uint64_t(std::uint32_t(PageNo)) * 0x9E3779B97F4A7C15ull) >> FShift);
+  const std::uint64_t run = std::uint32_t(PageNo) >> kRunBits;
+  const std::size_t runSlot = std::size_t((run * 0x9E3779B97F4A7C15ull) >> (FShift + kRunBits)) << kRunBits;
+  return runSlot | (std::uint32_t(PageNo) & (kRunPages - 1));
 }
 
 std::size_t TQDBSharedPageList::SlotOf(std::int32_t PageNo) const {

@@ -100,34 +100,34 @@ bool TQDBLargeBlob::LooksLarge(std::int32_t HeadPageNo) {
   return (listCount - 2) * DataSize() < storedSize && storedSize < listCount * DataSize();
 }
 
-TQDBLargeBlob::TPageList TQDBLargeBlob::ReadPageList(std::int32_t HeadPageNo, TQDBDiskBLOBCache* BlobCache) {
+// The head page is the caller's, held while the list is read: a value of one page is
+// its own list, and is then read through one page lookup, not one per step.
+TQDBLargeBlob::TPageList TQDBLargeBlob::ReadPageList(const TQDBPage& Head, TQDBDiskBLOBCache* BlobCache) {
   const std::int32_t dataSize = DataSize();
+  const std::uint8_t* data = Head.PageData();
   TPageList list;
-  std::int32_t listPageNo = -1;
-  std::int32_t offset = 0;
-  std::int32_t listCount = 0;
-  {
-    TQDBPageGuard pages(LPageManager);
-    const std::uint8_t* data = pages.GetPage(FSessionID, HeadPageNo, ptTableBlob, true)->PageData();
-    list.StoredSize = GetLittleEndian<std::int64_t>(data + kStoredSizeOffset);
-    listPageNo = GetLittleEndian<std::int32_t>(data + kListPageNoOffset);
-    offset = GetLittleEndian<std::uint16_t>(data + kListOffsetOffset);
-    listCount = GetLittleEndian<std::int32_t>(data + kListCountOffset);
-    if (BlobCache != nullptr) {
-      BlobCache->NumBlocks = GetLittleEndian<std::int32_t>(data + kNumBlocksOffset);
-      BlobCache->UncompressedSize = GetLittleEndian<std::int64_t>(data + kUncompressedSizeOffset);
-      BlobCache->Modified = false;
-    }
+  list.StoredSize = GetLittleEndian<std::int64_t>(data + kStoredSizeOffset);
+  const std::int32_t listPageNo = GetLittleEndian<std::int32_t>(data + kListPageNoOffset);
+  std::int32_t offset = GetLittleEndian<std::uint16_t>(data + kListOffsetOffset);
+  const std::int32_t listCount = GetLittleEndian<std::int32_t>(data + kListCountOffset);
+  if (BlobCache != nullptr) {
+    BlobCache->NumBlocks = GetLittleEndian<std::int32_t>(data + kNumBlocksOffset);
+    BlobCache->UncompressedSize = GetLittleEndian<std::int64_t>(data + kUncompressedSizeOffset);
+    BlobCache->Modified = false;
   }
   if (list.StoredSize < 0 || listCount != DataPageCount(list.StoredSize, dataSize) || offset > dataSize ||
       listPageNo < 0)
     RaiseUnreadable();
 
+  // Room for what one list page names: a damaged count must not size memory.
+  list.DataPages.reserve(std::size_t(std::min(listCount, dataSize / 4 + 1)));
   TQDBChainWalk walk(listPageNo);
   try {
     while (std::int32_t(list.DataPages.size()) < listCount) {
       TQDBPageGuard pages(LPageManager);
-      const TQDBPage* page = pages.GetPage(FSessionID, walk.CurrentPageNo(), ptTableBlob, true);
+      const TQDBPage* page = walk.CurrentPageNo() == Head.PageNo()
+                                 ? &Head
+                                 : pages.GetPage(FSessionID, walk.CurrentPageNo(), ptTableBlob, true);
       for (; offset + 4 <= dataSize && std::int32_t(list.DataPages.size()) < listCount; offset += 4)
         list.DataPages.push_back(GetLittleEndian<std::int32_t>(page->PageData() + offset));
       if (std::int32_t(list.DataPages.size()) < listCount) {
@@ -140,12 +140,14 @@ TQDBLargeBlob::TPageList TQDBLargeBlob::ReadPageList(std::int32_t HeadPageNo, TQ
     throw;
   }
   list.ListPages = walk.Pages();
-  if (list.DataPages.front() != HeadPageNo) RaiseUnreadable();
+  if (list.DataPages.front() != Head.PageNo()) RaiseUnreadable();
   return list;
 }
 
 void TQDBLargeBlob::Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache) {
-  const TPageList list = ReadPageList(HeadPageNo, &BlobCache);
+  TQDBPageGuard headPage(LPageManager);
+  const TQDBPage* head = headPage.GetPage(FSessionID, HeadPageNo, ptTableBlob, true);
+  const TPageList list = ReadPageList(*head, &BlobCache);
   // The listed pages fill the block whole: their count was checked against the size.
   TQDBMemoryBlock data = TQDBMemoryBlock::ForOverwrite(list.StoredSize);
   std::int64_t read = 0;
@@ -153,7 +155,7 @@ void TQDBLargeBlob::Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache) 
     const std::int32_t start = i == 0 ? kLargeBlobHeadSize : 0;
     const std::int32_t part = std::int32_t(std::min<std::int64_t>(DataSize() - start, list.StoredSize - read));
     TQDBPageGuard pages(LPageManager);
-    const TQDBPage* page = pages.GetPage(FSessionID, list.DataPages[i], ptTableBlob, true);
+    const TQDBPage* page = i == 0 ? head : pages.GetPage(FSessionID, list.DataPages[i], ptTableBlob, true);
     if (part > 0) std::memcpy(data.Data() + read, page->PageData() + start, std::size_t(part));
     read += part;
   }
@@ -162,7 +164,11 @@ void TQDBLargeBlob::Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache) 
 }
 
 void TQDBLargeBlob::Delete(std::int32_t HeadPageNo) {
-  const TPageList list = ReadPageList(HeadPageNo, nullptr);
+  TPageList list;
+  {
+    TQDBPageGuard headPage(LPageManager);
+    list = ReadPageList(*headPage.GetPage(FSessionID, HeadPageNo, ptTableBlob, true), nullptr);
+  }
   for (const std::int32_t pageNo : list.DataPages) LPageManager.RemovePage(FSessionID, pageNo);
   for (const std::int32_t pageNo : list.ListPages)
     if (std::find(list.DataPages.begin(), list.DataPages.end(), pageNo) == list.DataPages.end())

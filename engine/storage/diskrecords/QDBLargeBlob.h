@@ -14,6 +14,7 @@
 
 namespace qdb {
 
+class TQDBPage;
 class TQDBPageManager;
 struct TQDBDiskBLOBCache;
 
@@ -40,7 +41,8 @@ private:
     std::vector<std::int32_t> DataPages;  // head first
     std::vector<std::int32_t> ListPages;
   };
-  TPageList ReadPageList(std::int32_t HeadPageNo, TQDBDiskBLOBCache* BlobCache);
+  // The value's list of pages, read from its head page and the list pages it names.
+  TPageList ReadPageList(const TQDBPage& Head, TQDBDiskBLOBCache* BlobCache);
   std::int32_t DataSize() const;
 
   TQDBPageManager& LPageManager;

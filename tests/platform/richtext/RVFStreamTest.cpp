@@ -244,6 +244,24 @@ TEST_F(RVFStyleMapping, LoadReplacesTheSheet) {
   EXPECT_EQ(doc.Items[0].StyleNo, 6);
 }
 
+// A load that refuses a number leaves the sheet as it was, though the stream brought
+// tables of its own, and a second load into the same sheet maps as the first.
+TEST_F(RVFStyleMapping, ARefusedLoadLeavesTheSheetAsItWas) {
+  const TRVStyle stored = GoldenStyle();
+  TRVStyle sheet;
+  sheet.TextStyles.Clear();
+  sheet.TextStyles.Add(TFontInfo{});
+  const auto before = test::DumpStyle(sheet);
+  TRVDocument doc;
+  EXPECT_EQ(Apply(OneRun(40, 1, stored, WithTables), sheet, 0, TRVFStyleUse::Replace, doc), TRVFError::Damaged);
+  EXPECT_EQ(test::DumpStyle(sheet), before);
+  for (int load = 0; load < 2; ++load) {
+    ASSERT_EQ(Apply(OneRun(3, 1, stored, WithTables), sheet, 0, TRVFStyleUse::Replace, doc), TRVFError::None);
+    EXPECT_EQ(test::DumpStyle(sheet), test::DumpStyle(stored)) << load;
+    EXPECT_EQ(doc.Items[0].StyleNo, 3) << load;
+  }
+}
+
 TEST_F(RVFStyleMapping, MergeAddsOnlyMissingStylesAndMapsNumbers) {
   TRVStyle stored;
   TFontInfo big;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/storage/cache/QDBPage.h"
 #include "engine/storage/cache/QDBPageGuard.h"
@@ -202,6 +203,35 @@ TEST_F(PageCacheTest, UseCountsReturnToZeroWhenAnOperationFails) {
   EXPECT_EQ(dirtyCount(), 0);
   EXPECT_EQ(cache.Writes, 2);
   cache.Close();
+}
+
+// A guard keeps a few pages in itself and more on the heap: whatever it holds, each page
+// goes back exactly once, also one put back early and when the operation fails.
+TEST_F(PageCacheTest, AGuardOfManyPagesPutsEachBackOnce) {
+  constexpr std::int32_t kHeld = 20;
+  for (std::int32_t pageNo = 6; pageNo < kHeld; ++pageNo) cache.StorePage(pageNo, ptTableRecord, std::uint8_t(pageNo));
+  const auto operation = [&](bool Fails) {
+    TQDBPageGuard pages(cache);
+    std::vector<TQDBPage*> held;
+    for (std::int32_t pageNo = 0; pageNo < kHeld; ++pageNo)
+      held.push_back(pages.GetPage(kSessionA, pageNo, ptTableRecord, true));
+    // The same page again, and two put back early: one from the guard's own room, one
+    // from the heap.
+    EXPECT_EQ(pages.GetPage(kSessionA, 4, ptTableRecord, true)->UseCount(), 2);
+    pages.PutPage(held[3]);
+    pages.PutPage(held[15]);
+    for (std::int32_t pageNo = 0; pageNo < kHeld; ++pageNo) {
+      const int uses = pageNo == 4 ? 2 : (pageNo == 3 || pageNo == 15 ? 0 : 1);
+      EXPECT_EQ(held[std::size_t(pageNo)]->UseCount(), uses) << pageNo;
+    }
+    if (Fails) pages.GetPage(kSessionA, kHeld + 5, ptTableRecord, true);  // not in the store
+  };
+  operation(false);
+  EXPECT_EQ(PagesInUse(cache, {kSessionA}), 0);
+  EXPECT_QDB_ERROR(operation(true), 20299,
+                   "Error reading database file page. Page No: 25, type 10 - Native error: 20299");
+  EXPECT_EQ(PagesInUse(cache, {kSessionA}), 0);
+  EXPECT_LE(cache.SharedPages().Count(), cache.CacheCapacity());
 }
 
 TEST_F(PageCacheTest, MisuseIsRefused) {

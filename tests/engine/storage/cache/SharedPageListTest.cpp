@@ -70,6 +70,29 @@ TEST(TQDBSharedPageList, AgreesWithAMapAndAListInOrderOfUse) {
   EXPECT_EQ(list.Find(numbers[0]), nullptr);
 }
 
+// Runs of consecutive numbers keep neighbouring slots: runs whose numbers lie a power
+// of two apart, longer than a run of slots and ending part way into one, must not hide
+// one another, whatever order they came and went in.
+TEST(TQDBSharedPageList, FindsEveryPageOfRunsThatShareTheirPlaceInTheTable) {
+  StorePageManager manager;
+  std::vector<std::unique_ptr<TQDBPage>> pages;
+  TQDBSharedPageList list;
+  for (std::int32_t run = 0; run < 64; ++run)
+    for (std::int32_t k = 0; k < 11; ++k) {
+      pages.push_back(std::make_unique<TQDBPage>(&manager));
+      pages.back()->SetPageNo((run << 16) + k);
+      list.Insert(pages.back().get());
+    }
+  for (std::size_t i = 0; i < pages.size(); i += 3) list.Remove(pages[i].get());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::int32_t pageNo = pages[i]->PageNo();
+    ASSERT_EQ(list.Find(pageNo), i % 3 == 0 ? nullptr : pages[i].get()) << "page " << pageNo;
+    ASSERT_EQ(list.Find(pageNo + 11), nullptr) << "page " << pageNo + 11;
+  }
+  EXPECT_EQ(list.Count(), std::int32_t(pages.size() - (pages.size() + 2) / 3));
+  list.Clear();
+}
+
 // A random run of reads, changes, commits and cancels of two sessions through a cache
 // far smaller than the store and through one that holds it all, against a model of
 // the committed bytes and of each session's uncommitted bytes: every read sees what

@@ -12,6 +12,7 @@
 #include "engine/storage/cache/QDBPageGuard.h"
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/diskrecords/QDBDiskRecordManager.h"
+#include "engine/storage/diskrecords/QDBLargeBlob.h"
 #include "engine/storage/diskrecords/QDBSmallBlobPage.h"
 #include "engine/storage/records/QDBBaseFieldManager.h"
 #include "engine/storage/tables/QDBNullBits.h"
@@ -85,6 +86,17 @@ protected:
     if (!bytes.empty()) out.Read(bytes.data(), std::int32_t(bytes.size()));
     return bytes;
   }
+  // The stored form of a value of StoredSize stored bytes as it leaves the record's
+  // cache, before anything is written; Descriptor gets its sizes.
+  TBytes Unwritten(std::int32_t StoredSize, TQDBBLOBDescriptor& Descriptor) {
+    TBytes record = NewRecord();
+    SetValue(record, StoredSize);
+    TQDBMemoryStream out;
+    blobs.CopyBlobFromRecordBufferToStream(kSession, record.data(), kBlobField, Descriptor, out);
+    blobs.FreeBlobCache(record.data(), kBlobField, true);
+    const std::string bytes = StreamContent(out);
+    return TBytes(bytes.begin(), bytes.end());
+  }
   TBytes Written(std::int32_t StoredSize) {
     TBytes record = NewRecord();
     SetValue(record, StoredSize);
@@ -101,6 +113,12 @@ protected:
     disk.ApplyChanges(kSession);
   }
   bool PageUsed(std::int32_t PageNo) { return disk.FreeSpaceManager()->GetPageUsageFromPFS(PageNo); }
+  std::vector<std::int32_t> UsedPages() {
+    std::vector<std::int32_t> used;
+    for (std::int32_t pageNo = 0; pageNo <= disk.DBHeader().LastUsedPageNo; ++pageNo)
+      if (PageUsed(pageNo)) used.push_back(pageNo);
+    return used;
+  }
   std::int32_t DataSize() const { return disk.PageDataSize(); }
 
   TempDir dir;
@@ -121,14 +139,8 @@ TEST_F(DiskBlobTest, ValuesUpTo447StoredBytesShareAPageAndLargerOnesGetTheirOwn)
   EXPECT_EQ(Stored(small).size(), 447u);
   EXPECT_EQ(Stored(large).size(), 448u);
 
-  TBytes expected = NewRecord();
-  SetValue(expected, 448);
-  TQDBMemoryStream out;
   TQDBBLOBDescriptor descriptor;
-  blobs.CopyBlobFromRecordBufferToStream(kSession, expected.data(), kBlobField, descriptor, out);
-  blobs.FreeBlobCache(expected.data(), kBlobField, true);
-  const std::string expectedBytes = StreamContent(out);
-  EXPECT_EQ(Stored(large), TBytes(expectedBytes.begin(), expectedBytes.end()));
+  EXPECT_EQ(Stored(large), Unwritten(448, descriptor));
   EXPECT_EQ(descriptor.UncompressedSize, 448 - BlockOverhead());
 }
 
@@ -146,6 +158,27 @@ TEST_F(DiskBlobTest, LargeValuesKeepTheirPageListAfterTheDataAndDeleteEveryPageO
     blobs.DeleteBlob(kSession, record.data(), kBlobField);
     disk.ApplyChanges(kSession);
     for (std::int32_t pageNo = before + 1; pageNo <= last; ++pageNo) EXPECT_FALSE(PageUsed(pageNo)) << pageNo;
+  }
+}
+
+// A large value read back byte for byte, its head page read once for the entry head
+// and the first data: the smallest large value, data that leaves just room for the list
+// in its last page, room too small for one number (the list continues on a page of its
+// own), data that fills its last page, and a longer value.
+TEST_F(DiskBlobTest, LargeValuesReadBackByteForByteWhereverTheirListLies) {
+  const std::int32_t headRoom = DataSize() - kLargeBlobHeadSize;
+  for (const std::int32_t storedSize : {448, headRoom + DataSize() - 8, headRoom + DataSize() - 3,
+                                        headRoom + DataSize(), headRoom + 3 * DataSize() + 100}) {
+    SCOPED_TRACE(storedSize);
+    const std::vector<std::int32_t> usedBefore = UsedPages();
+    TBytes record = Written(storedSize);
+    ASSERT_EQ(Address(record).ItemNo, kLargeBlobItemNo);
+    disk.ApplyChanges(kSession);
+    TQDBBLOBDescriptor descriptor;
+    EXPECT_EQ(Stored(record), Unwritten(storedSize, descriptor));
+    blobs.DeleteBlob(kSession, record.data(), kBlobField);
+    disk.ApplyChanges(kSession);
+    EXPECT_EQ(UsedPages(), usedBefore) << "every page of the value is released";
   }
 }
 
