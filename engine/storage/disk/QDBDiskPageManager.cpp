@@ -627,27 +627,36 @@ void TQDBDiskPageManager::CompleteCommit(TQDBSessionPageInfo& Session) {
 
 void TQDBDiskPageManager::JournalKnownOriginals(const TQDBSessionPageInfo& Session) {
   FJournal.Begin(FDBHeader.State, FOffsetToDBHeader);
-  // Pages taken since the last commit held no data.
-  for (std::int32_t i = 0; i < Session.AddedPageNumbers.ItemCount(); ++i)
-    FJournal.Skip(GetPageOffset(Session.AddedPageNumbers[i]), PageSize());
+  // Pages taken since the last commit held no data; they come mostly in runs of
+  // neighbours, skipped a run at a time.
+  const TQDBIntegerArray& added = Session.AddedPageNumbers;
+  for (std::int32_t i = 0, runEnd = 0; i < added.ItemCount(); i = runEnd) {
+    for (runEnd = i + 1; runEnd < added.ItemCount() && added[runEnd] == added[runEnd - 1] + 1;) ++runEnd;
+    FJournal.Skip(GetPageOffset(added[i]), std::int64_t(PageSize()) * (runEnd - i));
+  }
   FJournal.Keep(FOffsetToDBHeader, kDBHeaderSize);
   for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i)
     FJournal.Keep(GetPageOffset(Session.DirtyPages.Items(i)->PageNo()), PageSize());
   // Of a page the commit gives back, only the state word is written (the removed mark);
-  // a write of more of it would have its original kept when it comes.
+  // a write of more of it would have its original kept when it comes. One map page
+  // covers many pages: each is kept once.
+  std::vector<std::int32_t> mapPages;
   for (std::int32_t i = 0; i < Session.RemovedPageNumbers.ItemCount(); ++i) {
     FJournal.Keep(GetPageOffset(Session.RemovedPageNumbers[i]) + kPageStateOffset, sizeof(std::int32_t));
-    JournalMapPagesOf(Session.RemovedPageNumbers[i]);
+    JournalMapPagesOf(Session.RemovedPageNumbers[i], mapPages);
   }
-  for (std::int32_t i = 0; i < Session.AddedPageNumbers.ItemCount(); ++i)
-    JournalMapPagesOf(Session.AddedPageNumbers[i]);
+  for (std::int32_t i = 0; i < added.ItemCount(); ++i) JournalMapPagesOf(added[i], mapPages);
   FJournal.Sync();
 }
 
-void TQDBDiskPageManager::JournalMapPagesOf(std::int32_t PageNo) {
+void TQDBDiskPageManager::JournalMapPagesOf(std::int32_t PageNo, std::vector<std::int32_t>& Kept) {
   const TQDBFreeSpaceLayout& layout = FreeSpace(10459).Layout();
-  FJournal.Keep(GetPageOffset(layout.PFSPageNo(layout.PFSIndexOf(PageNo))), PageSize());
-  FJournal.Keep(GetPageOffset(layout.EAMPageNo(layout.EAMIndexOf(PageNo))), PageSize());
+  for (const std::int32_t mapPage :
+       {layout.PFSPageNo(layout.PFSIndexOf(PageNo)), layout.EAMPageNo(layout.EAMIndexOf(PageNo))}) {
+    if (std::find(Kept.begin(), Kept.end(), mapPage) != Kept.end()) continue;
+    Kept.push_back(mapPage);
+    FJournal.Keep(GetPageOffset(mapPage), PageSize());
+  }
 }
 
 // Still under the commit's header lock, so no other process has seen the file since.

@@ -235,7 +235,8 @@ private:
   void CompleteCommit(TQDBSessionPageInfo& Session);
   // Journals the originals the commit is known to overwrite, in one sync.
   void JournalKnownOriginals(const TQDBSessionPageInfo& Session);
-  void JournalMapPagesOf(std::int32_t PageNo);
+  // Keeps the map pages that count PageNo, those not in Kept yet, and adds them there.
+  void JournalMapPagesOf(std::int32_t PageNo, std::vector<std::int32_t>& Kept);
   // Puts the file back as it was before the session's failed commit and raises
   // Failure, or 30614 with its text when that cannot be done.
   [[noreturn]] void RollBackFailedCommit(TQDBSessionPageInfo& Session, bool DamagedBefore,
