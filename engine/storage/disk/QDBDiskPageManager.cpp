@@ -29,6 +29,8 @@ constexpr const char* kNotOpened = "Error - database file is not opened.";
 constexpr std::int32_t kControlBlockByteRange = 255;
 // A reader of a read-only file gets object IDs this far apart at random.
 constexpr std::int32_t kReadOnlyObjectIDSpread = 10000;
+// Pages in one vectored write of a commit, well below the system's limit of buffers.
+constexpr std::size_t kMaxPagesPerWrite = 256;
 
 // The State a page is written with: one past the state it has, wrapping to 0 before
 // the states that mark removed or unreadable pages.
@@ -497,12 +499,38 @@ void TQDBDiskPageManager::DecryptPageData(TQDBPage& Page) {
     throw EQDBException(30446, "Decrypt page error. Check CRC failed. PageNo: %d", {Page.PageNo()});
 }
 
-void TQDBDiskPageManager::InternalWritePage(TQDBPage& aPage) {
-  std::uint8_t* header = aPage.PageHeader();
+bool TQDBDiskPageManager::WrittenAsItIs(const TQDBPage& Page) const {
+  return !(IsPageEncrypted(Page) && Page.EncryptionEnabled());
+}
+
+void TQDBDiskPageManager::AdvancePageState(TQDBPage& Page) {
+  std::uint8_t* header = Page.PageHeader();
   SetPageState(header, NextPageState(GetPageState(header)));
-  const std::uint8_t* bytes =
-      IsPageEncrypted(aPage) && aPage.EncryptionEnabled() ? EncryptPageData(aPage) : aPage.PageBuffer();
+}
+
+void TQDBDiskPageManager::InternalWritePage(TQDBPage& aPage) {
+  AdvancePageState(aPage);
+  const std::uint8_t* bytes = WrittenAsItIs(aPage) ? aPage.PageBuffer() : EncryptPageData(aPage);
   FDatabaseFile.WriteBuffer(bytes, PageSize(), GetPageOffset(aPage.PageNo()), 10469);
+}
+
+std::size_t TQDBDiskPageManager::InternalWritePages(const std::vector<TQDBPage*>& Order, std::size_t From) {
+  std::size_t end = From + 1;
+  if (WrittenAsItIs(*Order[From]))
+    while (end < Order.size() && end - From < kMaxPagesPerWrite &&
+           Order[end]->PageNo() == Order[end - 1]->PageNo() + 1 && WrittenAsItIs(*Order[end]))
+      ++end;
+  if (end - From == 1) {
+    InternalWritePage(*Order[From]);
+    return 1;
+  }
+  FWriteRun.clear();
+  for (std::size_t i = From; i < end; ++i) {
+    AdvancePageState(*Order[i]);
+    FWriteRun.push_back({Order[i]->PageBuffer(), std::size_t(PageSize())});
+  }
+  FDatabaseFile.WriteBuffers(FWriteRun.data(), int(FWriteRun.size()), GetPageOffset(Order[From]->PageNo()), 10469);
+  return end - From;
 }
 
 // The page in memory stays plain: its copy is encrypted.
