@@ -63,6 +63,9 @@ public:
   ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
     return ++Calls, TFileSystemCalls::PWrite(Descriptor, Buffer, Count, Offset);
   }
+  ssize_t PWriteV(int Descriptor, const struct iovec* Buffers, int Count, off_t Offset) override {
+    return ++Calls, TFileSystemCalls::PWriteV(Descriptor, Buffers, Count, Offset);
+  }
   int FStat(int Descriptor, struct stat* Stat) override { return ++Calls, TFileSystemCalls::FStat(Descriptor, Stat); }
   int FTruncate(int Descriptor, off_t Length) override {
     return ++Calls, TFileSystemCalls::FTruncate(Descriptor, Length);

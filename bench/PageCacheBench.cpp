@@ -42,6 +42,9 @@ public:
   ssize_t PWrite(int Descriptor, const void* Buffer, size_t Size, off_t Offset) override {
     return ++Count, FPrevious->PWrite(Descriptor, Buffer, Size, Offset);
   }
+  ssize_t PWriteV(int Descriptor, const struct iovec* Buffers, int Size, off_t Offset) override {
+    return ++Count, FPrevious->PWriteV(Descriptor, Buffers, Size, Offset);
+  }
   int FStat(int Descriptor, struct stat* Stat) override { return ++Count, FPrevious->FStat(Descriptor, Stat); }
   int FcntlLock(int Descriptor, int Command, struct flock* Lock) override {
     return ++Count, FPrevious->FcntlLock(Descriptor, Command, Lock);

@@ -65,6 +65,9 @@ public:
   ssize_t PWrite(int D, const void* B, size_t C, off_t O) override {
     return ++Count, TFileSystemCalls::PWrite(D, B, C, O);
   }
+  ssize_t PWriteV(int D, const struct iovec* B, int C, off_t O) override {
+    return ++Count, TFileSystemCalls::PWriteV(D, B, C, O);
+  }
   int FStat(int D, struct stat* S) override { return ++Count, TFileSystemCalls::FStat(D, S); }
   int FDataSync(int D) override { return ++Count, TFileSystemCalls::FDataSync(D); }
   int FSync(int D) override { return ++Count, TFileSystemCalls::FSync(D); }

@@ -1,7 +1,9 @@
 #include "platform/os/FileHandle.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -149,6 +151,36 @@ TSysResult TFileHandle::WriteAt(const void* Buffer, std::int64_t Count, std::int
     // A write that moves nothing would repeat for ever; the system reports no cause.
     if (n == 0) return TSysResult(EIO);
     Done += n;
+  }
+  return {};
+}
+
+TSysResult TFileHandle::WriteAt(const struct iovec* Buffers, int Count, std::int64_t Offset, std::int64_t& Done) {
+  TFileSystemCalls& calls = FileSystemCalls();
+  Done = 0;
+  if (FReadOnly) return TSysResult(EBADF);
+  // What is still to write: a short write moves the front on.
+  std::vector<iovec> left(Buffers, Buffers + Count);
+  std::size_t first = 0;
+  const auto skipWritten = [&] {
+    while (first < left.size() && left[first].iov_len == 0) ++first;
+  };
+  skipWritten();
+  while (first < left.size()) {
+    const int count = int(std::min<std::size_t>(left.size() - first, IOV_MAX));
+    const ssize_t n = Repeat([&] { return calls.PWriteV(FDescriptor, &left[first], count, Offset + Done); });
+    if (n < 0) return TSysResult(errno);
+    // A write that moves nothing would repeat for ever; the system reports no cause.
+    if (n == 0) return TSysResult(EIO);
+    Done += n;
+    for (std::size_t moved = std::size_t(n); moved > 0;) {
+      iovec& front = left[first];
+      const std::size_t step = std::min(moved, front.iov_len);
+      front.iov_base = static_cast<char*>(front.iov_base) + step;
+      front.iov_len -= step;
+      moved -= step;
+      skipWritten();
+    }
   }
   return {};
 }

@@ -6,6 +6,8 @@
 // The handle is the one place that holds a descriptor, so it also holds the byte
 // locks and the share mode of the file (see FileLocks.h); closing releases them.
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +57,9 @@ public:
   // Writes Count bytes at Offset; Done receives the bytes written, fewer than Count
   // only on failure. Writing past the end leaves zeros in the gap.
   TSysResult WriteAt(const void* Buffer, std::int64_t Count, std::int64_t Offset, std::int64_t& Done);
+  // The buffers one after the other from Offset, in as few system calls as the system
+  // allows; Done counts the bytes written, also when the write fails part way.
+  TSysResult WriteAt(const struct iovec* Buffers, int Count, std::int64_t Offset, std::int64_t& Done);
 
   TSysResult GetSize(std::int64_t& Size);
   // Cuts or extends the file to Size bytes; extension reads as zeros.

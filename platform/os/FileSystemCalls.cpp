@@ -26,6 +26,20 @@ ssize_t TFileSystemCalls::PRead(int Descriptor, void* Buffer, size_t Count, off_
 ssize_t TFileSystemCalls::PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) {
   return ::pwrite(Descriptor, Buffer, Count, Offset);
 }
+ssize_t TFileSystemCalls::PWriteV(int Descriptor, const struct iovec* Buffers, int Count, off_t Offset) {
+  return ::pwritev(Descriptor, Buffers, Count, Offset);
+}
+ssize_t TFileSystemCalls::PWriteVByPieces(int Descriptor, const struct iovec* Buffers, int Count, off_t Offset) {
+  ssize_t done = 0;
+  for (int i = 0; i < Count; ++i) {
+    if (Buffers[i].iov_len == 0) continue;
+    const ssize_t written = PWrite(Descriptor, Buffers[i].iov_base, Buffers[i].iov_len, Offset + done);
+    if (written < 0) return -1;
+    done += written;
+    if (std::size_t(written) < Buffers[i].iov_len) break;
+  }
+  return done;
+}
 int TFileSystemCalls::FStat(int Descriptor, struct stat* Stat) { return ::fstat(Descriptor, Stat); }
 int TFileSystemCalls::FTruncate(int Descriptor, off_t Length) { return ::ftruncate(Descriptor, Length); }
 int TFileSystemCalls::FDataSync(int Descriptor) { return ::fdatasync(Descriptor); }

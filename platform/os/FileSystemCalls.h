@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 
@@ -25,6 +26,8 @@ public:
   virtual int Close(int Descriptor);
   virtual ssize_t PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset);
   virtual ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset);
+  // pwritev: the buffers one after the other from Offset, in one call.
+  virtual ssize_t PWriteV(int Descriptor, const struct iovec* Buffers, int Count, off_t Offset);
   virtual int FStat(int Descriptor, struct stat* Stat);
   virtual int FTruncate(int Descriptor, off_t Length);
   virtual int FDataSync(int Descriptor);
@@ -40,6 +43,13 @@ public:
   virtual int StatVfs(const char* Path, struct statvfs* Stat);
   // fcntl with a lock command (F_OFD_SETLK, F_OFD_GETLK, ...) and its lock record.
   virtual int FcntlLock(int Descriptor, int Command, struct flock* Lock);
+
+protected:
+  // A vectored write made as the PWrite of each buffer in turn (an empty one is passed
+  // over), for a table that counts, logs or fails writes: each buffer meets it as the
+  // write it stands for. A short write ends the call with what was moved; a failed one
+  // fails the call.
+  ssize_t PWriteVByPieces(int Descriptor, const struct iovec* Buffers, int Count, off_t Offset);
 };
 
 // The table in use: the system's own unless a test replaced it.

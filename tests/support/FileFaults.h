@@ -66,6 +66,10 @@ public:
   int Close(int Descriptor) override;
   ssize_t PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset) override;
   ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override;
+  // Made as the PWrite of each buffer: counted, limited and failed as those writes.
+  ssize_t PWriteV(int Descriptor, const struct iovec* Buffers, int Count, off_t Offset) override {
+    return PWriteVByPieces(Descriptor, Buffers, Count, Offset);
+  }
   int FStat(int Descriptor, struct stat* Stat) override;
   int FTruncate(int Descriptor, off_t Length) override;
   int FDataSync(int Descriptor) override;

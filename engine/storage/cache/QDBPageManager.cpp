@@ -379,15 +379,20 @@ void TQDBPageManager::DropRemovedDirtyPages(TQDBSessionPageInfo& Session) {
 void TQDBPageManager::WriteDirtyPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order) {
   std::size_t written = 0;
   try {
-    for (; written < Order.size(); ++written) {
-      InternalWritePage(*Order[written]);
-      Order[written]->SetIsDirty(false);
+    while (written < Order.size()) {
+      const std::size_t end = written + InternalWritePages(Order, written);
+      for (; written < end; ++written) Order[written]->SetIsDirty(false);
     }
   } catch (...) {
     MoveWrittenPagesToSharedPages(Session, Order, written);
     throw;
   }
   MoveWrittenPagesToSharedPages(Session, Order, written);
+}
+
+std::size_t TQDBPageManager::InternalWritePages(const std::vector<TQDBPage*>& Order, std::size_t From) {
+  InternalWritePage(*Order[From]);
+  return 1;
 }
 
 void TQDBPageManager::MoveWrittenPagesToSharedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order,

@@ -104,6 +104,9 @@ protected:
   virtual void InternalRemovePage(std::int32_t PageNo) = 0;
   virtual bool InternalReadPage(TQDBPage& aPage) = 0;
   virtual void InternalWritePage(TQDBPage& aPage) = 0;
+  // Writes Order[From] and may write the pages after it in the same step; answers how
+  // many it wrote. A failure leaves all of them to be written again.
+  virtual std::size_t InternalWritePages(const std::vector<TQDBPage*>& Order, std::size_t From);
 
   // The two halves of ApplyChanges. CheckApplyChanges raises whatever refuses the
   // commit before anything is changed (20152, 20085, 20086, 20090) and gives the

@@ -29,6 +29,8 @@ constexpr const char* kNotOpened = "Error - database file is not opened.";
 constexpr std::int32_t kControlBlockByteRange = 255;
 // A reader of a read-only file gets object IDs this far apart at random.
 constexpr std::int32_t kReadOnlyObjectIDSpread = 10000;
+// Pages in one vectored write of a commit, well below the system's limit of buffers.
+constexpr std::size_t kMaxPagesPerWrite = 256;
 
 // The State a page is written with: one past the state it has, wrapping to 0 before
 // the states that mark removed or unreadable pages.
@@ -497,12 +499,38 @@ void TQDBDiskPageManager::DecryptPageData(TQDBPage& Page) {
     throw EQDBException(30446, "Decrypt page error. Check CRC failed. PageNo: %d", {Page.PageNo()});
 }
 
-void TQDBDiskPageManager::InternalWritePage(TQDBPage& aPage) {
-  std::uint8_t* header = aPage.PageHeader();
+bool TQDBDiskPageManager::WrittenAsItIs(const TQDBPage& Page) const {
+  return !(IsPageEncrypted(Page) && Page.EncryptionEnabled());
+}
+
+void TQDBDiskPageManager::AdvancePageState(TQDBPage& Page) {
+  std::uint8_t* header = Page.PageHeader();
   SetPageState(header, NextPageState(GetPageState(header)));
-  const std::uint8_t* bytes =
-      IsPageEncrypted(aPage) && aPage.EncryptionEnabled() ? EncryptPageData(aPage) : aPage.PageBuffer();
+}
+
+void TQDBDiskPageManager::InternalWritePage(TQDBPage& aPage) {
+  AdvancePageState(aPage);
+  const std::uint8_t* bytes = WrittenAsItIs(aPage) ? aPage.PageBuffer() : EncryptPageData(aPage);
   FDatabaseFile.WriteBuffer(bytes, PageSize(), GetPageOffset(aPage.PageNo()), 10469);
+}
+
+std::size_t TQDBDiskPageManager::InternalWritePages(const std::vector<TQDBPage*>& Order, std::size_t From) {
+  std::size_t end = From + 1;
+  if (WrittenAsItIs(*Order[From]))
+    while (end < Order.size() && end - From < kMaxPagesPerWrite &&
+           Order[end]->PageNo() == Order[end - 1]->PageNo() + 1 && WrittenAsItIs(*Order[end]))
+      ++end;
+  if (end - From == 1) {
+    InternalWritePage(*Order[From]);
+    return 1;
+  }
+  FWriteRun.clear();
+  for (std::size_t i = From; i < end; ++i) {
+    AdvancePageState(*Order[i]);
+    FWriteRun.push_back({Order[i]->PageBuffer(), std::size_t(PageSize())});
+  }
+  FDatabaseFile.WriteBuffers(FWriteRun.data(), int(FWriteRun.size()), GetPageOffset(Order[From]->PageNo()), 10469);
+  return end - From;
 }
 
 // The page in memory stays plain: its copy is encrypted.
@@ -627,27 +655,36 @@ void TQDBDiskPageManager::CompleteCommit(TQDBSessionPageInfo& Session) {
 
 void TQDBDiskPageManager::JournalKnownOriginals(const TQDBSessionPageInfo& Session) {
   FJournal.Begin(FDBHeader.State, FOffsetToDBHeader);
-  // Pages taken since the last commit held no data.
-  for (std::int32_t i = 0; i < Session.AddedPageNumbers.ItemCount(); ++i)
-    FJournal.Skip(GetPageOffset(Session.AddedPageNumbers[i]), PageSize());
+  // Pages taken since the last commit held no data; they come mostly in runs of
+  // neighbours, skipped a run at a time.
+  const TQDBIntegerArray& added = Session.AddedPageNumbers;
+  for (std::int32_t i = 0, runEnd = 0; i < added.ItemCount(); i = runEnd) {
+    for (runEnd = i + 1; runEnd < added.ItemCount() && added[runEnd] == added[runEnd - 1] + 1;) ++runEnd;
+    FJournal.Skip(GetPageOffset(added[i]), std::int64_t(PageSize()) * (runEnd - i));
+  }
   FJournal.Keep(FOffsetToDBHeader, kDBHeaderSize);
   for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i)
     FJournal.Keep(GetPageOffset(Session.DirtyPages.Items(i)->PageNo()), PageSize());
   // Of a page the commit gives back, only the state word is written (the removed mark);
-  // a write of more of it would have its original kept when it comes.
+  // a write of more of it would have its original kept when it comes. One map page
+  // covers many pages: each is kept once.
+  std::vector<std::int32_t> mapPages;
   for (std::int32_t i = 0; i < Session.RemovedPageNumbers.ItemCount(); ++i) {
     FJournal.Keep(GetPageOffset(Session.RemovedPageNumbers[i]) + kPageStateOffset, sizeof(std::int32_t));
-    JournalMapPagesOf(Session.RemovedPageNumbers[i]);
+    JournalMapPagesOf(Session.RemovedPageNumbers[i], mapPages);
   }
-  for (std::int32_t i = 0; i < Session.AddedPageNumbers.ItemCount(); ++i)
-    JournalMapPagesOf(Session.AddedPageNumbers[i]);
+  for (std::int32_t i = 0; i < added.ItemCount(); ++i) JournalMapPagesOf(added[i], mapPages);
   FJournal.Sync();
 }
 
-void TQDBDiskPageManager::JournalMapPagesOf(std::int32_t PageNo) {
+void TQDBDiskPageManager::JournalMapPagesOf(std::int32_t PageNo, std::vector<std::int32_t>& Kept) {
   const TQDBFreeSpaceLayout& layout = FreeSpace(10459).Layout();
-  FJournal.Keep(GetPageOffset(layout.PFSPageNo(layout.PFSIndexOf(PageNo))), PageSize());
-  FJournal.Keep(GetPageOffset(layout.EAMPageNo(layout.EAMIndexOf(PageNo))), PageSize());
+  for (const std::int32_t mapPage :
+       {layout.PFSPageNo(layout.PFSIndexOf(PageNo)), layout.EAMPageNo(layout.EAMIndexOf(PageNo))}) {
+    if (std::find(Kept.begin(), Kept.end(), mapPage) != Kept.end()) continue;
+    Kept.push_back(mapPage);
+    FJournal.Keep(GetPageOffset(mapPage), PageSize());
+  }
 }
 
 // Still under the commit's header lock, so no other process has seen the file since.

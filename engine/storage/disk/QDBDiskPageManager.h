@@ -32,6 +32,8 @@
 // grows has its new size and new map pages synced before any header counts them. The
 // cache's pages reach the file only when their session commits.
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -185,8 +187,16 @@ protected:
   void InternalRemovePage(std::int32_t PageNo) override;
   bool InternalReadPage(TQDBPage& aPage) override;
   void InternalWritePage(TQDBPage& aPage) override;
+  // Pages that follow one another both in Order and in the file, each written as it
+  // is, go in one vectored write: a commit of many new pages in a row makes one
+  // system call for them, in the order given.
+  std::size_t InternalWritePages(const std::vector<TQDBPage*>& Order, std::size_t From) override;
 
 private:
+  // A page whose bytes go to the file as they are in memory (not encrypted on the way).
+  bool WrittenAsItIs(const TQDBPage& Page) const;
+  // Moves the page's state on, as each write of the page does.
+  static void AdvancePageState(TQDBPage& Page);
   // Reads and writes the maps and the header directly.
   friend class TQDBDatabaseFreeSpaceManager;
 
@@ -235,7 +245,8 @@ private:
   void CompleteCommit(TQDBSessionPageInfo& Session);
   // Journals the originals the commit is known to overwrite, in one sync.
   void JournalKnownOriginals(const TQDBSessionPageInfo& Session);
-  void JournalMapPagesOf(std::int32_t PageNo);
+  // Keeps the map pages that count PageNo, those not in Kept yet, and adds them there.
+  void JournalMapPagesOf(std::int32_t PageNo, std::vector<std::int32_t>& Kept);
   // Puts the file back as it was before the session's failed commit and raises
   // Failure, or 30614 with its text when that cannot be done.
   [[noreturn]] void RollBackFailedCommit(TQDBSessionPageInfo& Session, bool DamagedBefore,
@@ -298,6 +309,8 @@ private:
   std::int64_t FOffsetToFirstPage = 0;
   // One page, where an encrypted page is put together for writing.
   TQDBMemoryBlock FWriteBuffer;
+  // The buffers of one vectored write of pages, kept for the next.
+  std::vector<struct iovec> FWriteRun;
 };
 
 }  // namespace qdb

@@ -265,8 +265,9 @@ void TQDBDatabaseFile::ReadBuffer(void* Buffer, std::int64_t Count, std::int64_t
                        ErrorCode, Position, Count, result);
 }
 
-void TQDBDatabaseFile::WriteBuffer(const void* Buffer, std::int64_t Count, std::int64_t Position,
-                                   std::int32_t ErrorCode) {
+template <class Transfer>
+void TQDBDatabaseFile::WriteThrough(std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode,
+                                    Transfer transfer) {
   CheckOpened("WriteBuffer");
   if (FWriteGuard != nullptr) FWriteGuard->BeforeWrite(Position, Count);
   Seek(Position, ErrorCode);
@@ -274,7 +275,7 @@ void TQDBDatabaseFile::WriteBuffer(const void* Buffer, std::int64_t Count, std::
     std::int64_t done = 0;
     plat::TSysResult written = InternalSeek(Position);
     if (!written.Ok()) return written;
-    written = Count < 0 ? plat::TSysResult(EINVAL) : FHandle.WriteAt(Buffer, Count, Position, done);
+    written = Count < 0 ? plat::TSysResult(EINVAL) : transfer(done);
     FPosition = Position + done;
     return written;
   });
@@ -282,6 +283,20 @@ void TQDBDatabaseFile::WriteBuffer(const void* Buffer, std::int64_t Count, std::
     RaiseTransferError("Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
                        "ErrorCode:%d. ErrorMessage: %s",
                        ErrorCode, Position, Count, result);
+}
+
+void TQDBDatabaseFile::WriteBuffer(const void* Buffer, std::int64_t Count, std::int64_t Position,
+                                   std::int32_t ErrorCode) {
+  WriteThrough(Count, Position, ErrorCode,
+               [&](std::int64_t& Done) { return FHandle.WriteAt(Buffer, Count, Position, Done); });
+}
+
+void TQDBDatabaseFile::WriteBuffers(const struct iovec* Buffers, int Count, std::int64_t Position,
+                                    std::int32_t ErrorCode) {
+  std::int64_t total = 0;
+  for (int i = 0; i < Count; ++i) total += std::int64_t(Buffers[i].iov_len);
+  WriteThrough(total, Position, ErrorCode,
+               [&](std::int64_t& Done) { return FHandle.WriteAt(Buffers, Count, Position, Done); });
 }
 
 void TQDBDatabaseFile::RaiseTransferError(const char* Template, std::int32_t ErrorCode, std::int64_t Position,

@@ -58,6 +58,9 @@ public:
   bool ReadWholeBuffer(void* Buffer, std::int64_t Count, std::int64_t Position);
   // Writes every one of Count bytes at Position or raises ErrorCode.
   void WriteBuffer(const void* Buffer, std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode);
+  // Writes the buffers one after the other from Position, in one system call where the
+  // system takes them all, or raises ErrorCode: the guard is asked once, for them all.
+  void WriteBuffers(const struct iovec* Buffers, int Count, std::int64_t Position, std::int32_t ErrorCode);
   // While Guard is set (nil: none), it is asked before every write and change of size.
   void SetWriteGuard(TQDBFileWriteGuard* Guard) { FWriteGuard = Guard; }
   // Brings the written data to the disk, one try (30379 on failure).
@@ -110,6 +113,9 @@ private:
   // Runs Attempt, and once more when it failed and the handle can be re-established.
   template <class Attempt>
   plat::TSysResult WithReopen(Attempt attempt);
+  // Writes Count bytes at Position through Transfer(Done), asking the guard first.
+  template <class Transfer>
+  void WriteThrough(std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode, Transfer transfer);
   plat::TSysResult InternalSeek(std::int64_t NewPosition);
   void Seek(std::int64_t NewPosition, std::int32_t ErrorCode);
   // Reads at Position; Done receives the bytes that were in the file.

@@ -50,6 +50,9 @@ public:
     LogOn("write", Descriptor);
     return FPrevious->PWrite(Descriptor, Buffer, Count, Offset);
   }
+  ssize_t PWriteV(int Descriptor, const struct iovec* Buffers, int Count, off_t Offset) override {
+    return PWriteVByPieces(Descriptor, Buffers, Count, Offset);
+  }
   int FStat(int Descriptor, struct stat* Stat) override { return FPrevious->FStat(Descriptor, Stat); }
   int FTruncate(int Descriptor, off_t Length) override {
     LogOn("truncate", Descriptor);

@@ -23,6 +23,10 @@ public:
   ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
     return Step(), TFileSystemCalls::PWrite(Descriptor, Buffer, Count, Offset);
   }
+  // A step for each buffer, as the writes it stands for.
+  ssize_t PWriteV(int Descriptor, const struct iovec* Buffers, int Count, off_t Offset) override {
+    return PWriteVByPieces(Descriptor, Buffers, Count, Offset);
+  }
   int FStat(int Descriptor, struct stat* Stat) override { return Step(), TFileSystemCalls::FStat(Descriptor, Stat); }
   int FDataSync(int Descriptor) override { return Step(), TFileSystemCalls::FDataSync(Descriptor); }
   int FSync(int Descriptor) override { return Step(), TFileSystemCalls::FSync(Descriptor); }

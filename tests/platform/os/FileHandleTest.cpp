@@ -5,15 +5,28 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/FileFaults.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VectoredWriteLog.h"
 
 namespace plat {
 namespace {
 
 using qdb::test::FileFaults;
 using qdb::test::TempDir;
+using qdb::test::VectoredWriteLog;
+
+// "012", "3456" and "789" in a row, with an empty buffer between the last two.
+struct VectoredDigits {
+  char First[3] = {'0', '1', '2'};
+  char Second[4] = {'3', '4', '5', '6'};
+  char Third[3] = {'7', '8', '9'};
+  iovec Buffers[4] = {{First, 3}, {Second, 4}, {Third, 0}, {Third, 3}};
+
+  TSysResult WriteTo(TFileHandle& Handle, std::int64_t& Done) { return Handle.WriteAt(Buffers, 4, 0, Done); }
+};
 
 class FileHandleTest : public ::testing::Test {
 protected:
@@ -73,6 +86,48 @@ TEST_F(FileHandleTest, ShortAndInterruptedTransfersAreResumed) {
   EXPECT_EQ(faults.Calls(FileFaults::Call::PRead), 3);
 }
 
+TEST_F(FileHandleTest, AVectoredWriteIsOneSystemCall) {
+  VectoredDigits digits;
+  VectoredWriteLog log;
+  std::int64_t done = 0;
+  ASSERT_TRUE(digits.WriteTo(handle, done).Ok());
+  EXPECT_EQ(done, 10);
+  EXPECT_EQ(log.Log, std::vector<std::string>{"writev@0+4"});
+  EXPECT_EQ(ReadAll(), "0123456789");
+}
+
+// A short vectored write goes on inside the buffer where it stopped; to a fault table
+// each buffer is a write of its own.
+TEST_F(FileHandleTest, ShortAndInterruptedVectoredWritesAreResumed) {
+  const struct {
+    const char* Name;
+    std::vector<std::size_t> Limits;  // of the writes in turn; -1 for an EINTR
+    int Writes;
+  } cases[] = {
+      {"no fault", {}, 3},
+      {"cut inside the first buffer", {2}, 4},
+      {"cut inside the second, then interrupted", {static_cast<std::size_t>(-1) >> 1, 1, std::size_t(-1)}, 5},
+      {"cut to a byte at a time in the last buffer", {3, 4, 1, 1}, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(handle.SetSize(0).Ok());
+    FileFaults faults;
+    for (std::size_t limit : c.Limits) {
+      if (limit == std::size_t(-1))
+        faults.Fail(FileFaults::Call::PWrite, EINTR);
+      else
+        faults.Limit(FileFaults::Call::PWrite, limit);
+    }
+    VectoredDigits digits;
+    std::int64_t done = 0;
+    ASSERT_TRUE(digits.WriteTo(handle, done).Ok());
+    EXPECT_EQ(done, 10);
+    EXPECT_EQ(faults.Calls(FileFaults::Call::PWrite), c.Writes);
+    EXPECT_EQ(ReadAll(), "0123456789");
+  }
+}
+
 struct FailureCase {
   const char* Name;
   std::function<void(FileFaults&)> Inject;
@@ -91,6 +146,17 @@ TEST_F(FileHandleTest, FailuresReportTheBytesMovedAndTheSystemsReason) {
        },
        [](TFileHandle& h, std::int64_t& done) { return h.WriteAt("0123456789", 10, 0, done); }, ENOSPC, 4,
        "No space left on device"},
+      {"vectored write that runs out of space in its second buffer",
+       [](FileFaults& f) {
+         f.Limit(FileFaults::Call::PWrite, 3);
+         f.Limit(FileFaults::Call::PWrite, 1);
+         f.Fail(FileFaults::Call::PWrite, ENOSPC);
+       },
+       [](TFileHandle& h, std::int64_t& done) { return VectoredDigits().WriteTo(h, done); }, ENOSPC, 4,
+       "No space left on device"},
+      {"vectored write that moves nothing", [](FileFaults& f) { f.Limit(FileFaults::Call::PWrite, 0); },
+       [](TFileHandle& h, std::int64_t& done) { return VectoredDigits().WriteTo(h, done); }, EIO, 0,
+       "Input/output error"},
       {"write that moves nothing", [](FileFaults& f) { f.Limit(FileFaults::Call::PWrite, 0); },
        [](TFileHandle& h, std::int64_t& done) { return h.WriteAt("0123456789", 10, 0, done); }, EIO, 0,
        "Input/output error"},

@@ -20,6 +20,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VectoredWriteLog.h"
 
 namespace qdb::test {
 namespace {
@@ -156,6 +157,43 @@ TEST_F(DiskCommitTest, APageGivenBackIsJournaledByItsStateWordAlone) {
   TQDBDiskPageManager reopened;
   ASSERT_FALSE(OpenDisk(reopened, path));
   for (std::int32_t pageNo : released) EXPECT_FALSE(reopened.FreeSpaceManager()->GetPageUsageFromPFS(pageNo));
+}
+
+// Changed pages that follow one another in the file reach it in one vectored write, a
+// page apart from the others in a write of its own; every page holds its change after.
+TEST_F(DiskCommitTest, ChangedPagesInARowAreWrittenInOneCall) {
+  const auto writeAt = [](int Index, int Pages) {
+    const std::string offset = std::to_string(PageOffset(kFirstPage + Index));
+    return Pages == 1 ? "write@" + offset : "writev@" + offset + "+" + std::to_string(Pages);
+  };
+  const struct {
+    const char* Name;
+    std::vector<int> Changed;  // indexes into the test's pages
+    std::vector<std::string> PageWrites;
+    const char* Fills;
+  } cases[] = {
+      {"ten in a row", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {writeAt(0, 10)}, "bbbbbbbbbb"},
+      {"two runs and one apart", {0, 1, 2, 5, 6, 8}, {writeAt(0, 3), writeAt(5, 2), writeAt(8, 1)}, "bbbaabbaba"},
+      {"each apart", {1, 3}, {writeAt(1, 1), writeAt(3, 1)}, "ababaaaaaa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Restart();
+    std::vector<std::int32_t> changed;
+    for (int index : c.Changed) changed.push_back(pages[std::size_t(index)]);
+    ChangePages(manager, changed, 'b');
+    std::vector<std::string> pageWrites;
+    {
+      VectoredWriteLog log;
+      manager.ApplyChanges(0);
+      // The journal's writes start at its own byte 0, the header's at the file's.
+      for (const std::string& write : log.Log)
+        if (std::stoll(write.substr(write.find('@') + 1)) >= PageOffset(kFirstPage)) pageWrites.push_back(write);
+    }
+    EXPECT_EQ(pageWrites, c.PageWrites);
+    EXPECT_EQ(StoredFills(), c.Fills);
+    EXPECT_FALSE(ReopensNeedingRepair());
+  }
 }
 
 // In a file this process holds alone, pages taken and given back leave the maps and the
