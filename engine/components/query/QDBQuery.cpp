@@ -167,6 +167,7 @@ void TQDBQuery::SetPreparedState(bool Prepare) {
     const std::string text = SQLText();
     if (text.size() < 2) throw EQDBException(30142, "No SQL statement available");
     FStmtHandle = CreateQueryProcessor(*this);
+    FProcessorParamNames.clear();
     FStmtHandle->SetRequestLive(FRequestLive);
     FStmtHandle->SetInMemory(InMemory());
     FStmtHandle->PrepareStatement(plat::AnsiToWide(text));
@@ -227,11 +228,28 @@ TQDBCursor* TQDBQuery::ExecuteStatement(bool Open) {
   return cursor;
 }
 
+bool TQDBQuery::ProcessorHoldsParamNames() const {
+  if (FProcessorParamNames.size() != static_cast<std::size_t>(FParams.Count())) return false;
+  for (int i = 0; i < FParams.Count(); ++i)
+    if (FParams[i].Name() != FProcessorParamNames[static_cast<std::size_t>(i)]) return false;
+  return true;
+}
+
 void TQDBQuery::CopyParamsToProcessor() {
-  FStmtHandle->ClearParams();
+  // A prepared query runs again and again with the same parameters: their values are
+  // filled into the processor's list of the last run rather than a list made anew.
+  if (!ProcessorHoldsParamNames()) {
+    FStmtHandle->ClearParams();
+    FProcessorParamNames.clear();
+    for (int i = 0; i < FParams.Count(); ++i) {
+      FStmtHandle->AddParam(plat::AnsiToWide(FParams[i].Name()));
+      FProcessorParamNames.push_back(FParams[i].Name());
+    }
+  }
   for (int i = 0; i < FParams.Count(); ++i) {
-    const plat::TParam& param = FParams[i];
-    CopyParamValue(param, FStmtHandle->AddParam(plat::AnsiToWide(param.Name())));
+    TQDBVariant& value = FStmtHandle->ParamValue(i);
+    value.Clear();
+    CopyParamValue(FParams[i], value);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/components/datasets/QDBDataSet.h"
 #include "engine/components/query/QDBQueryDataLink.h"
@@ -120,8 +121,12 @@ private:
   void BindMasterParams();
   TQDBCursor* ExecuteStatement(bool Open);
   void CopyParamsToProcessor();
+  // The processor's parameters are those of FParams, by name and order.
+  bool ProcessorHoldsParamNames() const;
 
   std::unique_ptr<TQDBQueryProcessor> FStmtHandle;
+  // The names of the parameters the processor holds, as the query last gave them.
+  std::vector<std::string> FProcessorParamNames;
   plat::TStringList FSQL;
   bool FPrepared = false;
   plat::TParams FParams;

@@ -40,6 +40,8 @@ public:
   virtual void ClearParams() = 0;
   // A new null value of type bftUnknown under Name, appended for the caller to fill.
   virtual TQDBVariant& AddParam(const std::u16string& Name) = 0;
+  // The value added at Index (from 0), to be filled again for the next run.
+  virtual TQDBVariant& ParamValue(std::int32_t Index) = 0;
 };
 
 // Makes the processor of Query, which owns it and outlives it.

@@ -62,6 +62,7 @@ public:
   TQDBSQLParams& SQLParams() { return FSQLParams; }
   void ClearParams() override { FSQLParams.Clear(); }
   TQDBVariant& AddParam(const std::u16string& Name) override;
+  TQDBVariant& ParamValue(std::int32_t Index) override { return FSQLParams.Items(Index); }
 
 private:
   // Gives the kept statement the current parameter values; false when there is none

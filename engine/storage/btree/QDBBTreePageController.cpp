@@ -31,11 +31,29 @@ std::int32_t TQDBBTreePageController::FindKeyPosition(bool MayUseFullKeys, std::
     Kind = kppEOF;
     return 0;
   }
+  // A search only reads the page: its entries stay where they are, so their layout is
+  // taken once rather than from the page header at every comparison.
+  TQDBBTreeKeyRef& keys = KeyRef();
+  const std::uint8_t* entries = FPage.GetPKey(0);
+  const std::size_t entrySize = std::size_t(FPage.EntrySize());
+  const std::int32_t keySize = FPage.KeyPrefixSize();
+  const auto compareAt = [&](std::int32_t Position) {
+    const std::uint8_t* entry = entries + std::size_t(Position) * entrySize;
+    const int c = keys.CompareShortKeys(Key, entry, MayUseFullKeys, SessionID, nullptr, entry + keySize);
+    return c == 0 && Reference != nullptr ? CompareReferenceAtPosition(MayUseFullKeys, SessionID, Position, Reference, Key)
+                                          : c;
+  };
   std::int32_t lo = Start, hi = count - 1;
+  // Keys that come in ascending order (new identifiers) go after the last entry: one
+  // comparison finds their place, where the search below would end as well. Keys cut
+  // to a width are left to the search, as a tie of theirs reads records.
+  if (lo <= hi && !keys.HasTruncatedParts() && compareAt(hi) > 0) {
+    Kind = kppBeforeKey;
+    return count;
+  }
   while (lo <= hi) {
     const std::int32_t mid = (lo + hi) / 2;
-    int c = CompareKeyAtPosition(MayUseFullKeys, SessionID, Key, mid);
-    if (c == 0 && Reference != nullptr) c = CompareReferenceAtPosition(MayUseFullKeys, SessionID, mid, Reference, Key);
+    const int c = compareAt(mid);
     if (c < 0) {
       hi = mid - 1;
     } else if (c > 0) {

@@ -145,8 +145,7 @@ void TQDBBTreeRecordIndex::RefuseDuplicate(std::int32_t SessionID, const std::ui
 
 void TQDBBTreeRecordIndex::InsertEntry(std::int32_t SessionID, const std::uint8_t* RecordBuffer,
                                        TQDBPageItemID RecordID) {
-  TQDBKeyBuffer key(FKeyRef.AllocShortKeyBuffer());
-  FKeyRef.MakeShortKeyFromRecordBuffer(RecordBuffer, key.Get());
+  const TQDBRecordShortKey key(FKeyRef, RecordBuffer);
   TQDBBTreePage root = Root(SessionID, 20127);
   TQDBKeyPath path;
   root.InsertLeafEntry(SessionID, key.Get(), TReference(RecordID).Bytes, path);
@@ -265,8 +264,7 @@ void TQDBBTreeRecordIndex::GetClosestRecordBuffer(std::int32_t SessionID, TQDBNa
                                                   TQDBIndexPositionCache* IndexPositionCache,
                                                   std::int32_t TableState) {
   TQDBBTreePage root = Root(SessionID, 20293);
-  TQDBKeyBuffer key(FKeyRef.AllocShortKeyBuffer());
-  FKeyRef.MakeShortKeyFromRecordBuffer(NavigationInfo.RecordBuffer, key.Get());
+  const TQDBRecordShortKey key(FKeyRef, NavigationInfo.RecordBuffer);
   const bool next = NavigationInfo.GetRecordMode == grmNext;
   TQDBKeyPath position;
   if (root.FindByCondition(SessionID, next, key.Get(), next ? scGreater : scLower, position))
@@ -284,8 +282,7 @@ bool TQDBBTreeRecordIndex::GetIndexPosition(std::int32_t SessionID, TQDBPageItem
   TQDBBTreePage root = Root(SessionID, 20124);
   auto& position = dynamic_cast<TQDBKeyPath&>(IndexPosition);
   position.Clear();
-  TQDBKeyBuffer key(FKeyRef.AllocShortKeyBuffer());
-  FKeyRef.MakeShortKeyFromRecordBuffer(RecordBuffer, key.Get());
+  const TQDBRecordShortKey key(FKeyRef, RecordBuffer);
   return root.FindEntry(SessionID, key.Get(), TReference(RecordID).Bytes, position);
 }
 
@@ -337,8 +334,7 @@ int TQDBBTreeRecordIndex::CompareRecordBuffersByIndex(const std::uint8_t* Buffer
 bool TQDBBTreeRecordIndex::CanInsertRecord(std::int32_t SessionID, const std::uint8_t* RecordBuffer) {
   TQDBBTreePage root = Root(SessionID, 20126);
   if (!FIndexDef->Unique() && !FIndexDef->Primary()) return true;
-  TQDBKeyBuffer key(FKeyRef.AllocShortKeyBuffer());
-  FKeyRef.MakeShortKeyFromRecordBuffer(RecordBuffer, key.Get());
+  const TQDBRecordShortKey key(FKeyRef, RecordBuffer);
   TQDBKeyPath position;
   return !root.FindByCondition(SessionID, true, key.Get(), scEqual, position);
 }
@@ -356,8 +352,7 @@ void TQDBBTreeRecordIndex::InsertRecord(TQDBCursor& Cursor) {
 
 void TQDBBTreeRecordIndex::DeleteRecord(TQDBCursor& Cursor) {
   const std::int32_t sessionID = Cursor.SessionID();
-  TQDBKeyBuffer key(FKeyRef.AllocShortKeyBuffer());
-  FKeyRef.MakeShortKeyFromRecordBuffer(Cursor.FCurrentRecordBuffer, key.Get());
+  const TQDBRecordShortKey key(FKeyRef, Cursor.FCurrentRecordBuffer);
   TQDBBTreePage root(Pages(), FKeyRef, sessionID, RootPageNo());
   TQDBKeyPath path;
   if (!root.DeleteLeafEntry(sessionID, key.Get(), TReference(Cursor.CurrentRecordID).Bytes, path))
@@ -380,8 +375,7 @@ void TQDBBTreeRecordIndex::UpdateRecord(TQDBCursor& Cursor, bool BeforeNewRecord
   }
   // Refused before the old entry goes: the new key may be another record's.
   RefuseDuplicate(sessionID, Cursor.FCurrentRecordBuffer);
-  TQDBKeyBuffer key(FKeyRef.AllocShortKeyBuffer());
-  FKeyRef.MakeShortKeyFromRecordBuffer(Cursor.FEditRecordBuffer, key.Get());
+  const TQDBRecordShortKey key(FKeyRef, Cursor.FEditRecordBuffer);
   TQDBBTreePage root(Pages(), FKeyRef, sessionID, RootPageNo());
   TQDBKeyPath path;
   if (!root.DeleteLeafEntry(sessionID, key.Get(), TReference(Cursor.CurrentRecordID).Bytes, path))

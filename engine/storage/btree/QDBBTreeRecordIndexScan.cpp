@@ -50,8 +50,7 @@ bool TQDBBTreeRecordIndex::FindByScanCondition(std::int32_t SessionID, bool Firs
                                                const TQDBScanSearchCondition& Condition, TQDBSearchCondition Operator,
                                                std::int32_t FieldCount, bool PartialCompare, TQDBKeyPath& Position) {
   TQDBBTreePage root(Pages(), FKeyRef, SessionID, RootPageNo());
-  TQDBKeyBuffer key(FKeyRef.AllocShortKeyBuffer());
-  FKeyRef.MakeShortKeyFromRecordBuffer(Condition.KeyRecordBuffer, key.Get());
+  const TQDBRecordShortKey key(FKeyRef, Condition.KeyRecordBuffer);
   TCompareState state(FKeyRef, FieldCount, Condition.KeyRecordBuffer, PartialCompare, PartialCompare);
   Position.Clear();
   return root.FindByCondition(SessionID, First, key.Get(), Operator, Position);
@@ -59,8 +58,7 @@ bool TQDBBTreeRecordIndex::FindByScanCondition(std::int32_t SessionID, bool Firs
 
 int TQDBBTreeRecordIndex::CompareWithEntry(std::int32_t SessionID, const TQDBScanSearchCondition& Condition,
                                            bool PartialCompare, bool ByBaseLetters, const TQDBKeyPath& Position) {
-  TQDBKeyBuffer key(FKeyRef.AllocShortKeyBuffer());
-  FKeyRef.MakeShortKeyFromRecordBuffer(Condition.KeyRecordBuffer, key.Get());
+  const TQDBRecordShortKey key(FKeyRef, Condition.KeyRecordBuffer);
   TQDBBTreePage leaf(Pages(), FKeyRef, SessionID, Position.LastItem().PageNo);
   const std::int32_t entryNo = Position.LastItem().EntryNo;
   TCompareState state(FKeyRef, Condition.KeyFieldCount, Condition.KeyRecordBuffer, PartialCompare, ByBaseLetters);

@@ -39,6 +39,43 @@ int Order(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// The width of an integer value as a key holds it, 0 for any other type.
+std::int32_t IntegerWidth(TQDBBaseFieldType Type) {
+  switch (Type) {
+    case bftSignedInt8:
+    case bftUnsignedInt8: return 1;
+    case bftSignedInt16:
+    case bftUnsignedInt16: return 2;
+    case bftSignedInt32:
+    case bftUnsignedInt32:
+    case bftDate:
+    case bftTime: return 4;
+    case bftSignedInt64: return 8;
+    default: return 0;
+  }
+}
+
+template <class T>
+int OrderOfStored(const std::uint8_t* Value1, const std::uint8_t* Value2) {
+  T a, b;
+  std::memcpy(&a, Value1, sizeof(T));
+  std::memcpy(&b, Value2, sizeof(T));
+  return Order(a, b);
+}
+
+// Two integer values of Type as a key holds them, in the order CompareValuesOrder gives.
+int OrderOfStoredIntegers(TQDBBaseFieldType Type, const std::uint8_t* Value1, const std::uint8_t* Value2) {
+  switch (Type) {
+    case bftSignedInt8: return OrderOfStored<std::int8_t>(Value1, Value2);
+    case bftUnsignedInt8: return OrderOfStored<std::uint8_t>(Value1, Value2);
+    case bftSignedInt16: return OrderOfStored<std::int16_t>(Value1, Value2);
+    case bftUnsignedInt16: return OrderOfStored<std::uint16_t>(Value1, Value2);
+    case bftUnsignedInt32: return OrderOfStored<std::uint32_t>(Value1, Value2);
+    case bftSignedInt64: return OrderOfStored<std::int64_t>(Value1, Value2);
+    default: return OrderOfStored<std::int32_t>(Value1, Value2);
+  }
+}
+
 // The text of a cut part of a short key, up to its end or the cut.
 std::u16string CutWideText(const TQDBKeyPart& Part, const std::uint8_t* Value) {
   std::u16string text;
@@ -100,6 +137,7 @@ private:
 void TQDBRecordKeyRef::SetKeyPartCount(std::int32_t Value) {
   TQDBBTreeKeyRef::SetKeyPartCount(Value);
   FCompareLengths.assign(Value, -1);
+  FIntegerKey = false;
 }
 
 void TQDBRecordKeyRef::Assign(const TQDBIndexDef& IndexDef, TQDBRecordSource* RecordSource) {
@@ -139,6 +177,9 @@ void TQDBRecordKeyRef::Assign(const TQDBIndexDef& IndexDef, TQDBRecordSource* Re
     FShortKeySize += part.ShortSize;
     FFullKeySize += part.FullSize;
   }
+  FIntegerKey = std::all_of(Parts.begin(), Parts.end(), [](const TQDBKeyPart& Part) {
+    return IntegerWidth(Part.DataType) != 0 && IntegerWidth(Part.DataType) == Part.ShortSize - 1;
+  });
 }
 
 void TQDBRecordKeyRef::MakeShortKeyFromRecordBuffer(const std::uint8_t* RecordBuffer, std::uint8_t* KeyBuffer) {
@@ -237,9 +278,26 @@ int TQDBRecordKeyRef::CompareByFullKeys(std::int32_t SessionID, const std::uint8
   return CompareFullKeys(full1.Get(), full2.Get());
 }
 
+int TQDBRecordKeyRef::CompareIntegerKeys(const std::uint8_t* KeyBuffer1, const std::uint8_t* KeyBuffer2) const {
+  for (std::int32_t i = 0; i < FCompareFieldCount; ++i) {
+    const TQDBKeyPart& part = Parts[i];
+    const std::uint8_t* part1 = KeyBuffer1 + part.OffsetInShortKeyBuffer;
+    const std::uint8_t* part2 = KeyBuffer2 + part.OffsetInShortKeyBuffer;
+    const bool null1 = part1[0] != 0, null2 = part2[0] != 0;
+    int c;
+    if (null1 || null2)
+      c = null1 == null2 ? 0 : (null1 ? -1 : 1);
+    else
+      c = OrderOfStoredIntegers(part.DataType, part1 + 1, part2 + 1);
+    if (c != 0) return part.Descending ? -c : c;
+  }
+  return 0;
+}
+
 int TQDBRecordKeyRef::CompareShortKeys(const std::uint8_t* KeyBuffer1, const std::uint8_t* KeyBuffer2,
                                        bool MayUseFullKeys, std::int32_t SessionID, const std::uint8_t* Reference1,
                                        const std::uint8_t* Reference2) {
+  if (FIntegerKey) return CompareIntegerKeys(KeyBuffer1, KeyBuffer2);
   for (std::int32_t i = 0; i < FCompareFieldCount; ++i) {
     const TQDBKeyPart& part = Parts[i];
     const std::int32_t width = IsByteString(part.DataType) ? ShortValueBytes(part) : part.ShortSize - 1;

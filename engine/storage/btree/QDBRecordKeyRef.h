@@ -63,6 +63,9 @@ private:
   // FPrefixByBaseLetters by the base letters of a prefix.
   int ComparePart(std::int32_t PartNo, const TQDBValueView& Value1, const TQDBValueView& Value2,
                   std::int32_t CompareLength) const;
+  // Short keys of integer parts only, compared in their stored form: NULLs first, then
+  // the values, as ComparePart orders them.
+  int CompareIntegerKeys(const std::uint8_t* KeyBuffer1, const std::uint8_t* KeyBuffer2) const;
   // The full keys of the two sides decide a tie of a truncated part.
   int CompareByFullKeys(std::int32_t SessionID, const std::uint8_t* Reference1, const std::uint8_t* Reference2);
 
@@ -70,7 +73,28 @@ private:
   TQDBRecordSource* LRecordSource = nullptr;
   std::vector<std::int32_t> FCompareLengths;
   bool FPrefixByBaseLetters = false;
+  // Every part is an integer held at its full width: no text, cut or partial rule applies.
+  bool FIntegerKey = false;
   std::string FIndexName;
+};
+
+// The short key of a record buffer for one search or change: on the stack when it is
+// small, as most keys are, else from the engine memory manager.
+class TQDBRecordShortKey {
+public:
+  TQDBRecordShortKey(TQDBRecordKeyRef& KeyRef, const std::uint8_t* RecordBuffer)
+      : FHeap(KeyRef.ShortKeySize() > kInlineSize ? KeyRef.AllocShortKeyBuffer() : nullptr) {
+    KeyRef.MakeShortKeyFromRecordBuffer(RecordBuffer, Get());
+  }
+  TQDBRecordShortKey(const TQDBRecordShortKey&) = delete;
+  TQDBRecordShortKey& operator=(const TQDBRecordShortKey&) = delete;
+
+  std::uint8_t* Get() const { return FHeap.Get() != nullptr ? FHeap.Get() : FInline; }
+
+private:
+  static constexpr std::int32_t kInlineSize = 64;
+  mutable std::uint8_t FInline[kInlineSize];
+  TQDBKeyBuffer FHeap;
 };
 
 }  // namespace qdb

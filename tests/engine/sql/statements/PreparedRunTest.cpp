@@ -636,6 +636,50 @@ TEST_F(PreparedQuery, ParsesItsInsertOnceWhileItStaysPrepared) {
   EXPECT_EQ(ValuesOfT(), (std::vector<int>{2, 4, 7}));
 }
 
+// The processor keeps the parameter list of the last run: each run fills it with the
+// values, types and nulls the parameters have then, and a renamed parameter still binds.
+TEST_F(PreparedQuery, EachRunTakesTheParametersAsTheyStandThen) {
+  UseAlias("Book");
+  Exec("CREATE TABLE t (a INTEGER, b VARCHAR(10), INDEX ia (a))");
+  TQDBQuery& query = NewQuery("INSERT INTO t VALUES (:a, :b)");
+  query.Prepare();
+  const auto setInteger = [](plat::TParam& Param, int Value) {
+    Param.SetDataType(plat::ftInteger);
+    Param.SetValue(plat::TVariant::FromInteger(Value));
+  };
+  const auto untypedNull = [](plat::TParam& Param) {
+    Param.SetDataType(plat::ftUnknown);
+    Param.Clear();
+  };
+  const std::function<void(plat::TParam&, plat::TParam&)> runs[] = {
+      [&](plat::TParam& a, plat::TParam& b) { setInteger(a, 1), b.SetAsString("one"); },
+      [&](plat::TParam& a, plat::TParam& b) { setInteger(a, 2), untypedNull(b); },
+      [&](plat::TParam& a, plat::TParam& b) { untypedNull(a), b.SetAsString("none"); },
+      [&](plat::TParam& a, plat::TParam& b) {
+        b.SetName("B");
+        setInteger(a, 4), b.SetAsString("four");
+      },
+      [&](plat::TParam& a, plat::TParam& b) { setInteger(a, 5), b.SetAsWideString(u"пять"); },
+  };
+  for (const auto& run : runs) {
+    run(query.Params()[0], query.Params()[1]);
+    query.ExecSQL();
+  }
+  auto table = NewTable("t");
+  table->SetIndexName("ia");
+  table->Open();
+  std::vector<std::string> rows;
+  for (; !table->Eof(); table->Next()) {
+    std::string row;
+    for (const char* name : {"a", "b"}) {
+      plat::TField* field = table->FieldByName(name);
+      row += (row.empty() ? "" : "|") + (field->IsNull() ? std::string("NULL") : field->AsString());
+    }
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"NULL|none", "1|one", "2|NULL", "4|four", "5|\xEF\xFF\xF2\xFC"}));
+}
+
 TEST_F(PreparedQuery, ParsesItsLookupOnceAndLeavesTheTableFreeWhenClosed) {
   UseAlias("Book");
   Exec("CREATE TABLE t (a INTEGER, b VARCHAR(5), INDEX ia (a))");

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "engine/storage/btree/QDBBTreePage.h"
 #include "engine/storage/btree/QDBBTreePositions.h"
@@ -140,6 +144,61 @@ TEST_F(BTreePageTest, FortySecondKeySplitsTheRootLeafIntoTwoLinkedHalves) {
   EXPECT_EQ(right.RightPageNo(), -1);
   EXPECT_FALSE(left.IsRoot());
   EXPECT_TRUE(left.IsLeaf());
+}
+
+// The integer key of IntKeyRef, declared cut to a width: every search of its pages is a
+// binary search, without the one comparison that places keys after the last entry.
+class SearchedIntKeyRef : public IntKeyRef {
+public:
+  SearchedIntKeyRef() { FFullKeySize = FShortKeySize + 1; }
+};
+
+// Inserts go where a binary search of each page puts them, whatever order the keys come
+// in: the trees grown from each sequence are byte for byte those of searches alone.
+TEST(BTreeInsertOrderTest, TreesOfEveryKeyOrderAreThoseOfPlainSearches) {
+  struct Entry {
+    std::optional<std::int32_t> Key;
+    std::uint16_t Item;
+  };
+  std::vector<std::pair<const char*, std::vector<Entry>>> sequences;
+  std::vector<Entry> ascending, descending, repeated, runs, shuffled;
+  for (std::int32_t i = 0; i < 3000; ++i) {
+    ascending.push_back({i, std::uint16_t(i)});
+    descending.push_back({3000 - i, std::uint16_t(i)});
+    repeated.push_back({i / 50, std::uint16_t(3000 - i)});
+    runs.push_back({std::int32_t(i % 7 * 100000 + i), std::uint16_t(i)});
+  }
+  repeated.push_back({std::nullopt, 1});
+  shuffled = ascending;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+  sequences = {{"ascending", ascending}, {"descending", descending}, {"equal keys, references descending", repeated},
+               {"seven ascending runs", runs}, {"shuffled", shuffled}};
+  for (const auto& [name, entries] : sequences) {
+    SCOPED_TRACE(name);
+    TreeStore probed(512), searched(512);
+    IntKeyRef probedKeys;
+    SearchedIntKeyRef searchedKeys;
+    const std::int32_t probedRoot = test::CreateTree(probed, probedKeys, kSession);
+    const std::int32_t searchedRoot = test::CreateTree(searched, searchedKeys, kSession);
+    for (const Entry& entry : entries) {
+      for (auto [store, keys, root] : {std::tuple<TreeStore*, IntKeyRef*, std::int32_t>{&probed, &probedKeys, probedRoot},
+                                       {&searched, &searchedKeys, searchedRoot}}) {
+        TQDBBTreePage page(*store, *keys, kSession, root);
+        TQDBKeyPath path;
+        page.InsertLeafEntry(kSession, IntKeyRef::Key(entry.Key).data(), RecordReference(7, entry.Item).data(), path);
+      }
+    }
+    int empty = 0;
+    const std::set<std::int32_t> pages = test::ReachablePages(probed, probedKeys, kSession, probedRoot, empty);
+    ASSERT_EQ(pages, test::ReachablePages(searched, searchedKeys, kSession, searchedRoot, empty));
+    EXPECT_GT(pages.size(), 100u);
+    for (const std::int32_t pageNo : pages) {
+      TQDBBTreePage one(probed, probedKeys, kSession, pageNo), other(searched, searchedKeys, kSession, pageNo);
+      ASSERT_EQ(TBytes(one.PageData(), one.PageData() + one.PageDataSize()),
+                TBytes(other.PageData(), other.PageData() + other.PageDataSize()))
+          << "page " << pageNo;
+    }
+  }
 }
 
 // A split that cannot add a page for its new half raises with the page as it was

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "engine/storage/btree/QDBRecordKeyRef.h"
 #include "tests/engine/storage/btree/KeyTable.h"
 #include "tests/engine/storage/btree/TreeStore.h"
@@ -119,6 +123,58 @@ TEST(RecordKeyRefTest, ComparisonOfShortKeys) {
     KeyComparison comparison(c.Column, c.IndexColumn);
     EXPECT_EQ(comparison.Compare(c.Left, c.Right, c.MayUseFullKeys), c.Expected);
   }
+}
+
+// Integer keys compare in their stored form: every pair of a type's values, NULL and
+// both ends of its range among them, in both directions, orders as the numbers do.
+TEST(RecordKeyRefTest, IntegerKeysOrderAsTheirNumbers) {
+  struct Case {
+    const char* Name;
+    TQDBAdvancedFieldType Type;
+    std::vector<std::int64_t> Values;
+  };
+  const Case cases[] = {
+      {"shortint", aftShortint, {-128, -1, 0, 1, 127}},
+      {"smallint", aftSmallint, {-32768, -256, -1, 0, 255, 256, 32767}},
+      {"integer", aftInteger, {-2147483648LL, -65536, -1, 0, 1, 256, 65536, 2147483647}},
+      {"largeint", aftLargeint, {INT64_MIN, -4294967296LL, -1, 0, 1, 4294967296LL, INT64_MAX}},
+      {"byte", aftByte, {0, 1, 127, 128, 255}},
+      {"word", aftWord, {0, 255, 256, 32768, 65535}},
+      {"cardinal", aftCardinal, {0, 1, 2147483648LL, 4294967295LL}},
+      {"date", aftDate, {-1, 0, 693594, 800000}},
+      {"time", aftTime, {0, 1, 86399999}},
+  };
+  for (const Case& c : cases) {
+    for (const bool descending : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (descending ? " descending" : ""));
+      KeyComparison comparison({"F", c.Type, 0}, {"F", descending});
+      std::vector<TestValue> values{TestValue()};
+      for (const std::int64_t value : c.Values) values.emplace_back(value);
+      for (std::size_t i = 0; i < values.size(); ++i)
+        for (std::size_t j = 0; j < values.size(); ++j) {
+          const int expected = i < j ? -1 : (i > j ? 1 : 0);
+          EXPECT_EQ(comparison.Compare(values[i], values[j], true), descending ? -expected : expected)
+              << "values " << i << " and " << j;
+        }
+    }
+  }
+}
+
+TEST(RecordKeyRefTest, IntegerKeysOfTwoColumnsCompareTheCountedColumns) {
+  KeyTable table({{"A", aftInteger, 0}, {"B", aftLargeint, 0}});
+  TQDBRecordKeyRef keys;
+  keys.Assign(*MakeIndexDef("I", {{"A"}, {"B", true}}), &table);
+  const auto key = [&](const TestValue& A, const TestValue& B) {
+    const TBytes record = table.Record({A, B});
+    TBytes bytes(keys.ShortKeySize());
+    keys.MakeShortKeyFromRecordBuffer(record.data(), bytes.data());
+    return bytes;
+  };
+  const TBytes low = key(std::int64_t(7), std::int64_t(-1)), high = key(std::int64_t(7), std::int64_t(1));
+  EXPECT_EQ(keys.CompareShortKeys(low.data(), high.data(), true, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(keys.CompareShortKeys(key(std::int64_t(6), TestValue()).data(), low.data(), true, 0, nullptr, nullptr), -1);
+  keys.SetCompareFieldCount(1);
+  EXPECT_EQ(keys.CompareShortKeys(low.data(), high.data(), true, 0, nullptr, nullptr), 0);
 }
 
 TEST(RecordKeyRefTest, OnlyATruncatedTieReadsTheRecords) {
