@@ -53,18 +53,15 @@ void TQDBPage::ResetForReuse() {
 void TQDBPage::AllocPageBuffer() {
   FreeAndNilPageBuffer();
   TQDBPageFramePool& pool = LPageManager->FramePool();
-  FPageBuffer = pool.Take();
+  FPageBuffer = pool.TakeZeroed();
   FFramePool = &pool;
   FOwnBuffer = true;
-  ClearPageBuffer();
   InitHeader();
 }
 
 void TQDBPage::InitHeader() {
   if (PageHeaderSize() > 0) InitPageHeader(FPageBuffer);
 }
-
-void TQDBPage::ClearPageBuffer() { std::memset(FPageBuffer, 0, static_cast<std::size_t>(PageSize())); }
 
 void TQDBPage::FreeAndNilPageBuffer() {
   if (FPageBuffer == nullptr) return;

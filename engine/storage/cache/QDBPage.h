@@ -68,7 +68,6 @@ public:
   void AllocPageBuffer();
   // Formats the page header as a fresh page's (nothing on pages without a header).
   void InitHeader();
-  void ClearPageBuffer();
   void FreeAndNilPageBuffer();
   // Grows the buffer to NewSize bytes of its own, a heap block, keeping its bytes: 20038
   // without a buffer, 20039 for a size below the page size.

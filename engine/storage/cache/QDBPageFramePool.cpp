@@ -1,6 +1,7 @@
 #include "engine/storage/cache/QDBPageFramePool.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/cache/QDBPageSlabReserve.h"
@@ -58,7 +59,7 @@ std::size_t RoundUp(std::size_t Size, std::size_t Unit) { return (Size + Unit - 
 }  // namespace
 
 TQDBPageFramePool::TSlab::TSlab(std::size_t Bytes) : Size(Bytes), Large(Bytes == TQDBPageSlabReserve::kSlabBytes) {
-  At = Large ? TQDBPageSlabReserve::Process().Take() : TQDBPageSlabReserve::MapSmall(Bytes);
+  At = Large ? TQDBPageSlabReserve::Process().Take(Fresh) : TQDBPageSlabReserve::MapSmall(Bytes);
   if (At == nullptr) RaiseOutOfMemory(Bytes);
 }
 
@@ -73,11 +74,25 @@ TQDBPageFramePool::TSlab::~TSlab() {
 TQDBPageFramePool::TQDBPageFramePool(std::int32_t FrameSize)
     : FFrameSize(FrameSize), FStride(RoundUp(std::size_t(std::max(FrameSize, 1)), kAlignment) + kGuardSize) {}
 
-std::uint8_t* TQDBPageFramePool::Take() {
-  if (FFree.empty()) AddSlab();
-  std::uint8_t* frame = FFree.back();
-  FFree.pop_back();
+std::uint8_t* TQDBPageFramePool::Next(bool& Zeroed) {
+  if (FFree.empty() && FFresh.empty()) AddSlab();
+  Zeroed = FFree.empty();
+  std::vector<std::uint8_t*>& from = Zeroed ? FFresh : FFree;
+  std::uint8_t* frame = from.back();
+  from.pop_back();
   Unpoison(frame, std::size_t(FFrameSize));
+  return frame;
+}
+
+std::uint8_t* TQDBPageFramePool::Take() {
+  bool zeroed = false;
+  return Next(zeroed);
+}
+
+std::uint8_t* TQDBPageFramePool::TakeZeroed() {
+  bool zeroed = false;
+  std::uint8_t* frame = Next(zeroed);
+  if (!zeroed) std::memset(frame, 0, std::size_t(FFrameSize));
   return frame;
 }
 
@@ -93,9 +108,10 @@ void TQDBPageFramePool::AddSlab() {
   auto* first = reinterpret_cast<std::uint8_t*>(slab.At);
   Poison(first, bytes);
   const std::size_t frames = bytes / FStride;
-  FFree.reserve(FFree.size() + frames);
+  std::vector<std::uint8_t*>& into = slab.Fresh ? FFresh : FFree;
+  into.reserve(into.size() + frames);
   // Handed out from the slab's start: the last pushed is taken first.
-  for (std::size_t i = frames; i-- > 0;) FFree.push_back(first + i * FStride);
+  for (std::size_t i = frames; i-- > 0;) into.push_back(first + i * FStride);
   FFrameCount += frames;
 }
 

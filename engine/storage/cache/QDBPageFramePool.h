@@ -30,13 +30,18 @@ public:
   // A frame of FrameSize bytes, its contents undefined; 30015 when the system has no
   // memory for another slab.
   std::uint8_t* Take();
+  // A frame of FrameSize zero bytes: cleared, unless it is handed out for the first
+  // time from memory the system has just mapped, which comes zeroed.
+  std::uint8_t* TakeZeroed();
   // Gives back a frame this pool handed out.
   void Give(std::uint8_t* Frame);
   // The frames handed out and not given back.
-  std::size_t FramesInUse() const { return FFrameCount - FFree.size(); }
+  std::size_t FramesInUse() const { return FFrameCount - FFree.size() - FFresh.size(); }
 
 private:
   void AddSlab();
+  // Given-back frames first, the fresh ones when there are none; Zeroed tells which.
+  std::uint8_t* Next(bool& Zeroed);
 
   const std::int32_t FFrameSize;
   // FrameSize rounded up for alignment, plus the guard.
@@ -50,9 +55,14 @@ private:
     std::byte* At = nullptr;
     std::size_t Size;
     bool Large;
+    // Newly mapped: all its bytes are zero.
+    bool Fresh = true;
   };
   std::deque<TSlab> FSlabs;
+  // Frames given back, and those of slabs the reserve kept: their contents undefined.
   std::vector<std::uint8_t*> FFree;
+  // Frames never handed out of newly mapped slabs: zero.
+  std::vector<std::uint8_t*> FFresh;
   // The frames of all slabs.
   std::size_t FFrameCount = 0;
 };

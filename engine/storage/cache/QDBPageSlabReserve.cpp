@@ -27,10 +27,11 @@ TQDBPageSlabReserve& TQDBPageSlabReserve::Process() {
   return *reserve;
 }
 
-std::byte* TQDBPageSlabReserve::Take() {
+std::byte* TQDBPageSlabReserve::Take(bool& Fresh) {
   {
     const std::lock_guard lock(FMutex);
-    if (!FKept.empty()) {
+    Fresh = FKept.empty();
+    if (!Fresh) {
       std::byte* slab = FKept.back();
       FKept.pop_back();
       return slab;

@@ -30,12 +30,13 @@ public:
 
   static TQDBPageSlabReserve& Process();
 
-  // A large slab: a kept one, else newly mapped; nil when the system has no memory.
-  std::byte* Take();
+  // A large slab: a kept one, else newly mapped, and then Fresh: the system gives new
+  // memory zeroed. Nil when the system has no memory.
+  std::byte* Take(bool& Fresh);
   // A large slab this reserve handed out, no longer in use.
   void Give(std::byte* Slab);
 
-  // Small slabs, never kept: nil when the system has no memory.
+  // Small slabs, never kept, so always zeroed: nil when the system has no memory.
   static std::byte* MapSmall(std::size_t Bytes);
   static void UnmapSmall(std::byte* Slab, std::size_t Bytes);
 

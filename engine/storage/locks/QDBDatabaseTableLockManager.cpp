@@ -266,15 +266,15 @@ bool TQDBDatabaseTableLockManager::ReleasePhysicalLock(std::int32_t SessionID, T
   if (IsFileHeldAlone(LPageManager)) return true;  // the entry, gone, was all there was
   if (LockType == ltX)
     return Hold.Retry(kFileLockTryCount, kFileLockDelayMS, [&] { return TableLocksFile.UnlockFile(); });
-  return Hold.Retry(kFileLockTryCount, kFileLockDelayMS, [&] {
-    TLocksFileMutex mutex(TableLocksFile);
-    if (!mutex.Take()) return false;
-    const bool unlocked = LockType == ltU ? TableLocksFile.UnlockRecord(SessionID, {})
-                                          : TableLocksFile.UnlockTable(SessionID, LockType);
-    if (!unlocked && LockType == ltU) throw EQDBException(20206, "Cannot unlock record");
-    if (!unlocked) throw EQDBException(20204, "Cannot unlock table");
-    return true;
-  });
+  // A byte is given back without the file's mutex: a release only lets more requests
+  // pass, so a test made under the mutex meanwhile answers either as before the release
+  // or as after it, both true states of the file. The release then costs one system
+  // call and never waits for another process's test.
+  const bool unlocked = LockType == ltU ? TableLocksFile.UnlockRecord(SessionID, {})
+                                        : TableLocksFile.UnlockTable(SessionID, LockType);
+  if (!unlocked && LockType == ltU) throw EQDBException(20206, "Cannot unlock record");
+  if (!unlocked) throw EQDBException(20204, "Cannot unlock table");
+  return true;
 }
 
 // ---- record locks

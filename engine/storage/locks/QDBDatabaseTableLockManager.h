@@ -4,13 +4,14 @@
 // already holds counts up, a kind a stronger lock of it covers is granted without a
 // byte); only a new physical lock goes to the table's locks file, where the test of the
 // other sessions' bytes and the take of its own run under the file's mutex, retried
-// with sleeps. The manager's critical section is left while sleeping, so that other
-// threads of the process can release their locks meanwhile. On an exclusively opened
-// file ltIS and ltS are granted at once and nothing is recorded: only this process
-// reads the file, and only the write locks keep its own connections apart. In any file
-// that no other process can open (single-user or exclusive), the tests and takes are
-// made on the sessions' lists alone, which know every lock of this process: the bytes
-// of the locks file are taken only in a file opened multi-user.
+// with sleeps; a byte is given back without the mutex. The manager's critical section
+// is left while sleeping, so that other threads of the process can release their
+// locks meanwhile. On an exclusively opened file ltIS and ltS are granted at once and
+// nothing is recorded: only this process reads the file, and only the write locks keep
+// its own connections apart. In any file that no other process can open (single-user
+// or exclusive), the tests and takes are made on the sessions' lists alone, which know
+// every lock of this process: the bytes of the locks file are taken only in a file
+// opened multi-user.
 //
 // A listener, when set, hears of every attempt at ltRW or ltX made through the files'
 // bytes, so that reads holding ltS across calls can make way.
@@ -61,8 +62,9 @@ public:
   // covered weaker locks on the table get their own bytes first, then the byte (for
   // ltX the mutex) goes. False, and the lock kept recorded, when that cannot be done.
   // 20202 for a lock not held unless IgnoreIfNoLock; 20204 when the byte cannot be
-  // unlocked. SingleAttempt tries the locks file's mutex once instead of retrying with
-  // pauses, for a caller that must not sleep and tries again later.
+  // unlocked. SingleAttempt tries the locks file's mutex (needed only when covered
+  // locks get their bytes) once instead of retrying with pauses, for a caller that
+  // must not sleep and tries again later.
   bool UnlockTable(std::int32_t SessionID, TQDBLockType LockType, TQDBTableLocksFile& TableLocksFile,
                    bool IgnoreIfNoLock, bool IgnoreCount, bool SingleAttempt = false);
   // One record lock per session and table: False at once for a second. Retried

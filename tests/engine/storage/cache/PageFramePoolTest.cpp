@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -75,6 +76,31 @@ TEST(TQDBPageFramePool, LargeSlabsOfAnEndedPoolServeTheNextPool) {
     EXPECT_EQ(std::set<std::uint8_t*>(frames.begin(), frames.end()).size(), frames.size());
   }
   EXPECT_EQ(reserve.KeptSlabs(), keptAfterFirst);
+}
+
+bool AllZero(const std::uint8_t* Frame, std::size_t Size) {
+  return std::all_of(Frame, Frame + Size, [](std::uint8_t Byte) { return Byte == 0; });
+}
+
+// A zeroed frame reads as zero whether it comes new from the system, given back written
+// over, or from a large slab that an ended pool left written over to the reserve.
+TEST(TQDBPageFramePool, ZeroedFramesReadAsZeroWhereverTheyComeFrom) {
+  {
+    TQDBPageFramePool pool(4096);
+    std::vector<std::uint8_t*> frames;
+    for (std::size_t i = 0; i < kFramesPastSmallSlabs; ++i) {
+      frames.push_back(pool.TakeZeroed());
+      ASSERT_TRUE(AllZero(frames.back(), 4096)) << "new frame " << i;
+      std::memset(frames.back(), 0xA5, 4096);
+    }
+    for (std::size_t i = 0; i < 5; ++i) pool.Give(frames[i]);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(AllZero(pool.TakeZeroed(), 4096)) << "given back " << i;
+    EXPECT_EQ(pool.FramesInUse(), kFramesPastSmallSlabs);
+  }
+  ASSERT_GT(TQDBPageSlabReserve::Process().KeptSlabs(), 0u);
+  TQDBPageFramePool pool(4096);
+  for (std::size_t i = 0; i < kFramesPastSmallSlabs; ++i)
+    ASSERT_TRUE(AllZero(pool.TakeZeroed(), 4096)) << "frame of a kept slab " << i;
 }
 
 // A page's buffer is a frame of its manager's pool: the next page gets the frame back

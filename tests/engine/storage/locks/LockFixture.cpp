@@ -45,6 +45,10 @@ QDB_CHILD_SCENARIO(LockServer) {
       answer = locks.UnlockRecord(kChildSession, file, {});
     } else if (verb == "mutex") {
       answer = file.LockFile() && file.UnlockFile();
+    } else if (verb == "hold") {
+      answer = file.LockFile();
+    } else if (verb == "free") {
+      answer = file.UnlockFile();
     } else {
       return 2;
     }

@@ -23,6 +23,7 @@ inline const char* const kLockTypeNames[] = {"ltIS", "ltS", "ltSIRW", "ltXIRW", 
 
 // A child that answers "1" or "0" to each command, on table 0 or 1:
 //   lock T KIND [allow] | unlock T KIND | record T PAGE ITEM | unrecord T | mutex T
+//   (taken and given back) | hold T (the mutex kept) | free T
 class LockServer {
 public:
   LockServer(const std::string& Path, std::int32_t TableA, std::int32_t TableB);

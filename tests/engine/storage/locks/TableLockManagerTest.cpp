@@ -313,6 +313,34 @@ TEST_F(TableLockManagerTest, ACoveredLockWhoseByteFailsKeepsTheStrongLock) {
   locks.Close();
 }
 
+// Only a lock that gives a covered weaker lock its byte needs the mutex to be released.
+TEST_F(TableLockManagerTest, AByteIsGivenBackAtOnceWhileAnotherProcessHoldsTheMutex) {
+  LockServer child(path, tableA, tableB);
+  TQDBDatabaseTableLockManager locks(kLockSessions, manager);
+  ASSERT_TRUE(locks.LockTable(0, ltS, fileA, 1, 100, false, false));
+  ASSERT_TRUE(locks.LockRecord(0, fileA, {7, 3}, 1, 100));
+  ASSERT_TRUE(locks.LockTable(0, ltRW, fileB, 1, 100, false, false));
+  ASSERT_TRUE(locks.LockTable(0, ltIS, fileB, 1, 100, false, false));
+  ASSERT_TRUE(child.Do("hold 0"));
+  ASSERT_TRUE(child.Do("hold 1"));
+  RecordingClock clock;
+  EXPECT_TRUE(locks.UnlockRecord(0, fileA, {7, 3}));
+  EXPECT_TRUE(locks.UnlockTable(0, ltS, fileA, false, false, true));
+  EXPECT_FALSE(locks.UnlockTable(0, ltRW, fileB, false, false, true)) << "ltIS needs its byte under the mutex";
+  EXPECT_TRUE(clock.Slept.empty());
+  EXPECT_TRUE(locks.SessionLocks(0).FindLock(ltRW, tableB)->HasPhysicalLock) << "kept recorded";
+  ASSERT_TRUE(child.Do("free 0"));
+  ASSERT_TRUE(child.Do("free 1"));
+  EXPECT_TRUE(child.Do("lock 0 ltX")) << "table A's bytes are all free";
+  EXPECT_TRUE(child.Do("unlock 0 ltX"));
+  EXPECT_TRUE(locks.UnlockTable(0, ltRW, fileB, false, false));
+  EXPECT_FALSE(child.Do("lock 1 ltX")) << "ltIS holds its own byte now";
+  EXPECT_TRUE(locks.UnlockTable(0, ltIS, fileB, false, false));
+  EXPECT_TRUE(child.Do("lock 1 ltX"));
+  EXPECT_TRUE(child.Do("unlock 1 ltX"));
+  locks.Close();
+}
+
 TEST_F(TableLockManagerTest, AKilledProcessLeavesNoLockBehind) {
   LockServer child(path, tableA, tableB);
   ASSERT_TRUE(child.Do("lock 0 ltIS"));
