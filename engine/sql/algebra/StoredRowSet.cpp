@@ -94,7 +94,7 @@ std::size_t TQDBStoredRowSet::SlotOf(std::uint64_t Hash) const {
 
 void TQDBStoredRowSet::Grow() {
   // Each slot is filed again by its row's hash.
-  std::vector<std::uint64_t> old = std::move(FSlots);
+  TSlots old = std::move(FSlots);
   FSlots.assign(old.empty() ? 64 : old.size() * 2, 0);
   const std::size_t mask = FSlots.size() - 1;
   std::size_t start = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/foundation/types/QDBFieldTypes.h"
+#include "platform/os/HugePageAllocator.h"
 
 namespace qdb {
 
@@ -46,13 +47,14 @@ private:
   const TQDBFieldDefs& FDefs;
   std::vector<std::int32_t> FFieldNos;
   std::string FRow;
-  // The kept rows' strings back to back, and where each ends.
-  std::string FKept;
-  std::vector<std::size_t> FEnds;
+  // The kept rows' strings back to back, and where each ends. Large arrays take memory
+  // a set before used (HugePageAllocator.h), because fresh memory is costly to touch.
+  std::basic_string<char, std::char_traits<char>, plat::HugePageAllocator<char>> FKept;
+  std::vector<std::size_t, plat::HugePageAllocator<std::size_t>> FEnds;
   // An open-addressing table at most half full: each slot the high half of a row's hash
-  // and its number plus one (0 for an empty slot). Slots are small because fresh
-  // memory is costly to touch.
-  std::vector<std::uint64_t> FSlots;
+  // and its number plus one (0 for an empty slot). Slots are small for the same reason.
+  using TSlots = std::vector<std::uint64_t, plat::HugePageAllocator<std::uint64_t>>;
+  TSlots FSlots;
 };
 
 }  // namespace qdb

@@ -12,8 +12,7 @@ namespace qdb {
 namespace {
 
 // Copies Count entries from From on into Page, which takes them as its only entries.
-void PutEntries(TQDBBTreePage& Page, const std::vector<const std::uint8_t*>& Entries, std::size_t From,
-                std::int32_t Count) {
+void PutEntries(TQDBBTreePage& Page, TQDBBTreeBulkLoader::TEntries Entries, std::size_t From, std::int32_t Count) {
   const std::int32_t size = Page.EntrySize();
   for (std::int32_t i = 0; i < Count; ++i) std::memcpy(Page.GetPKey(i), Entries[From + i], std::size_t(size));
   Page.SetEntryCount(Count);
@@ -28,25 +27,24 @@ std::int32_t TQDBBTreeBulkLoader::EntriesPerPage(bool Leaf) const {
   return (FRoot.PageDataSize() - FRoot.EntriesOffset()) / entrySize;
 }
 
-void TQDBBTreeBulkLoader::Load(const std::vector<const std::uint8_t*>& LeafEntries) {
+void TQDBBTreeBulkLoader::Load(TEntries LeafEntries) {
   try {
     bool leaf = true;
     TLevel level;
-    const std::vector<const std::uint8_t*>* entries = &LeafEntries;
-    while (std::int64_t(entries->size()) > EntriesPerPage(leaf)) {
-      level = WriteLevel(*entries, leaf);
-      entries = &level.Entries;
+    TEntries entries = LeafEntries;
+    while (std::int64_t(entries.size()) > EntriesPerPage(leaf)) {
+      level = WriteLevel(entries, leaf);
+      entries = level.Entries;
       leaf = false;
     }
-    FillRoot(*entries, leaf);
+    FillRoot(entries, leaf);
   } catch (...) {
     GiveBackNewPages();
     throw;
   }
 }
 
-TQDBBTreeBulkLoader::TLevel TQDBBTreeBulkLoader::WriteLevel(const std::vector<const std::uint8_t*>& Entries,
-                                                           bool Leaf) {
+TQDBBTreeBulkLoader::TLevel TQDBBTreeBulkLoader::WriteLevel(TEntries Entries, bool Leaf) {
   const std::int64_t count = std::int64_t(Entries.size());
   const std::int64_t perPage = EntriesPerPage(Leaf);
   const std::int64_t pageCount = (count + perPage - 1) / perPage;
@@ -83,7 +81,7 @@ TQDBBTreeBulkLoader::TLevel TQDBBTreeBulkLoader::WriteLevel(const std::vector<co
   return above;
 }
 
-void TQDBBTreeBulkLoader::FillRoot(const std::vector<const std::uint8_t*>& Entries, bool Leaf) {
+void TQDBBTreeBulkLoader::FillRoot(TEntries Entries, bool Leaf) {
   FRoot.SetIsLeaf(Leaf);
   PutEntries(FRoot, Entries, 0, std::int32_t(Entries.size()));
 }

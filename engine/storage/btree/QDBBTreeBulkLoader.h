@@ -7,6 +7,7 @@
 // new page back and leaves the root the empty leaf it was.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace qdb {
@@ -20,8 +21,11 @@ public:
   TQDBBTreeBulkLoader(const TQDBBTreeBulkLoader&) = delete;
   TQDBBTreeBulkLoader& operator=(const TQDBBTreeBulkLoader&) = delete;
 
+  // Entries in tree order, each where its bytes lie.
+  using TEntries = std::span<const std::uint8_t* const>;
+
   // Each entry: the short key followed by the leaf reference, as a leaf page holds it.
-  void Load(const std::vector<const std::uint8_t*>& LeafEntries);
+  void Load(TEntries LeafEntries);
 
 private:
   // The node entries of one level: each a short key and a child page number.
@@ -32,8 +36,8 @@ private:
 
   std::int32_t EntriesPerPage(bool Leaf) const;
   // Writes Entries into new pages of one level; the node entries of the level above.
-  TLevel WriteLevel(const std::vector<const std::uint8_t*>& Entries, bool Leaf);
-  void FillRoot(const std::vector<const std::uint8_t*>& Entries, bool Leaf);
+  TLevel WriteLevel(TEntries Entries, bool Leaf);
+  void FillRoot(TEntries Entries, bool Leaf);
   void GiveBackNewPages();
 
   TQDBBTreePage& FRoot;

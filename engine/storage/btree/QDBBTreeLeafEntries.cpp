@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/storage/btree/QDBRecordKeyRef.h"
@@ -83,6 +84,30 @@ TPackedEntry PartPrefix(const TQDBKeyPart& Part, const std::uint8_t* Value, std:
   return prefix;
 }
 
+// Below this many numbers a comparison sort is as fast as the radix sort.
+constexpr std::size_t kRadixSortMinCount = 2048;
+constexpr std::int32_t kDigitBits = 11;
+
+// Sorts numbers that fit in their low Bits bits ascending, by digits of
+// kDigitBits from the least significant on; a digit the numbers all share is skipped.
+void RadixSort(TSortArray<std::uint64_t>& Numbers, std::int32_t Bits) {
+  if (Numbers.size() < kRadixSortMinCount) {
+    std::sort(Numbers.begin(), Numbers.end());
+    return;
+  }
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  TSortArray<std::uint64_t> sorted(Numbers.size());
+  for (std::int32_t shift = 0; shift < Bits; shift += kDigitBits) {
+    std::vector<std::size_t> starts(kDigits, 0);
+    for (const std::uint64_t number : Numbers) ++starts[(number >> shift) & (kDigits - 1)];
+    if (std::find(starts.begin(), starts.end(), Numbers.size()) != starts.end()) continue;
+    std::size_t start = 0;
+    for (std::size_t& count : starts) start += std::exchange(count, start);
+    for (const std::uint64_t number : Numbers) sorted[starts[(number >> shift) & (kDigits - 1)]++] = number;
+    Numbers.swap(sorted);
+  }
+}
+
 std::int32_t EntrySizeOf(const TQDBRecordKeyRef& KeyRef) {
   return KeyRef.ShortKeySize() + KeyRef.ReferenceSize() + (KeyRef.HasTruncatedParts() ? KeyRef.FullKeySize() : 0);
 }
@@ -134,7 +159,7 @@ bool TQDBBTreeLeafEntries::SortPacked() {
   }
   if (keyBits + kPackedReferenceBits > 128 || FKeyRef.ReferenceSize() != 6) return false;
   if (SortPackedByPlace(keyBits)) return true;
-  std::vector<std::pair<TPackedEntry, const std::uint8_t*>> packed(FOrder.size());
+  TSortArray<std::pair<TPackedEntry, const std::uint8_t*>> packed(FOrder.size());
   for (std::size_t i = 0; i < FOrder.size(); ++i)
     packed[i] = {(PackedKey(FOrder[i]) << kPackedReferenceBits) | PackedReference(FOrder[i]), FOrder[i]};
   std::sort(packed.begin(), packed.end(),
@@ -149,9 +174,9 @@ bool TQDBBTreeLeafEntries::SortPackedByPlace(std::int32_t KeyBits) {
   if (KeyBits + placeBits > 64) return false;
   for (std::size_t i = 1; i < FOrder.size(); ++i)
     if (PackedReference(FOrder[i - 1]) >= PackedReference(FOrder[i])) return false;
-  std::vector<std::uint64_t> packed(FOrder.size());
+  TSortArray<std::uint64_t> packed(FOrder.size());
   for (std::size_t i = 0; i < FOrder.size(); ++i) packed[i] = (std::uint64_t(PackedKey(FOrder[i])) << placeBits) | i;
-  std::sort(packed.begin(), packed.end());
+  RadixSort(packed, KeyBits + placeBits);
   const std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1;
   for (std::size_t i = 0; i < packed.size(); ++i)
     FOrder[i] = FBytes.data() + (packed[i] & placeMask) * std::size_t(FEntrySize);
@@ -176,7 +201,7 @@ bool TQDBBTreeLeafEntries::SortByFirstPartPrefix() {
   const bool whole = FKeyRef.HasTruncatedParts();
   const std::int32_t offset = whole ? first.OffsetInFullKeyBuffer : first.OffsetInShortKeyBuffer;
   const std::int32_t width = (whole ? first.FullSize : first.ShortSize) - 1;
-  std::vector<std::pair<TPackedEntry, const std::uint8_t*>> keyed(FOrder.size());
+  TSortArray<std::pair<TPackedEntry, const std::uint8_t*>> keyed(FOrder.size());
   for (std::size_t i = 0; i < FOrder.size(); ++i)
     keyed[i] = {PartPrefix(first, WholeKey(FOrder[i]) + offset, width), FOrder[i]};
   std::sort(keyed.begin(), keyed.end(), [&](const auto& Left, const auto& Right) {

@@ -5,16 +5,24 @@
 // width), then the references. Integer keys are sorted as packed numbers; others whose
 // first part is text or an integer by the start of that part first, so that the whole
 // comparison runs only between entries that start alike. The tree is then filled from
-// them bottom up.
+// them bottom up. The entries and the arrays of the sort are filled once per build and
+// dropped after it: they take the process's huge-page blocks, which the next build uses
+// again without touching fresh memory (HugePageAllocator.h).
 
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "platform/os/HugePageAllocator.h"
 
 namespace qdb {
 
 class TQDBRecordKeyRef;
 
 __extension__ typedef unsigned __int128 TPackedEntry;
+
+template <class T>
+using TSortArray = std::vector<T, plat::HugePageAllocator<T>>;
 
 class TQDBBTreeLeafEntries {
 public:
@@ -30,7 +38,7 @@ public:
   // After Sort: whether two entries have equal keys.
   bool HasEqualKeys() const;
   // After Sort: each entry as a leaf page holds it, the short key and the reference.
-  const std::vector<const std::uint8_t*>& InOrder() const { return FOrder; }
+  std::span<const std::uint8_t* const> InOrder() const { return FOrder; }
 
 private:
   // Keys of integer parts only, packed with the reference into one number that orders
@@ -39,7 +47,7 @@ private:
   // Where the references ascend with the entries' places, as when the entries were
   // made walking the table in its stored order: the packed keys with each entry's place
   // instead of its reference, in one 64-bit number (fresh memory is costly to touch,
-  // and such numbers sort fast); false when they do not fit in it.
+  // and such numbers are radix-sorted); false when they do not fit in it.
   bool SortPackedByPlace(std::int32_t KeyBits);
   // An entry's integer key parts packed in the tree's order, and its reference.
   TPackedEntry PackedKey(const std::uint8_t* Entry) const;
@@ -58,8 +66,8 @@ private:
   TQDBRecordKeyRef& FKeyRef;
   // Short key and reference; when parts are cut, the full key after them.
   std::int32_t FEntrySize;
-  std::vector<std::uint8_t> FBytes;
-  std::vector<const std::uint8_t*> FOrder;
+  TSortArray<std::uint8_t> FBytes;
+  TSortArray<const std::uint8_t*> FOrder;
 };
 
 }  // namespace qdb

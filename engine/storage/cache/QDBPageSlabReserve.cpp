@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/os/HugePageMemory.h"
 #include "platform/os/SystemMemory.h"
 
 namespace qdb {
@@ -49,7 +50,7 @@ void TQDBPageSlabReserve::Give(std::byte* Slab) {
       return;
     }
   }
-  munmap(Slab, kSlabBytes);
+  plat::UnmapHugePageMemory(Slab, kSlabBytes);
   FMappedBytes.fetch_sub(std::int64_t(kSlabBytes), std::memory_order_relaxed);
 }
 
@@ -58,20 +59,9 @@ std::size_t TQDBPageSlabReserve::KeptSlabs() const {
   return FKept.size();
 }
 
-// The mapping is made larger by one slab, and what lies outside the slab's boundary is
-// given back.
 std::byte* TQDBPageSlabReserve::MapLarge() {
-  const std::size_t mapped = 2 * kSlabBytes;
-  void* at = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (at == MAP_FAILED) return nullptr;
-  auto* start = static_cast<std::byte*>(at);
-  const auto address = reinterpret_cast<std::uintptr_t>(start);
-  auto* slab = start + (kSlabBytes - address % kSlabBytes) % kSlabBytes;
-  if (slab > start) munmap(start, std::size_t(slab - start));
-  if (start + mapped > slab + kSlabBytes) munmap(slab + kSlabBytes, std::size_t(start + mapped - (slab + kSlabBytes)));
-  // Only a hint: a system without huge pages faults the slab in by its own pages.
-  (void)madvise(slab, kSlabBytes, MADV_HUGEPAGE);
-  FMappedBytes.fetch_add(std::int64_t(kSlabBytes), std::memory_order_relaxed);
+  std::byte* slab = plat::MapHugePageMemory(kSlabBytes);
+  if (slab != nullptr) FMappedBytes.fetch_add(std::int64_t(kSlabBytes), std::memory_order_relaxed);
   return slab;
 }
 

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/os/HugePageMemory.h"
+
 namespace qdb {
 
 // The memory the page frames of the process may take: a quarter of the machine's
@@ -26,7 +28,7 @@ std::int64_t PageCacheMemoryLimit();
 class TQDBPageSlabReserve {
 public:
   // Large slabs are this size, placed on its boundary (a huge page of the system).
-  static constexpr std::size_t kSlabBytes = std::size_t(2) << 20;
+  static constexpr std::size_t kSlabBytes = plat::kHugePageBytes;
 
   static TQDBPageSlabReserve& Process();
 

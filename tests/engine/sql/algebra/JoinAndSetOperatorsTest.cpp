@@ -276,6 +276,29 @@ TEST_P(JoinAndSetOperatorsTest, SetOperations) {
   }
 }
 
+// Enough rows that the arrays keeping the seen rows outgrow the heap's small blocks
+// and take large ones, which a set before may have left with its own rows.
+TEST_P(JoinAndSetOperatorsTest, AUnionOfManyRowsKeepsEachRowOnce) {
+  // Where the rows lie does not matter here, and a database file takes minutes to fill.
+  if (GetParam() != std::string("MEMORY")) GTEST_SKIP();
+  IntRows left, right;
+  for (int i = 0; i < 18000; ++i) {
+    left.push_back({i % 12000});
+    right.push_back({9000 + i});
+  }
+  right.push_back({{}});
+  right.push_back({{}});
+  MakeTable("L", {"A"}, left);
+  MakeTable("R", {"A"}, right);
+  for (int run = 0; run < 2; ++run) {
+    const std::vector<std::string> rows = SetOperation("L", "R", autUnion, false);
+    std::vector<std::string> expected{"null"};
+    for (int i = 0; i < 27000; ++i) expected.push_back(std::to_string(i));
+    EXPECT_EQ(Bag(rows), Bag(expected));
+    EXPECT_EQ(SetOperation("L", "R", autUnion, true).size(), 36002u);
+  }
+}
+
 TEST_P(JoinAndSetOperatorsTest, SetOperationPairsAndErrors) {
   MakeTable("L", {"A", "B"}, {{1, 2}});
   MakeTable("R", {"B"}, {{5}});
