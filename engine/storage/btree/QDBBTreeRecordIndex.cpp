@@ -7,6 +7,7 @@
 #include "engine/storage/btree/QDBBTreeBulkLoader.h"
 #include "engine/storage/btree/QDBBTreeLeafEntries.h"
 #include "engine/storage/btree/QDBBTreePage.h"
+#include "engine/storage/btree/QDBSteppingPosition.h"
 #include "engine/storage/catalog/QDBIndexDef.h"
 #include "engine/storage/componentservices/QDBLocalCursorFactory.h"
 #include "engine/storage/search/QDBIndexPositionCache.h"
@@ -184,29 +185,56 @@ TQDBPageItemID TQDBBTreeRecordIndex::GetPositionReference(std::int32_t SessionID
   return RecordIDOf(leaf.GetPReference(Position.LastItem().EntryNo));
 }
 
+TQDBSteppingPosition* TQDBBTreeRecordIndex::SteppingPositionIn(TQDBIndexPositionCache* Cache) {
+  return Cache != nullptr ? dynamic_cast<TQDBSteppingPosition*>(Cache->Position.get()) : nullptr;
+}
+
 void TQDBBTreeRecordIndex::CachePosition(const TQDBKeyPath& Position, TQDBPageItemID RecordID,
                                          std::int32_t TableState, TQDBIndexPositionCache& Cache) const {
+  TQDBSteppingPosition* kept = SteppingPositionIn(&Cache);
+  if (kept == nullptr) {
+    auto made = std::make_unique<TQDBSteppingPosition>();
+    kept = made.get();
+    Cache.Position = std::move(made);
+  }
+  KeepPosition(Position, RecordID, TableState, Cache, *kept);
+}
+
+void TQDBBTreeRecordIndex::KeepPosition(const TQDBKeyPath& Position, TQDBPageItemID RecordID, std::int32_t TableState,
+                                        TQDBIndexPositionCache& Cache, TQDBSteppingPosition& Kept) const {
   Cache.IndexID = IndexID();
   Cache.TableState = TableState;
   Cache.RecordID = RecordID;
   // A cursor walking an index caches a position per record: the cached path is
-  // overwritten in place rather than made anew.
-  if (auto* cached = dynamic_cast<TQDBKeyPath*>(Cache.Position.get())) {
-    if (cached != &Position) cached->Assign(Position);
-    return;
+  // overwritten in place rather than made anew, and keeps the leaf's record IDs.
+  if (&Kept != &Position) Kept.Assign(Position);
+}
+
+TQDBPageItemID TQDBBTreeRecordIndex::SteppingReference(std::int32_t SessionID, const TQDBKeyPath& Position,
+                                                       TQDBSteppingPosition& Stepping, std::int32_t TableState) {
+  const TQDBKeyPathItem& at = Position.LastItem();
+  if (const TQDBPageItemID* known = Stepping.LeafRecordID(at.PageNo, at.EntryNo, IndexID(), TableState)) return *known;
+  {
+    const TQDBBTreePage leaf(Pages(), FKeyRef, SessionID, at.PageNo);
+    Stepping.ReadLeaf(at.PageNo, IndexID(), TableState, [&leaf](std::vector<TQDBPageItemID>& IDs) {
+      IDs.reserve(static_cast<std::size_t>(leaf.EntryCount()));
+      for (std::int32_t i = 0; i < leaf.EntryCount(); ++i) IDs.push_back(RecordIDOf(leaf.GetPReference(i)));
+    });
   }
-  auto copy = std::make_unique<TQDBKeyPath>();
-  copy->Assign(Position);
-  Cache.Position = std::move(copy);
+  if (const TQDBPageItemID* read = Stepping.LeafRecordID(at.PageNo, at.EntryNo, IndexID(), TableState)) return *read;
+  return GetPositionReference(SessionID, Position);
 }
 
 void TQDBBTreeRecordIndex::DeliverRecord(std::int32_t SessionID, const TQDBKeyPath& Position,
                                          TQDBNavigationInfo& NavigationInfo,
-                                         TQDBIndexPositionCache* IndexPositionCache, std::int32_t TableState) {
+                                         TQDBIndexPositionCache* IndexPositionCache, std::int32_t TableState,
+                                         TQDBSteppingPosition* Stepping) {
   NavigationInfo.GetRecordResult = grrOK;
   NavigationInfo.FirstPosition = false;
   NavigationInfo.LastPosition = false;
-  NavigationInfo.RecordID = GetPositionReference(SessionID, Position);
+  if (Position.Count == 0) throw EQDBException(20068, "Index error: invalid position");
+  NavigationInfo.RecordID = Stepping != nullptr ? SteppingReference(SessionID, Position, *Stepping, TableState)
+                                                : GetPositionReference(SessionID, Position);
   const TQDBGetRecordMode mode = NavigationInfo.GetRecordMode;
   NavigationInfo.GetRecordMode = grmCurrent;
   try {
@@ -216,7 +244,16 @@ void TQDBBTreeRecordIndex::DeliverRecord(std::int32_t SessionID, const TQDBKeyPa
     throw;
   }
   NavigationInfo.GetRecordMode = mode;
-  if (IndexPositionCache != nullptr) CachePosition(Position, NavigationInfo.RecordID, TableState, *IndexPositionCache);
+  if (Stepping == nullptr) {
+    if (IndexPositionCache != nullptr) CachePosition(Position, NavigationInfo.RecordID, TableState, *IndexPositionCache);
+    return;
+  }
+  // The record of the next step is most likely the neighbouring entry's.
+  const TQDBKeyPathItem& at = Position.LastItem();
+  const std::int32_t ahead = at.EntryNo + (mode == grmPrior ? -1 : 1);
+  if (const TQDBPageItemID* next = Stepping->LeafRecordID(at.PageNo, ahead, IndexID(), TableState))
+    Table().RecordManager()->PrefetchRecord(*next);
+  KeepPosition(Position, NavigationInfo.RecordID, TableState, *IndexPositionCache, *Stepping);
 }
 
 void TQDBBTreeRecordIndex::DeliverEnd(TQDBNavigationInfo& NavigationInfo) {
@@ -239,15 +276,13 @@ void TQDBBTreeRecordIndex::GetRecordBuffer(std::int32_t SessionID, TQDBNavigatio
       NavigationInfo.GetRecordResult = grrError;
       return;
     }
-    DeliverRecord(SessionID, position, NavigationInfo, IndexPositionCache, TableState);
+    DeliverRecord(SessionID, position, NavigationInfo, IndexPositionCache, TableState,
+                  SteppingPositionIn(IndexPositionCache));
     return;
   }
-  const auto* cached = IndexPositionCache != nullptr
-                           ? dynamic_cast<const TQDBKeyPath*>(IndexPositionCache->Position.get())
-                           : nullptr;
-  if (cached != nullptr && IndexPositionCache->IndexID == IndexID() &&
-      IndexPositionCache->RecordID == NavigationInfo.RecordID && IndexPositionCache->TableState == TableState) {
-    position.Assign(*cached);
+  TQDBSteppingPosition* const stepping = SteppingPositionIn(IndexPositionCache);
+  if (stepping != nullptr && IndexPositionCache->IsAt(IndexID(), NavigationInfo.RecordID, TableState)) {
+    position.Assign(*stepping);
   } else if (!GetIndexPosition(SessionID, NavigationInfo.RecordID, NavigationInfo.RecordBuffer, position)) {
     NavigationInfo.GetRecordResult = grrError;
     return;
@@ -255,7 +290,7 @@ void TQDBBTreeRecordIndex::GetRecordBuffer(std::int32_t SessionID, TQDBNavigatio
   const bool stepped = NavigationInfo.GetRecordMode == grmNext ? Positions().NextIndexPosition(SessionID, position)
                                                                : Positions().PriorIndexPosition(SessionID, position);
   if (stepped)
-    DeliverRecord(SessionID, position, NavigationInfo, IndexPositionCache, TableState);
+    DeliverRecord(SessionID, position, NavigationInfo, IndexPositionCache, TableState, stepping);
   else
     DeliverEnd(NavigationInfo);
 }
@@ -268,7 +303,8 @@ void TQDBBTreeRecordIndex::GetClosestRecordBuffer(std::int32_t SessionID, TQDBNa
   const bool next = NavigationInfo.GetRecordMode == grmNext;
   TQDBKeyPath position;
   if (root.FindByCondition(SessionID, next, key.Get(), next ? scGreater : scLower, position))
-    DeliverRecord(SessionID, position, NavigationInfo, IndexPositionCache, TableState);
+    DeliverRecord(SessionID, position, NavigationInfo, IndexPositionCache, TableState,
+                  SteppingPositionIn(IndexPositionCache));
   else
     DeliverEnd(NavigationInfo);
 }

@@ -17,6 +17,7 @@
 namespace qdb {
 
 class TQDBBTreePage;
+class TQDBSteppingPosition;
 class TQDBPageManager;
 class TQDBTableData;
 
@@ -104,12 +105,22 @@ private:
   bool GetFirstIndexPosition(std::int32_t SessionID, TQDBKeyPath& Position);
   bool GetLastIndexPosition(std::int32_t SessionID, TQDBKeyPath& Position);
   TQDBPageItemID GetPositionReference(std::int32_t SessionID, const TQDBKeyPath& Position);
-  // The record at Position into the navigation info, and into the cache when given.
+  // The record ID of the entry at Position, from the leaf's IDs kept with a stepping
+  // cursor's position (read there first when they are not).
+  TQDBPageItemID SteppingReference(std::int32_t SessionID, const TQDBKeyPath& Position, TQDBSteppingPosition& Stepping,
+                                   std::int32_t TableState);
+  // The record at Position into the navigation info, and into the cache when given;
+  // Stepping: the cache's position when it is a stepping one (nil otherwise).
   void DeliverRecord(std::int32_t SessionID, const TQDBKeyPath& Position, TQDBNavigationInfo& NavigationInfo,
-                     TQDBIndexPositionCache* IndexPositionCache, std::int32_t TableState);
+                     TQDBIndexPositionCache* IndexPositionCache, std::int32_t TableState,
+                     TQDBSteppingPosition* Stepping);
   static void DeliverEnd(TQDBNavigationInfo& NavigationInfo);
   void CachePosition(const TQDBKeyPath& Position, TQDBPageItemID RecordID, std::int32_t TableState,
                      TQDBIndexPositionCache& Cache) const;
+  void KeepPosition(const TQDBKeyPath& Position, TQDBPageItemID RecordID, std::int32_t TableState,
+                    TQDBIndexPositionCache& Cache, TQDBSteppingPosition& Kept) const;
+  // The cache's position when it is one a stepping cursor keeps; nil otherwise.
+  static TQDBSteppingPosition* SteppingPositionIn(TQDBIndexPositionCache* Cache);
 
   // The first (or last) entry meeting Operator with the key of the condition's key
   // record over FieldCount leading columns; with PartialCompare text compares as

@@ -181,6 +181,11 @@ void TQDBMemoryRecordManager::GetRecordBuffer(std::int32_t, TQDBNavigationInfo& 
   SetResult(Info, grrOK);
 }
 
+void TQDBMemoryRecordManager::PrefetchRecord(TQDBPageItemID RecordID) const {
+  const std::int32_t slot = RecordID.PageNo;
+  if (slot >= 0 && slot < FAllocatedRecordCount) __builtin_prefetch(SlotData(slot));
+}
+
 int TQDBMemoryRecordManager::CompareRecordID(TQDBPageItemID RecordID1, TQDBPageItemID RecordID2) {
   if (RecordID1.PageNo == RecordID2.PageNo) return 0;
   return RecordID1.PageNo > RecordID2.PageNo ? 1 : -1;

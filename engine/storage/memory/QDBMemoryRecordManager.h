@@ -36,6 +36,7 @@ public:
   bool DeleteRecord(std::int32_t SessionID, TQDBPageItemID& RecordID) override;
   // 10019 "Error retrieving record" when the record cannot be copied out.
   void GetRecordBuffer(std::int32_t SessionID, TQDBNavigationInfo& NavigationInfo) override;
+  void PrefetchRecord(TQDBPageItemID RecordID) const override;
   int CompareRecordID(TQDBPageItemID RecordID1, TQDBPageItemID RecordID2) override;
   // The slot's place between the first and the last slot in use, scaled to the record
   // count: 1 to RecordCount; -1 for an empty table or a slot outside the bounds.

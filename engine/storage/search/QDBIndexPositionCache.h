@@ -16,6 +16,12 @@ struct TQDBIndexPositionCache {
   std::int32_t IndexID = -1;
   TQDBPageItemID RecordID{0, 0};
   std::int32_t TableState = -1;
+
+  // Whether the cache stands on RecordID of that index at that table state: the record
+  // is then still there and the cached position still leads to it.
+  bool IsAt(std::int32_t aIndexID, TQDBPageItemID aRecordID, std::int32_t aTableState) const {
+    return Position != nullptr && IndexID == aIndexID && RecordID == aRecordID && TableState == aTableState;
+  }
 };
 
 }  // namespace qdb

@@ -6,6 +6,7 @@
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/catalog/QDBDefStream.h"
 #include "engine/storage/catalog/QDBFieldDefs.h"
+#include "engine/storage/search/QDBIndexPositionCache.h"
 #include "engine/storage/tables/QDBBaseRecordManager.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
@@ -157,7 +158,11 @@ void TQDBBaseIndexManager::EmptyAllIndexes(std::int32_t SessionID) {
 void TQDBBaseIndexManager::GetRecordBuffer(std::int32_t SessionID, TQDBNavigationInfo& NavigationInfo,
                                            TQDBIndexPositionCache* IndexPositionCache, std::int32_t TableState) {
   bool currentGone = false;
-  if (!NavigationInfo.FirstPosition && !NavigationInfo.LastPosition) {
+  // A position cached at this very record and table state needs no check that the
+  // record is still there.
+  const bool cachedHere = IndexPositionCache != nullptr &&
+                          IndexPositionCache->IsAt(NavigationInfo.IndexID, NavigationInfo.RecordID, TableState);
+  if (!NavigationInfo.FirstPosition && !NavigationInfo.LastPosition && !cachedHere) {
     TQDBNavigationInfo current = NavigationInfo;
     current.GetRecordMode = grmCurrent;
     FTableData.RecordManager()->GetRecordBuffer(SessionID, current);

@@ -31,6 +31,10 @@ public:
   // RecordID or from an end (grrEOF, grrBOF past the ends). On success RecordID and the
   // end flags follow the record read.
   virtual void GetRecordBuffer(std::int32_t SessionID, TQDBNavigationInfo& NavigationInfo) = 0;
+  // A hint that the record at RecordID is read soon (a cursor stepping along an index
+  // reads records in key order, scattered over the store): a store that holds its
+  // records in memory starts loading it into the processor's cache. Changes nothing.
+  virtual void PrefetchRecord(TQDBPageItemID /*RecordID*/) const {}
   // Negative, zero or positive by physical order.
   virtual int CompareRecordID(TQDBPageItemID RecordID1, TQDBPageItemID RecordID2) = 0;
   // An estimate of the record's position in physical order.
