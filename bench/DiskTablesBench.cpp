@@ -6,8 +6,8 @@
 // 1 MB BLOB written and committed, then read back. In multi-user mode each post holds
 // ltRW, as the cursor takes it. Each step's time in milliseconds, for all three, and
 // ours divided by SQLite's ("ratio_...", "mu_ratio_...") are the counters of
-// DiskTablesRatio; ours also count the system calls per lookup and per insert
-// committed alone, and the syncs of files and folders per insert committed alone and
+// DiskTablesRatio; ours also count the system calls per lookup, per insert of the
+// transaction and per insert committed alone, and the syncs of files and folders per insert committed alone and
 // of the whole 10,000-row transaction.
 
 #include <benchmark/benchmark.h>
@@ -180,6 +180,7 @@ void RunOurs(benchmark::State& state, bool MultiUser, TStepTimes& Times) {
         session.Commit(false);
       });
       state.counters["syncs_batch_insert"] = double(batchCalls.Syncs);
+      state.counters["syscalls_per_batch_insert"] = double(batchCalls.Calls) / kBatchRows;
       TCallCounter insertCalls;
       Times["single_inserts"] = Milliseconds([&] {
         for (int i = kBatchRows + 1; i <= kBatchRows + kSingleRows; ++i) post(cursor, i, nullptr);

@@ -105,14 +105,27 @@ bool TQDBTableLocksFile::IsTableLockedByAnyOtherSession(std::int32_t SessionID, 
 }
 
 bool TQDBTableLocksFile::IsTableLockAllowed(std::int32_t SessionID, TQDBLockType LockType, bool AllowXIRWAfterSIRW) {
-  SessionHandle(10490, SessionID);
-  for (int kind = ltIS; kind <= ltX; ++kind) {
-    const auto held = TQDBLockType(kind);
-    const bool passes = IsLockCompatible(held, LockType) ||
-                        (AllowXIRWAfterSIRW && LockType == ltXIRW && held == ltSIRW) ||
-                        !IsTableLockedByAnyOtherSession(SessionID, held);
-    if (!passes) return false;
-  }
+  TQDBInternalDBDirectAccessFile& file = SessionHandle(10490, SessionID);
+  // The kinds whose bytes decide, ltX aside (it has none).
+  const auto decides = [&](int Kind) {
+    const auto held = TQDBLockType(Kind);
+    return !IsLockCompatible(held, LockType) && !(AllowXIRWAfterSIRW && LockType == ltXIRW && held == ltSIRW);
+  };
+  int first = ltIS;
+  int last = ltX - 1;
+  while (first <= last && !decides(first)) ++first;
+  while (last >= first && !decides(last)) --last;
+  if (first > last) return true;
+  // The rows of those kinds lie within the stretch from the first to the last: when no
+  // byte of the stretch is locked, by anyone, none of theirs is, and one test answers
+  // for all. A lock found there may be a compatible kind's or the session's own, which
+  // only the tests of each row can tell.
+  const std::int32_t stretchStart = GetTableLockByteNo(0, TQDBLockType(first));
+  const std::int32_t stretchEnd = GetTableLockByteNo(0, TQDBLockType(last)) + FMaxSessionCount;
+  if (!file.IsRegionLocked(stretchStart, stretchEnd - stretchStart)) return true;
+  for (int kind = first; kind <= last; ++kind)
+    if (decides(kind) && IsRowLockedByOtherSession(file, GetTableLockByteNo(0, TQDBLockType(kind)), SessionID))
+      return false;
   return true;
 }
 

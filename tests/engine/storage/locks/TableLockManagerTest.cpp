@@ -127,11 +127,12 @@ TEST_F(TableLockManagerTest, EdgeCases) {
       {"a request tests the bytes only of the kinds the matrix does not allow beside it",
        [&](TQDBDatabaseTableLockManager& Locks) {
          // The mutex taken and given back, the request's own byte; ltS also tests the
-         // ltRW bytes of the sessions before and after session 7, ltIS none.
+         // ltRW row, ltRW the rows from ltS to ltRW in one test while none of their
+         // bytes is locked, ltIS none.
          const struct {
            TQDBLockType Kind;
            int Calls;
-         } requests[] = {{ltIS, 3}, {ltS, 5}, {ltRW, 9}};
+         } requests[] = {{ltIS, 3}, {ltS, 4}, {ltRW, 4}};
          for (const auto& request : requests) {
            SCOPED_TRACE(Kind(request.Kind));
            FileFaults calls;
@@ -139,6 +140,24 @@ TEST_F(TableLockManagerTest, EdgeCases) {
            EXPECT_EQ(calls.Calls(FileFaults::Call::FcntlLock), request.Calls);
            EXPECT_EQ(calls.TotalCalls(), request.Calls);
            EXPECT_TRUE(Locks.UnlockTable(7, request.Kind, fileA, false, false));
+         }
+       }},
+      {"a lock in the rows tested, of a compatible kind or the session's own, leaves the answer to each row",
+       [&](TQDBDatabaseTableLockManager& Locks) {
+         // Session 0 lies before the other process's session, session 7 after it.
+         for (const std::int32_t session : {0, 7}) {
+           SCOPED_TRACE("session " + std::to_string(session));
+           ASSERT_TRUE(child.Do("lock 0 ltSIRW"));
+           EXPECT_TRUE(Locks.LockTable(session, ltRW, fileA, 1, 100, false, false));
+           EXPECT_TRUE(Locks.UnlockTable(session, ltRW, fileA, false, false));
+           ASSERT_TRUE(child.Do("unlock 0 ltSIRW"));
+           ASSERT_TRUE(Locks.LockTable(session, ltXIRW, fileA, 1, 100, false, false));
+           EXPECT_TRUE(Locks.LockTable(session, ltRW, fileA, 1, 100, false, false));
+           EXPECT_TRUE(Locks.UnlockTable(session, ltRW, fileA, false, false));
+           ASSERT_TRUE(child.Do("lock 0 ltS"));
+           EXPECT_FALSE(Locks.LockTable(session, ltRW, fileA, 1, 100, false, false));
+           ASSERT_TRUE(child.Do("unlock 0 ltS"));
+           EXPECT_TRUE(Locks.UnlockTable(session, ltXIRW, fileA, false, false));
          }
        }},
       {"a second ltSIRW answers False at once",
