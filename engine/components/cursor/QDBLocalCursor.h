@@ -240,7 +240,8 @@ private:
   void CheckRecordUnchanged();
   // The post under the table lock: autoincrement values, constraints, the write.
   void PostBody(bool ToInsert);
-  void PostNewRecord();
+  // KeysSearched: the constraint check searched the unique indexes for the new keys.
+  void PostNewRecord(bool KeysSearched);
   void PostChangedRecord();
   void DeleteCurrentRecord();
   // The physical field of a visible one: ErrorCode "Invalid field number ..." outside.

@@ -11,7 +11,9 @@
 #include "engine/storage/disktables/QDBDiskTableData.h"
 #include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "engine/storage/records/QDBBaseFieldManager.h"
+#include "engine/storage/tables/QDBBaseRecordManager.h"
 #include "engine/storage/tables/QDBTableData.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace qdb {
 
@@ -195,15 +197,20 @@ void TQDBLocalCursor::InternalPost(bool ToInsert) {
 void TQDBLocalCursor::PostBody(bool ToInsert) {
   // Another process may have raised the counters since this one read them.
   if (TQDBDiskTableData* disk = DiskTable(); disk != nullptr && ToInsert) disk->LoadMostUpdated(SessionID());
+  // The check searches the unique indexes unless the table is temporary, or empty.
+  const TQDBBaseRecordManager* records = FTableData->RecordManager();
+  const bool keysSearched = ToInsert && !IsTemporaryTable() && records != nullptr && records->FRecordCount > 0;
   if (!AssignAutoincsAndCheck(ToInsert)) return;
   ClearBLOBStreams(true);
   if (ToInsert)
-    PostNewRecord();
+    PostNewRecord(keysSearched);
   else
     PostChangedRecord();
 }
 
-void TQDBLocalCursor::PostNewRecord() {
+void TQDBLocalCursor::PostNewRecord(bool KeysSearched) {
+  FUniqueKeysSearched = KeysSearched;
+  const plat::TScopeExit searched([this] { FUniqueKeysSearched = false; });
   if (!FTableData->InsertRecord(*this)) {
     FErrorCode = -1;
     return;

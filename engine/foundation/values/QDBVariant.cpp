@@ -104,6 +104,9 @@ void TQDBVariant::ReplaceData(const void* Data, std::int32_t Size, bool CopyData
 
 void TQDBVariant::Assign(const TQDBVariant& Source, bool CopyDataFlag) {
   if (&Source == this) return;
+  // A copy of a value of the size this one holds goes into its own buffer: a kept
+  // statement takes each run's parameter values so.
+  if (CopyDataFlag && !Source.IsNull()) return SetData(Source.FPData, Source.FDataSize, Source.FDataType, true);
   ReplaceData(Source.IsNull() ? nullptr : Source.FPData, Source.FDataSize, CopyDataFlag);
   FDataType = Source.FDataType;
   FDataSize = Source.FDataSize;

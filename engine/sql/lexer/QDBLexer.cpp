@@ -22,14 +22,14 @@ TQDBLexer::TQDBLexer(std::u16string_view SQLScript, const TQDBSQLParams* SQLPara
 }
 
 bool TQDBLexer::RebindParams(const TQDBSQLParams* SQLParams) {
-  std::vector<const TQDBSQLParam*> values;
+  FReboundValues.clear();
   for (std::size_t i = 0; i < FParamSources.size(); ++i) {
     const TQDBSQLParam* value = FindParamValue(SQLParams, FParamSources[i]);
     const TQDBVariant& bound = *FParamValues[i];
     if (value == nullptr || value->DataType() != bound.DataType() || value->IsNull() != bound.IsNull()) return false;
-    values.push_back(value);
+    FReboundValues.push_back(value);
   }
-  for (std::size_t i = 0; i < values.size(); ++i) FParamValues[i]->Assign(*values[i], true);
+  for (std::size_t i = 0; i < FReboundValues.size(); ++i) FParamValues[i]->Assign(*FReboundValues[i], true);
   return true;
 }
 

@@ -76,6 +76,8 @@ private:
   std::vector<std::unique_ptr<TQDBVariant>> FParamValues;
   // Where each scanned value came from; the values AddToken copies come after them.
   std::vector<TSQLParamSource> FParamSources;
+  // RebindParams' values found, kept for the allocation.
+  std::vector<const TQDBSQLParam*> FReboundValues;
 };
 
 }  // namespace qdb

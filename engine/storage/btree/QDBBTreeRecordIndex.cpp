@@ -382,7 +382,7 @@ bool TQDBBTreeRecordIndex::CanUpdateRecord(std::int32_t SessionID, const std::ui
 }
 
 void TQDBBTreeRecordIndex::InsertRecord(TQDBCursor& Cursor) {
-  RefuseDuplicate(Cursor.SessionID(), Cursor.FCurrentRecordBuffer);
+  if (!Cursor.FUniqueKeysSearched) RefuseDuplicate(Cursor.SessionID(), Cursor.FCurrentRecordBuffer);
   InsertEntry(Cursor.SessionID(), Cursor.FCurrentRecordBuffer, Cursor.CurrentRecordID);
 }
 

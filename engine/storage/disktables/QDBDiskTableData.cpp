@@ -248,6 +248,7 @@ void TQDBDiskTableData::DropStoredTable(TQDBCursor& Cursor) {
 }
 
 void TQDBDiskTableData::FreeTableFiles() noexcept {
+  FSavedCountersSession = kNoSavedCounters;
   FTableLocksFile.reset();
   FTableMetadataFile.reset();
   FTableMostUpdatedFile.reset();
@@ -282,11 +283,15 @@ void TQDBDiskTableData::SaveMetadata(std::int32_t SessionID) {
 }
 
 void TQDBDiskTableData::SaveMostUpdated(std::int32_t SessionID) {
-  std::vector<std::uint8_t> bytes(std::size_t(MostUpdatedSize(FieldDefs().Count())));
+  // A write that fails part way leaves the file's content unknown.
+  FSavedCountersSession = kNoSavedCounters;
+  FSavedCounters.assign(std::size_t(MostUpdatedSize(FieldDefs().Count())), 0);
   std::int32_t offset = 0;
-  FFieldManager->SaveMostUpdated(bytes.data(), offset);
-  DiskRecordManager().SaveMostUpdated(bytes.data(), offset);
-  FTableMostUpdatedFile->WriteFile(SessionID, bytes.data(), offset, acaNone, 0);
+  FFieldManager->SaveMostUpdated(FSavedCounters.data(), offset);
+  DiskRecordManager().SaveMostUpdated(FSavedCounters.data(), offset);
+  FSavedCounters.resize(std::size_t(offset));
+  FTableMostUpdatedFile->WriteFile(SessionID, FSavedCounters.data(), offset, acaNone, 0);
+  FSavedCountersSession = SessionID;
   FLastUsedTableState = FRecordManager->FTableState;
 }
 
@@ -296,21 +301,30 @@ void TQDBDiskTableData::LoadMostUpdated(std::int32_t SessionID) {
   // A writer that died in its commit left pages of it in the file: they go back
   // before any of them is read as the table's state.
   if (IsSharedFile()) Database().DiskPageManager()->PlayBackDeadCommit();
-  const std::vector<std::uint8_t> bytes = FTableMostUpdatedFile->ReadContent(SessionID, true);
-  const std::int32_t size = std::int32_t(bytes.size());
+  // The session's own uncommitted copy is what it wrote last: no other session or
+  // process changes it, and its commit or cancel ends it.
+  if (FSavedCountersSession == SessionID && FTableMostUpdatedFile->HasUncommittedChange(SessionID))
+    ApplyMostUpdated(FSavedCounters);
+  else
+    ApplyMostUpdated(FTableMostUpdatedFile->ReadContent(SessionID, true));
+}
+
+void TQDBDiskTableData::ApplyMostUpdated(const std::vector<std::uint8_t>& Bytes) {
+  const std::int32_t size = std::int32_t(Bytes.size());
   // The stored count must be this table's: a count that is only smaller would leave
   // the counters of the other fields and the table behind where they were.
   const std::int32_t fieldCount = FieldDefs().Count();
-  if (size != MostUpdatedSize(fieldCount) || GetLittleEndian<std::int32_t>(bytes.data()) != fieldCount)
+  if (size != MostUpdatedSize(fieldCount) || GetLittleEndian<std::int32_t>(Bytes.data()) != fieldCount)
     throw EQDBException(OwnErrorCode::DamagedAutoincValues, "Damaged autoincrement values at offset %d of %d bytes",
                         {0, size});
   std::int32_t offset = 0;
-  FFieldManager->LoadMostUpdated(bytes.data(), size, offset);
-  DiskRecordManager().LoadMostUpdated(bytes.data(), offset);
+  FFieldManager->LoadMostUpdated(Bytes.data(), size, offset);
+  DiskRecordManager().LoadMostUpdated(Bytes.data(), offset);
   FLastUsedTableState = FRecordManager->FTableState;
 }
 
 void TQDBDiskTableData::InitMostUpdatedFile(std::int32_t SessionID) {
+  FSavedCountersSession = kNoSavedCounters;
   FTableMostUpdatedFile->InitFileHeader(SessionID);
 }
 

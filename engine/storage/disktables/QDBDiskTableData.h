@@ -121,7 +121,9 @@ public:
   // keeps nothing for the next one.
   void FreeIfNoCursorsConnected();
   // Reads the counters: 20176 while the table is not open; a stored field count that
-  // is not the table's, or a size that does not fit it, raises 30417.
+  // is not the table's, or a size that does not fit it, raises 30417. A session that
+  // holds its own uncommitted copy of what it saved last takes them from that copy's
+  // bytes kept here, without reading the file's pages.
   void LoadMostUpdated(std::int32_t SessionID);
   // Drops every changed BLOB value the record buffer holds (an edit cancelled).
   void ClearModifiedBLOBFieldsInRecordBuffer(std::uint8_t* RecordBuffer);
@@ -242,6 +244,8 @@ private:
   void LoadMetadata(std::int32_t SessionID);
   void SaveMetadata(std::int32_t SessionID);
   void SaveMostUpdated(std::int32_t SessionID);
+  // The counters from the most-updated file's content.
+  void ApplyMostUpdated(const std::vector<std::uint8_t>& Bytes);
   void InitMostUpdatedFile(std::int32_t SessionID);
   // 20142 for a table without fields.
   std::int32_t GetDiskRecordBufferSize();
@@ -284,6 +288,11 @@ private:
   bool FExclusive = false;
   bool FIsChangingTableList = false;
   std::int32_t FLastUsedTableState = -1;
+  // The content SaveMostUpdated wrote last and the session it wrote it in; no session
+  // (kNoSavedCounters) once the file may hold anything else for it.
+  static constexpr std::int32_t kNoSavedCounters = -1;
+  std::vector<std::uint8_t> FSavedCounters;
+  std::int32_t FSavedCountersSession = kNoSavedCounters;
   TQDBBTreeIndexFactory FIndexFactory;
   // The managers were loaded from this stored definition and nothing changed it since:
   // they may be kept for the next cursor. Empty when they may not.

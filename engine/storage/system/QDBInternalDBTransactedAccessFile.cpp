@@ -288,6 +288,12 @@ void TQDBInternalDBTransactedAccessFile::WriteFile(std::int32_t SessionID, const
               storedSize);
 }
 
+bool TQDBInternalDBTransactedAccessFile::HasUncommittedChange(std::int32_t SessionID) const {
+  // Every write stores the content's size on the start page.
+  const TQDBSessionPageInfo* session = LPageManager.FindSession(SessionID);
+  return FStartPageNo != -1 && session != nullptr && session->DirtyPages.Find(FStartPageNo) != nullptr;
+}
+
 bool TQDBInternalDBTransactedAccessFile::LockFile() {
   CheckOpened("LockFile");
   return LPageManager.LockPageByte(FStartPageNo, 0);

@@ -70,6 +70,10 @@ public:
   void WriteFile(std::int32_t SessionID, const void* Buffer, std::int32_t Count, TQDBCompressionAlgorithm Algorithm,
                  std::uint8_t CompressionMode);
 
+  // Whether the session changed the file and has neither committed nor cancelled the
+  // change: until then its reads give what it wrote, whatever other sessions do.
+  bool HasUncommittedChange(std::int32_t SessionID) const;
+
   // The first byte of the start page as the file's lock.
   bool LockFile();
   bool UnlockFile();

@@ -190,6 +190,10 @@ public:
   TQDBIndexPositionCache FIndexPositionCache;
   bool FTableLockedByCursor = false;
   bool FBatchUpdate = false;
+  // While a post stores the record its constraint check passed under the same locks:
+  // that check searched every unique and primary index for the record's keys and found
+  // none, so that the indexes need not search them again.
+  bool FUniqueKeysSearched = false;
   bool FDisableTempFiles = false;
   bool FIsRepairing = false;
   // What an open for repair found damaged and rebuilt; empty when the table was sound.

@@ -361,6 +361,39 @@ TEST_F(PreparedRuns, RunsInATransactionKeepOnlyItsLockAndSeeEveryChange) {
   ExpectTableFree();
 }
 
+// The table's counters as a transaction's kept inserts use them: a refused row takes
+// no number from the next one, a rollback gives the numbers of its rows back, and the
+// next transaction goes on from the numbers another process took meanwhile.
+TEST_F(PreparedRuns, TransactionsNumberTheirRowsFromTheCountersAsTheyStand) {
+  UseQueryAlias("Book", true);
+  CreateTableAndProcessor();
+  Run("DROP TABLE t");
+  Run("CREATE TABLE t (a INTEGER, b VARCHAR(10), n AUTOINC, UNIQUE INDEX ua (a))");
+  const auto numbered = [&] {
+    std::vector<std::string> rows = Rows("SELECT a, n FROM t");
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  Run("START TRANSACTION");
+  for (int a = 1; a <= 3; ++a) RunWith(kInsert, a, "v");
+  EXPECT_THROW(RunWith(kInsert, 3, "again"), plat::Exception);
+  RunWith(kInsert, 4, "v");
+  EXPECT_EQ(numbered(), (std::vector<std::string>{"1|1", "2|2", "3|3", "4|4"}));
+  Run("ROLLBACK");
+  Run("START TRANSACTION");
+  RunWith(kInsert, 5, "v");
+  Run("COMMIT");
+  ChildProcess child = ChildProcess::Start("RunStatementOnFile", {Path, "INSERT INTO t (a, b) VALUES (6, 'child')"});
+  ASSERT_EQ(child.Wait(), 0);
+  Run("START TRANSACTION");
+  RunWith(kInsert, 7, "v");
+  EXPECT_THROW(RunWith(kInsert, 6, "again"), plat::Exception);
+  RunWith(kInsert, 8, "v");
+  Run("COMMIT");
+  EXPECT_EQ(numbered(), (std::vector<std::string>{"5|1", "6|2", "7|3", "8|4"}));
+  EXPECT_EQ(Rows("SELECT LASTAUTOINC(t, n) FROM t WHERE a = 8"), (std::vector<std::string>{"4"}));
+}
+
 // A key lookup kept by its processor, its result asked for live (the table itself) or
 // not (a copy of its rows): run again on new values without a parse as long as its
 // table keeps its definition, and letting the table go once its result is released.
