@@ -352,13 +352,18 @@ std::vector<TQDBPage*> TQDBPageManager::PagesInWriteOrder(const TQDBSessionPageI
 void TQDBPageManager::ReleaseRemovedPages(TQDBSessionPageInfo& Session) {
   TQDBIntegerArray& removed = Session.RemovedPageNumbers;
   std::int32_t released = 0;
-  const plat::TScopeExit forgetReleased([&] { removed.DeleteFirst(released); });
-  while (released < removed.ItemCount()) {
-    const std::int32_t pageNo = removed[released];
-    InternalRemovePage(pageNo);
-    ++released;
-    if (TQDBPage* shared = FSharedPages.Find(pageNo)) DropSharedPage(shared);
-  }
+  std::int32_t dropped = 0;
+  const plat::TScopeExit forgetReleased([&] {
+    for (; dropped < released; ++dropped)
+      if (TQDBPage* shared = FSharedPages.Find(removed[dropped])) DropSharedPage(shared);
+    removed.DeleteFirst(released);
+  });
+  while (released < removed.ItemCount()) InternalRemovePages(removed, released);
+}
+
+void TQDBPageManager::InternalRemovePages(const TQDBIntegerArray& Removed, std::int32_t& Released) {
+  InternalRemovePage(Removed[Released]);
+  ++Released;
 }
 
 // A removed page is never written, whatever the session changed on it before.

@@ -107,6 +107,9 @@ protected:
   // Writes Order[From] and may write the pages after it in the same step; answers how
   // many it wrote. A failure leaves all of them to be written again.
   virtual std::size_t InternalWritePages(const std::vector<TQDBPage*>& Order, std::size_t From);
+  // Gives back Removed[Released] and may give back the pages after it in the same step,
+  // moving Released past each page given back, also when a later one fails.
+  virtual void InternalRemovePages(const TQDBIntegerArray& Removed, std::int32_t& Released);
 
   // The two halves of ApplyChanges. CheckApplyChanges raises whatever refuses the
   // commit before anything is changed (20152, 20085, 20086, 20090) and gives the

@@ -164,10 +164,20 @@ std::vector<std::pair<std::int64_t, std::int64_t>> TQDBRollbackJournal::Cover(st
 void TQDBRollbackJournal::Skip(std::int64_t Offset, std::int64_t Count) { Cover(Offset, Offset + Count); }
 
 void TQDBRollbackJournal::Keep(std::int64_t Offset, std::int64_t Count) {
-  for (const auto& [start, end] : Cover(Offset, std::min(Offset + Count, FContent.FileSize))) AppendImage(start, end);
+  for (const auto& [start, end] : Cover(Offset, std::min(Offset + Count, FContent.FileSize)))
+    AppendImage(start, end, [&](std::uint8_t* Bytes) { LFile.ReadBuffer(Bytes, end - start, start, 10468); });
 }
 
-void TQDBRollbackJournal::AppendImage(std::int64_t Start, std::int64_t End) {
+void TQDBRollbackJournal::Keep(std::int64_t Offset, std::int64_t Count,
+                               const std::function<const std::uint8_t*()>& Original) {
+  for (const auto& [start, end] : Cover(Offset, std::min(Offset + Count, FContent.FileSize)))
+    AppendImage(start, end, [&](std::uint8_t* Bytes) {
+      std::memcpy(Bytes, Original() + (start - Offset), std::size_t(end - start));
+    });
+}
+
+template <class Fill>
+void TQDBRollbackJournal::AppendImage(std::int64_t Start, std::int64_t End, Fill fill) {
   std::vector<std::uint8_t>& stored = FContent.Stored;
   TImage image;
   image.Offset = Start;
@@ -176,7 +186,7 @@ void TQDBRollbackJournal::AppendImage(std::int64_t Start, std::int64_t End) {
   image.At = headAt + kImageHeadSize;
   stored.resize(image.At + image.Length);
   try {
-    LFile.ReadBuffer(stored.data() + image.At, image.Length, Start, 10468);
+    fill(stored.data() + image.At);
   } catch (...) {
     stored.resize(headAt);
     throw;
