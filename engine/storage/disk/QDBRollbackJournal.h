@@ -20,10 +20,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/storage/disk/QDBCoveredRanges.h"
 #include "engine/storage/file/QDBDatabaseFile.h"
 #include "engine/storage/file/QDBFileWriteGuard.h"
 #include "platform/os/FileHandle.h"
@@ -88,8 +88,6 @@ public:
   void BeforeResize(std::int64_t NewSize) override;
 
 private:
-  // The parts of [Start, End) that are neither kept nor skipped, marking them covered.
-  std::vector<std::pair<std::int64_t, std::int64_t>> Cover(std::int64_t Start, std::int64_t End);
   // Adds the image of [Start, End) to the stored bytes, its bytes filled by Fill.
   template <class Fill>
   void AppendImage(std::int64_t Start, std::int64_t End, Fill fill);
@@ -105,8 +103,8 @@ private:
   // written, the others wait for the next Sync. Their buffer is kept for the next
   // commit unless it grew large.
   TContent FContent;
-  // Covered ranges, start to end, not touching one another.
-  std::map<std::int64_t, std::int64_t> FCovered;
+  // The ranges kept or skipped.
+  TQDBCoveredRanges FCovered;
   std::int64_t FWritten = 0;
 };
 
