@@ -492,6 +492,23 @@ bool TQDBDiskPageManager::InternalReadPage(TQDBPage& aPage) {
   return true;
 }
 
+void TQDBDiskPageManager::InternalReadPages(const std::vector<TQDBPage*>& Pages, std::vector<bool>& Read) {
+  const std::int32_t whole = ReadRun(Pages.front()->PageNo(), std::int32_t(Pages.size()), 10474);
+  for (std::size_t i = 0; i < Pages.size(); ++i) {
+    TQDBPage& page = *Pages[i];
+    Read[i] = std::int32_t(i) < whole;
+    if (!Read[i]) continue;
+    std::memcpy(page.PageBuffer(), FRunBytes.data() + i * std::size_t(PageSize()), std::size_t(PageSize()));
+    try {
+      if (IsPageEncrypted(page)) DecryptPageData(page);
+    } catch (const EQDBException&) {
+      Read[i] = false;  // the page's own read reports the failed check
+      continue;
+    }
+    page.SetReloaded(true);
+  }
+}
+
 void TQDBDiskPageManager::DecryptPageData(TQDBPage& Page) {
   const std::uint8_t* header = Page.PageHeader();
   const bool decrypted = DecryptBuffer(GetPageCipher(header), Page.PageData(), Page.PageDataSize(), FPassword.Password);

@@ -186,6 +186,8 @@ protected:
   void InternalAddPage(TQDBPage& aPage) override;
   void InternalRemovePage(std::int32_t PageNo) override;
   bool InternalReadPage(TQDBPage& aPage) override;
+  // The pages' stored bytes in one read, each then checked as a read of its own checks it.
+  void InternalReadPages(const std::vector<TQDBPage*>& Pages, std::vector<bool>& Read) override;
   void InternalWritePage(TQDBPage& aPage) override;
   // Pages that follow one another both in Order and in the file, each written as it
   // is, go in one vectored write: a commit of many new pages in a row makes one
@@ -328,7 +330,8 @@ private:
   TQDBMemoryBlock FWriteBuffer;
   // The buffers of one vectored write of pages, kept for the next.
   std::vector<struct iovec> FWriteRun;
-  // The stored bytes of a run of pages given back, and the state words changed in it.
+  // The stored bytes of a run of pages read or given back, and the state words changed
+  // in a run given back.
   std::vector<std::uint8_t> FRunBytes;
   std::vector<std::pair<std::int64_t, std::int64_t>> FRunStateWords;
 };
