@@ -190,6 +190,7 @@ bool TQDBPageManager::HasPageType(const TQDBPage& Page, std::uint16_t PageType) 
 // At most half the cache, so that the pages read ahead do not push one another out.
 void TQDBPageManager::ReadAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos,
                                 std::uint16_t PageType) {
+  if (!ReadsPageRuns()) return;
   const TQDBSessionPageInfo* session = FindSessionInfo(SessionID);
   const auto held = [&](std::int32_t PageNo) {
     return (session != nullptr && session->DirtyPages.Find(PageNo) != nullptr) || FSharedPages.Find(PageNo) != nullptr;
@@ -236,8 +237,8 @@ void TQDBPageManager::ReadRunAhead(std::int32_t SessionID, const std::vector<std
   if (FSharedPages.Count() > FCacheCapacity) TrimSharedPages();
 }
 
-void TQDBPageManager::InternalReadPages(const std::vector<TQDBPage*>& Pages, std::vector<bool>& Read) {
-  for (std::size_t i = 0; i < Pages.size(); ++i) Read[i] = InternalReadPage(*Pages[i]);
+void TQDBPageManager::InternalReadPages(const std::vector<TQDBPage*>&, std::vector<bool>& Read) {
+  Read.assign(Read.size(), false);
 }
 
 TQDBPage* TQDBPageManager::AddPage(std::int32_t SessionID, std::uint16_t PageType) {

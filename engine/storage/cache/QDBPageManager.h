@@ -112,9 +112,12 @@ protected:
   // Writes Order[From] and may write the pages after it in the same step; answers how
   // many it wrote. A failure leaves all of them to be written again.
   virtual std::size_t InternalWritePages(const std::vector<TQDBPage*>& Order, std::size_t From);
+  // Whether the store reads pages that follow one another in one step: without it
+  // ReadAhead does nothing, and each page is read when it is asked for.
+  virtual bool ReadsPageRuns() const { return false; }
   // Reads Pages, numbered one after another and each with its buffer, from the store:
-  // Read tells for each whether it was read and passed the checks a single read makes.
-  // Base: InternalReadPage for each.
+  // Read tells for each whether it was read and passed the checks a single read makes
+  // (base: none is).
   virtual void InternalReadPages(const std::vector<TQDBPage*>& Pages, std::vector<bool>& Read);
   // Gives back Removed[Released] and may give back the pages after it in the same step,
   // moving Released past each page given back, also when a later one fails.

@@ -186,6 +186,7 @@ protected:
   void InternalAddPage(TQDBPage& aPage) override;
   void InternalRemovePage(std::int32_t PageNo) override;
   bool InternalReadPage(TQDBPage& aPage) override;
+  bool ReadsPageRuns() const override { return true; }
   // The pages' stored bytes in one read, each then checked as a read of its own checks it.
   void InternalReadPages(const std::vector<TQDBPage*>& Pages, std::vector<bool>& Read) override;
   void InternalWritePage(TQDBPage& aPage) override;
