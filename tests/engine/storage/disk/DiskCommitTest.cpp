@@ -16,6 +16,7 @@
 
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
+#include "engine/storage/file/QDBUnplacedFile.h"
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/QDBAsserts.h"
@@ -266,6 +267,33 @@ TEST_F(DiskCommitTest, AFailedReadOfPagesGivenBackInARowFailsTheCommitAndLeavesT
     reopened.CloseDatabase();
     OpenDisk(manager, path);
   }
+}
+
+// In a file written whole beside its place (no journal, nothing played back), a commit
+// that failed once the first page's number was free leaves that release unfinished;
+// the next commit completes it without marking that page again, and gives back the
+// pages after it still as one run.
+TEST_F(DiskCommitTest, AReleaseLeftUnfinishedBreaksTheRunOfPagesGivenBack) {
+  const TQDBUnplacedFile unplaced(path);
+  Restart();
+  const std::vector<std::int32_t> released{pages[2], pages[3], pages[4]};
+  for (std::int32_t pageNo : released) manager.RemovePage(0, pageNo);
+  {
+    FailReadAt faults(PageOffset(1), 1);  // the extent map, read once the first page's number is free
+    EXPECT_THROW(manager.ApplyChanges(0), EQDBException);
+  }
+  CallLog log;
+  manager.ApplyChanges(0);
+  std::vector<std::string> pageTransfers;
+  for (std::size_t i = 0; i < log.Log.size(); ++i) {
+    const std::string& call = log.Log[i];
+    if ((call.rfind("read@", 0) == 0 || call.rfind("write@", 0) == 0) &&
+        std::stoll(call.substr(call.find('@') + 1)) >= PageOffset(kFirstPage))
+      pageTransfers.push_back(call + "+" + std::to_string(log.Sizes[i]));
+  }
+  const std::string run = std::to_string(PageOffset(pages[3])) + "+" + std::to_string(2 * kPageSize);
+  EXPECT_EQ(pageTransfers, (std::vector<std::string>{"read@" + run, "write@" + run}));
+  for (std::int32_t pageNo : released) EXPECT_FALSE(manager.FreeSpaceManager()->GetPageUsageFromPFS(pageNo));
 }
 
 // Changed pages that follow one another in the file reach it in one vectored write, a
