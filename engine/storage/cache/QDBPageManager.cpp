@@ -21,6 +21,8 @@ namespace {
 constexpr std::int32_t kDefaultPageSize = 4096;
 // Evicted pages kept for reuse: a full cache evicts one page for each page it reads.
 constexpr std::size_t kMaxSpareFrames = 16;
+// Pages read ahead in one step.
+constexpr std::size_t kMaxPagesReadAhead = 256;
 
 std::int32_t CacheCapacityFor(std::int32_t PageSize) {
   const std::int64_t bytes = PageCacheMemoryLimit();
@@ -169,16 +171,74 @@ TQDBPage* TQDBPageManager::ReadIntoSharedPages(std::int32_t SessionID, std::int3
   // A page that failed to read, or read as another type, leaves the cache at once.
   try {
     if (!InternalReadPage(*page)) RaiseReadError(PageNo, PageType);
-    const std::uint16_t found = FPageHeaderSize > 0 ? GetPageType(page->PageHeader()) : PageType;
-    if (!FIgnoreCRCErrors && PageType != AnyPageType && found != PageType)
+    if (!HasPageType(*page, PageType))
       throw EQDBException(20153, "Invalid page type. Possible data corruption. Expecting type %d, but found %d",
-                          {int(PageType), int(found)});
+                          {int(PageType), int(GetPageType(page->PageHeader()))});
   } catch (...) {
     DropSharedPage(page);
     throw;
   }
   StorePageTableState(SessionID, *page);
   return page;
+}
+
+bool TQDBPageManager::HasPageType(const TQDBPage& Page, std::uint16_t PageType) const {
+  return FIgnoreCRCErrors || PageType == AnyPageType || FPageHeaderSize == 0 ||
+         GetPageType(Page.PageHeader()) == PageType;
+}
+
+// At most half the cache, so that the pages read ahead do not push one another out.
+void TQDBPageManager::ReadAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos,
+                                std::uint16_t PageType) {
+  if (!ReadsPageRuns()) return;
+  const TQDBSessionPageInfo* session = FindSessionInfo(SessionID);
+  const auto held = [&](std::int32_t PageNo) {
+    return (session != nullptr && session->DirtyPages.Find(PageNo) != nullptr) || FSharedPages.Find(PageNo) != nullptr;
+  };
+  const std::size_t limit = std::min(kMaxPagesReadAhead, std::size_t(std::max(FCacheCapacity / 2, 1)));
+  for (std::size_t from = 0, end = 0; from < PageNos.size(); from = end) {
+    end = from + 1;
+    if (held(PageNos[from])) continue;
+    while (end < PageNos.size() && end - from < limit && PageNos[end] == PageNos[end - 1] + 1 && !held(PageNos[end]))
+      ++end;
+    if (end - from > 1) ReadRunAhead(SessionID, PageNos, from, end, PageType);
+  }
+}
+
+void TQDBPageManager::ReadRunAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos,
+                                   std::size_t From, std::size_t End, std::uint16_t PageType) {
+  std::vector<std::unique_ptr<TQDBPage>> owned;
+  std::vector<TQDBPage*> frames;
+  owned.reserve(End - From);
+  frames.reserve(End - From);
+  for (std::size_t i = From; i < End; ++i) {
+    TQDBPage* frame = owned.emplace_back(NewSharedFrame()).get();
+    frame->SetPageNo(PageNos[i]);
+    if (frame->PageBuffer() == nullptr) frame->AllocPageBuffer();
+    frames.push_back(frame);
+  }
+  std::vector<bool> read(frames.size());
+  try {
+    InternalReadPages(frames, read);
+  } catch (const EQDBException&) {
+    read.assign(frames.size(), false);  // each page's own read reports the failure
+  }
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    TQDBPage* page = owned[i].release();
+    if (!read[i] || !HasPageType(*page, PageType)) {
+      RecycleFrame(page);
+      continue;
+    }
+    page->SetSessionID(SessionID);
+    page->SetParentList(&FSharedPages);
+    FSharedPages.Insert(page);
+    StorePageTableState(SessionID, *page);
+  }
+  if (FSharedPages.Count() > FCacheCapacity) TrimSharedPages();
+}
+
+void TQDBPageManager::InternalReadPages(const std::vector<TQDBPage*>&, std::vector<bool>& Read) {
+  Read.assign(Read.size(), false);
 }
 
 TQDBPage* TQDBPageManager::AddPage(std::int32_t SessionID, std::uint16_t PageType) {
@@ -352,13 +412,18 @@ std::vector<TQDBPage*> TQDBPageManager::PagesInWriteOrder(const TQDBSessionPageI
 void TQDBPageManager::ReleaseRemovedPages(TQDBSessionPageInfo& Session) {
   TQDBIntegerArray& removed = Session.RemovedPageNumbers;
   std::int32_t released = 0;
-  const plat::TScopeExit forgetReleased([&] { removed.DeleteFirst(released); });
-  while (released < removed.ItemCount()) {
-    const std::int32_t pageNo = removed[released];
-    InternalRemovePage(pageNo);
-    ++released;
-    if (TQDBPage* shared = FSharedPages.Find(pageNo)) DropSharedPage(shared);
-  }
+  std::int32_t dropped = 0;
+  const plat::TScopeExit forgetReleased([&] {
+    for (; dropped < released; ++dropped)
+      if (TQDBPage* shared = FSharedPages.Find(removed[dropped])) DropSharedPage(shared);
+    removed.DeleteFirst(released);
+  });
+  while (released < removed.ItemCount()) InternalRemovePages(removed, released);
+}
+
+void TQDBPageManager::InternalRemovePages(const TQDBIntegerArray& Removed, std::int32_t& Released) {
+  InternalRemovePage(Removed[Released]);
+  ++Released;
 }
 
 // A removed page is never written, whatever the session changed on it before.

@@ -53,6 +53,11 @@ public:
   // The page as this session must see it, in use. PageType 255 accepts any type.
   virtual TQDBPage* GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
                             bool SynchronizeAllowed);
+  // Brings into the cache, ahead of their use, the pages of PageNos (of type PageType)
+  // that neither the session's changes nor the cache hold: a run of numbers that follow
+  // one another is read in one step where the store can. Nothing is reported: a page
+  // that fails to read or to check is left out, and its own GetPage reads it and says why.
+  void ReadAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos, std::uint16_t PageType);
   // Ends one use of a page.
   void PutPage(TQDBPage* aPage);
   // Marks a page to be released when the session commits; it stays readable until then.
@@ -107,6 +112,16 @@ protected:
   // Writes Order[From] and may write the pages after it in the same step; answers how
   // many it wrote. A failure leaves all of them to be written again.
   virtual std::size_t InternalWritePages(const std::vector<TQDBPage*>& Order, std::size_t From);
+  // Whether the store reads pages that follow one another in one step: without it
+  // ReadAhead does nothing, and each page is read when it is asked for.
+  virtual bool ReadsPageRuns() const { return false; }
+  // Reads Pages, numbered one after another and each with its buffer, from the store:
+  // Read tells for each whether it was read and passed the checks a single read makes
+  // (base: none is).
+  virtual void InternalReadPages(const std::vector<TQDBPage*>& Pages, std::vector<bool>& Read);
+  // Gives back Removed[Released] and may give back the pages after it in the same step,
+  // moving Released past each page given back, also when a later one fails.
+  virtual void InternalRemovePages(const TQDBIntegerArray& Removed, std::int32_t& Released);
 
   // The two halves of ApplyChanges. CheckApplyChanges raises whatever refuses the
   // commit before anything is changed (20152, 20085, 20086, 20090) and gives the
@@ -139,6 +154,11 @@ private:
   TQDBSessionPageInfo* FindSessionInfo(std::int32_t SessionID) const;
   TQDBSessionPageInfo& SessionInfo(std::int32_t SessionID);
   TQDBPage* ReadIntoSharedPages(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType);
+  // Reads PageNos[From, End), numbers that follow one another, into the shared pages.
+  void ReadRunAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos, std::size_t From,
+                    std::size_t End, std::uint16_t PageType);
+  // Whether a page read reads as PageType.
+  bool HasPageType(const TQDBPage& Page, std::uint16_t PageType) const;
   void RefreshSharedPage(std::int32_t SessionID, TQDBPage& Page, std::uint16_t PageType, bool SynchronizeAllowed);
   // Takes a page out of the shared pages and frees it, or keeps it for the next read.
   void DropSharedPage(TQDBPage* Page);

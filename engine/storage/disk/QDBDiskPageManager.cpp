@@ -492,6 +492,23 @@ bool TQDBDiskPageManager::InternalReadPage(TQDBPage& aPage) {
   return true;
 }
 
+void TQDBDiskPageManager::InternalReadPages(const std::vector<TQDBPage*>& Pages, std::vector<bool>& Read) {
+  const std::int32_t whole = ReadRun(Pages.front()->PageNo(), std::int32_t(Pages.size()), 10474);
+  for (std::size_t i = 0; i < Pages.size(); ++i) {
+    TQDBPage& page = *Pages[i];
+    Read[i] = std::int32_t(i) < whole;
+    if (!Read[i]) continue;
+    std::memcpy(page.PageBuffer(), FRunBytes.data() + i * std::size_t(PageSize()), std::size_t(PageSize()));
+    try {
+      if (IsPageEncrypted(page)) DecryptPageData(page);
+    } catch (const EQDBException&) {
+      Read[i] = false;  // the page's own read reports the failed check
+      continue;
+    }
+    page.SetReloaded(true);
+  }
+}
+
 void TQDBDiskPageManager::DecryptPageData(TQDBPage& Page) {
   const std::uint8_t* header = Page.PageHeader();
   const bool decrypted = DecryptBuffer(GetPageCipher(header), Page.PageData(), Page.PageDataSize(), FPassword.Password);
@@ -559,6 +576,50 @@ void TQDBDiskPageManager::InternalRemovePage(std::int32_t PageNo) {
   freeSpace.CheckPageNoForSystemPages(PageNo);
   if (!freeSpace.IsReleaseUnfinished(PageNo)) InternalWritePageState(PageNo, kRemovedPageState);
   freeSpace.FreePage(PageNo);
+}
+
+void TQDBDiskPageManager::InternalRemovePages(const TQDBIntegerArray& Removed, std::int32_t& Released) {
+  TQDBDatabaseFreeSpaceManager& freeSpace = FreeSpace(10459);
+  const std::int32_t count = ReleaseRunLength(Removed, Released);
+  const std::int32_t marked = count > 1 ? MarkRunRemoved(Removed[Released], count) : 0;
+  if (marked == 0) {
+    InternalRemovePage(Removed[Released]);
+    ++Released;
+    return;
+  }
+  for (const std::int32_t end = Released + marked; Released < end; ++Released) freeSpace.FreePage(Removed[Released]);
+}
+
+std::int32_t TQDBDiskPageManager::ReleaseRunLength(const TQDBIntegerArray& Removed, std::int32_t From) {
+  const TQDBDatabaseFreeSpaceManager& freeSpace = FreeSpace(10459);
+  const auto joins = [&](std::int32_t PageNo) { return !IsMapPage(PageNo) && !freeSpace.IsReleaseUnfinished(PageNo); };
+  if (!joins(Removed[From])) return 1;
+  std::int32_t end = From + 1;
+  while (end < Removed.ItemCount() && std::size_t(end - From) < kMaxPagesPerWrite &&
+         Removed[end] == Removed[end - 1] + 1 && joins(Removed[end]))
+    ++end;
+  return end - From;
+}
+
+std::int32_t TQDBDiskPageManager::ReadRun(std::int32_t FirstPageNo, std::int32_t Count, std::int32_t ErrorCode) {
+  const std::int64_t size = std::int64_t(Count) * PageSize();
+  FRunBytes.resize(std::size_t(size));
+  return std::int32_t(FDatabaseFile.ReadAvailable(FRunBytes.data(), size, GetPageOffset(FirstPageNo), ErrorCode) /
+                      PageSize());
+}
+
+std::int32_t TQDBDiskPageManager::MarkRunRemoved(std::int32_t FirstPageNo, std::int32_t Count) {
+  const std::int32_t whole = ReadRun(FirstPageNo, Count, 20198);
+  if (whole < 2) return 0;
+  const std::int64_t start = GetPageOffset(FirstPageNo);
+  FRunStateWords.clear();
+  for (std::int32_t i = 0; i < whole; ++i) {
+    const std::int64_t stateAt = std::int64_t(i) * PageSize() + kPageStateOffset;
+    PutLittleEndian(FRunBytes.data() + stateAt, kRemovedPageState);
+    FRunStateWords.emplace_back(start + stateAt, std::int64_t(sizeof(std::int32_t)));
+  }
+  FDatabaseFile.RewriteBuffer(FRunBytes.data(), std::int64_t(whole) * PageSize(), start, 20198, FRunStateWords);
+  return whole;
 }
 
 TQDBPage* TQDBDiskPageManager::GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
@@ -669,12 +730,33 @@ void TQDBDiskPageManager::JournalKnownOriginals(const TQDBSessionPageInfo& Sessi
   // a write of more of it would have its original kept when it comes. One map page
   // covers many pages: each is kept once.
   std::vector<std::int32_t> mapPages;
-  for (std::int32_t i = 0; i < Session.RemovedPageNumbers.ItemCount(); ++i) {
-    FJournal.Keep(GetPageOffset(Session.RemovedPageNumbers[i]) + kPageStateOffset, sizeof(std::int32_t));
-    JournalMapPagesOf(Session.RemovedPageNumbers[i], mapPages);
-  }
+  JournalReleasedPages(Session.RemovedPageNumbers, mapPages);
   for (std::int32_t i = 0; i < added.ItemCount(); ++i) JournalMapPagesOf(added[i], mapPages);
   FJournal.Sync();
+}
+
+// A run's pages are read only when one of its state words needs its original (pages
+// taken since the last commit need none).
+void TQDBDiskPageManager::JournalReleasedPages(const TQDBIntegerArray& Removed, std::vector<std::int32_t>& MapPages) {
+  for (std::int32_t from = 0, end = 0; from < Removed.ItemCount(); from = end) {
+    end = from + ReleaseRunLength(Removed, from);
+    const std::int64_t start = GetPageOffset(Removed[from]);
+    bool read = false;
+    const auto runBytes = [&]() -> const std::uint8_t* {
+      if (!read) ReadRun(Removed[from], end - from, 10468);
+      read = true;
+      return FRunBytes.data();
+    };
+    for (std::int32_t i = from; i < end; ++i) {
+      const std::int64_t stateAt = GetPageOffset(Removed[i]) + kPageStateOffset;
+      if (end - from == 1) {
+        FJournal.Keep(stateAt, sizeof(std::int32_t));
+      } else {
+        FJournal.Keep(stateAt, sizeof(std::int32_t), [&] { return runBytes() + (stateAt - start); });
+      }
+      JournalMapPagesOf(Removed[i], MapPages);
+    }
+  }
 }
 
 void TQDBDiskPageManager::JournalMapPagesOf(std::int32_t PageNo, std::vector<std::int32_t>& Kept) {

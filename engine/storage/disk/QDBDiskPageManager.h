@@ -186,11 +186,19 @@ protected:
   void InternalAddPage(TQDBPage& aPage) override;
   void InternalRemovePage(std::int32_t PageNo) override;
   bool InternalReadPage(TQDBPage& aPage) override;
+  bool ReadsPageRuns() const override { return true; }
+  // The pages' stored bytes in one read, each then checked as a read of its own checks it.
+  void InternalReadPages(const std::vector<TQDBPage*>& Pages, std::vector<bool>& Read) override;
   void InternalWritePage(TQDBPage& aPage) override;
   // Pages that follow one another both in Order and in the file, each written as it
   // is, go in one vectored write: a commit of many new pages in a row makes one
   // system call for them, in the order given.
   std::size_t InternalWritePages(const std::vector<TQDBPage*>& Order, std::size_t From) override;
+  // Pages given back that follow one another in the file have their stored bytes read
+  // in one read and written back in one write, with the removed mark in each state
+  // word and every other byte as it was (still encrypted): a write cut off differs from
+  // the file before only in state words, whose originals the journal keeps.
+  void InternalRemovePages(const TQDBIntegerArray& Removed, std::int32_t& Released) override;
 
 private:
   // A page whose bytes go to the file as they are in memory (not encrypted on the way).
@@ -245,6 +253,18 @@ private:
   void CompleteCommit(TQDBSessionPageInfo& Session);
   // Journals the originals the commit is known to overwrite, in one sync.
   void JournalKnownOriginals(const TQDBSessionPageInfo& Session);
+  // Keeps the state words of the pages a commit gives back, of the pages of one run
+  // from one read, and the map pages that count them.
+  void JournalReleasedPages(const TQDBIntegerArray& Removed, std::vector<std::int32_t>& MapPages);
+  // How many of the pages from Removed[From] on are one run: one after another in the
+  // file, at most kMaxPagesPerWrite, no map page and none whose release is unfinished.
+  std::int32_t ReleaseRunLength(const TQDBIntegerArray& Removed, std::int32_t From);
+  // Reads Count pages from FirstPageNo into FRunBytes, answering how many the file
+  // holds whole.
+  std::int32_t ReadRun(std::int32_t FirstPageNo, std::int32_t Count, std::int32_t ErrorCode);
+  // Writes the removed mark into the state words of the run from FirstPageNo, answering
+  // how many pages it marked: none when the file holds fewer than two of them whole.
+  std::int32_t MarkRunRemoved(std::int32_t FirstPageNo, std::int32_t Count);
   // Keeps the map pages that count PageNo, those not in Kept yet, and adds them there.
   void JournalMapPagesOf(std::int32_t PageNo, std::vector<std::int32_t>& Kept);
   // Puts the file back as it was before the session's failed commit and raises
@@ -311,6 +331,10 @@ private:
   TQDBMemoryBlock FWriteBuffer;
   // The buffers of one vectored write of pages, kept for the next.
   std::vector<struct iovec> FWriteRun;
+  // The stored bytes of a run of pages read or given back, and the state words changed
+  // in a run given back.
+  std::vector<std::uint8_t> FRunBytes;
+  std::vector<std::pair<std::int64_t, std::int64_t>> FRunStateWords;
 };
 
 }  // namespace qdb

@@ -115,7 +115,7 @@ void TQDBRollbackJournal::Begin(std::int32_t State, std::int64_t HeaderOffset) {
   FContent.HeaderOffset = HeaderOffset;
   FContent.FileSize = LFile.Size();
   FContent.Images.clear();
-  FCovered.clear();
+  FCovered.Clear();
   FWritten = 0;
   plat::RandomBytes(&FSalt, sizeof FSalt);
   std::vector<std::uint8_t>& stored = FContent.Stored;
@@ -134,40 +134,26 @@ void TQDBRollbackJournal::End() {
   FContent.Images.clear();
   FContent.Stored.clear();
   if (FContent.Stored.capacity() > kMaxKeptBuffer) FContent.Stored.shrink_to_fit();
-  FCovered.clear();
+  FCovered.Clear();
 }
 
-std::vector<std::pair<std::int64_t, std::int64_t>> TQDBRollbackJournal::Cover(std::int64_t Start, std::int64_t End) {
-  std::vector<std::pair<std::int64_t, std::int64_t>> gaps;
-  if (Start >= End) return gaps;
-  // The first covered range that may touch [Start, End).
-  auto it = FCovered.upper_bound(Start);
-  // Covered already, as the map pages are by all but the first page they count: the
-  // ranges stay as they are.
-  if (it != FCovered.begin() && std::prev(it)->second >= End) return gaps;
-  if (it != FCovered.begin() && std::prev(it)->second >= Start) --it;
-  std::int64_t at = Start;
-  std::int64_t mergedStart = Start;
-  std::int64_t mergedEnd = End;
-  while (it != FCovered.end() && it->first <= End) {
-    if (it->first > at) gaps.emplace_back(at, it->first);
-    at = std::max(at, it->second);
-    mergedStart = std::min(mergedStart, it->first);
-    mergedEnd = std::max(mergedEnd, it->second);
-    it = FCovered.erase(it);
-  }
-  if (at < End) gaps.emplace_back(at, End);
-  FCovered.emplace(mergedStart, mergedEnd);
-  return gaps;
-}
-
-void TQDBRollbackJournal::Skip(std::int64_t Offset, std::int64_t Count) { Cover(Offset, Offset + Count); }
+void TQDBRollbackJournal::Skip(std::int64_t Offset, std::int64_t Count) { FCovered.Cover(Offset, Offset + Count); }
 
 void TQDBRollbackJournal::Keep(std::int64_t Offset, std::int64_t Count) {
-  for (const auto& [start, end] : Cover(Offset, std::min(Offset + Count, FContent.FileSize))) AppendImage(start, end);
+  for (const auto& [start, end] : FCovered.Cover(Offset, std::min(Offset + Count, FContent.FileSize)))
+    AppendImage(start, end, [&](std::uint8_t* Bytes) { LFile.ReadBuffer(Bytes, end - start, start, 10468); });
 }
 
-void TQDBRollbackJournal::AppendImage(std::int64_t Start, std::int64_t End) {
+void TQDBRollbackJournal::Keep(std::int64_t Offset, std::int64_t Count,
+                               const std::function<const std::uint8_t*()>& Original) {
+  for (const auto& [start, end] : FCovered.Cover(Offset, std::min(Offset + Count, FContent.FileSize)))
+    AppendImage(start, end, [&](std::uint8_t* Bytes) {
+      std::memcpy(Bytes, Original() + (start - Offset), std::size_t(end - start));
+    });
+}
+
+template <class Fill>
+void TQDBRollbackJournal::AppendImage(std::int64_t Start, std::int64_t End, Fill fill) {
   std::vector<std::uint8_t>& stored = FContent.Stored;
   TImage image;
   image.Offset = Start;
@@ -176,7 +162,7 @@ void TQDBRollbackJournal::AppendImage(std::int64_t Start, std::int64_t End) {
   image.At = headAt + kImageHeadSize;
   stored.resize(image.At + image.Length);
   try {
-    LFile.ReadBuffer(stored.data() + image.At, image.Length, Start, 10468);
+    fill(stored.data() + image.At);
   } catch (...) {
     stored.resize(headAt);
     throw;

@@ -19,10 +19,11 @@
 // Pages that were free before the commit are skipped: what they held was no data.
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/storage/disk/QDBCoveredRanges.h"
 #include "engine/storage/file/QDBDatabaseFile.h"
 #include "engine/storage/file/QDBFileWriteGuard.h"
 #include "platform/os/FileHandle.h"
@@ -71,6 +72,10 @@ public:
   // Reads the originals of the range from the file, past what is kept or skipped and
   // below the old size.
   void Keep(std::int64_t Offset, std::int64_t Count);
+  // The same, with the range's bytes as the file holds them now given by Original (its
+  // Count bytes from Offset): a caller that reads many ranges in one read calls it only
+  // when some of the range needs its original.
+  void Keep(std::int64_t Offset, std::int64_t Count, const std::function<const std::uint8_t*()>& Original);
   // Writes the originals kept since the last call and syncs the journal; nothing when
   // there are none. 30617 when the journal cannot be written or synced.
   void Sync();
@@ -83,10 +88,9 @@ public:
   void BeforeResize(std::int64_t NewSize) override;
 
 private:
-  // The parts of [Start, End) that are neither kept nor skipped, marking them covered.
-  std::vector<std::pair<std::int64_t, std::int64_t>> Cover(std::int64_t Start, std::int64_t End);
-  // Reads the original of [Start, End) from the file into the stored bytes.
-  void AppendImage(std::int64_t Start, std::int64_t End);
+  // Adds the image of [Start, End) to the stored bytes, its bytes filled by Fill.
+  template <class Fill>
+  void AppendImage(std::int64_t Start, std::int64_t End, Fill fill);
   [[noreturn]] void RaiseJournalError(const char* Operation, int ErrorCode, const std::string& Message) const;
 
   TQDBDatabaseFile& LFile;
@@ -99,8 +103,8 @@ private:
   // written, the others wait for the next Sync. Their buffer is kept for the next
   // commit unless it grew large.
   TContent FContent;
-  // Covered ranges, start to end, not touching one another.
-  std::map<std::int64_t, std::int64_t> FCovered;
+  // The ranges kept or skipped.
+  TQDBCoveredRanges FCovered;
   std::int64_t FWritten = 0;
 };
 

@@ -148,6 +148,7 @@ void TQDBLargeBlob::Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache) 
   TQDBPageGuard headPage(LPageManager);
   const TQDBPage* head = headPage.GetPage(FSessionID, HeadPageNo, ptTableBlob, true);
   const TPageList list = ReadPageList(*head, &BlobCache);
+  LPageManager.ReadAhead(FSessionID, list.DataPages, ptTableBlob);
   // The listed pages fill the block whole: their count was checked against the size.
   TQDBMemoryBlock data = TQDBMemoryBlock::ForOverwrite(list.StoredSize);
   std::int64_t read = 0;

@@ -256,6 +256,11 @@ bool TQDBDatabaseFile::ReadWholeBuffer(void* Buffer, std::int64_t Count, std::in
 }
 
 void TQDBDatabaseFile::ReadBuffer(void* Buffer, std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode) {
+  ReadAvailable(Buffer, Count, Position, ErrorCode);
+}
+
+std::int64_t TQDBDatabaseFile::ReadAvailable(void* Buffer, std::int64_t Count, std::int64_t Position,
+                                             std::int32_t ErrorCode) {
   CheckOpened("ReadBuffer");
   std::int64_t done = 0;
   const plat::TSysResult result = WithReopen([&] { return ReadAt(Buffer, Count, Position, done); });
@@ -263,13 +268,18 @@ void TQDBDatabaseFile::ReadBuffer(void* Buffer, std::int64_t Count, std::int64_t
     RaiseTransferError("Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
                        "ErrorCode:%d. ErrorMessage: %s",
                        ErrorCode, Position, Count, result);
+  return done;
+}
+
+void TQDBDatabaseFile::GuardWrite(std::int64_t Position, std::int64_t Count) {
+  CheckOpened("WriteBuffer");
+  if (FWriteGuard != nullptr) FWriteGuard->BeforeWrite(Position, Count);
 }
 
 template <class Transfer>
 void TQDBDatabaseFile::WriteThrough(std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode,
                                     Transfer transfer) {
   CheckOpened("WriteBuffer");
-  if (FWriteGuard != nullptr) FWriteGuard->BeforeWrite(Position, Count);
   Seek(Position, ErrorCode);
   const plat::TSysResult result = WithReopen([&] {
     std::int64_t done = 0;
@@ -287,6 +297,15 @@ void TQDBDatabaseFile::WriteThrough(std::int64_t Count, std::int64_t Position, s
 
 void TQDBDatabaseFile::WriteBuffer(const void* Buffer, std::int64_t Count, std::int64_t Position,
                                    std::int32_t ErrorCode) {
+  GuardWrite(Position, Count);
+  WriteThrough(Count, Position, ErrorCode,
+               [&](std::int64_t& Done) { return FHandle.WriteAt(Buffer, Count, Position, Done); });
+}
+
+void TQDBDatabaseFile::RewriteBuffer(const void* Buffer, std::int64_t Count, std::int64_t Position,
+                                     std::int32_t ErrorCode,
+                                     const std::vector<std::pair<std::int64_t, std::int64_t>>& Changed) {
+  for (const auto& [offset, length] : Changed) GuardWrite(offset, length);
   WriteThrough(Count, Position, ErrorCode,
                [&](std::int64_t& Done) { return FHandle.WriteAt(Buffer, Count, Position, Done); });
 }
@@ -295,6 +314,7 @@ void TQDBDatabaseFile::WriteBuffers(const struct iovec* Buffers, int Count, std:
                                     std::int32_t ErrorCode) {
   std::int64_t total = 0;
   for (int i = 0; i < Count; ++i) total += std::int64_t(Buffers[i].iov_len);
+  GuardWrite(Position, total);
   WriteThrough(total, Position, ErrorCode,
                [&](std::int64_t& Done) { return FHandle.WriteAt(Buffers, Count, Position, Done); });
 }

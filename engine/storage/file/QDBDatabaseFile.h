@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/types/QDBEnums.h"
@@ -56,11 +57,19 @@ public:
   bool ReadBuffer(void* Buffer, std::int64_t Count, std::int64_t Position);
   // Reads all of Count bytes at Position: False also when the file ends before them.
   bool ReadWholeBuffer(void* Buffer, std::int64_t Count, std::int64_t Position);
+  // Reads Count bytes at Position or raises ErrorCode, answering how many the file
+  // held; those past its end read as zero.
+  std::int64_t ReadAvailable(void* Buffer, std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode);
   // Writes every one of Count bytes at Position or raises ErrorCode.
   void WriteBuffer(const void* Buffer, std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode);
   // Writes the buffers one after the other from Position, in one system call where the
   // system takes them all, or raises ErrorCode: the guard is asked once, for them all.
   void WriteBuffers(const struct iovec* Buffers, int Count, std::int64_t Position, std::int32_t ErrorCode);
+  // Writes Count bytes at Position, of which only the ranges Changed (offset and length
+  // each) differ from what the file holds: the guard is asked for those alone, and the
+  // other bytes go back as they are.
+  void RewriteBuffer(const void* Buffer, std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode,
+                     const std::vector<std::pair<std::int64_t, std::int64_t>>& Changed);
   // While Guard is set (nil: none), it is asked before every write and change of size.
   void SetWriteGuard(TQDBFileWriteGuard* Guard) { FWriteGuard = Guard; }
   // Brings the written data to the disk, one try (30379 on failure).
@@ -113,9 +122,11 @@ private:
   // Runs Attempt, and once more when it failed and the handle can be re-established.
   template <class Attempt>
   plat::TSysResult WithReopen(Attempt attempt);
-  // Writes Count bytes at Position through Transfer(Done), asking the guard first.
+  // Writes Count bytes at Position through Transfer(Done); the guard was asked before.
   template <class Transfer>
   void WriteThrough(std::int64_t Count, std::int64_t Position, std::int32_t ErrorCode, Transfer transfer);
+  // Asks the guard, if one is set, before Count bytes at Position are overwritten.
+  void GuardWrite(std::int64_t Position, std::int64_t Count);
   plat::TSysResult InternalSeek(std::int64_t NewPosition);
   void Seek(std::int64_t NewPosition, std::int32_t ErrorCode);
   // Reads at Position; Done receives the bytes that were in the file.

@@ -16,6 +16,7 @@
 
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
+#include "engine/storage/file/QDBUnplacedFile.h"
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/QDBAsserts.h"
@@ -136,27 +137,163 @@ TEST_F(DiskCommitTest, OneChangedPageCostsItsOriginalItsWriteTwoMarksAndFourSync
   EXPECT_EQ(header.WriteChangesState, kWriteChangesDone);
 }
 
-// A page given back is written only in its state word (the removed mark): the journal
-// keeps the original of those four bytes, not of the page.
-TEST_F(DiskCommitTest, APageGivenBackIsJournaledByItsStateWordAlone) {
-  const std::vector<std::int32_t> released{pages[2], pages[5], pages[6]};
+// A page given back is written only in its state word (the removed mark). Pages given
+// back that follow one another in the file are read in one read for the journal's
+// originals of their state words, then read once more and written back in one write,
+// with their marks and every other byte as it was; a page apart keeps its 4-byte read
+// and write. The journal keeps the state words alone either way, and the file ends as
+// releases page by page (the pages given back in descending order) leave it.
+TEST_F(DiskCommitTest, PagesGivenBackInARowAreReadAndWrittenAsOneRun) {
+  const auto stateWord = [&](const char* Kind, int Index) {
+    return std::string(Kind) + "@" + std::to_string(PageOffset(pages[std::size_t(Index)]) + kPageStateOffset) + "+4";
+  };
+  const auto run = [&](const char* Kind, int Index, int Pages) {
+    return std::string(Kind) + "@" + std::to_string(PageOffset(pages[std::size_t(Index)])) + "+" +
+           std::to_string(Pages * kPageSize);
+  };
+  const struct {
+    const char* Name;
+    std::vector<int> Released;  // indexes into the test's pages, in the order given back
+    std::vector<std::string> PageTransfers;
+  } cases[] = {
+      {"one page", {2}, {stateWord("read", 2), stateWord("write", 2)}},
+      {"three in a row", {2, 3, 4}, {run("read", 2, 3), run("read", 2, 3), run("write", 2, 3)}},
+      {"runs with gaps and one apart",
+       {0, 2, 3, 5, 6, 7},
+       {stateWord("read", 0), run("read", 2, 2), run("read", 5, 3), stateWord("write", 0), run("read", 2, 2),
+        run("write", 2, 2), run("read", 5, 3), run("write", 5, 3)}},
+      {"neighbours given back in descending order",
+       {3, 2},
+       {stateWord("read", 3), stateWord("read", 2), stateWord("write", 3), stateWord("write", 2)}},
+  };
+  const auto giveBack = [&](const std::vector<int>& Indexes) {
+    Restart();
+    for (int index : Indexes) manager.RemovePage(0, pages[std::size_t(index)]);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    giveBack(std::vector<int>(c.Released.rbegin(), c.Released.rend()));
+    manager.ApplyChanges(0);
+    const std::string pageByPage = FileBytes(path);
+
+    giveBack(c.Released);
+    std::vector<std::string> pageTransfers;
+    {
+      CallLog log;
+      manager.ApplyChanges(0);
+      for (std::size_t i = 0; i < log.Log.size(); ++i) {
+        const std::string& call = log.Log[i];
+        if (call.rfind("read@", 0) != 0 && call.rfind("write@", 0) != 0) continue;
+        if (std::stoll(call.substr(call.find('@') + 1)) >= PageOffset(kFirstPage))
+          pageTransfers.push_back(call + "+" + std::to_string(log.Sizes[i]));
+      }
+    }
+    EXPECT_EQ(pageTransfers, c.PageTransfers);
+    EXPECT_TRUE(FileBytes(path) == pageByPage);
+
+    TQDBRollbackJournal::TContent journal;
+    ASSERT_TRUE(TQDBRollbackJournal::Read(path, journal));
+    for (int index : c.Released) {
+      const std::int64_t pageAt = PageOffset(pages[std::size_t(index)]);
+      std::vector<std::pair<std::int64_t, std::uint32_t>> images;
+      for (const auto& image : journal.Images)
+        if (image.Offset < pageAt + kPageSize && image.Offset + image.Length > pageAt)
+          images.emplace_back(image.Offset, image.Length);
+      ASSERT_EQ(images, (std::vector<std::pair<std::int64_t, std::uint32_t>>{{pageAt + kPageStateOffset, 4}}));
+    }
+    for (const auto& image : journal.Images)
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(journal.BytesOf(image)), image.Length),
+                start.substr(std::size_t(image.Offset), image.Length));
+
+    manager.CloseDatabase();
+    TQDBDiskPageManager reopened;
+    ASSERT_FALSE(OpenDisk(reopened, path));
+    for (int index : c.Released)
+      EXPECT_FALSE(reopened.FreeSpaceManager()->GetPageUsageFromPFS(pages[std::size_t(index)]));
+    reopened.CloseDatabase();
+    OpenDisk(manager, path);
+  }
+}
+
+// Fails the reads at Offset from the Occurrence-th on (the retry of a failed read too).
+class FailReadAt : public FileFaults {
+public:
+  FailReadAt(off_t Offset, int Occurrence) : FOffset(Offset), FLeft(Occurrence) {}
+  ssize_t PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset) override {
+    if (Offset == FOffset && --FLeft <= 0) {
+      errno = EIO;
+      return -1;
+    }
+    return FileFaults::PRead(Descriptor, Buffer, Count, Offset);
+  }
+
+private:
+  off_t FOffset;
+  int FLeft;
+};
+
+// The read of a run of pages given back fails: for the journal's originals, before
+// mark 1, or for their release, after the session's pages are written. The commit
+// fails with the read's error and leaves the file as it was; made again, it commits.
+TEST_F(DiskCommitTest, AFailedReadOfPagesGivenBackInARowFailsTheCommitAndLeavesTheFile) {
+  const std::vector<std::int32_t> released{pages[2], pages[3], pages[4]};
+  const auto change = [&] {
+    ChangePages(manager, {pages[0]}, 'b');
+    for (std::int32_t pageNo : released) manager.RemovePage(0, pageNo);
+  };
+  const struct {
+    const char* Name;
+    int Occurrence;
+    std::int32_t Error;
+  } cases[] = {{"for the journal", 1, 10468}, {"for the release", 2, 20198}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Restart();
+    change();
+    {
+      FailReadAt faults(PageOffset(released.front()), c.Occurrence);
+      EXPECT_EQ(Raised([&] { manager.ApplyChanges(0); }).NativeError, c.Error);
+    }
+    EXPECT_TRUE(FileBytes(path) == start);
+    EXPECT_FALSE(ReopensNeedingRepair());
+    manager.CancelChanges(0);
+    change();
+    ASSERT_NO_THROW(manager.ApplyChanges(0));
+    EXPECT_EQ(StoredFills(), "baaaaaaaaa");  // a page given back keeps its bytes but for its state word
+    manager.CloseDatabase();
+    TQDBDiskPageManager reopened;
+    ASSERT_FALSE(OpenDisk(reopened, path));
+    for (std::int32_t pageNo : released) EXPECT_FALSE(reopened.FreeSpaceManager()->GetPageUsageFromPFS(pageNo));
+    reopened.CloseDatabase();
+    OpenDisk(manager, path);
+  }
+}
+
+// In a file written whole beside its place (no journal, nothing played back), a commit
+// that failed once the first page's number was free leaves that release unfinished;
+// the next commit completes it without marking that page again, and gives back the
+// pages after it still as one run.
+TEST_F(DiskCommitTest, AReleaseLeftUnfinishedBreaksTheRunOfPagesGivenBack) {
+  const TQDBUnplacedFile unplaced(path);
+  Restart();
+  const std::vector<std::int32_t> released{pages[2], pages[3], pages[4]};
   for (std::int32_t pageNo : released) manager.RemovePage(0, pageNo);
+  {
+    FailReadAt faults(PageOffset(1), 1);  // the extent map, read once the first page's number is free
+    EXPECT_THROW(manager.ApplyChanges(0), EQDBException);
+  }
   CallLog log;
   manager.ApplyChanges(0);
-  const auto logged = [&](const std::string& Call) {
-    return std::count(log.Log.begin(), log.Log.end(), Call);
-  };
-  for (std::int32_t pageNo : released) {
-    SCOPED_TRACE(pageNo);
-    EXPECT_EQ(logged("read@" + std::to_string(PageOffset(pageNo) + kPageStateOffset)), 1);
-    EXPECT_EQ(logged("read@" + std::to_string(PageOffset(pageNo))), 0);
-    EXPECT_EQ(logged(At(PageOffset(pageNo) + kPageStateOffset)), 1);
-    EXPECT_EQ(logged(At(PageOffset(pageNo))), 0);
+  std::vector<std::string> pageTransfers;
+  for (std::size_t i = 0; i < log.Log.size(); ++i) {
+    const std::string& call = log.Log[i];
+    if ((call.rfind("read@", 0) == 0 || call.rfind("write@", 0) == 0) &&
+        std::stoll(call.substr(call.find('@') + 1)) >= PageOffset(kFirstPage))
+      pageTransfers.push_back(call + "+" + std::to_string(log.Sizes[i]));
   }
-  manager.CloseDatabase();
-  TQDBDiskPageManager reopened;
-  ASSERT_FALSE(OpenDisk(reopened, path));
-  for (std::int32_t pageNo : released) EXPECT_FALSE(reopened.FreeSpaceManager()->GetPageUsageFromPFS(pageNo));
+  const std::string run = std::to_string(PageOffset(pages[3])) + "+" + std::to_string(2 * kPageSize);
+  EXPECT_EQ(pageTransfers, (std::vector<std::string>{"read@" + run, "write@" + run}));
+  for (std::int32_t pageNo : released) EXPECT_FALSE(manager.FreeSpaceManager()->GetPageUsageFromPFS(pageNo));
 }
 
 // Changed pages that follow one another in the file reach it in one vectored write, a
@@ -400,7 +537,8 @@ TEST_F(DiskCommitTest, ACommitThatFailedAtAnyWriteIsUndoneAndMadeAgain) {
     for (int i = 0; i < kPageCount; ++i)
       EXPECT_EQ(reopened.FreeSpaceManager()->GetPageUsageFromPFS(pages[i]), i < 4) << pages[i];
   }
-  EXPECT_GE(failedCommits, 14);  // the journal, mark 1, six releases, the cut's header, two pages, two maps, mark 2
+  // the journal, mark 1, the six releases in one write, the cut's header, two pages, two maps, mark 2
+  EXPECT_GE(failedCommits, 9);
 }
 
 // A failed commit of one session in a file shared between processes is undone under

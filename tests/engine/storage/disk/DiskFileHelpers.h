@@ -130,24 +130,30 @@ public:
   }
   ssize_t PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset) override {
     Log.push_back(Prefix(Descriptor) + "read@" + std::to_string(Offset));
+    Sizes.push_back(Count);
     return FileFaults::PRead(Descriptor, Buffer, Count, Offset);
   }
   ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
     Log.push_back(Prefix(Descriptor) + "write@" + std::to_string(Offset));
+    Sizes.push_back(Count);
     return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
   }
   int FDataSync(int Descriptor) override {
     Log.push_back(Prefix(Descriptor) + "sync");
+    Sizes.push_back(0);
     return FileFaults::FDataSync(Descriptor);
   }
   int FSync(int Descriptor) override {
     Log.push_back("folder-sync");
+    Sizes.push_back(0);
     return FileFaults::FSync(Descriptor);
   }
 
   // The calls on the database file as "read@N", "write@N", "sync"; on the rollback
   // journal the same with "journal-" before them.
   std::vector<std::string> Log;
+  // The bytes each call of Log asked to move (0 for a sync).
+  std::vector<std::size_t> Sizes;
 
 private:
   std::string Prefix(int Descriptor) const {

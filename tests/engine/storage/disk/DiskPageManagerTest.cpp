@@ -243,6 +243,54 @@ TEST_F(DiskPageManagerTest, DamagedEncryptedPageFailsUnlessCRCErrorsAreIgnored) 
   EXPECT_EQ(FirstDataByte(manager, 2), 'e');  // the damage lies further on
 }
 
+// Pages read ahead that follow one another in the file come in one read, each then
+// checked as a read of its own checks it: a damaged page or one of another type is
+// left out, and its own read fails as it would without the read ahead; the others are
+// served from the cache with no further read.
+TEST_F(DiskPageManagerTest, PagesReadAheadInARowComeInOneReadAndAreEachChecked) {
+  const struct {
+    const char* Name;
+    int DamagedIndex;  // -1: none
+    std::uint16_t AskedType;
+    int PagesServedFromTheCache;
+  } cases[] = {
+      {"all sound", -1, ptTableRecord, 6},
+      {"one damaged", 3, ptTableRecord, 5},
+      {"of another type", -1, ptTableBlob, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(path);
+    Create(512, "secret");
+    const std::vector<std::int32_t> pages = CommitNewPages(manager, 6, 'r');
+    manager.CloseDatabase();
+    if (c.DamagedIndex >= 0) {
+      const std::uint8_t damage = 0x5A;
+      PatchFile(path, kDefaultOffsetToFirstPage + std::int64_t(pages[std::size_t(c.DamagedIndex)]) * 512 + 300,
+                &damage, 1);
+    }
+    OpenDisk(manager, path, "secret");
+    {
+      CallLog log;
+      manager.ReadAhead(0, pages, c.AskedType);
+      EXPECT_EQ(log.Log, (std::vector<std::string>{"read@" + std::to_string(kDefaultOffsetToFirstPage + pages[0] * 512)}));
+      EXPECT_EQ(log.Sizes, (std::vector<std::size_t>{6 * 512}));
+    }
+    CallLog log;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (int(i) == c.DamagedIndex) {
+        EXPECT_QDB_ERROR(FirstDataByte(manager, pages[i]), 30446,
+                         "Decrypt page error. Check CRC failed. PageNo: " + std::to_string(pages[i]) +
+                             " - Native error: 30446");
+      } else {
+        EXPECT_EQ(FirstDataByte(manager, pages[i]), 'r') << pages[i];
+      }
+    }
+    EXPECT_EQ(int(pages.size()) - int(log.Log.size()), c.PagesServedFromTheCache);
+    manager.CloseDatabase();
+  }
+}
+
 TEST_F(DiskPageManagerTest, EveryWriteAdvancesThePageState) {
   Create(512);
   const std::int32_t pageNo = CommitNewPages(manager, 1, 's')[0];
