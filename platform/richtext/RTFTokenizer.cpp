@@ -38,6 +38,16 @@ TRTFToken TRTFTokenizer::Next() {
   }
 }
 
+bool TRTFTokenizer::NextText(TRTFToken& Token) {
+  const std::size_t position = FPos;
+  const std::int64_t tokens = FTokens;
+  Token = Next();
+  if (Token.Kind == TRTFTokenKind::Text || Token.Kind == TRTFTokenKind::HexByte) return true;
+  FPos = position;
+  FTokens = tokens;
+  return false;
+}
+
 TRTFToken TRTFTokenizer::ControlWord() {
   TRTFToken token;
   token.Kind = TRTFTokenKind::Word;
