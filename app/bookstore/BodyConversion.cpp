@@ -8,18 +8,18 @@
 namespace larderix {
 namespace {
 
-// The editor's splitting knows LF and CR LF; a lone CR ends a line as well.
-std::u16string WithLFLineEnds(const std::u16string& Text) {
-  std::u16string lines;
-  lines.reserve(Text.size());
+// A paragraph per line of Text, each line taken once: CR LF, LF and a lone CR each end
+// a line (the editor's own splitting knows only the first two), and an empty line,
+// the one after a final line end too, is a paragraph as well.
+void AddLines(plat::TCustomRichViewEdit& Editor, const std::u16string& Text, int StyleNo, int ParaNo) {
+  std::size_t start = 0;
   for (std::size_t i = 0; i < Text.size(); ++i) {
-    if (Text[i] != u'\r') {
-      lines += Text[i];
-    } else if (i + 1 == Text.size() || Text[i + 1] != u'\n') {
-      lines += u'\n';
-    }
+    if (Text[i] != u'\r' && Text[i] != u'\n') continue;
+    Editor.AddNL(Text.substr(start, i - start), StyleNo, ParaNo);
+    if (Text[i] == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
+    start = i + 1;
   }
-  return lines;
+  Editor.AddNL(Text.substr(start), StyleNo, ParaNo);
 }
 
 void Empty(plat::TByteArrayStream& Stream) {
@@ -41,7 +41,7 @@ void TextToRVFStream(const std::string& Text, plat::TByteArrayStream& Stream, pl
   Editor.Clear();
   const int paraNo = FindOrAddParaStyle(Editor.Style(), ParaStyle);
   const int styleNo = FindOrAddTextStyle(Editor.Style(), TextStyle);
-  Editor.AddTextNL(WithLFLineEnds(plat::AnsiToWide(Text)), styleNo, paraNo, paraNo);
+  AddLines(Editor, plat::AnsiToWide(Text), styleNo, paraNo);
   SaveBody(Editor, Stream);
 }
 

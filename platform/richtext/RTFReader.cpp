@@ -193,6 +193,7 @@ public:
 private:
   bool Word(const TRTFToken& Token);
   void Symbol(char C);
+  void TextFrom(std::span<const std::uint8_t> First);
   void Text(std::span<const std::uint8_t> Bytes);
   void Character(char16_t C);
   void AddText(std::u16string_view Text);
@@ -264,6 +265,9 @@ private:
   int FLastLink = -1;
   int FLastStyle = -1;
 
+  std::vector<std::uint8_t> FTextBytes;  // of the tokens TextFrom joins
+  std::u16string FWideText;               // Text's characters
+
   std::vector<TRVItem> FRuns;  // of the current paragraph
   bool FPageBreak = false;      // the next paragraph starts a page
   TRVDocument FDocument;
@@ -311,12 +315,12 @@ bool TRTFReader::Read(TRVDocument& Document) {
       case TRTFTokenKind::HexByte:
         if (FSkip > 0) --FSkip;
         else if (State().Dest == TDest::Picture) FPictureBad = true;
-        else Text(std::span<const std::uint8_t>(&token.Byte, 1));
+        else TextFrom(std::span<const std::uint8_t>(&token.Byte, 1));
         break;
       case TRTFTokenKind::Text: {
         std::size_t skipped = std::min<std::size_t>(std::size_t(FSkip), token.Bytes.size());
         FSkip -= int(skipped);
-        Text(token.Bytes.subspan(skipped));
+        TextFrom(token.Bytes.subspan(skipped));
         break;
       }
       case TRTFTokenKind::Binary:
@@ -597,6 +601,25 @@ const CodePage& TRTFReader::CurrentPage() const {
   return FDocumentPage ? *FDocumentPage : CodePage::Cyrillic();
 }
 
+// Text and hexadecimal bytes that follow each other share their group and its
+// formatting: each destination takes them byte by byte, so they are handed over in one
+// piece (a Cyrillic word in RTF is a hexadecimal byte per letter). Bytes still to be
+// skipped after \u, and the hexadecimal digits of a picture, are taken token by token.
+void TRTFReader::TextFrom(std::span<const std::uint8_t> First) {
+  if (FSkip > 0 || State().Dest == TDest::Picture) {
+    Text(First);
+    return;
+  }
+  FTextBytes.assign(First.begin(), First.end());
+  for (TRTFToken next; FTokens.NextText(next);) {
+    if (next.Kind == TRTFTokenKind::HexByte)
+      FTextBytes.push_back(next.Byte);
+    else
+      FTextBytes.insert(FTextBytes.end(), next.Bytes.begin(), next.Bytes.end());
+  }
+  Text(FTextBytes);
+}
+
 void TRTFReader::Text(std::span<const std::uint8_t> Bytes) {
   switch (State().Dest) {
     case TDest::FontTable: FontTableText(Bytes); return;
@@ -606,9 +629,10 @@ void TRTFReader::Text(std::span<const std::uint8_t> Bytes) {
     case TDest::Body:
     case TDest::FieldInstruction: {
       const CodePage& page = CurrentPage();
-      std::u16string text(Bytes.size(), u' ');
-      for (std::size_t i = 0; i < Bytes.size(); ++i) text[i] = Bytes[i] < 0x80 ? char16_t(Bytes[i]) : page.ToWide(Bytes[i]);
-      AddText(text);
+      FWideText.resize(Bytes.size());
+      for (std::size_t i = 0; i < Bytes.size(); ++i)
+        FWideText[i] = Bytes[i] < 0x80 ? char16_t(Bytes[i]) : page.ToWide(Bytes[i]);
+      AddText(FWideText);
       return;
     }
     default: return;
@@ -624,19 +648,23 @@ void TRTFReader::AddText(std::u16string_view Text) {
     return;
   }
   if (state.Dest != TDest::Body) return;
+  // Control characters carry nothing; most text has none, and is taken as it is.
+  const auto carriesNothing = [](char16_t c) { return c < 0x20 && c != u'\t'; };
   std::u16string kept;
-  kept.reserve(Text.size());
-  for (char16_t c : Text)
-    if (c >= 0x20 || c == u'\t') kept += c;  // control characters carry nothing
-  if (kept.empty()) return;
+  if (std::any_of(Text.begin(), Text.end(), carriesNothing)) {
+    kept = Text;
+    std::erase_if(kept, carriesNothing);
+    Text = kept;
+  }
+  if (Text.empty()) return;
   const int style = TextStyle();
   static const std::u16string noTag;
   const std::u16string& tag = state.Link >= 0 ? FLinks[std::size_t(state.Link)] : noTag;
   if (!FRuns.empty() && FRuns.back().Kind == TRVItemKind::Text && FRuns.back().StyleNo == style && FRuns.back().Tag == tag) {
-    FRuns.back().Text += kept;
+    FRuns.back().Text += Text;
     return;
   }
-  TRVItem item = TRVItem::MakeText(style, std::move(kept), 0, false);
+  TRVItem item = TRVItem::MakeText(style, std::u16string(Text), 0, false);
   item.Tag = tag;
   FRuns.push_back(std::move(item));
 }
@@ -806,10 +834,12 @@ void TRTFReader::EndParagraph(bool InCell) {
   info.LineSpacing = para.LineMultiple && para.LineSpacing > 0 ? Clamp(std::int64_t(para.LineSpacing) * 100 / 240, 10, 1000) : 100;
   const int paraNo = FParaFinder.FindOrAdd(info);
 
-  std::vector<TRVItem> items;
+  // The paragraph's items go straight to the end of the document they belong to.
+  std::vector<TRVItem>& items = (inTable ? FCell : FDocument).Items;
+  const std::size_t first = items.size();
   TRVItem marker = ListMarker(para);
   if (marker.Kind == TRVItemKind::ListMarker) items.push_back(std::move(marker));
-  if (FRuns.empty() && items.empty() && para.BottomBorder > 0) {
+  if (FRuns.empty() && items.size() == first && para.BottomBorder > 0) {
     TRVItem line;
     line.Kind = TRVItemKind::Line;
     line.Line.Width = Clamp((para.BottomBorder + 7) / 15, 1, 100);
@@ -821,12 +851,11 @@ void TRTFReader::EndParagraph(bool InCell) {
   for (TRVItem& run : FRuns) items.push_back(std::move(run));
   FRuns.clear();
 
-  TRVDocument& target = inTable ? FCell : FDocument;
-  for (std::size_t i = 0; i < items.size(); ++i) {
+  for (std::size_t i = first; i < items.size(); ++i) {
     TRVItem& item = items[i];
     item.ParaNo = paraNo;
-    item.NewParagraph = i == 0;
-    item.PageBreakBefore = i == 0 && (para.PageBreak || FPageBreak) && !inTable;
+    item.NewParagraph = i == first;
+    item.PageBreakBefore = i == first && (para.PageBreak || FPageBreak) && !inTable;
     for (char16_t& c : item.Text)
       if (c >= 0xD800 && c <= 0xDFFF) {
         // Only whole surrogate pairs stay.
@@ -836,7 +865,6 @@ void TRTFReader::EndParagraph(bool InCell) {
                            : at > 0 && item.Text[at - 1] >= 0xD800 && item.Text[at - 1] < 0xDC00;
         if (!paired) c = u'\uFFFD';
       }
-    target.Items.push_back(std::move(item));
   }
   if (!inTable) FPageBreak = false;
 }
@@ -860,12 +888,38 @@ void TRTFReader::FlushTable() {
   FDocument.Items.push_back(std::move(item));
 }
 
+// The styles a reading adds to the sheet, taken back unless the reading keeps them: a
+// refused input (or one that raised) leaves the sheet as it was.
+class TSheetAdditions {
+public:
+  explicit TSheetAdditions(TRVStyle& Style)
+      : FStyle(Style),
+        FTextStyles(Style.TextStyles.Count()),
+        FParaStyles(Style.ParaStyles.Count()),
+        FListStyles(Style.ListStyles.Count()) {}
+  ~TSheetAdditions() {
+    if (FKept) return;
+    FStyle.TextStyles.Shrink(FTextStyles);
+    FStyle.ParaStyles.Shrink(FParaStyles);
+    FStyle.ListStyles.Shrink(FListStyles);
+  }
+  TSheetAdditions(const TSheetAdditions&) = delete;
+  TSheetAdditions& operator=(const TSheetAdditions&) = delete;
+
+  void Keep() { FKept = true; }
+
+private:
+  TRVStyle& FStyle;
+  int FTextStyles, FParaStyles, FListStyles;
+  bool FKept = false;
+};
+
 }  // namespace
 
 bool ReadRTF(std::span<const std::uint8_t> Data, TRVDocument& Document, TRVStyle& Style, TRTFReadWork* Work) {
-  TRVStyle sheet = Style;
+  TSheetAdditions additions(Style);
   TRVDocument read;
-  TRTFReader reader(Data, sheet);
+  TRTFReader reader(Data, Style);
   const bool ok = reader.Read(read);
   if (Work) {
     Work->Tokens = reader.TokenCount();
@@ -874,7 +928,7 @@ bool ReadRTF(std::span<const std::uint8_t> Data, TRVDocument& Document, TRVStyle
   Document.Clear();
   if (!ok) return false;
   Document = std::move(read);
-  Style = std::move(sheet);
+  additions.Keep();
   return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Reading RTF into a document. Text, paragraph and list styles met in the RTF are found
 // in the sheet or added to it; pictures are kept. The input is read into a separate
-// document and a copy of the sheet first, so that a damaged or foreign input leaves the
-// caller's document empty and the sheet unchanged.
+// document first, and the styles it added are taken back when it is refused, so that a
+// damaged or foreign input leaves the caller's document empty and the sheet unchanged.
 //
 // The reader walks the tokens once with an explicit group stack (no recursion per
 // group); every number is clamped, hexadecimal and \bin lengths are checked, and a row

@@ -38,6 +38,30 @@ TRTFToken TRTFTokenizer::Next() {
   }
 }
 
+bool TRTFTokenizer::NextText(TRTFToken& Token) {
+  // A hexadecimal byte, which is what the letters of a document in a code page are
+  // written as, is read here directly.
+  if (FData.size() - FPos >= 4 && FData[FPos] == '\\' && FData[FPos + 1] == '\'') {
+    const int high = HexValue(FData[FPos + 2]);
+    const int low = HexValue(FData[FPos + 3]);
+    if (high >= 0 && low >= 0) {
+      FPos += 4;
+      ++FTokens;
+      Token = TRTFToken{};
+      Token.Kind = TRTFTokenKind::HexByte;
+      Token.Byte = static_cast<std::uint8_t>(high * 16 + low);
+      return true;
+    }
+  }
+  const std::size_t position = FPos;
+  const std::int64_t tokens = FTokens;
+  Token = Next();
+  if (Token.Kind == TRTFTokenKind::Text || Token.Kind == TRTFTokenKind::HexByte) return true;
+  FPos = position;
+  FTokens = tokens;
+  return false;
+}
+
 TRTFToken TRTFTokenizer::ControlWord() {
   TRTFToken token;
   token.Kind = TRTFTokenKind::Word;

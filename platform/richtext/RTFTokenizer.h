@@ -26,6 +26,9 @@ public:
   explicit TRTFTokenizer(std::span<const std::uint8_t> Data) : FData(Data) {}
 
   TRTFToken Next();
+  // The next token when it is a run of text or a hexadecimal byte; otherwise false,
+  // with nothing taken.
+  bool NextText(TRTFToken& Token);
   // Tokens handed out so far; the reader's work is bounded by it.
   std::int64_t TokenCount() const { return FTokens; }
   std::size_t Position() const { return FPos; }

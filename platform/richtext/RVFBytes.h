@@ -23,9 +23,10 @@ public:
   void U16(std::uint16_t v) { Raw(&v, 2); }
   void U32(std::uint32_t v) { Raw(&v, 4); }
   void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
+  // A string of 16-bit units in one move, in the host's order as the reader takes it.
   void String(const std::u16string& s) {
     U32(static_cast<std::uint32_t>(s.size()));
-    for (char16_t c : s) U16(c);
+    Raw(s.data(), s.size() * sizeof(char16_t));
   }
   void Blob(std::span<const std::uint8_t> b) {
     U32(static_cast<std::uint32_t>(b.size()));

@@ -1,6 +1,7 @@
 #pragma once
 // TRVStyleList: the numbered styles of one kind in a style sheet. Styles are only ever
-// added, so a number stays valid for the life of the sheet.
+// added, so a number stays valid for the life of the sheet; only a reader whose input
+// was refused takes back the styles it added, whose numbers it never handed out.
 
 #include <vector>
 
@@ -19,6 +20,10 @@ public:
     return Count() - 1;
   }
   void Clear() { FItems.clear(); }
+  // Drops the styles from number NewCount on.
+  void Shrink(int NewCount) {
+    if (NewCount < Count()) FItems.resize(static_cast<std::size_t>(NewCount));
+  }
 
   // The first style equal to Style in every formatting property: BaseStyle first when
   // it is a valid number, then every style from 0 up; -1 when there is none.

@@ -50,8 +50,8 @@ void TCustomRichView::Clear() {
   ModelChanged();
 }
 
-void TCustomRichView::AddNL(const std::u16string& Text, int StyleNo, int ParaNo) {
-  AddItem(TRVItem::MakeText(StyleNo, Text, 0), ParaNo);
+void TCustomRichView::AddNL(std::u16string Text, int StyleNo, int ParaNo) {
+  AddItem(TRVItem::MakeText(StyleNo, std::move(Text), 0), ParaNo);
 }
 
 void TCustomRichView::AddTextNL(const std::u16string& Text, int StyleNo, int FirstParaNo, int OtherParaNo) {

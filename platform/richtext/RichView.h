@@ -60,7 +60,7 @@ public:
   // Building: items are added to the model; Format shows them.
   void Clear();
   // Text in StyleNo; ParaNo -1 continues the last paragraph.
-  void AddNL(const std::u16string& Text, int StyleNo, int ParaNo);
+  void AddNL(std::u16string Text, int StyleNo, int ParaNo);
   // A paragraph per line (lines end with LF or CR LF).
   void AddTextNL(const std::u16string& Text, int StyleNo, int FirstParaNo, int OtherParaNo);
   // One new paragraph; its line breaks become line separators.

@@ -213,6 +213,49 @@ TEST(RTFRead, BadInputIsRefusedOrReadSensibly) {
   }
 }
 
+// A style met in a document is the first style of the sheet equal to it, whether the
+// sheet is small (searched style by style) or large (searched through a map), and an
+// input refused after it added styles takes them back in either.
+TEST(RTFRead, StylesAreTheFirstEqualOnesInASheetOfAnySize) {
+  std::string rtf = "{\\rtf1 ";
+  for (int size = 0; size < 10; ++size) rtf += "{\\fs" + std::to_string(20 + 2 * size) + " run}\\par ";
+  rtf += "}";
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size());
+  const std::string refused = "{\\rtf1 {\\fs7 new}\\par {\\fs9\\qc newer}\\par";
+  TRVStyle found;
+  TRVDocument document;
+  ASSERT_TRUE(ReadRTF(bytes, document, found));
+  const TRVStyle plain;
+  for (int fillers : {0, 50}) {
+    SCOPED_TRACE("fillers " + std::to_string(fillers));
+    // The document's styles twice over, after some of no use to it.
+    TRVStyle sheet;
+    for (int i = 0; i < fillers; ++i) {
+      TFontInfo font;
+      font.Size = 200 + i;
+      sheet.TextStyles.Add(font);
+      TParaInfo para;
+      para.LeftIndent = 300 + i;
+      sheet.ParaStyles.Add(para);
+    }
+    for (int copy = 0; copy < 2; ++copy) {
+      for (int i = plain.TextStyles.Count(); i < found.TextStyles.Count(); ++i) sheet.TextStyles.Add(found.TextStyles[i]);
+      for (int i = plain.ParaStyles.Count(); i < found.ParaStyles.Count(); ++i) sheet.ParaStyles.Add(found.ParaStyles[i]);
+    }
+    const std::string before = test::DumpStyle(sheet);
+    ASSERT_TRUE(ReadRTF(bytes, document, sheet));
+    EXPECT_EQ(before, test::DumpStyle(sheet));
+    ASSERT_EQ(document.ItemCount(), 10);
+    for (const TRVItem& item : document.Items) {
+      EXPECT_EQ(sheet.TextStyles.FindSuchStyle(0, sheet.TextStyles[item.StyleNo]), item.StyleNo);
+      EXPECT_EQ(sheet.ParaStyles.FindSuchStyle(0, sheet.ParaStyles[item.ParaNo]), item.ParaNo);
+    }
+    EXPECT_FALSE(ReadRTF(std::span(reinterpret_cast<const std::uint8_t*>(refused.data()), refused.size()), document,
+                         sheet));
+    EXPECT_EQ(before, test::DumpStyle(sheet));
+  }
+}
+
 TEST(RTFRead, RowsKeepAtMostSixtyThreeCells) {
   const std::string rtf = "{\\rtf1 \\trowd" + Repeat("\\cellx100", 10000) + Repeat("\\intbl x\\cell", 100) + "\\row\\pard\\par}";
   TRVStyle sheet;

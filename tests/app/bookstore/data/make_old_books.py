@@ -167,6 +167,80 @@ def write(name, data):
         out.write(data)
 
 
+# Bodies of every kind the conversion meets, for the test that pins their converted
+# bytes. Version 1: line ends of each kind, empty lines, tabs and control bytes, a
+# byte with no character in Windows-1251, a long text. Version 2: the rich-text
+# pack's own golden RTF (every item kind), runs in many styles, Unicode escapes with
+# their fallbacks, a style sheet, old-style and new-style lists, a table with merged
+# cells, links, skipped groups, fonts of other character sets, a page break, and RTF
+# the reader refuses.
+BODY_TEXTS = [
+    ansi("Одна строка"),
+    ansi("Первая\r\nвторая\nтретья\rчетвёртая\n\rпятая"),
+    ansi("\r\n\r\n\r\nПосле пустых строк\r\n\r\n"),
+    ansi("Табуляция\tвнутри\x01управляющие\x1fбайты\x7fи") + b"\x98" + ansi("пустое место"),
+    ansi("ёЁ№€‰ «кавычки» — тире"),
+    b"\n",
+    ansi(" ".join("слово%d" % i + ("\r\n" if i % 7 == 0 else "") for i in range(1500))),
+]
+
+
+def rtf_of(*parts):
+    return ("{\\rtf1\\ansi\\ansicpg1251\\deff0" + "".join(parts) + "}").encode("cp1251")
+
+
+FONTS = "{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}" \
+        "{\\f2\\fmodern\\fcharset161 Courier New Greek;}}"
+COLORS = "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;\\red0\\green0\\blue255;}"
+
+
+def body_rtfs():
+    with open("../../../platform/richtext/data/golden.rtf", "rb") as golden:
+        rtfs = [golden.read()]
+    rtfs.append(rtf_of(FONTS, COLORS, "\\pard\\plain\\f0\\fs20 ", rtf_escape("Простой"), " {\\b ",
+                       rtf_escape("жирный"), "} {\\i\\cf1 ", rtf_escape("курсив"), "} {\\ul\\cf2 under} {\\strike s}"
+                       " {\\super 2} {\\sub x} {\\highlight3 mark}\\par\\pard\\qc\\fi-200\\li400\\ri100\\sb60\\sa120"
+                       "\\sl360\\slmult1 \\f1\\fs28 Centred Times\\par\\pard\\qr\\f2\\fs16 \\'e1\\'e5\\'f4\\par"
+                       "\\pard\\qj\\f0 ", rtf_escape("По ширине"), "\\line ", rtf_escape("строка"), "\\tab x\\par"))
+    rtfs.append(rtf_of("\\uc1 ", FONTS, "\\pard\\plain Unicode \\u1046? \\u-3913? \\u55357?\\u56832? alone \\u55357?x"
+                       "{\\uc2 two\\u1047\\'3f\\'3f} {\\uc0 zero\\u1048} \\~nbsp\\_hyphen\\-soft \\emdash\\endash"
+                       "\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\emspace\\enspace\\par"))
+    rtfs.append(rtf_of(FONTS, COLORS, "{\\stylesheet{\\s0\\fs20 Normal;}{\\s1\\qc\\sb240\\b\\fs32 Heading;}"
+                       "{\\*\\cs10\\i Emphasis;}}{\\*\\generator Writer 1.0;}{\\info{\\title ",
+                       "Skipped}{\\author Nobody}}{\\header Header text\\par}\\pard\\s1\\plain\\s1\\qc\\b\\fs32 ",
+                       "Heading\\par\\pard\\plain\\fs20 Body {\\*\\bkmkstart mark}text{\\*\\bkmkend mark} and "
+                       "{\\field{\\*\\fldinst HYPERLINK \"recipe:10\"}{\\fldrslt {\\ul\\cf3 ", rtf_escape("рецепт"),
+                       "}}} then {\\field{\\*\\fldinst HYPERLINK \"http://example.org/\" \\\\l \"part\"}"
+                       "{\\fldrslt anchor}}\\par\\page\\pard After the page break\\par"))
+    rtfs.append(rtf_of("{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}"
+                       "\\fi-360\\li360}{\\listlevel\\levelnfc0{\\leveltext\\'02\\'01.;}\\fi-360\\li720}\\listid7}}"
+                       "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}",
+                       "\\pard\\ls1\\ilvl0 first\\par\\pard\\ls1\\ilvl1 nested\\par\\pard\\ls1\\ilvl0 second\\par"
+                       "\\pard{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\fi-360\\li360 old bullet\\par"
+                       "\\pard{\\*\\pn\\pnlvl2\\pndec}\\li720 old number\\par\\pard\\brdrb\\brdrs\\brdrw30\\brdrcf1 \\par"
+                       "\\pard plain\\par"))
+    rtfs.append(rtf_of("\\trowd\\trgaph100\\trbrdrl\\brdrs\\brdrw10 \\clmgf\\cellx1000\\clmrg\\cellx2000"
+                       "\\clvertalc\\clbrdrb\\brdrnone\\cellx3000\\pard\\intbl merged\\cell\\cell third\\cell\\row"
+                       "\\trowd\\clvmgf\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+                       "\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl \\cell e\\cell f\\cell\\row"
+                       "\\pard after the table\\par"))
+    rtfs.append(rtf_of("\\pard ", rtf_escape("Тот же стиль, что у первого тела") + "\\par"))
+    rtfs.append(b"{\\rtf1 only text without the closing brace\\par")
+    rtfs.append(b"plain text, not RTF")
+    rtfs.append(b"{\\rtf1 {\\b bold}\\par}trailing bytes after the document")
+    return rtfs
+
+
+def bodies_book(version, bodies):
+    """Recipes of four bodies each, taken in turn from Bodies, the last ones empty."""
+    count = (len(bodies) + 3) // 4
+    book = Book(version, count)
+    for index in range(count):
+        taken = bodies[index * 4:index * 4 + 4]
+        book.record(RECIPE, index + 1, 0, "Рецепт %d" % (index + 1), taken + [b""] * (4 - len(taken)), 0)
+    return book
+
+
 def main():
     one_recipe().write("one-recipe-v1.bin")
     for version in range(8):
@@ -219,6 +293,9 @@ def main():
     refused.record(RECIPE, 7, 0, "Квас", [rtf_body("Хлебный", "квас", "холодный", None), ansi("просто текст"), b"",
                                           b"{\\rtf1 \\par"], 1)
     refused.write("refused-rtf-v2.bin")
+
+    bodies_book(1, BODY_TEXTS).write("bodies-v1.bin")
+    bodies_book(2, body_rtfs()).write("bodies-v2.bin")
 
 
 if __name__ == "__main__":
