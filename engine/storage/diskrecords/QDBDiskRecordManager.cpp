@@ -56,6 +56,7 @@ void TQDBDiskRecordManager::LoadMostUpdated(const std::uint8_t* Buffer, std::int
                         "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, "
                         "MostUpdated.RecordCount=%d",
                         {0, recordCount});
+  if (tableState != FTableState) BeginTableStateGeneration();
   FTableState = tableState;
   FRecordCount = recordCount;
   Offset += 8;

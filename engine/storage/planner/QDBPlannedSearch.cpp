@@ -302,6 +302,7 @@ bool TQDBPlannedSearch::FindByCurrentIndex(std::int32_t Start, std::int32_t End,
     ShowMatch(hit, read);
     if (!FBuildBitmap) {
       // A step from the record found along the cursor's index starts from here.
+      FCursor.FIndexPositionCache.KeepOnlyWithin(FTable.TableStateGeneration());
       index.CacheFoundPosition(*searchInfo, hit, FTable.CurrentTableState(), FCursor.FIndexPositionCache);
       RecordID = hit;
       return true;

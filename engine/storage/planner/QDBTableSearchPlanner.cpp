@@ -77,6 +77,7 @@ TQDBGetRecordResult TQDBTableSearchPlanner::NavigateRecord(TQDBCursor& Cursor, T
   info.RecordBuffer = Cursor.FCurrentRecordBuffer;
   info.FirstPosition = Cursor.FirstPosition;
   info.LastPosition = Cursor.LastPosition;
+  Cursor.FIndexPositionCache.KeepOnlyWithin(FTable.TableStateGeneration());
   GetRecordByNavigationInfo(Cursor.SessionID(), info, FTable.CurrentTableState(), &Cursor.FIndexPositionCache);
   if (info.GetRecordResult == grrOK && Cursor.IsViewRestricted() && !IsRecordVisibleToCursor(Cursor)) return grrError;
   Cursor.CurrentRecordID = info.RecordID;

@@ -4,6 +4,7 @@
 // every record added, changed or deleted, against which record bitmaps, temporary
 // indexes and cached index positions tell whether they are out of date.
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/storage/file/QDBPageItemID.h"
@@ -40,9 +41,24 @@ public:
   // An estimate of the record's position in physical order.
   virtual std::int64_t GetApproximateRecNo(std::int32_t SessionID, TQDBPageItemID RecordID) = 0;
 
+  // Reloading a stored table state over changes thrown away (a rollback) can bring a
+  // value back with other contents behind it: what is stamped with the state is
+  // trusted only within the generation it was taken in. Generations come from one
+  // sequence of the process, so that none repeats, not even across table objects.
+  std::uint64_t TableStateGeneration() const { return FTableStateGeneration; }
+  void BeginTableStateGeneration() { FTableStateGeneration = NextTableStateGeneration(); }
+
   std::int64_t FRecordCount = 0;
   std::int32_t FTableState = 0;
   std::int32_t FRecordBufferSize = 0;
+
+private:
+  static std::uint64_t NextTableStateGeneration() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+  }
+
+  std::uint64_t FTableStateGeneration = NextTableStateGeneration();
 };
 
 }  // namespace qdb
