@@ -23,8 +23,8 @@ function(qdb_library target)
 endfunction()
 
 # qdb_test(<target> DEPS <targets...>): one GoogleTest program from the .cpp files
-# of the current folder and its subfolders; every test case becomes a CTest test, which
-# fails rather than waits when it runs past five minutes. Each source sees the data/
+# of the current folder and its subfolders; every test suite becomes a CTest test, which
+# fails rather than waits when it runs past twenty minutes. Each source sees the data/
 # folder beside it as QDB_TEST_DATA_DIR. Its main() comes from tests/support, which also
 # lets the program run as a child process of a test.
 function(qdb_test target)
@@ -32,7 +32,7 @@ function(qdb_test target)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qdb_test_support)
-  # The program starts once for each test case: linked at a fixed address it starts
+  # The program starts once for each test suite: linked at a fixed address it starts
   # without relocating its pointers first, which halves the start of a sanitized program.
   target_link_options(${target} PRIVATE -no-pie)
   # In the sanitized build the test sources themselves are not optimised and not checked
@@ -50,10 +50,19 @@ function(qdb_test target)
     set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS
       QDB_TEST_DATA_DIR="${folder}/data")
   endforeach()
-  # Listing the tests loads the whole sanitized program, which on a busy machine takes
-  # longer than GoogleTest's default of five seconds; a listing cut off fails every test.
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 300)
+  # Each test suite becomes one CTest test that runs its cases in one process: a
+  # sanitized program costs over half a second of CPU to start and to check for leaks
+  # at its end, paid once per suite (about 460) rather than once per case (about
+  # 2,500). CTest lists the suites itself before it runs the tests
+  # (QdbAddSuiteTests.cmake).
+  set(suites_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${suites_include} CONTENT
+"set(QDB_TEST_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(QDB_TEST_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(QDB_TEST_SUITES_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/QdbAddSuiteTests.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites_include})
 endfunction()
 
 # qdb_benchmark(<target> <source> DEPS <targets...>)
