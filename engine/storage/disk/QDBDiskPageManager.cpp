@@ -388,8 +388,8 @@ void TQDBDiskPageManager::TruncateFile(std::int32_t PageCount) {
   WriteMapChanges(FDatabaseFreeSpaceManager.get());
   WriteDBHeader();
   SyncFile();
+  FDurableFileSize = 0;  // also when the cut fails part way
   FDatabaseFile.SetSize(FOffsetToFirstPage + std::int64_t(FDBHeader.TotalPageCount) * PageSize());
-  FDurableFileSize = 0;
   if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->ForgetMapPagesFrom(FDBHeader.TotalPageCount);
 }
 
