@@ -253,8 +253,7 @@ std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
   FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
   FLastUsedPageNo = candidate;
   try {
-    FormatNewMapPages(oldLastPFS, oldLastEAM);
-    LPageManager.SyncGrowth();
+    LPageManager.SyncGrowth(FormatNewMapPages(oldLastPFS, oldLastEAM));
   } catch (...) {
     // A header that counted the new pages would cover map pages that are missing or do
     // not yet mark themselves used, and a later search would fail on them or hand one
@@ -269,8 +268,9 @@ std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
   return FLastUsedPageNo;
 }
 
-// The map pages of the indexes past the old last ones, each marked in the maps.
-void TQDBDatabaseFreeSpaceManager::FormatNewMapPages(std::int32_t OldLastPFSIndex, std::int32_t OldLastEAMIndex) {
+// The map pages of the indexes past the old last ones, each marked in the maps; whether
+// there were any.
+bool TQDBDatabaseFreeSpaceManager::FormatNewMapPages(std::int32_t OldLastPFSIndex, std::int32_t OldLastEAMIndex) {
   std::vector<std::int32_t> newPFSPages;
   for (std::int32_t i = OldLastPFSIndex + 1; i <= LastPFSIndex(); ++i) {
     TQDBPage& pfs = *CreatePage(FLayout.PFSPageNo(i), ptPFS).Page;
@@ -287,6 +287,7 @@ void TQDBDatabaseFreeSpaceManager::FormatNewMapPages(std::int32_t OldLastPFSInde
   }
   for (std::int32_t page : newEAMPages) SetPageUsageInPFS(page, true);
   for (std::int32_t page : newPFSPages) UpdateExtentUsageInEAM(page);
+  return !newPFSPages.empty() || !newEAMPages.empty();
 }
 
 void TQDBDatabaseFreeSpaceManager::SetPageUsage(std::int32_t PageNo, bool Used) {

@@ -100,7 +100,7 @@ private:
   std::int32_t FindFreePage();
   std::int32_t FindFreePageInEAM(std::int32_t EAMIndex);
   std::int32_t ExtendAndAllocatePage();
-  void FormatNewMapPages(std::int32_t OldLastPFSIndex, std::int32_t OldLastEAMIndex);
+  bool FormatNewMapPages(std::int32_t OldLastPFSIndex, std::int32_t OldLastEAMIndex);
   void SetPageUsage(std::int32_t PageNo, bool Used);
   void SetPageUsageInPFS(std::int32_t PageNo, bool Used);
   void UpdateExtentUsageInEAM(std::int32_t PageNo);

@@ -31,6 +31,8 @@ constexpr std::int32_t kControlBlockByteRange = 255;
 constexpr std::int32_t kReadOnlyObjectIDSpread = 10000;
 // Pages in one vectored write of a commit, well below the system's limit of buffers.
 constexpr std::size_t kMaxPagesPerWrite = 256;
+// The most a shared file grows ahead of its pages at once.
+constexpr std::int64_t kMaxGrowthAheadBytes = 16 << 20;
 
 // The State a page is written with: one past the state it has, wrapping to 0 before
 // the states that mark removed or unreadable pages.
@@ -257,6 +259,7 @@ void TQDBDiskPageManager::CloseDatabase() {
   FLockDBHeaderCount = 0;
   FPageBatchHoldsLock = false;
   FGrowthUnsynced = false;
+  FDurableFileSize = 0;
   FreeAllPages();
   FTablePagesCacheManager = TQDBDiskTablePagesCacheManager();
   if (!FDatabaseFile.IsOpened()) return;
@@ -306,11 +309,15 @@ void TQDBDiskPageManager::WriteDBHeader() {
   WriteRecord<kDBHeaderSize>(FDBHeader, FOffsetToDBHeader, 10460, 10462);
 }
 
-void TQDBDiskPageManager::SyncGrowth() {
-  if (MultiUser())
-    SyncFile();
-  else
+void TQDBDiskPageManager::SyncGrowth(bool MapPagesWritten) {
+  if (!MultiUser()) {
     FGrowthUnsynced = true;
+    return;
+  }
+  if (!FGrowthUnsynced && !MapPagesWritten) return;
+  SyncFile();
+  FGrowthUnsynced = false;
+  FDurableFileSize = FDatabaseFile.Size();
 }
 
 void TQDBDiskPageManager::KeepDBHeaderLockForBatch() {
@@ -354,8 +361,24 @@ void TQDBDiskPageManager::WriteLockedBytes() {
 void TQDBDiskPageManager::ExtendFile(std::int32_t PageCount) {
   if (PageCount <= 0) return;
   const std::int32_t total = FDBHeader.TotalPageCount + PageCount;
-  FDatabaseFile.SetSize(FOffsetToFirstPage + std::int64_t(total) * PageSize());
+  if (MultiUser())
+    GrowSharedFileAhead(total);
+  else
+    FDatabaseFile.SetSize(GetPageOffset(total));
   FDBHeader.TotalPageCount = total;
+}
+
+// The size this process synced is trusted only while the file still has it: another
+// process may have cut the file since, or grown it without a sync of its own yet.
+void TQDBDiskPageManager::GrowSharedFileAhead(std::int32_t TotalPageCount) {
+  const std::int64_t needed = GetPageOffset(TotalPageCount);
+  const std::int64_t size = FDatabaseFile.Size();
+  if (size >= needed && size == FDurableFileSize) return;
+  if (size < needed) {
+    const std::int64_t aheadPages = std::min<std::int64_t>(TotalPageCount, kMaxGrowthAheadBytes / PageSize());
+    FDatabaseFile.SetSize(needed + aheadPages * PageSize());
+  }
+  FGrowthUnsynced = true;
 }
 
 void TQDBDiskPageManager::TruncateFile(std::int32_t PageCount) {
@@ -365,6 +388,7 @@ void TQDBDiskPageManager::TruncateFile(std::int32_t PageCount) {
   WriteMapChanges(FDatabaseFreeSpaceManager.get());
   WriteDBHeader();
   SyncFile();
+  FDurableFileSize = 0;  // also when the cut fails part way
   FDatabaseFile.SetSize(FOffsetToFirstPage + std::int64_t(FDBHeader.TotalPageCount) * PageSize());
   if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->ForgetMapPagesFrom(FDBHeader.TotalPageCount);
 }
@@ -716,6 +740,9 @@ void TQDBDiskPageManager::CompleteCommit(TQDBSessionPageInfo& Session) {
 
 void TQDBDiskPageManager::JournalKnownOriginals(const TQDBSessionPageInfo& Session) {
   FJournal.Begin(FDBHeader.State, FOffsetToDBHeader);
+  // The tail of a shared file grown ahead of its pages holds no data either.
+  const std::int64_t pagesEnd = GetPageOffset(FDBHeader.TotalPageCount);
+  if (FJournal.Content().FileSize > pagesEnd) FJournal.Skip(pagesEnd, FJournal.Content().FileSize - pagesEnd);
   // Pages taken since the last commit held no data; they come mostly in runs of
   // neighbours, skipped a run at a time.
   const TQDBIntegerArray& added = Session.AddedPageNumbers;
@@ -821,6 +848,7 @@ bool TQDBDiskPageManager::CanPlayBackHere(std::int32_t SessionID) const {
 // The free-space manager is restarted, not replaced: a play-back met while it reads
 // the header runs inside one of its operations.
 void TQDBDiskPageManager::ReloadAfterPlayBack() {
+  FDurableFileSize = 0;  // the play-back put the file back at its old size
   ReadDBHeader();
   if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->Restart();
   DropUnusedSharedPages();

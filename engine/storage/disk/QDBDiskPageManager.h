@@ -29,8 +29,10 @@
 // alone, the header in memory is the newest copy: a commit writes it as its marks, with
 // the counts of the pages taken and given back since the last commit, and the changed
 // map pages between the marks, each at most twice a commit, not once a page. A file that
-// grows has its new size and new map pages synced before any header counts them. The
-// cache's pages reach the file only when their session commits.
+// grows has its new size and new map pages synced before any header counts them; a
+// shared file grows ahead of its pages (see GrowSharedFileAhead), so that most of its
+// growths find that size on disk already and sync nothing. The cache's pages reach the
+// file only when their session commits.
 
 #include <sys/uio.h>
 
@@ -92,9 +94,10 @@ public:
   void TruncateDatabase();
   // Grows or shrinks the file by whole pages. The file is sized absolutely (first
   // page offset + TotalPageCount x PageSize), so that a size left wrong by a crash is
-  // put right by the next change. ExtendFile leaves the header to its caller;
-  // TruncateFile writes it and syncs it first, so that it never counts pages the file
-  // lacks, also after a power cut.
+  // put right by the next change; a shared file that grows may be left longer (see
+  // GrowSharedFileAhead). ExtendFile leaves the header to its caller; TruncateFile
+  // writes it and syncs it first, so that it never counts pages the file lacks, also
+  // after a power cut.
   void ExtendFile(std::int32_t PageCount);
   void TruncateFile(std::int32_t PageCount);
 
@@ -219,11 +222,18 @@ private:
   // Called by the free-space manager with the header lock just taken: inside a page
   // batch, one more hold keeps it until the batch ends.
   void KeepDBHeaderLockForBatch();
-  // The file grew and its new map pages are written: they reach the disk before any
-  // header counts them. In a shared file the header is written at once, so they are
-  // synced now; in a file held alone the next header write syncs them first, so that
+  // The file grew and its new map pages, if any, are written: they reach the disk
+  // before any header counts them. In a shared file the header is written at once, so
+  // they are synced now, unless the growth fell inside a size already synced and wrote
+  // no map page; in a file held alone the next header write syncs them first, so that
   // a transaction that grows the file many times syncs once.
-  void SyncGrowth();
+  void SyncGrowth(bool MapPagesWritten);
+  // A shared file, whose header every growth writes at once, grows ahead of its pages:
+  // when it lacks the bytes of TotalPageCount pages, it is made longer by as many
+  // pages again (at most 16 MB), and the sync of that size serves the growths after it,
+  // which find their pages inside it. The tail past the header's pages holds zeros that
+  // no reader is told of, as after a growth whose header a crash kept from the disk.
+  void GrowSharedFileAhead(std::int32_t TotalPageCount);
   // Reads the header unless this process holds the file alone: then no other process
   // writes it, and the copy in memory is the newest.
   void RefreshDBHeader();
@@ -304,6 +314,9 @@ private:
   bool FPageBatchHoldsLock = false;
   // The file grew since its last sync: the next header write syncs first.
   bool FGrowthUnsynced = false;
+  // In a shared file: the size this process last synced after a growth, 0 when it has
+  // changed the size since without a sync (a cut, a play-back).
+  std::int64_t FDurableFileSize = 0;
   bool FExclusive = false;
   // Read-only because another process has the file open, not because of the file.
   bool FSharedReader = false;

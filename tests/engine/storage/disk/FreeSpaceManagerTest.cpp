@@ -163,6 +163,17 @@ protected:
     if (GetParam() != THold::Alone) return FreeSpaceManagerTest::SetUp();
     manager.CreateAndOpenDatabase(path, {}, kPageSize, kExtent);
   }
+  // A file held alone is exactly its pages long; a shared file may run ahead of them
+  // by at most as many pages again.
+  void ExpectFileHoldsItsPages(std::int32_t Total) {
+    const std::uint64_t pagesEnd = 380u + std::uint64_t(Total) * kPageSize;
+    if (GetParam() == THold::Alone) {
+      ASSERT_EQ(std::filesystem::file_size(path), pagesEnd);
+    } else {
+      ASSERT_GE(std::filesystem::file_size(path), pagesEnd);
+      ASSERT_LE(std::filesystem::file_size(path), pagesEnd + std::uint64_t(Total) * kPageSize);
+    }
+  }
   // The maps as the file holds them: a file held alone has them written first.
   void ExpectStoredMapsMatch(const AllocationModel& Model) {
     if (GetParam() == THold::Alone) FreeSpace().WriteChangedMapPages();
@@ -193,7 +204,7 @@ TEST_P(FreeSpaceHoldTest, AllocationFollowsAnIndependentModel) {
     ++operations;
     ASSERT_EQ(manager.DBHeader().TotalPageCount, model.Total()) << What << " " << PageNo << " at " << operations;
     ASSERT_EQ(manager.DBHeader().LastUsedPageNo, model.LastUsed()) << What << " " << PageNo;
-    ASSERT_EQ(std::filesystem::file_size(path), 380u + std::uint64_t(model.Total()) * kPageSize);
+    ExpectFileHoldsItsPages(model.Total());
     if (operations % 2500 == 0) ExpectStoredMapsMatch(model);
   };
   const auto allocate = [&] {
@@ -369,10 +380,13 @@ TEST_F(FreeSpaceManagerTest, FileGrowsAndShrinksByWholeSteps) {
       {83, 84},   {77, 84},  {76, 76},  // 8, one extent, at 84
   };
   std::int32_t next = 102;
+  std::int32_t total = 103;
   for (const auto& step : steps) {
     for (; next >= step.Freed; --next) FreeSpace().FreePage(next);
     EXPECT_EQ(manager.DBHeader().TotalPageCount, step.Total) << "after freeing " << step.Freed;
-    EXPECT_EQ(std::filesystem::file_size(path), 380u + std::uint64_t(step.Total) * kPageSize);
+    // A cut takes the tail the shared file grew ahead with, too.
+    if (step.Total != std::exchange(total, step.Total))
+      EXPECT_EQ(std::filesystem::file_size(path), 380u + std::uint64_t(step.Total) * kPageSize);
   }
   EXPECT_EQ(manager.DBHeader().LastUsedPageNo, 75);
 }
@@ -383,13 +397,55 @@ TEST_F(FreeSpaceManagerTest, FileSizeFollowsThePageCountAfterACrash) {
   WriteFileBytes(path, FileBytes(path) + std::string(3 * kPageSize, '\0'));
   EXPECT_EQ(FreeSpace().GetPage(), 6);
   EXPECT_EQ(manager.DBHeader().TotalPageCount, 14);
-  EXPECT_EQ(std::filesystem::file_size(path), 380u + 14u * kPageSize);
+  EXPECT_GE(std::filesystem::file_size(path), 380u + 14u * kPageSize);  // a shared file grows ahead
 
   // A cut whose header never reached the disk.
   std::filesystem::resize_file(path, 380u + 10u * kPageSize);
   FreeSpace().FreePage(6);
   EXPECT_EQ(manager.DBHeader().TotalPageCount, 6);
   EXPECT_EQ(std::filesystem::file_size(path), 380u + 6u * kPageSize);
+}
+
+// A shared file grows ahead of its pages, so that only the growths that lengthen it
+// sync; its header counts the same pages as without the tail, which holds zeros. An
+// opener that did not sync the size itself (another process grew or cut the file)
+// syncs once before its header counts pages there.
+TEST_F(FreeSpaceManagerTest, ASharedFileGrowsAheadAndSyncsOnlyWhatLengthensIt) {
+  const auto pagesEnd = [](std::int32_t Total) { return 380u + std::uint64_t(Total) * kPageSize; };
+  // Takes pages until the header has grown Growths times; the syncs and size changes.
+  const auto grow = [&](TQDBDiskPageManager& Manager, int Growths) {
+    FileFaults calls;
+    for (int grown = 0; grown < Growths;) {
+      const std::int32_t before = Manager.DBHeader().TotalPageCount;
+      Manager.FreeSpaceManager()->GetPage();
+      if (Manager.DBHeader().TotalPageCount == before) continue;
+      ++grown;
+      EXPECT_GE(std::filesystem::file_size(path), pagesEnd(Manager.DBHeader().TotalPageCount));
+    }
+    return std::pair{calls.Calls(FileFaults::Call::FDataSync), calls.Calls(FileFaults::Call::FTruncate)};
+  };
+  const auto [syncs, sizeChanges] = grow(manager, 40);  // to about 1,500 pages
+  EXPECT_EQ(syncs, sizeChanges);
+  EXPECT_LE(syncs, 10);
+  const std::int32_t total = StoredHeader(path).TotalPageCount;
+  EXPECT_EQ(total, manager.DBHeader().TotalPageCount);
+  const std::string bytes = FileBytes(path);
+  ASSERT_GE(bytes.size(), pagesEnd(total) + std::uint64_t(total / 10) * kPageSize) << "a tail for the next growth";
+  EXPECT_EQ(bytes.find_first_not_of('\0', pagesEnd(total)), std::string::npos);
+
+  TQDBDiskPageManager other;
+  EXPECT_FALSE(OpenDisk(other, path, "", true));
+  EXPECT_EQ(other.DBHeader().TotalPageCount, total);
+  EXPECT_EQ(grow(other, 1), std::pair(1, 0));  // inside the tail, a size it never synced
+  const auto [laterSyncs, laterSizeChanges] = grow(manager, 1);
+  EXPECT_EQ(laterSyncs, laterSizeChanges);
+
+  // A cut of the tail by another opener, as its release of the last pages leaves the file.
+  std::filesystem::resize_file(path, pagesEnd(StoredHeader(path).TotalPageCount));
+  EXPECT_EQ(grow(manager, 1), std::pair(1, 1));
+  other.CloseDatabase();
+  manager.CloseDatabase();
+  EXPECT_FALSE(OpenDisk(manager, path, "", true));
 }
 
 // Keeps a copy of the whole file after every write of its header: the file as a

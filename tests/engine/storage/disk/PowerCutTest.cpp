@@ -9,14 +9,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PowerCutRecorder.h"
 #include "tests/support/TempDir.h"
 
@@ -143,6 +146,83 @@ TEST_F(PowerCutTest, ACutFileReopensCleanWithTheLastReturnedCommitOrTheOneInFlig
     TQDBDiskPageManager opened;
     bool needsRepair = true;
     ASSERT_NO_THROW(needsRepair = OpenDisk(opened, cutDir.File("book.qdb")));
+    EXPECT_FALSE(needsRepair);
+    const std::size_t commit = std::size_t(opened.DBHeader().State - stateBefore);
+    ASSERT_GE(commit, CommitsReturned(calls));
+    ASSERT_LE(commit, CommitsBegun(calls));
+    ExpectPagesOf(opened, expected[commit]);
+  }
+}
+
+// args: path. Opens the file shared; for each line of page numbers, answers the page
+// count its header gives and the first data byte of each page, as a reader beside the
+// writer sees them.
+QDB_CHILD_SCENARIO(ReadSharedPages) {
+  TQDBDiskPageManager reader;
+  OpenDisk(reader, args.at(0), "", true);
+  std::cout << "ready" << std::endl;
+  for (std::string line; std::getline(std::cin, line) && !line.empty();) {
+    std::istringstream pages(line);
+    std::string answer = std::to_string(reader.GetPageCount()) + " ";
+    for (std::int32_t pageNo; pages >> pageNo;) answer += FirstDataByte(reader, pageNo);
+    std::cout << answer << std::endl;
+  }
+  return 0;
+}
+
+// The same cuts in a shared file, which grows ahead of its pages: commits of new pages
+// whose growths lengthen the file, and others whose growths fall inside the tail synced
+// before, while another process reads each commit's pages as it returns.
+TEST_F(PowerCutTest, ASharedFileCutInsideOrAfterAGrowthAheadReopensClean) {
+  manager.CloseDatabase();
+  OpenDisk(manager, path, "", true);
+  ChildProcess reader = ChildProcess::Start("ReadSharedPages", {path});
+  ASSERT_EQ(reader.ReadLine(), "ready");
+  std::vector<std::map<std::string, std::string>> images;
+  std::vector<std::size_t> imageCalls;
+  int sizeChanges = 0;
+  {
+    PowerCutRecorder recorder(dir.Path());
+    FileFaults calls;
+    for (const char fill : std::string("bcdefgh")) {
+      TCommitPages pages = expected.back();
+      std::string added;
+      {
+        TQDBPageGuard guard(manager);
+        for (int i = 0; i < 9; ++i) {
+          TQDBPage* page = guard.AddPage(0, ptTableRecord);
+          FillPage(*page, fill);
+          pages.Fills[page->PageNo()] = fill;
+          added += std::to_string(page->PageNo()) + " ";
+        }
+      }
+      Commit(recorder, [] {}, pages);
+      reader.WriteLine(added);
+      EXPECT_EQ(reader.ReadLine(), std::to_string(manager.DBHeader().TotalPageCount) + " " + std::string(9, fill));
+    }
+    sizeChanges = calls.Calls(FileFaults::Call::FTruncate);
+    using Cut = PowerCutRecorder::Cut;
+    for (std::size_t calls = 0; calls <= recorder.Calls(); ++calls)
+      for (Cut cut : {Cut::Dropped, Cut::Torn, Cut::Subset}) {
+        images.push_back(recorder.FilesAfterCut(calls, cut, unsigned(calls)));
+        imageCalls.push_back(calls);
+      }
+  }
+  reader.WriteLine("");
+  EXPECT_EQ(reader.Wait(), 0);
+  const std::int32_t growths = (StoredHeader(path).TotalPageCount - 14) / 8;  // a step of one extent
+  ASSERT_GT(growths, sizeChanges) << "no growth fell inside the tail";
+  ASSERT_GT(sizeChanges, 1);
+
+  const std::int32_t stateBefore = StoredHeader(path).State - std::int32_t(spans.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const std::size_t calls = imageCalls[i];
+    SCOPED_TRACE("calls kept: " + std::to_string(calls) + ", cut kind " + std::to_string(i % 3));
+    for (const std::string& name : cutDir.Entries()) std::filesystem::remove(cutDir.File(name));
+    for (const auto& [name, bytes] : images[i]) WriteFileBytes(cutDir.File(name), bytes);
+    TQDBDiskPageManager opened;
+    bool needsRepair = true;
+    ASSERT_NO_THROW(needsRepair = OpenDisk(opened, cutDir.File("book.qdb"), "", true));
     EXPECT_FALSE(needsRepair);
     const std::size_t commit = std::size_t(opened.DBHeader().State - stateBefore);
     ASSERT_GE(commit, CommitsReturned(calls));
