@@ -298,7 +298,11 @@ void TQDBDiskPageManager::ReadDBHeader() { ReadRecord<kDBHeaderSize>(FDBHeader, 
 
 void TQDBDiskPageManager::RefreshDBHeader() {
   if (!MultiUser()) return;
+  const std::int32_t knownPageCount = FDBHeader.TotalPageCount;
   ReadDBHeader();
+  // Another process cut or grew the file since: a size equal to the one this process
+  // synced may now be one that process set and never synced.
+  if (FDBHeader.TotalPageCount != knownPageCount) FDurableFileSize = 0;
   if (FDBHeader.WriteChangesState == kWriteChangesInProgress && !FCommitting) PlayBackUnfinishedCommit();
 }
 void TQDBDiskPageManager::WriteDBHeader() {

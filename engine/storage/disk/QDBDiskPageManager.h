@@ -315,7 +315,8 @@ private:
   // The file grew since its last sync: the next header write syncs first.
   bool FGrowthUnsynced = false;
   // In a shared file: the size this process last synced after a growth, 0 when it has
-  // changed the size since without a sync (a cut, a play-back).
+  // changed the size since without a sync (a cut, a play-back) or another process has
+  // changed the header's page count.
   std::int64_t FDurableFileSize = 0;
   bool FExclusive = false;
   // Read-only because another process has the file open, not because of the file.

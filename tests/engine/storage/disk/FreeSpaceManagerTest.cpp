@@ -443,6 +443,16 @@ TEST_F(FreeSpaceManagerTest, ASharedFileGrowsAheadAndSyncsOnlyWhatLengthensIt) {
   // A cut of the tail by another opener, as its release of the last pages leaves the file.
   std::filesystem::resize_file(path, pagesEnd(StoredHeader(path).TotalPageCount));
   EXPECT_EQ(grow(manager, 1), std::pair(1, 1));
+
+  // Another opener cuts pages off and a third one, dying before its sync, sets the size
+  // back to the one this opener synced: the header's changed count shows it is no
+  // longer known to be on disk.
+  const std::uint64_t synced = std::filesystem::file_size(path);
+  const std::int32_t beforeCut = StoredHeader(path).TotalPageCount;
+  other.TruncateDatabase();
+  ASSERT_LT(StoredHeader(path).TotalPageCount, beforeCut);
+  std::filesystem::resize_file(path, synced);
+  EXPECT_EQ(grow(manager, 1).first, 1);
   other.CloseDatabase();
   manager.CloseDatabase();
   EXPECT_FALSE(OpenDisk(manager, path, "", true));
