@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -82,11 +83,20 @@ Collator::Collator(const CodePage& codePage)
       FCaseSensitive(OpenPinned(UCOL_TERTIARY)),
       FCaseInsensitive(OpenPinned(UCOL_SECONDARY)),
       FPrimary(OpenPinned(UCOL_PRIMARY)),
-      FByteWeightReader([this, reading = OpenPinned(UCOL_TERTIARY)] { ReadByteWeights(reading); }) {}
+      FByteWeightReader([this, reading = OpenPinned(UCOL_TERTIARY)] {
+        // A failure leaves the weights unread, and every comparison goes to ICU whole.
+        try {
+          ReadByteWeights(reading);
+          FByteWeightsRead.store(true, std::memory_order_release);
+        } catch (...) {
+        }
+        ucol_close(reading);
+      }) {}
 
 void Collator::ReadByteWeights(UCollator* Reading) {
   UErrorCode status = U_ZERO_ERROR;
-  USet* contractions = uset_openEmpty();
+  const std::unique_ptr<USet, decltype(&uset_close)> owned(uset_openEmpty(), &uset_close);
+  USet* contractions = owned.get();
   ucol_getContractionsAndExpansions(Reading, contractions, nullptr, true, &status);
   if (U_FAILURE(status)) CollationUnavailable(status);
   std::array<bool, 256> inContraction{};
@@ -102,7 +112,6 @@ void Collator::ReadByteWeights(UCollator* Reading) {
       if (length > 1 && std::find(begin + 1, end, c) != end) FJoinsPrevious[b] = true;
     }
   }
-  uset_close(contractions);
   for (int b = 0; b < 256; ++b) {
     const UChar c = FCodePage.ToWide(static_cast<unsigned char>(b));
     if (U16_IS_SURROGATE(c) || u_getCombiningClass(c) != 0) FJoinsPrevious[b] = true;
@@ -115,8 +124,6 @@ void Collator::ReadByteWeights(UCollator* Reading) {
     if (U_FAILURE(status)) CollationUnavailable(status);
     if (alone) FLonePrimary[b] = static_cast<std::uint16_t>(ucol_primaryOrder(element));
   }
-  ucol_close(Reading);
-  FByteWeightsRead.store(true, std::memory_order_release);
 }
 
 Collator::~Collator() {

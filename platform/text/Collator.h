@@ -70,7 +70,7 @@ private:
   int CompareWith(const UCollator* With, std::string_view a, std::string_view b) const;
 
   // What the collation makes of each character of the code page, read once from ICU
-  // through a collator of its own; sets FByteWeightsRead once done.
+  // through a collator of its own, on FByteWeightReader.
   void ReadByteWeights(UCollator* Reading);
 
   const CodePage& FCodePage;
