@@ -12,16 +12,28 @@ TQDBIntegerArray::TQDBIntegerArray(std::int32_t size, std::int32_t DefaultAllocB
 void TQDBIntegerArray::SetSize(std::int32_t newSize) {
   const auto capacity = static_cast<std::int32_t>(FGrowth.NewCapacity(FAllocItemCount, FItemCount, newSize));
   if (capacity != FAllocItemCount) {
-    std::unique_ptr<std::int32_t[]> items;
-    if (capacity > 0) {
-      items = std::make_unique<std::int32_t[]>(capacity);
-      std::copy_n(FItems.get(), std::min(FItemCount, capacity), items.get());
-    }
-    FItems = std::move(items);
+    Store(capacity);
     FAllocItemCount = capacity;
   }
   if (newSize > FItemCount) std::fill(FItems.get() + FItemCount, FItems.get() + newSize, 0);
   FItemCount = newSize;
+}
+
+// The rule grows a large array by a fixed step (at most MaxAllocBy items) at a time;
+// moving all its items at each step would make appending quadratic in its length, so
+// the storage grows by at least half of what it holds and is reallocated only when the
+// capacity leaves it. Items past ItemCount are never read before SetSize zeroes them.
+void TQDBIntegerArray::Store(std::int32_t Capacity) {
+  if (Capacity > FStoredItemCount || Capacity < FStoredItemCount / 2 || Capacity == 0) {
+    const std::int32_t stored = Capacity > FStoredItemCount ? std::max(Capacity, FStoredItemCount + FStoredItemCount / 2) : Capacity;
+    std::unique_ptr<std::int32_t[]> items;
+    if (stored > 0) {
+      items = std::make_unique_for_overwrite<std::int32_t[]>(stored);
+      std::copy_n(FItems.get(), std::min(FItemCount, Capacity), items.get());
+    }
+    FItems = std::move(items);
+    FStoredItemCount = stored;
+  }
 }
 
 void TQDBIntegerArray::Append(std::int32_t value) {

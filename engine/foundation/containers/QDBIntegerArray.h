@@ -53,9 +53,14 @@ public:
   std::int32_t MaxAllocBy() const { return static_cast<std::int32_t>(FGrowth.MaxAllocBy()); }
 
 private:
+  void Store(std::int32_t Capacity);
+
   std::unique_ptr<std::int32_t[]> FItems;
   std::int32_t FItemCount = 0;
+  // The capacity by the growth rule, and the items the storage really holds: as many
+  // or, while the array grows, more.
   std::int32_t FAllocItemCount = 0;
+  std::int32_t FStoredItemCount = 0;
   TQDBGrowthRule FGrowth;
 };
 

@@ -36,6 +36,24 @@ TEST(TQDBIntegerArray, GrowthStepDoublesUpToItsCap) {
   EXPECT_EQ(b[499], 0);
 }
 
+// The items survive however the storage behind the rule's capacity moves: a long run of
+// appends, a shrink to a few, a growth again with new items zero.
+TEST(TQDBIntegerArray, ItemsSurviveLongGrowthAndShrinking) {
+  TQDBIntegerArray a(0, 10, 100);
+  constexpr int kCount = 200'000;
+  for (int i = 0; i < kCount; ++i) a.Append(i * 3);
+  EXPECT_EQ(a.AllocItemCount(), 20 + 40 + 80 + (kCount - 140 + 99) / 100 * 100);
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(a[i], i * 3) << i;
+  a.SetSize(7);
+  EXPECT_EQ(a.AllocItemCount(), 7);
+  a.SetSize(1'000);
+  EXPECT_EQ(Contents(a)[6], 18);
+  for (int i = 7; i < 1'000; ++i) ASSERT_EQ(a[i], 0) << i;
+  a.Insert(0, -1);
+  EXPECT_EQ(a[0], -1);
+  EXPECT_EQ(a[7], 18);
+}
+
 TEST(TQDBIntegerArray, ShrinksOnlyPastADoublingThreshold) {
   TQDBIntegerArray a(0, 10, 100);
   for (int i = 0; i < 21; ++i) a.Append(i * 11);  // capacity 60
