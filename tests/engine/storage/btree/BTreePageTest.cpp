@@ -5,7 +5,6 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -182,10 +181,21 @@ void InsertInto(TQDBPageManager& Store, TQDBBTreeKeyRef& Keys, std::int32_t Root
   page.InsertLeafEntry(kSession, IntKeyRef::Key(Entry.Key).data(), RecordReference(7, Entry.Item).data(), path);
 }
 
-// The data parts of the pages of two trees of the same shape are byte for byte the same.
-void ExpectSamePageBytes(TQDBPageManager& One, TQDBBTreeKeyRef& OneKeys, TQDBPageManager& Other,
-                         TQDBBTreeKeyRef& OtherKeys, const std::set<std::int32_t>& Pages) {
-  for (const std::int32_t pageNo : Pages) {
+// Grows a tree in each store from the same entries: the trees reach the same pages, and
+// their data parts are byte for byte the same.
+void ExpectSameTrees(TQDBPageManager& One, TQDBBTreeKeyRef& OneKeys, TQDBPageManager& Other,
+                     TQDBBTreeKeyRef& OtherKeys, const std::vector<InsertedEntry>& Entries) {
+  const std::int32_t oneRoot = test::CreateTree(One, OneKeys, kSession);
+  const std::int32_t otherRoot = test::CreateTree(Other, OtherKeys, kSession);
+  for (const InsertedEntry& entry : Entries) {
+    InsertInto(One, OneKeys, oneRoot, entry);
+    InsertInto(Other, OtherKeys, otherRoot, entry);
+  }
+  int empty = 0;
+  const std::set<std::int32_t> pages = test::ReachablePages(One, OneKeys, kSession, oneRoot, empty);
+  ASSERT_EQ(pages, test::ReachablePages(Other, OtherKeys, kSession, otherRoot, empty));
+  EXPECT_GT(pages.size(), 100u);
+  for (const std::int32_t pageNo : pages) {
     TQDBBTreePage one(One, OneKeys, kSession, pageNo), other(Other, OtherKeys, kSession, pageNo);
     ASSERT_EQ(TBytes(one.PageData(), one.PageData() + one.PageDataSize()),
               TBytes(other.PageData(), other.PageData() + other.PageDataSize()))
@@ -201,17 +211,7 @@ TEST(BTreeInsertOrderTest, TreesOfEveryKeyOrderAreThoseOfPlainSearches) {
     TreeStore probed(512), searched(512);
     IntKeyRef probedKeys;
     SearchedIntKeyRef searchedKeys;
-    const std::int32_t probedRoot = test::CreateTree(probed, probedKeys, kSession);
-    const std::int32_t searchedRoot = test::CreateTree(searched, searchedKeys, kSession);
-    for (const InsertedEntry& entry : entries) {
-      InsertInto(probed, probedKeys, probedRoot, entry);
-      InsertInto(searched, searchedKeys, searchedRoot, entry);
-    }
-    int empty = 0;
-    const std::set<std::int32_t> pages = test::ReachablePages(probed, probedKeys, kSession, probedRoot, empty);
-    ASSERT_EQ(pages, test::ReachablePages(searched, searchedKeys, kSession, searchedRoot, empty));
-    EXPECT_GT(pages.size(), 100u);
-    ExpectSamePageBytes(probed, probedKeys, searched, searchedKeys, pages);
+    ExpectSameTrees(probed, probedKeys, searched, searchedKeys, entries);
   }
 }
 
@@ -248,17 +248,7 @@ TEST(BTreeInsertOrderTest, PagesBackInTheirFramesAfterASplitHoldTheBytesOfEnlarg
     TreeStore framed(512);
     StoreBytesTreeStore enlarged(512);
     IntKeyRef keys;
-    const std::int32_t framedRoot = test::CreateTree(framed, keys, kSession);
-    const std::int32_t enlargedRoot = test::CreateTree(enlarged, keys, kSession);
-    for (const InsertedEntry& entry : entries) {
-      InsertInto(framed, keys, framedRoot, entry);
-      InsertInto(enlarged, keys, enlargedRoot, entry);
-    }
-    int empty = 0;
-    const std::set<std::int32_t> pages = test::ReachablePages(framed, keys, kSession, framedRoot, empty);
-    ASSERT_EQ(pages, test::ReachablePages(enlarged, keys, kSession, enlargedRoot, empty));
-    EXPECT_GT(pages.size(), 100u);
-    ExpectSamePageBytes(framed, keys, enlarged, keys, pages);
+    ExpectSameTrees(framed, keys, enlarged, keys, entries);
   }
 }
 
