@@ -128,13 +128,16 @@ void TQDBBTreePageController::Split(std::int32_t SessionID, TQDBKeyPath& KeyPath
     SplitPage(SessionID, KeyPath);
 }
 
+// Either way the page fits in its size again, and goes back into its frame.
 void TQDBBTreePageController::SplitAfterInsert(std::int32_t SessionID, TQDBKeyPath& KeyPath, std::int32_t Position) {
   try {
     Split(SessionID, KeyPath);
   } catch (...) {
     DeleteEntry(Position);
+    FPage.ShrinkPageBuffer();
     throw;
   }
+  FPage.ShrinkPageBuffer();
 }
 
 // Both new pages are added before the root changes; a failed second add gives the

@@ -64,6 +64,11 @@ void TQDBPage::InitHeader() {
 }
 
 void TQDBPage::FreeAndNilPageBuffer() {
+  if (FAsideFrame != nullptr) {
+    FAsideFramePool->Give(FAsideFrame);
+    FAsideFrame = nullptr;
+    FAsideFramePool = nullptr;
+  }
   if (FPageBuffer == nullptr) return;
   if (FFramePool != nullptr) {
     FFramePool->Give(FPageBuffer);
@@ -86,8 +91,26 @@ void TQDBPage::EnlargePageBuffer(std::int32_t NewSize) {
   }
   auto* own = static_cast<std::uint8_t*>(MemoryManager.AllocMem(NewSize));
   std::memcpy(own, FPageBuffer, static_cast<std::size_t>(PageSize()));
-  FreeAndNilPageBuffer();
+  if (FFramePool != nullptr) {
+    FAsideFrame = FPageBuffer;
+    FAsideFramePool = FFramePool;
+    FFramePool = nullptr;
+    FOwnBuffer = true;
+  } else {
+    FreeAndNilPageBuffer();
+  }
   FPageBuffer = own;
+}
+
+void TQDBPage::ShrinkPageBuffer() {
+  if (FAsideFrame == nullptr) return;
+  std::uint8_t* enlarged = FPageBuffer;
+  std::memcpy(FAsideFrame, enlarged, static_cast<std::size_t>(PageSize()));
+  FPageBuffer = FAsideFrame;
+  FFramePool = FAsideFramePool;
+  FAsideFrame = nullptr;
+  FAsideFramePool = nullptr;
+  MemoryManager.FreeAndNillMem(enlarged);
 }
 
 bool TQDBPage::Synchronize() {

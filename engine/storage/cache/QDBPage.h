@@ -70,8 +70,14 @@ public:
   void InitHeader();
   void FreeAndNilPageBuffer();
   // Grows the buffer to NewSize bytes of its own, a heap block, keeping its bytes: 20038
-  // without a buffer, 20039 for a size below the page size.
+  // without a buffer, 20039 for a size below the page size. A frame of the pool is set
+  // aside meanwhile, for ShrinkPageBuffer.
   void EnlargePageBuffer(std::int32_t NewSize);
+  // Takes an enlarged page back into the frame set aside for it, with the first
+  // PageSize bytes, all that a store keeps of a page; nothing for a page not enlarged
+  // from a frame. A B-tree page is enlarged only for the moment of its split, so its
+  // frame serves it again instead of a heap block for the rest of its time in the cache.
+  void ShrinkPageBuffer();
 
   // Brings a cached page up to date with the store when another process may have
   // changed it: the stored state word is compared and the page read again only when
@@ -92,6 +98,9 @@ private:
   bool FOwnBuffer = true;
   // The pool the buffer is a frame of; nil for a heap block or a store's bytes.
   TQDBPageFramePool* FFramePool = nullptr;
+  // The frame an enlarged page left, and its pool; nil when none is set aside.
+  std::uint8_t* FAsideFrame = nullptr;
+  TQDBPageFramePool* FAsideFramePool = nullptr;
   bool FIsDirty = false;
   std::int32_t FUseCount = 0;
   TQDBPageList* FParentList = nullptr;

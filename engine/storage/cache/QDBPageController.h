@@ -27,6 +27,7 @@ public:
   std::uint8_t* PageData() const { return LPage->PageData(); }
   std::int32_t PageDataSize() const { return LPage->PageDataSize(); }
   void EnlargePageBuffer(std::int32_t NewSize) { LPage->EnlargePageBuffer(NewSize); }
+  void ShrinkPageBuffer() { LPage->ShrinkPageBuffer(); }
 
 private:
   TQDBPage* LPage;

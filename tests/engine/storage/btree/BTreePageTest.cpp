@@ -5,7 +5,6 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -153,14 +152,15 @@ public:
   SearchedIntKeyRef() { FFullKeySize = FShortKeySize + 1; }
 };
 
-// Inserts go where a binary search of each page puts them, whatever order the keys come
-// in: the trees grown from each sequence are byte for byte those of searches alone.
-TEST(BTreeInsertOrderTest, TreesOfEveryKeyOrderAreThoseOfPlainSearches) {
-  struct Entry {
-    std::optional<std::int32_t> Key;
-    std::uint16_t Item;
-  };
-  std::vector<std::pair<const char*, std::vector<Entry>>> sequences;
+struct InsertedEntry {
+  std::optional<std::int32_t> Key;
+  std::uint16_t Item;
+};
+
+// Key orders that split pages at their end, at their start, among equal keys and
+// anywhere: 3,000 entries each, named.
+std::vector<std::pair<const char*, std::vector<InsertedEntry>>> InsertSequences() {
+  using Entry = InsertedEntry;
   std::vector<Entry> ascending, descending, repeated, runs, shuffled;
   for (std::int32_t i = 0; i < 3000; ++i) {
     ascending.push_back({i, std::uint16_t(i)});
@@ -171,33 +171,84 @@ TEST(BTreeInsertOrderTest, TreesOfEveryKeyOrderAreThoseOfPlainSearches) {
   repeated.push_back({std::nullopt, 1});
   shuffled = ascending;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
-  sequences = {{"ascending", ascending}, {"descending", descending}, {"equal keys, references descending", repeated},
-               {"seven ascending runs", runs}, {"shuffled", shuffled}};
-  for (const auto& [name, entries] : sequences) {
+  return {{"ascending", ascending}, {"descending", descending}, {"equal keys, references descending", repeated},
+          {"seven ascending runs", runs}, {"shuffled", shuffled}};
+}
+
+void InsertInto(TQDBPageManager& Store, TQDBBTreeKeyRef& Keys, std::int32_t Root, const InsertedEntry& Entry) {
+  TQDBBTreePage page(Store, Keys, kSession, Root);
+  TQDBKeyPath path;
+  page.InsertLeafEntry(kSession, IntKeyRef::Key(Entry.Key).data(), RecordReference(7, Entry.Item).data(), path);
+}
+
+// Grows a tree in each store from the same entries: the trees reach the same pages, and
+// their data parts are byte for byte the same.
+void ExpectSameTrees(TQDBPageManager& One, TQDBBTreeKeyRef& OneKeys, TQDBPageManager& Other,
+                     TQDBBTreeKeyRef& OtherKeys, const std::vector<InsertedEntry>& Entries) {
+  const std::int32_t oneRoot = test::CreateTree(One, OneKeys, kSession);
+  const std::int32_t otherRoot = test::CreateTree(Other, OtherKeys, kSession);
+  for (const InsertedEntry& entry : Entries) {
+    InsertInto(One, OneKeys, oneRoot, entry);
+    InsertInto(Other, OtherKeys, otherRoot, entry);
+  }
+  int empty = 0;
+  const std::set<std::int32_t> pages = test::ReachablePages(One, OneKeys, kSession, oneRoot, empty);
+  ASSERT_EQ(pages, test::ReachablePages(Other, OtherKeys, kSession, otherRoot, empty));
+  EXPECT_GT(pages.size(), 100u);
+  for (const std::int32_t pageNo : pages) {
+    TQDBBTreePage one(One, OneKeys, kSession, pageNo), other(Other, OtherKeys, kSession, pageNo);
+    ASSERT_EQ(TBytes(one.PageData(), one.PageData() + one.PageDataSize()),
+              TBytes(other.PageData(), other.PageData() + other.PageDataSize()))
+        << "page " << pageNo;
+  }
+}
+
+// Inserts go where a binary search of each page puts them, whatever order the keys come
+// in: the trees grown from each sequence are byte for byte those of searches alone.
+TEST(BTreeInsertOrderTest, TreesOfEveryKeyOrderAreThoseOfPlainSearches) {
+  for (const auto& [name, entries] : InsertSequences()) {
     SCOPED_TRACE(name);
     TreeStore probed(512), searched(512);
     IntKeyRef probedKeys;
     SearchedIntKeyRef searchedKeys;
-    const std::int32_t probedRoot = test::CreateTree(probed, probedKeys, kSession);
-    const std::int32_t searchedRoot = test::CreateTree(searched, searchedKeys, kSession);
-    for (const Entry& entry : entries) {
-      for (auto [store, keys, root] : {std::tuple<TreeStore*, IntKeyRef*, std::int32_t>{&probed, &probedKeys, probedRoot},
-                                       {&searched, &searchedKeys, searchedRoot}}) {
-        TQDBBTreePage page(*store, *keys, kSession, root);
-        TQDBKeyPath path;
-        page.InsertLeafEntry(kSession, IntKeyRef::Key(entry.Key).data(), RecordReference(7, entry.Item).data(), path);
-      }
-    }
-    int empty = 0;
-    const std::set<std::int32_t> pages = test::ReachablePages(probed, probedKeys, kSession, probedRoot, empty);
-    ASSERT_EQ(pages, test::ReachablePages(searched, searchedKeys, kSession, searchedRoot, empty));
-    EXPECT_GT(pages.size(), 100u);
-    for (const std::int32_t pageNo : pages) {
-      TQDBBTreePage one(probed, probedKeys, kSession, pageNo), other(searched, searchedKeys, kSession, pageNo);
-      ASSERT_EQ(TBytes(one.PageData(), one.PageData() + one.PageDataSize()),
-                TBytes(other.PageData(), other.PageData() + other.PageDataSize()))
-          << "page " << pageNo;
-    }
+    ExpectSameTrees(probed, probedKeys, searched, searchedKeys, entries);
+  }
+}
+
+// Pages that point into the store's own bytes, as the in-memory database's do: a page
+// enlarged for its split keeps the heap block it was enlarged into, and its write
+// copies the page back.
+class StoreBytesTreeStore : public TreeStore {
+public:
+  using TreeStore::TreeStore;
+
+protected:
+  void InternalAddPage(TQDBPage& aPage) override {
+    TreeStore::InternalAddPage(aPage);
+    TBytes& bytes = Store[aPage.PageNo()];
+    bytes.assign(aPage.PageBuffer(), aPage.PageBuffer() + PageSize());
+    aPage.UseStoreBuffer(bytes.data());
+  }
+  bool InternalReadPage(TQDBPage& aPage) override {
+    const auto it = Store.find(aPage.PageNo());
+    if (it == Store.end()) return false;
+    aPage.UseStoreBuffer(it->second.data());
+    return true;
+  }
+  void InternalWritePage(TQDBPage& aPage) override {
+    if (aPage.OwnBuffer()) std::memcpy(Store[aPage.PageNo()].data(), aPage.PageBuffer(), std::size_t(PageSize()));
+  }
+};
+
+// A page of the cache's frames goes back into its frame after the split it was enlarged
+// for: the trees are byte for byte those of pages that stay enlarged, tails included.
+TEST(BTreeInsertOrderTest, PagesBackInTheirFramesAfterASplitHoldTheBytesOfEnlargedOnes) {
+  for (const auto& [name, entries] : InsertSequences()) {
+    SCOPED_TRACE(name);
+    TreeStore framed(512);
+    StoreBytesTreeStore enlarged(512);
+    IntKeyRef keys;
+    ExpectSameTrees(framed, keys, enlarged, keys, entries);
   }
 }
 

@@ -104,8 +104,11 @@ TEST(TQDBPageFramePool, ZeroedFramesReadAsZeroWhereverTheyComeFrom) {
 }
 
 // A page's buffer is a frame of its manager's pool: the next page gets the frame back
-// zeroed and formatted, and a buffer enlarged past the page keeps its bytes.
+// zeroed and formatted. A buffer enlarged past the page keeps its bytes, and its frame
+// is set aside: the page takes it back with its bytes when it shrinks, and gives it back
+// to the pool when it ends enlarged.
 TEST(TQDBPageFramePool, PagesTakeTheirBuffersFromTheManagersPool) {
+  constexpr std::int32_t kPageSize = StorePageManager::kPageSize;
   StorePageManager manager;
   std::uint8_t* first = nullptr;
   {
@@ -122,10 +125,20 @@ TEST(TQDBPageFramePool, PagesTakeTheirBuffersFromTheManagersPool) {
   EXPECT_EQ(std::memcmp(page.PageData(), zeros.data(), zeros.size()), 0);
 
   page.PageData()[0] = 42;
-  page.EnlargePageBuffer(StorePageManager::kPageSize + 10);
+  page.EnlargePageBuffer(kPageSize + 10);
   EXPECT_NE(page.PageBuffer(), first);
   EXPECT_EQ(page.PageData()[0], 42);
-  page.PageBuffer()[StorePageManager::kPageSize + 9] = 1;
+  page.PageBuffer()[kPageSize + 9] = 1;
+  page.PageBuffer()[kPageSize - 1] = 7;
+  page.ShrinkPageBuffer();
+  EXPECT_EQ(page.PageBuffer(), first);
+  EXPECT_EQ(page.PageData()[0], 42);
+  EXPECT_EQ(page.PageBuffer()[kPageSize - 1], 7);
+  page.ShrinkPageBuffer();
+  EXPECT_EQ(page.PageBuffer(), first);
+
+  page.EnlargePageBuffer(kPageSize + 10);
+  page.FreeAndNilPageBuffer();
   TQDBPage next(&manager);
   next.AllocPageBuffer();
   EXPECT_EQ(next.PageBuffer(), first);
