@@ -3,6 +3,8 @@
 
 #include <string>
 
+class QByteArray;
+
 namespace plat {
 class TCustomRichView;
 class TStream;
@@ -27,5 +29,7 @@ bool LoadFieldToEditor(qdb::TQDBDataSet& Table, const std::string& FieldName, pl
 // Writes the whole of Source into the field of a freshly inserted record (the table in
 // insert or edit state).
 void WriteStreamToField(qdb::TQDBDataSet& Table, const std::string& FieldName, plat::TStream& Source);
+// The same for bytes in memory, written without an intermediate copy.
+void WriteBytesToField(qdb::TQDBDataSet& Table, const std::string& FieldName, const QByteArray& Bytes);
 
 }  // namespace larderix

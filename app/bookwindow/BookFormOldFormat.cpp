@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <QFileInfo>
 #include <QTreeWidget>
@@ -28,7 +29,6 @@
 #include "engine/components/cursor/QDBLocalCursor.h"
 #include "platform/os/FileOperations.h"
 #include "platform/os/FileSystemCalls.h"
-#include "platform/rtl/Format.h"
 
 namespace larderix {
 namespace {
@@ -110,6 +110,9 @@ void TBookForm::OpenOldFormat(const std::string& FileName) {
     OpenBookDatabase(newFileName);
     const std::string namePart = QuotedNamePart(FileName);
     visual.Start("Конвертация", "Открывается " + namePart, 0, header.Count);
+    // The status text of each item, put together without a format per item.
+    const std::string loadingText = "Открывается " + namePart + "\n\rзагружено элементов ";
+    const std::string ofCount = " из " + std::to_string(header.Count);
     TBookItem item;
     TEditorBodyConverter converter(*tmpRV, *Config);
     qdb::TQDBLocalCursor& recipes = BatchCursor(TblRecipes);
@@ -129,7 +132,7 @@ void TBookForm::OpenOldFormat(const std::string& FileName) {
           recipes.EndBatchUpdate();
           recipes.BeginBatchUpdate();
         }
-        visual.SetText(plat::Format("Открывается %s\n\rзагружено элементов %d из %d", {namePart, i + 1, header.Count}));
+        visual.SetText(loadingText + std::to_string(i + 1) + ofCount);
       }
     } catch (const plat::EReadError&) {
       // The items before the damage stay; the book ends as a whole run does.
@@ -191,11 +194,8 @@ TTreeNode* TBookForm::ImportBookItem(const TBookItem& Item) {
   TblRecipes.FieldByName("Level")->SetAsInteger(level);
   TblRecipes.FieldByName("SortCode")->SetAsInteger(sortCode);
   const plat::TByteArrayStream* bodies[4] = {&Item.Descr, &Item.Struct, &Item.Cook, &Item.Comment};
-  for (int part = 0; part < 4; ++part) {
-    if (bodies[part]->Bytes().isEmpty()) continue;
-    plat::TByteArrayStream body(bodies[part]->Bytes());
-    WriteStreamToField(TblRecipes, kBodyFields[part], body);
-  }
+  for (int part = 0; part < 4; ++part)
+    if (!bodies[part]->Bytes().isEmpty()) WriteBytesToField(TblRecipes, kBodyFields[part], bodies[part]->Bytes());
   TblRecipes.Post();
   const std::int32_t id = keepID ? Item.ID : TblRecipes.FieldByName("ID")->AsInteger();
   TTreeNode* node = AddTreeNode(id, parentID, Item.ItemType, Item.Mark, name);

@@ -13,13 +13,24 @@
 #include "platform/os/Clock.h"
 
 namespace larderix {
+namespace {
+
+// The progress window's bar, which shows no text: the text Qt would otherwise put
+// together from locale-formatted numbers at every step is never drawn, so it is not made.
+class TTextlessProgressBar : public QProgressBar {
+public:
+  using QProgressBar::QProgressBar;
+  QString text() const override { return QString(); }
+};
+
+}  // namespace
 
 TVisual::TVisual(QWidget* Owner)
     : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       Panel1(new QFrame(this)),
       Label1(new QLabel(Panel1)),
       Timer(new QTimer(this)),
-      Progress(new QProgressBar(this)),
+      Progress(new TTextlessProgressBar(this)),
       btnStop(new QPushButton(QString::fromUtf8("Стоп"), this)) {
   Panel1->setFrameShape(QFrame::StyledPanel);
   Label1->setAlignment(Qt::AlignCenter);

@@ -72,6 +72,19 @@ std::optional<QSize> MetafileSize(TGraphicFormat Format, std::span<const std::ui
   return QSize(w * 96 / inch, h * 96 / inch);
 }
 
+// Whether drawing Image at its own size on white gives its own pixels: an opaque
+// picture of a form whose colours convert exactly to 32 bits.
+bool DrawsAsItself(const QImage& Image) {
+  switch (Image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_RGB888:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: return !Image.hasAlphaChannel();
+    default: return false;
+  }
+}
+
 QByteArray AsByteArray(std::span<const std::uint8_t> Bytes) {
   return QByteArray::fromRawData(reinterpret_cast<const char*>(Bytes.data()),
                                  static_cast<qsizetype>(Bytes.size()));
@@ -162,6 +175,8 @@ TGraphic TGraphic::MakeJpeg(int Quality, bool Progressive) const {
   if (FWidth <= 0 || FHeight <= 0 ||
       std::int64_t(FWidth) * FHeight * 4 > std::int64_t(QImageReader::allocationLimit()) * 1024 * 1024)
     throw EInvalidGraphic(plat::Format("Картинку размером %dx%d нельзя сохранить в JPEG", {FWidth, FHeight}));
+  const QImage& image = Image();
+  if (image.size() == QSize(FWidth, FHeight) && DrawsAsItself(image)) return WriteOpaqueJpeg(image, Quality, Progressive);
   QImage canvas(FWidth, FHeight, QImage::Format_RGB32);
   canvas.fill(Qt::white);
   {
@@ -173,12 +188,22 @@ TGraphic TGraphic::MakeJpeg(int Quality, bool Progressive) const {
 
 TGraphic TGraphic::EncodeJpeg(const QImage& Image, int Quality, bool Progressive) {
   if (Image.isNull()) throw EInvalidGraphic("Пустую картинку нельзя сохранить в JPEG");
+  if (DrawsAsItself(Image)) return WriteOpaqueJpeg(Image, Quality, Progressive);
   QImage canvas(Image.size(), QImage::Format_RGB32);
   canvas.fill(Qt::white);
   {
     QPainter painter(&canvas);
     painter.drawImage(0, 0, Image);
   }
+  return WriteJpeg(canvas, Quality, Progressive);
+}
+
+TGraphic TGraphic::WriteOpaqueJpeg(const QImage& Opaque, int Quality, bool Progressive) {
+  const QImage pixels = Opaque.convertToFormat(QImage::Format_RGB32);
+  // A canvas over the same pixels with a new image's resolution and no text or colour
+  // space, as the canvas drawn on has: the writer puts those into the file.
+  const QImage canvas(pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(),
+                      QImage::Format_RGB32);
   return WriteJpeg(canvas, Quality, Progressive);
 }
 

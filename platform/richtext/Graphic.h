@@ -71,6 +71,9 @@ public:
 private:
   // The JPEG of an image without transparency.
   static TGraphic WriteJpeg(const QImage& Opaque, int Quality, bool Progressive);
+  // The same for an image that drawing on white leaves as it is: its pixels are
+  // encoded without drawing them onto a canvas first.
+  static TGraphic WriteOpaqueJpeg(const QImage& Opaque, int Quality, bool Progressive);
 
   TGraphicFormat FFormat;
   // What keeps FBytes alive: the picture's own vector, or the buffer it was read from.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include "platform/richtext/Graphic.h"
 #include "tests/platform/richtext/TestPictures.h"
@@ -51,6 +53,70 @@ TEST(Graphic, MakeJpegPutsTransparencyOnWhite) {
   QColor red = jpeg.Image().pixelColor(0, 0);
   EXPECT_GT(red.red(), 150);
   EXPECT_LT(red.blue(), 100);
+}
+
+// The JPEG of Picture drawn at its own size on a white 32-bit canvas, encoded as
+// pictures are: what MakeJpeg gives, whatever way it takes.
+QByteArray JpegOfDrawing(const TGraphic& Picture, int Quality, bool Progressive) {
+  QImage canvas(Picture.Width(), Picture.Height(), QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  {
+    QPainter painter(&canvas);
+    Picture.Draw(painter, QRectF(0, 0, Picture.Width(), Picture.Height()));
+  }
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(Quality);
+  writer.setProgressiveScanWrite(Progressive);
+  EXPECT_TRUE(writer.write(canvas));
+  return jpeg;
+}
+
+QByteArray Bytes(const TGraphic& Picture) {
+  return QByteArray(reinterpret_cast<const char*>(Picture.Bytes().data()), qsizetype(Picture.Bytes().size()));
+}
+
+TEST(Graphic, MakeJpegGivesTheBytesOfThePictureDrawnOnWhite) {
+  // Colours that differ in every pixel, a resolution of its own, and for PNG a text and
+  // a colour space: none of these may reach the JPEG other than through the drawing.
+  QImage source(37, 23, QImage::Format_ARGB32);
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x) source.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) % 256, 40 + x * 5));
+  source.setDotsPerMeterX(5000);
+  source.setDotsPerMeterY(2000);
+  source.setText("Description", "a picture of its own");
+  source.setColorSpace(QColorSpace::SRgb);
+  struct TCase {
+    const char* Name;
+    QImage::Format Form;
+    TGraphicFormat Format;
+  };
+  const TCase cases[] = {
+      {"24-bit BMP", QImage::Format_RGB888, TGraphicFormat::gfBitmap},
+      {"32-bit BMP", QImage::Format_RGB32, TGraphicFormat::gfBitmap},
+      {"8-bit BMP", QImage::Format_Indexed8, TGraphicFormat::gfBitmap},
+      {"1-bit BMP", QImage::Format_Mono, TGraphicFormat::gfBitmap},
+      {"opaque PNG", QImage::Format_RGB32, TGraphicFormat::gfPNG},
+      {"grey PNG", QImage::Format_Grayscale8, TGraphicFormat::gfPNG},
+      {"transparent PNG", QImage::Format_ARGB32, TGraphicFormat::gfPNG},
+      {"JPEG", QImage::Format_RGB32, TGraphicFormat::gfJPEG},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QByteArray stored;
+    QBuffer buffer(&stored);
+    buffer.open(QIODevice::WriteOnly);
+    const char* format = c.Format == TGraphicFormat::gfBitmap ? "bmp" : c.Format == TGraphicFormat::gfPNG ? "png" : "jpeg";
+    ASSERT_TRUE(source.convertToFormat(c.Form).save(&buffer, format));
+    const TGraphic picture =
+        TGraphic::LoadFromBytes(c.Format, std::vector<std::uint8_t>(stored.begin(), stored.end()), c.Name);
+    for (bool progressive : {false, true}) {
+      EXPECT_EQ(Bytes(picture.MakeJpeg(85, progressive)), JpegOfDrawing(picture, 85, progressive));
+      EXPECT_EQ(Bytes(TGraphic::EncodeJpeg(picture.Image(), 85, progressive)), JpegOfDrawing(picture, 85, progressive));
+    }
+  }
 }
 
 TEST(Graphic, MetafileAndOversizedPictureDrawAsFramedBoxAndKeepTheirBytes) {
