@@ -341,6 +341,14 @@ void TQDBPageManager::RemovePage(std::int32_t SessionID, std::int32_t PageNo) {
   SessionInfo(SessionID).RemovedPageNumbers.Append(PageNo);
 }
 
+void TQDBPageManager::TakeBackRemoval(std::int32_t SessionID, std::int32_t PageNo) {
+  TQDBSessionPageInfo* session = FindSessionInfo(SessionID);
+  if (session == nullptr) return;
+  TQDBIntegerArray& removed = session->RemovedPageNumbers;
+  for (std::int32_t i = removed.ItemCount() - 1; i >= 0; --i)
+    if (removed[i] == PageNo) return removed.Delete(i);
+}
+
 void TQDBPageManager::ApplyChanges(std::int32_t SessionID) {
   if (TQDBSessionPageInfo* session = CheckApplyChanges(SessionID)) WriteSessionChanges(*session);
 }

@@ -62,6 +62,9 @@ public:
   void PutPage(TQDBPage* aPage);
   // Marks a page to be released when the session commits; it stays readable until then.
   virtual void RemovePage(std::int32_t SessionID, std::int32_t PageNo);
+  // Takes back the session's last mark of the page to be released, if any: the change
+  // that marked it was taken back, and the page stays in use.
+  void TakeBackRemoval(std::int32_t SessionID, std::int32_t PageNo);
   // Commits the session's pages: writes its dirty ones and releases its removed pages.
   virtual void ApplyChanges(std::int32_t SessionID);
   // Throws the session's changes away and returns its added pages to the store.

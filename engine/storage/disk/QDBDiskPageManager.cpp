@@ -755,8 +755,14 @@ void TQDBDiskPageManager::JournalKnownOriginals(const TQDBSessionPageInfo& Sessi
     FJournal.Skip(GetPageOffset(added[i]), std::int64_t(PageSize()) * (runEnd - i));
   }
   FJournal.Keep(FOffsetToDBHeader, kDBHeaderSize);
-  for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i)
-    FJournal.Keep(GetPageOffset(Session.DirtyPages.Items(i)->PageNo()), PageSize());
+  // The dirty pages are sorted by number: neighbours (a BLOB value rewritten in its own
+  // pages) have their originals read a run at a time.
+  const TQDBSortedPageList& dirty = Session.DirtyPages;
+  for (std::int32_t i = 0, runEnd = 0; i < dirty.Count(); i = runEnd) {
+    const std::int32_t first = dirty.Items(i)->PageNo();
+    for (runEnd = i + 1; runEnd < dirty.Count() && dirty.Items(runEnd)->PageNo() == first + (runEnd - i);) ++runEnd;
+    FJournal.Keep(GetPageOffset(first), std::int64_t(PageSize()) * (runEnd - i));
+  }
   // Of a page the commit gives back, only the state word is written (the removed mark);
   // a write of more of it would have its original kept when it comes. One map page
   // covers many pages: each is kept once.

@@ -147,9 +147,11 @@ void TQDBDiskBlobManager::WriteBlob(std::int32_t SessionID, std::uint8_t* Record
   TQDBDiskBLOBCache* cache = FindBlobCache(RecordBuffer, FieldNo);
   if (cache == nullptr || !cache->Modified) return;
   TQDBPageItemID address = GetBlobAddress(RecordBuffer, FieldNo);
-  if (NamesStoredValue(address)) ReleaseBlob(SessionID, address);
-  address = kNoBlob;
-  if (cache->UncompressedSize > 0) address = InternalWriteBlob(SessionID, *cache);
+  if (!RewriteInPlace(SessionID, address, *cache)) {
+    if (NamesStoredValue(address)) ReleaseBlob(SessionID, address);
+    address = kNoBlob;
+    if (cache->UncompressedSize > 0) address = InternalWriteBlob(SessionID, *cache);
+  }
   SetBlobAddress(RecordBuffer, FieldNo, address);
   cache->Modified = false;
   FreeBlobCache(RecordBuffer, FieldNo, false);
@@ -281,11 +283,24 @@ void TQDBDiskBlobManager::InternalReadBlob(std::int32_t SessionID, TQDBPageItemI
   }
 }
 
+// An entry head and the page's entry count must fit beside the stored form.
+bool TQDBDiskBlobManager::FitsSmallBlobPage(std::int64_t StoredSize) const {
+  return StoredSize + kBlobEntryHeadSize + kBlobCountSize < LPageManager.PageDataSize();
+}
+
 TQDBPageItemID TQDBDiskBlobManager::InternalWriteBlob(std::int32_t SessionID, const TQDBDiskBLOBCache& BlobCache) {
-  // An entry head and the page's entry count must fit beside the stored form.
-  if (BlobCache.StoredSize + kBlobEntryHeadSize + kBlobCountSize < LPageManager.PageDataSize())
-    return WriteSmallBlob(SessionID, BlobCache);
+  if (FitsSmallBlobPage(BlobCache.StoredSize)) return WriteSmallBlob(SessionID, BlobCache);
   return {TQDBLargeBlob(LPageManager, SessionID).Write(BlobCache), kLargeBlobItemNo};
+}
+
+// Only a value addressed as large for certain: an item-255 one of an older file is
+// released and written anew.
+bool TQDBDiskBlobManager::RewriteInPlace(std::int32_t SessionID, TQDBPageItemID Address,
+                                         const TQDBDiskBLOBCache& BlobCache) {
+  if (Address.ItemNo != kLargeBlobItemNo || !NamesStoredValue(Address) || BlobCache.UncompressedSize <= 0 ||
+      FitsSmallBlobPage(BlobCache.StoredSize))
+    return false;
+  return TQDBLargeBlob(LPageManager, SessionID).Rewrite(Address.PageNo, BlobCache, FPagesUndo[SessionID]);
 }
 
 bool TQDBDiskBlobManager::ReadsWholeAsLarge(std::int32_t SessionID, std::int32_t PageNo) {
@@ -307,15 +322,22 @@ bool TQDBDiskBlobManager::IsLargeValue(std::int32_t SessionID, TQDBPageItemID Ad
 
 void TQDBDiskBlobManager::ReleaseBlob(std::int32_t SessionID, TQDBPageItemID& Address) {
   if (IsLargeValue(SessionID, Address))
-    TQDBLargeBlob(LPageManager, SessionID).Delete(Address.PageNo);
+    TQDBLargeBlob(LPageManager, SessionID).Delete(Address.PageNo, FPagesUndo[SessionID]);
   else
     FStagedReleases[SessionID].push_back(Address);
   Address = kNoBlob;
 }
 
-void TQDBDiskBlobManager::DropStagedReleases(std::int32_t SessionID) { FStagedReleases.erase(SessionID); }
+void TQDBDiskBlobManager::DropStagedReleases(std::int32_t SessionID) {
+  FStagedReleases.erase(SessionID);
+  const auto rewritten = FPagesUndo.find(SessionID);
+  if (rewritten == FPagesUndo.end()) return;
+  rewritten->second.Restore(LPageManager, SessionID);
+  FPagesUndo.erase(rewritten);
+}
 
 void TQDBDiskBlobManager::KeepStagedReleases(std::int32_t SessionID) {
+  FPagesUndo.erase(SessionID);
   const auto staged = FStagedReleases.find(SessionID);
   if (staged == FStagedReleases.end()) return;
   std::vector<TQDBPageItemID>& kept = FKeptReleases[SessionID];
@@ -336,6 +358,7 @@ void TQDBDiskBlobManager::DeleteKeptReleases(std::int32_t SessionID) {
 }
 
 void TQDBDiskBlobManager::ForgetReleases(std::int32_t SessionID) {
+  FPagesUndo.erase(SessionID);
   FStagedReleases.erase(SessionID);
   FKeptReleases.erase(SessionID);
 }

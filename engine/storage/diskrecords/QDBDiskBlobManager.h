@@ -17,6 +17,13 @@
 // change's released values are staged while it runs, kept when it is applied, and
 // deleted inside its commit once its pages are in the file (large values free their
 // pages at the commit, which leaves their bytes in place).
+//
+// A large value replaced by one that needs no more pages is rewritten in its own
+// pages (TQDBLargeBlob::Rewrite): the record keeps its address, and the file's commit
+// journal keeps those pages' originals as it keeps every changed page's. A record
+// change taken back restores the old record, which names the old value's pages: when
+// the change ends without being applied, the pages it rewrote get back the bytes the
+// session saw before it, and those it released stay in use (TQDBBlobPagesUndo).
 
 #include <cstdint>
 #include <map>
@@ -25,6 +32,7 @@
 
 #include "engine/foundation/compression/QDBBLOBDescriptor.h"
 #include "engine/storage/diskrecords/QDBDiskBLOBCache.h"
+#include "engine/storage/diskrecords/QDBBlobPagesUndo.h"
 #include "engine/storage/file/QDBPageItemID.h"
 #include "engine/storage/pageindexes/QDBBTreeBlobPageIndex.h"
 
@@ -75,7 +83,9 @@ public:
   void DeleteBlobs(std::int32_t SessionID, std::uint8_t* RecordBuffer);
 
   // The small values released by the session's record change under way: kept when the
-  // change is applied, dropped when it ends (a change that failed was taken back).
+  // change is applied, dropped when it ends (a change that failed was taken back). What
+  // it did to large values' pages is forgotten when it is applied, and undone when it
+  // ends without that.
   void DropStagedReleases(std::int32_t SessionID);
   void KeepStagedReleases(std::int32_t SessionID);
   // Whether kept values wait for the session's commit to be deleted.
@@ -83,7 +93,8 @@ public:
   // Deletes the kept values, once the changes that released them are committed, in
   // the session's pages.
   void DeleteKeptReleases(std::int32_t SessionID);
-  // Forgets every value released in the session: its changes were taken back.
+  // Forgets every value released and every page rewritten in the session: its changes
+  // were thrown away with its pages.
   void ForgetReleases(std::int32_t SessionID);
 
   // The field's value for a reader, in a block of its own: a live cache's is copied
@@ -131,6 +142,11 @@ private:
                                                std::int32_t FieldNo, TQDBDiskBLOBCache& Scratch);
   void InternalReadBlob(std::int32_t SessionID, TQDBPageItemID Address, TQDBDiskBLOBCache& BlobCache);
   TQDBPageItemID InternalWriteBlob(std::int32_t SessionID, const TQDBDiskBLOBCache& BlobCache);
+  // Whether a stored form of that size goes on a page that small values share.
+  bool FitsSmallBlobPage(std::int64_t StoredSize) const;
+  // Writes the value over the large one at Address in its pages when it is large too
+  // and needs no more of them; False when it took nothing.
+  bool RewriteInPlace(std::int32_t SessionID, TQDBPageItemID Address, const TQDBDiskBLOBCache& BlobCache);
   // Deletes a large value at once; a small one is staged.
   void ReleaseBlob(std::int32_t SessionID, TQDBPageItemID& Address);
   bool IsLargeValue(std::int32_t SessionID, TQDBPageItemID Address);
@@ -148,6 +164,7 @@ private:
   TQDBBTreeBlobPageIndex FBlobPageIndex;
   std::map<std::int32_t, std::vector<TQDBPageItemID>> FStagedReleases;
   std::map<std::int32_t, std::vector<TQDBPageItemID>> FKeptReleases;
+  std::map<std::int32_t, TQDBBlobPagesUndo> FPagesUndo;
 };
 
 }  // namespace qdb

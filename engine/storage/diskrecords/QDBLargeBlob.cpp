@@ -10,6 +10,7 @@
 #include "engine/storage/cache/QDBPageGuard.h"
 #include "engine/storage/cache/QDBPageManager.h"
 #include "engine/storage/diskrecords/QDBDiskBLOBCache.h"
+#include "engine/storage/diskrecords/QDBBlobPagesUndo.h"
 #include "engine/storage/file/QDBDiskPageHeader.h"
 #include "engine/storage/system/QDBInternalFileHeader.h"
 
@@ -36,7 +37,58 @@ std::int64_t DataPageCount(std::int64_t StoredSize, std::int32_t DataSize) {
 
 std::int32_t TQDBLargeBlob::DataSize() const { return LPageManager.PageDataSize(); }
 
-std::int32_t TQDBLargeBlob::Write(const TQDBDiskBLOBCache& BlobCache) {
+// The last data page ends the data at offset End, counted in its data part; the
+// list starts there when a number fits, and each further list page holds
+// DataSize / 4 numbers.
+std::int64_t TQDBLargeBlob::PageCountFor(std::int64_t StoredSize) const {
+  const std::int32_t dataSize = DataSize();
+  const std::int64_t dataPages = DataPageCount(StoredSize, dataSize);
+  const std::int64_t inHead = dataSize - kLargeBlobHeadSize;
+  const std::int64_t end =
+      dataPages == 1 ? kLargeBlobHeadSize + StoredSize : StoredSize - inHead - (dataPages - 2) * dataSize;
+  const std::int64_t inLastDataPage = (dataSize - end) / 4;
+  const std::int64_t perListPage = dataSize / 4;
+  const std::int64_t rest = std::max<std::int64_t>(dataPages - inLastDataPage, 0);
+  return dataPages + (rest + perListPage - 1) / perListPage;
+}
+
+std::int32_t TQDBLargeBlob::Write(const TQDBDiskBLOBCache& BlobCache) { return WriteInto(BlobCache, nullptr); }
+
+bool TQDBLargeBlob::Rewrite(std::int32_t HeadPageNo, const TQDBDiskBLOBCache& BlobCache,
+                            TQDBBlobPagesUndo& Undo) {
+  const std::vector<std::int32_t> own = OwnPages(ReadPageList(HeadPageNo));
+  std::vector<std::int32_t> sorted = own;
+  std::sort(sorted.begin(), sorted.end());
+  if (PageCountFor(BlobCache.StoredSize) > std::int64_t(own.size()) ||
+      std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+    return false;
+  TReusedPages reused{own, Undo};
+  WriteInto(BlobCache, &reused);
+  for (std::size_t i = reused.Taken; i < own.size(); ++i) Undo.ReleasePage(LPageManager, FSessionID, own[i]);
+  return true;
+}
+
+// A reused page gets a new page's bytes, its state word aside: the state a page had
+// in the file goes on advancing with every write of it, as other processes' caches
+// tell a changed page by it.
+TQDBPage* TQDBLargeBlob::NextPage(TQDBPageGuard& Pages, TReusedPages* Reused) {
+  if (Reused == nullptr || Reused->Taken == Reused->PageNos.size()) return Pages.AddPage(FSessionID, ptTableBlob);
+  TQDBPage* page = Pages.GetPage(FSessionID, Reused->PageNos[Reused->Taken++], ptTableBlob, true);
+  Reused->Undo.SaveOriginal(*page);
+  std::uint8_t* header = page->PageHeader();
+  const bool hasHeader = page->PageHeaderSize() > 0;
+  const std::int32_t state = hasHeader ? GetPageState(header) : 0;
+  std::memset(page->PageBuffer(), 0, std::size_t(page->PageSize()));
+  page->InitHeader();
+  if (hasHeader) {
+    SetPageType(header, ptTableBlob);
+    SetPageState(header, state);
+  }
+  page->SetIsDirty(true);
+  return page;
+}
+
+std::int32_t TQDBLargeBlob::WriteInto(const TQDBDiskBLOBCache& BlobCache, TReusedPages* Reused) {
   const TQDBPageBatch batch(LPageManager);
   const std::int32_t dataSize = DataSize();
   const std::uint8_t* from = BlobCache.BlobData.Data();
@@ -44,7 +96,7 @@ std::int32_t TQDBLargeBlob::Write(const TQDBDiskBLOBCache& BlobCache) {
   std::int32_t endOffset = 0;
   for (std::int64_t written = 0; dataPages.empty() || written < BlobCache.StoredSize;) {
     TQDBPageGuard pages(LPageManager);
-    TQDBPage* page = pages.AddPage(FSessionID, ptTableBlob);
+    TQDBPage* page = NextPage(pages, Reused);
     const std::int32_t start = dataPages.empty() ? kLargeBlobHeadSize : 0;
     const std::int32_t part = std::int32_t(std::min<std::int64_t>(dataSize - start, BlobCache.StoredSize - written));
     if (part > 0) std::memcpy(page->PageData() + start, from + written, std::size_t(part));
@@ -64,7 +116,7 @@ std::int32_t TQDBLargeBlob::Write(const TQDBDiskBLOBCache& BlobCache) {
     TQDBPageGuard pages(LPageManager);
     TQDBPage* page = listPageNo == -1 ? nullptr : pages.GetPage(FSessionID, listPageNo, ptTableBlob, false);
     if (page == nullptr || offset + 4 > dataSize) {
-      TQDBPage* next = pages.AddPage(FSessionID, ptTableBlob);
+      TQDBPage* next = NextPage(pages, Reused);
       if (page != nullptr) {
         SetNextPageNo(page->PageHeader(), next->PageNo());
         page->SetIsDirty(true);
@@ -164,16 +216,21 @@ void TQDBLargeBlob::Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache) 
   BlobCache.StoredSize = list.StoredSize;
 }
 
-void TQDBLargeBlob::Delete(std::int32_t HeadPageNo) {
-  TPageList list;
-  {
-    TQDBPageGuard headPage(LPageManager);
-    list = ReadPageList(*headPage.GetPage(FSessionID, HeadPageNo, ptTableBlob, true), nullptr);
-  }
-  for (const std::int32_t pageNo : list.DataPages) LPageManager.RemovePage(FSessionID, pageNo);
-  for (const std::int32_t pageNo : list.ListPages)
-    if (std::find(list.DataPages.begin(), list.DataPages.end(), pageNo) == list.DataPages.end())
-      LPageManager.RemovePage(FSessionID, pageNo);
+TQDBLargeBlob::TPageList TQDBLargeBlob::ReadPageList(std::int32_t HeadPageNo) {
+  TQDBPageGuard headPage(LPageManager);
+  return ReadPageList(*headPage.GetPage(FSessionID, HeadPageNo, ptTableBlob, true), nullptr);
+}
+
+std::vector<std::int32_t> TQDBLargeBlob::OwnPages(const TPageList& List) {
+  std::vector<std::int32_t> own = List.DataPages;
+  for (const std::int32_t pageNo : List.ListPages)
+    if (std::find(List.DataPages.begin(), List.DataPages.end(), pageNo) == List.DataPages.end())
+      own.push_back(pageNo);
+  return own;
+}
+
+void TQDBLargeBlob::Delete(std::int32_t HeadPageNo, TQDBBlobPagesUndo& Undo) {
+  for (const std::int32_t pageNo : OwnPages(ReadPageList(HeadPageNo))) Undo.ReleasePage(LPageManager, FSessionID, pageNo);
 }
 
 }  // namespace qdb

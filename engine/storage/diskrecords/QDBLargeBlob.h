@@ -15,7 +15,9 @@
 namespace qdb {
 
 class TQDBPage;
+class TQDBPageGuard;
 class TQDBPageManager;
+class TQDBBlobPagesUndo;
 struct TQDBDiskBLOBCache;
 
 constexpr std::int32_t kLargeBlobHeadSize = 32;
@@ -27,10 +29,19 @@ public:
 
   // Writes the cache's stored form; answers the head page.
   std::int32_t Write(const TQDBDiskBLOBCache& BlobCache);
+  // Writes the cache's stored form over the value at HeadPageNo, in that value's own
+  // pages, when it needs no more of them: its pages are taken in their order (data
+  // pages, then list pages), each formatted as a new page after Undo kept its
+  // bytes, and laid out as Write lays out new ones; the head stays the head, and the
+  // pages left over are released through Undo. False, with nothing changed, when the
+  // value needs more pages or the old list names a page twice.
+  bool Rewrite(std::int32_t HeadPageNo, const TQDBDiskBLOBCache& BlobCache, TQDBBlobPagesUndo& Undo);
+  // The pages Write takes for a stored form of StoredSize bytes, data and list pages.
+  std::int64_t PageCountFor(std::int64_t StoredSize) const;
   // Reads the whole value into the cache.
   void Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache);
-  // Releases every data and list page.
-  void Delete(std::int32_t HeadPageNo);
+  // Releases every data and list page, through Undo.
+  void Delete(std::int32_t HeadPageNo, TQDBBlobPagesUndo& Undo);
   // Whether the page's head reads as a large value's: a stored size that its list
   // count of pages holds, and not two pages fewer.
   bool LooksLarge(std::int32_t HeadPageNo);
@@ -41,8 +52,20 @@ private:
     std::vector<std::int32_t> DataPages;  // head first
     std::vector<std::int32_t> ListPages;
   };
+  // Old pages that a rewrite takes before it adds any.
+  struct TReusedPages {
+    const std::vector<std::int32_t>& PageNos;
+    TQDBBlobPagesUndo& Undo;
+    std::size_t Taken = 0;
+  };
   // The value's list of pages, read from its head page and the list pages it names.
   TPageList ReadPageList(const TQDBPage& Head, TQDBDiskBLOBCache* BlobCache);
+  TPageList ReadPageList(std::int32_t HeadPageNo);
+  // Every page of the value once: its data pages, then the list pages that hold no data.
+  static std::vector<std::int32_t> OwnPages(const TPageList& List);
+  std::int32_t WriteInto(const TQDBDiskBLOBCache& BlobCache, TReusedPages* Reused);
+  // The next page to write: a reused one while any is left, else a new one.
+  TQDBPage* NextPage(TQDBPageGuard& Pages, TReusedPages* Reused);
   std::int32_t DataSize() const;
 
   TQDBPageManager& LPageManager;

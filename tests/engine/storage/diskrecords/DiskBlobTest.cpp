@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/foundation/compression/QDBCompressedBLOBStream.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBMemoryStream.h"
@@ -52,15 +55,15 @@ protected:
     return record;
   }
   // Gives the record's BLOB field a new value of StoredSize stored bytes (block
-  // headers and plain data), not yet written.
-  void SetValue(TBytes& Record, std::int32_t StoredSize) {
+  // headers and plain data), not yet written; values of one size differ by Seed.
+  void SetValue(TBytes& Record, std::int32_t StoredSize, std::uint8_t Seed = 0) {
     TQDBMemoryStream holding;
     TQDBBLOBDescriptor descriptor;
     descriptor.BlockSize = 100000;
     TQDBCompressedBLOBStream stream(holding, descriptor, true, false);
     const std::int32_t overhead = BlockOverhead();
     TBytes value(std::size_t(std::max(StoredSize - overhead, 0)));
-    for (std::size_t i = 0; i < value.size(); ++i) value[i] = std::uint8_t(i * 13 + StoredSize);
+    for (std::size_t i = 0; i < value.size(); ++i) value[i] = std::uint8_t(i * 13 + StoredSize + Seed);
     if (!value.empty()) stream.Write(value.data(), std::int32_t(value.size()));
     ASSERT_EQ(stream.CompressedSize(), value.empty() ? 0 : StoredSize);
     blobs.CopyBlobFromStreamToRecordBuffer(Record.data(), kBlobField, stream, true, stream.Size());
@@ -88,18 +91,18 @@ protected:
   }
   // The stored form of a value of StoredSize stored bytes as it leaves the record's
   // cache, before anything is written; Descriptor gets its sizes.
-  TBytes Unwritten(std::int32_t StoredSize, TQDBBLOBDescriptor& Descriptor) {
+  TBytes Unwritten(std::int32_t StoredSize, TQDBBLOBDescriptor& Descriptor, std::uint8_t Seed = 0) {
     TBytes record = NewRecord();
-    SetValue(record, StoredSize);
+    SetValue(record, StoredSize, Seed);
     TQDBMemoryStream out;
     blobs.CopyBlobFromRecordBufferToStream(kSession, record.data(), kBlobField, Descriptor, out);
     blobs.FreeBlobCache(record.data(), kBlobField, true);
     const std::string bytes = StreamContent(out);
     return TBytes(bytes.begin(), bytes.end());
   }
-  TBytes Written(std::int32_t StoredSize) {
+  TBytes Written(std::int32_t StoredSize, std::uint8_t Seed = 0) {
     TBytes record = NewRecord();
-    SetValue(record, StoredSize);
+    SetValue(record, StoredSize, Seed);
     blobs.WriteBlob(kSession, record.data(), kBlobField);
     return record;
   }
@@ -120,6 +123,50 @@ protected:
     return used;
   }
   std::int32_t DataSize() const { return disk.PageDataSize(); }
+  // A large value's pages in their order (data pages, then list pages that hold no
+  // data), each as a fresh write of the same value leaves it wherever it puts it: the
+  // value's page numbers, in its list and its pages' links, replaced by their places in
+  // that order, and the state words left out.
+  std::vector<TBytes> Normalized(std::int32_t Head) {
+    TQDBPageGuard pages(disk);
+    const auto page = [&](std::int32_t PageNo) { return pages.GetPage(kSession, PageNo, ptTableBlob, true); };
+    const std::uint8_t* head = page(Head)->PageData();
+    const std::int32_t firstListPage = GetLittleEndian<std::int32_t>(head + 22);
+    std::int32_t offset = GetLittleEndian<std::uint16_t>(head + 26);
+    const std::int32_t count = GetLittleEndian<std::int32_t>(head + 28);
+    std::vector<std::pair<std::int32_t, std::int32_t>> entries;  // list page, offset
+    std::vector<std::int32_t> order, listPages{firstListPage};
+    while (std::int32_t(order.size()) < count) {
+      if (offset + 4 > DataSize()) {
+        listPages.push_back(GetNextPageNo(page(listPages.back())->PageHeader()));
+        offset = 0;
+        continue;
+      }
+      entries.emplace_back(listPages.back(), offset);
+      order.push_back(GetLittleEndian<std::int32_t>(page(listPages.back())->PageData() + offset));
+      offset += 4;
+    }
+    for (const std::int32_t pageNo : listPages)
+      if (std::find(order.begin(), order.end(), pageNo) == order.end()) order.push_back(pageNo);
+    const auto place = [&](std::int32_t PageNo) {
+      return std::int32_t(std::find(order.begin(), order.end(), PageNo) - order.begin());
+    };
+    std::vector<TBytes> normalized;
+    for (const std::int32_t pageNo : order) {
+      const TQDBPage* read = page(pageNo);
+      TBytes bytes(read->PageBuffer(), read->PageBuffer() + read->PageSize());
+      PutLittleEndian(bytes.data() + kPageStateOffset, std::int32_t(0));
+      if (const std::int32_t next = GetNextPageNo(read->PageHeader()); next != -1)
+        PutLittleEndian(bytes.data() + kPageNextPageNoOffset, place(next));
+      for (const auto& [listPage, at] : entries)
+        if (listPage == pageNo)
+          PutLittleEndian(bytes.data() + disk.PageHeaderSize() + at,
+                          place(GetLittleEndian<std::int32_t>(read->PageData() + at)));
+      normalized.push_back(std::move(bytes));
+    }
+    PutLittleEndian(normalized.front().data() + disk.PageHeaderSize() + 22, place(firstListPage));
+    return normalized;
+  }
 
   TempDir dir;
   std::string path = dir.File("blobs.qdb");
@@ -180,6 +227,114 @@ TEST_F(DiskBlobTest, LargeValuesReadBackByteForByteWhereverTheirListLies) {
     disk.ApplyChanges(kSession);
     EXPECT_EQ(UsedPages(), usedBefore) << "every page of the value is released";
   }
+}
+
+// The count a rewrite decides by is the count a write takes, wherever the list lies.
+TEST_F(DiskBlobTest, ALargeValuesPageCountIsWhatItsWriteTakes) {
+  const std::int32_t headRoom = DataSize() - kLargeBlobHeadSize;
+  for (const std::int32_t storedSize :
+       {448, headRoom + DataSize() - 8, headRoom + DataSize() - 3,
+        headRoom + DataSize(), headRoom + 3 * DataSize() + 100, 130 * DataSize(), 118 * DataSize() - 40}) {
+    SCOPED_TRACE(storedSize);
+    Written(storedSize);
+    EXPECT_EQ(disk.FindSession(kSession)->AddedPageNumbers.ItemCount(),
+              TQDBLargeBlob(disk, kSession).PageCountFor(storedSize));
+    disk.CancelChanges(kSession);
+  }
+}
+
+// A large value replaced by a large one that needs no more pages is written over it in
+// its own pages: the record keeps its address, the pages left over are released, and
+// the value's pages hold what a fresh write of the new value holds. One that needs more
+// pages, or fits a shared page, is written anew and the old pages all go.
+TEST_F(DiskBlobTest, ALargeValueIsRewrittenInItsOwnPagesWhenTheNewOneNeedsNoMore) {
+  const std::int32_t headRoom = DataSize() - kLargeBlobHeadSize;
+  struct Case {
+    const char* What;
+    std::int32_t Old, New;
+    bool InPlace;
+  };
+  const Case cases[] = {
+      {"shorter by pages", 3000, 1500, true},
+      {"the same size", 3000, 3000, true},
+      {"longer in the same pages", 1500, 1550, true},
+      {"the list moves into the last data page", headRoom + DataSize(), headRoom + DataSize() - 8, true},
+      {"longer by a page", 1500, 3000, false},
+      {"small enough to share a page", 3000, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::vector<std::int32_t> usedBefore = UsedPages();
+    TBytes record = Written(c.Old);
+    CommitWithReleases();
+    const std::int32_t head = Address(record).PageNo;
+    std::vector<std::int32_t> oldPages;
+    const std::vector<std::int32_t> usedOld = UsedPages();
+    std::set_difference(usedOld.begin(), usedOld.end(), usedBefore.begin(), usedBefore.end(),
+                        std::back_inserter(oldPages));
+
+    SetValue(record, c.New, 1);
+    blobs.WriteBlob(kSession, record.data(), kBlobField);
+    EXPECT_EQ(Address(record).PageNo == head, c.InPlace);
+    CommitWithReleases();
+    TQDBBLOBDescriptor descriptor;
+    EXPECT_EQ(Stored(record), Unwritten(c.New, descriptor, 1));
+    std::vector<std::int32_t> newPages;
+    const std::vector<std::int32_t> used = UsedPages();
+    std::set_difference(used.begin(), used.end(), usedBefore.begin(), usedBefore.end(), std::back_inserter(newPages));
+    if (c.InPlace) {
+      EXPECT_EQ(std::int64_t(newPages.size()), TQDBLargeBlob(disk, kSession).PageCountFor(c.New));
+      EXPECT_TRUE(std::includes(oldPages.begin(), oldPages.end(), newPages.begin(), newPages.end()));
+      TBytes fresh = Written(c.New, 1);
+      CommitWithReleases();
+      EXPECT_EQ(Normalized(head), Normalized(Address(fresh).PageNo));
+      blobs.DeleteBlob(kSession, fresh.data(), kBlobField);
+    } else {
+      for (const std::int32_t pageNo : oldPages) EXPECT_FALSE(PageUsed(pageNo)) << pageNo;
+    }
+    blobs.DeleteBlob(kSession, record.data(), kBlobField);
+    CommitWithReleases();
+    EXPECT_EQ(UsedPages(), usedBefore);
+  }
+}
+
+// A record change taken back leaves the old record naming the old value's pages: those
+// a rewrite wrote over get back what the session saw before the change, be it the
+// file's value or one an earlier change of the same transaction wrote, and those it
+// released stay in use when the transaction commits; a cancel drops all of it.
+TEST_F(DiskBlobTest, AChangeTakenBackLeavesTheOldLargeValueWholeInItsPages) {
+  TQDBBLOBDescriptor descriptor;
+  for (const std::int32_t newSize : {2000, 4000}) {
+    SCOPED_TRACE(newSize);
+    TBytes record = Written(3000);
+    CommitWithReleases();
+    const TBytes committed = record;
+    const std::vector<std::int32_t> used = UsedPages();
+    SetValue(record, newSize, 1);
+    blobs.WriteBlob(kSession, record.data(), kBlobField);
+    blobs.DropStagedReleases(kSession);
+    EXPECT_EQ(Stored(committed), Unwritten(3000, descriptor));
+    CommitWithReleases();
+    EXPECT_EQ(Stored(committed), Unwritten(3000, descriptor));
+    const std::vector<std::int32_t> usedAfter = UsedPages();
+    EXPECT_TRUE(std::includes(usedAfter.begin(), usedAfter.end(), used.begin(), used.end()));
+  }
+
+  TBytes record = Written(3000);
+  CommitWithReleases();
+  const TBytes committed = record;
+  SetValue(record, 2000, 1);
+  blobs.WriteBlob(kSession, record.data(), kBlobField);
+  blobs.KeepStagedReleases(kSession);
+  const TBytes applied = record;
+  SetValue(record, 1900, 2);
+  blobs.WriteBlob(kSession, record.data(), kBlobField);
+  EXPECT_EQ(Stored(record), Unwritten(1900, descriptor, 2));
+  blobs.DropStagedReleases(kSession);
+  EXPECT_EQ(Stored(applied), Unwritten(2000, descriptor, 1));
+  disk.CancelChanges(kSession);
+  blobs.ForgetReleases(kSession);
+  EXPECT_EQ(Stored(committed), Unwritten(3000, descriptor));
 }
 
 TEST_F(DiskBlobTest, AnEmptyValueOverAStoredOneLeavesNoValueBehind) {

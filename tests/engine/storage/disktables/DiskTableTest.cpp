@@ -236,6 +236,47 @@ TEST_F(DiskTableTest, ABLOBStreamReadsTheStoredValueOrTheBuffersUnpostedChange) 
   }
 }
 
+// A photo on pages of its own replaced by one that needs no more pages keeps its
+// address: autocommitted, or in a transaction committed or rolled back, each row reads
+// its photo back in the session and in the file opened again. A longer one moves.
+TEST_F(DiskTableTest, APhotoRewrittenInItsOwnPagesReadsBackAfterACommitARollbackAndReopening) {
+  struct Case {
+    const char* What;
+    std::size_t NewSize;
+    bool InTransaction, RolledBack, InPlace;
+  };
+  const Case cases[] = {
+      {"shorter", 12000, false, false, true},   {"as long", 20000, false, false, true},
+      {"longer", 30000, false, false, false},   {"shorter in a transaction", 9000, true, false, true},
+      {"rolled back", 9000, true, true, true},
+  };
+  std::vector<Dish> expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TestCursor& dishes = Open(Session);
+    const TQDBDiskBlobManager& blobs = *Table(dishes).BlobManager();
+    const std::string old(20000, 'o');
+    ASSERT_TRUE(AddDish(dishes, c.What, old));
+    ASSERT_EQ(dishes.GetRecordBuffer(grmCurrent), grrOK);
+    const std::int32_t head = blobs.GetBlobAddress(dishes.FCurrentRecordBuffer, dPhoto).PageNo;
+    const std::string photo(c.NewSize, char('a' + expected.size()));
+    if (c.InTransaction) Session.StartTransaction();
+    dishes.Edit([&] { WritePhoto(dishes, photo); });
+    ASSERT_EQ(dishes.FErrorCode, 0) << dishes.FErrorMessage;
+    ASSERT_EQ(dishes.GetRecordBuffer(grmCurrent), grrOK);
+    EXPECT_EQ(blobs.GetBlobAddress(dishes.FCurrentRecordBuffer, dPhoto).PageNo == head, c.InPlace);
+    EXPECT_EQ(ReadPhoto(dishes), photo);
+    if (c.InTransaction && c.RolledBack) Session.Rollback();
+    if (c.InTransaction && !c.RolledBack) Session.Commit(false);
+    expected.push_back({c.What, c.RolledBack ? old : photo});
+    ASSERT_EQ(dishes.GetRecordBuffer(grmCurrent), grrOK);
+    EXPECT_EQ(ReadPhoto(dishes), expected.back().Photo);
+    Reopen();
+    EXPECT_EQ(StoredDishes(Open(Session)), expected);
+    Cursors.clear();
+  }
+}
+
 TEST_F(DiskTableTest, EmptyingRestartsTheCountersAndAdvancesTheTableState) {
   TestCursor& dishes = Open(Session);
   for (const char* title : {"Borscht", "Pelmeni", "Kasha"}) ASSERT_TRUE(AddDish(dishes, title, "photo"));

@@ -1,8 +1,8 @@
 // Power cuts under a table workload. Two tables, each with a primary key and a text
 // index, get rows with BLOB values of every size (none, a few bytes, part of a page, a
-// few pages, many pages), inserted, updated and deleted, autocommitted and in a
-// transaction, in a plain and an encrypted file, through a single-user and a
-// multi-user session. The file calls are recorded, those on the rollback journal and
+// few pages, many pages), inserted, updated (large ones also rewritten in their own
+// pages) and deleted, autocommitted and in a transaction, in a plain and an encrypted
+// file, through a single-user and a multi-user session. The file calls are recorded, those on the rollback journal and
 // on the folder included; after a call, the folder is rebuilt as a power cut leaves it
 // (PowerCutRecorder: unsynced calls lost; the last write torn as well; some unsynced
 // calls on the disk and the last write torn). Every image opens without the repair
@@ -157,14 +157,10 @@ protected:
     Commit(Recorder, false, [&] { Add("Dishes", "pelmeni", Photo(3000, 'p')); });
     Commit(Recorder, false, [&] { Add("Dishes", "shchi", Photo(9000, 's')); });
     Commit(Recorder, false, [&] { Add("Dishes", "ukha", Photo(70000, 'u')); });
-    Commit(Recorder, true, [&] {
-      Add("Sides", "kvass", Photo(20, 'q'));
-      Add("Sides", "pirog", Photo(40000, 'g'));
-      SetPhoto("Dishes", "pelmeni", Photo(5000, 'P'));
-      Remove("Dishes", "kasha");
-    });
+    Commit(Recorder, true, [&] { Transaction(); });
     Commit(Recorder, false, [&] { Rename("Dishes", "shchi", "anchovy shchi"); });
     Commit(Recorder, false, [&] { Remove("Dishes", "ukha"); });
+    Commit(Recorder, false, [&] { SetPhoto("Sides", "pirog", Photo(30000, 'h')); });
     Commit(Recorder, false, [&] { SetPhoto("Sides", "pirog", Photo(100, 'G')); });
     Commit(Recorder, true, [&] {
       Add("Dishes", "vareniki", Photo(9000, 'v'));
@@ -178,11 +174,13 @@ protected:
     return SeededSample(all, "QDB_POWER_CUTS", 30, 48);
   }
 
-  // The transaction the fault sweep fails, on the rows the workload left before it.
+  // The transaction the fault sweep fails, on the rows the workload left before it:
+  // ukha's photo is rewritten in its own pages.
   void Transaction() {
     Add("Sides", "kvass", Photo(20, 'q'));
     Add("Sides", "pirog", Photo(40000, 'g'));
     SetPhoto("Dishes", "pelmeni", Photo(5000, 'P'));
+    SetPhoto("Dishes", "ukha", Photo(60000, 'U'));
     Remove("Dishes", "kasha");
   }
 
