@@ -114,7 +114,7 @@ bool TQDBTableSearchPlanner::IsRecordVisibleToCursor(TQDBCursor& Cursor) {
 
 void TQDBTableSearchPlanner::InitRecordBitmap(TQDBRecordBitmap& Bitmap, std::int32_t IndexID) {
   Bitmap.Clear();
-  Bitmap.SetTableState(FTable.CurrentTableState());
+  Bitmap.StampTableState();
   Bitmap.SetIndexBased(IndexID != -1);
 }
 

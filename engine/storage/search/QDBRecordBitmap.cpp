@@ -23,7 +23,14 @@ void TQDBRecordBitmap::Clear() {
   FBitmap.SetSize(0);
 }
 
-bool TQDBRecordBitmap::Outdated() const { return FTableState != FTableData->CurrentTableState(); }
+bool TQDBRecordBitmap::Outdated() const {
+  return FTableState != FTableData->CurrentTableState() || FTableStateGeneration != FTableData->TableStateGeneration();
+}
+
+void TQDBRecordBitmap::StampTableState() {
+  FTableState = FTableData->CurrentTableState();
+  FTableStateGeneration = FTableData->TableStateGeneration();
+}
 
 void TQDBRecordBitmap::SetSize(std::int64_t Size) {
   if (Size < 0 || Size > kMaxBits)

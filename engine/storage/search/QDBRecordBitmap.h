@@ -29,11 +29,12 @@ public:
   void SetActive(bool Value) { FActive = Value; }
   bool IndexBased() const { return FIndexBased; }
   void SetIndexBased(bool Value) { FIndexBased = Value; }
-  // The table changed since the bitmap was built.
+  // The table changed since the bitmap was stamped: its state counter moved, or a
+  // reload of changes thrown away began another generation of the counter.
   bool Outdated() const;
-  // The table state the bitmap was built for; a delete through the cursor re-stamps it.
-  std::int32_t TableState() const { return FTableState; }
-  void SetTableState(std::int32_t TableState) { FTableState = TableState; }
+  // Stamps the bitmap with the table's current state, when it is built; a delete
+  // through the cursor stamps it again.
+  void StampTableState();
   std::int64_t Size() const { return FBitmap.Size(); }
   // 10394 for a size the bits cannot hold.
   void SetSize(std::int64_t Size);
@@ -75,6 +76,7 @@ private:
   bool FActive = false;
   bool FIndexBased = false;
   std::int32_t FTableState = -1;
+  std::uint64_t FTableStateGeneration = 0;
 };
 
 }  // namespace qdb

@@ -1,7 +1,7 @@
 #pragma once
 // TQDBRecordNumbering: how a table numbers its records for a record bitmap: by record
 // ID (page number and slot, or an in-memory record's number) or by position in one of
-// its indexes, and the table state a bitmap is stamped with. The table object
+// its indexes, and the table state (with its generation) a bitmap is stamped with. The table object
 // implements it.
 
 #include <cstdint>
@@ -22,6 +22,9 @@ public:
   virtual void BitNoToIndexPosition(std::int32_t IndexID, TQDBIndexPosition& IndexPos, std::int64_t BitNo) = 0;
   // The record manager's change counter.
   virtual std::int32_t CurrentTableState() const = 0;
+  // The generation of that counter: one value stands for the same contents only
+  // within one generation (a rollback can bring a value back over other contents).
+  virtual std::uint64_t TableStateGeneration() const = 0;
 };
 
 }  // namespace qdb

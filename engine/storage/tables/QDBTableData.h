@@ -89,7 +89,7 @@ public:
   std::int64_t IndexPositionToBitNo(std::int32_t IndexID, const TQDBIndexPosition& IndexPos) override;
   void BitNoToIndexPosition(std::int32_t IndexID, TQDBIndexPosition& IndexPos, std::int64_t BitNo) override;
   std::int32_t CurrentTableState() const override { return FRecordManager->FTableState; }
-  std::uint64_t TableStateGeneration() const { return FRecordManager->TableStateGeneration(); }
+  std::uint64_t TableStateGeneration() const override { return FRecordManager->TableStateGeneration(); }
   virtual void ClearBlobsCacheInRecordBuffer(std::uint8_t*) {}
   // Drops what opening the buffer's large objects for reading cached, keeping values
   // written into the buffer and not yet posted (an expression may read the record

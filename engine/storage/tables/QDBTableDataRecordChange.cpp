@@ -205,7 +205,7 @@ bool TQDBTableData::RemoveRecord(TQDBCursor& Cursor, TNilCodes Codes) {
     AfterIndexesChanged(Cursor);
     if (bitmap != nullptr) {
       bitmap->HideRecord(Cursor.CurrentRecordID);
-      if (bitmapWasCurrent && !Cursor.IsDistinctApplied()) bitmap->SetTableState(FRecordManager->FTableState);
+      if (bitmapWasCurrent && !Cursor.IsDistinctApplied()) bitmap->StampTableState();
     }
     if (hasNeighbour) Cursor.CurrentRecordID = neighbour;
     Cursor.FirstPosition = !hasNeighbour;

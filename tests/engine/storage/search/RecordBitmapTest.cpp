@@ -28,7 +28,9 @@ struct Numbering : TQDBRecordNumbering {
     Pos.FillItemsByBitmapRecNo(BitNo, 0);
   }
   std::int32_t CurrentTableState() const override { return State; }
+  std::uint64_t TableStateGeneration() const override { return Generation; }
   std::int32_t State = 5;
+  std::uint64_t Generation = 1;
 };
 
 TQDBPageItemID ID(std::int32_t n) { return {n, 0}; }
@@ -106,10 +108,16 @@ TEST(RecordBitmapTest, AChangedTableOutdatesTheBitmap) {
   Numbering table;
   TQDBRecordBitmap bitmap(&table);
   EXPECT_TRUE(bitmap.Outdated());  // never built
-  bitmap.SetTableState(table.State);
+  bitmap.StampTableState();
   EXPECT_FALSE(bitmap.Outdated());
   ++table.State;
   EXPECT_TRUE(bitmap.Outdated());
+  // The same counter value in another generation (after a rollback) is another state.
+  bitmap.StampTableState();
+  ++table.Generation;
+  EXPECT_TRUE(bitmap.Outdated());
+  bitmap.StampTableState();
+  EXPECT_FALSE(bitmap.Outdated());
   bitmap.ShowRecord(ID(2));
   bitmap.SetAllBits();
   EXPECT_EQ(bitmap.GetRecordCount(), 3);

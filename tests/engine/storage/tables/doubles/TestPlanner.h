@@ -68,7 +68,7 @@ public:
     if (bitmap == nullptr || !Cursor.IsViewRestricted() || (bitmap->Active() && !bitmap->Outdated())) return;
     ++Builds;
     bitmap->Clear();
-    bitmap->SetTableState(FTable.CurrentTableState());
+    bitmap->StampTableState();
     for (const TQDBPageItemID record : Matches(Cursor, nullptr, nullptr)) bitmap->ShowRecord(record);
     bitmap->SetActive(true);
   }
