@@ -20,6 +20,8 @@ bool IsTextType(TQDBAdvancedFieldType Type) {
 
 std::int32_t ItemCountOf(const TQDBFields* List) { return List ? List->ItemCount() : 0; }
 
+constexpr std::int32_t kUnresolved = -2;
+
 }  // namespace
 
 TQDBAOJoin::TQDBAOJoin(std::unique_ptr<TQDBAO> LeftChild, std::unique_ptr<TQDBAO> RightChild,
@@ -158,8 +160,59 @@ bool TQDBAOJoin::PairHolds() {
   return !FJoinCondition || FJoinCondition->GetResult();
 }
 
+bool TQDBAOJoin::WalkedField(std::int32_t ColumnNo, TJoinSide*& Side, std::int32_t& FieldNo) {
+  const TQDBFieldLink& column = FFieldLinks[ColumnNo];
+  if (!FLeft.Walking() || column.Dataset || column.IsExpression || SideReadsNull(column.AO)) return false;
+  Side = column.AO == FLeftAO.get() ? &FLeft : column.AO == FRightAO.get() ? &FRight : nullptr;
+  if (Side == nullptr) return false;
+  std::int32_t& field = FSideFields[static_cast<std::size_t>(ColumnNo)];
+  if (field == kUnresolved) field = Side->FieldOf(column.FieldNo);
+  FieldNo = field;
+  return field >= 0;
+}
+
+void TQDBAOJoin::GetFieldValue(TQDBVariant& Value, std::int32_t FieldNo, bool bCopy, bool AccessToHidden) {
+  CheckFieldNo(FieldNo, 10307);
+  TJoinSide* side = nullptr;
+  std::int32_t field = 0;
+  if (!WalkedField(FieldNo, side, field)) return TQDBAO::GetFieldValue(Value, FieldNo, bCopy, AccessToHidden);
+  if (FFieldLinks[FieldNo].IsHidden && !AccessToHidden) throw HiddenFieldError(10310, FieldNo);
+  if (!bCopy) return side->ReadField(Value, field);
+  side->ReadField(FLinked, field);
+  Value.Assign(FLinked, true);
+  FLinked.Clear();
+}
+
+bool TQDBAOJoin::CopyFromWalkedRow(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor* Row) {
+  TJoinSide* side = nullptr;
+  std::int32_t field = 0;
+  // Into the result dataset's record the value is set as read.
+  if (Row == nullptr || !WalkedField(SrcFieldNo, side, field)) return false;
+  side->CopyField(field, DestFieldNo, *Row);
+  return true;
+}
+
+bool TQDBAOJoin::ColumnStoredExactly(std::int32_t ColumnNo, const TQDBFieldDef& Stored) {
+  const TQDBFieldLink& column = FFieldLinks[ColumnNo];
+  const bool childColumn = column.AO == FLeftAO.get() || column.AO == FRightAO.get();
+  if (column.IsHidden || column.IsExpression || column.Dataset || !childColumn)
+    return TQDBAO::ColumnStoredExactly(ColumnNo, Stored);
+  TQDBTable* table = nullptr;
+  std::int32_t fieldNo = 0;
+  bool directAccess = false;
+  return column.AO->FindFieldSource(column.FieldNo, table, fieldNo, directAccess) &&
+         table == column.AO->ResultDataset() && TableFieldStoredExactly(*table, fieldNo, directAccess, Stored);
+}
+
+void TQDBAOJoin::OnMaterialized() {
+  FLeft.Stop();
+  FRight.Stop();
+  FSideFields.clear();
+}
+
 void TQDBAOJoin::InternalFirst() {
   FLeftAONull = FRightAONull = false;
+  FSideFields.assign(static_cast<std::size_t>(FieldCount()), kUnresolved);
   FLeft.First(*FLeftAO, ChildKeyColumns(FFields1));
   FRight.First(*FRightAO, ChildKeyColumns(FFields2));
   FEof = false;
