@@ -1,6 +1,8 @@
 #include "engine/sql/algebra/QDBAOJoin.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "engine/components/table/QDBTable.h"
 #include "engine/sql/expressions/QDBExpression.h"
@@ -21,6 +23,26 @@ bool IsTextType(TQDBAdvancedFieldType Type) {
 std::int32_t ItemCountOf(const TQDBFields* List) { return List ? List->ItemCount() : 0; }
 
 constexpr std::int32_t kUnresolved = -2;
+
+template <class T>
+std::optional<TQDBCompareResult> OrderOfNumbers(const TQDBVariant& Left, const TQDBVariant& Right) {
+  if (Left.DataSize() != sizeof(T) || Right.DataSize() != sizeof(T)) return std::nullopt;
+  T left, right;
+  std::memcpy(&left, Left.pData(), sizeof(T));
+  std::memcpy(&right, Right.pData(), sizeof(T));
+  return left < right ? cmprLower : (left > right ? cmprGreater : cmprEqual);
+}
+
+// The common key, an integer of one width on both sides, compares as numbers at once,
+// as the general comparison would; nullopt for any other pair of values.
+std::optional<TQDBCompareResult> CompareSameIntegers(const TQDBVariant& Left, const TQDBVariant& Right) {
+  if (Left.IsNull() || Right.IsNull() || Left.DataType() != Right.DataType()) return std::nullopt;
+  switch (Left.DataType()) {
+    case bftSignedInt32: return OrderOfNumbers<std::int32_t>(Left, Right);
+    case bftSignedInt64: return OrderOfNumbers<std::int64_t>(Left, Right);
+    default: return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -135,7 +157,8 @@ TQDBCompareResult TQDBAOJoin::CompareKeys(const std::vector<TQDBVariant>& Left, 
   for (std::size_t i = 0; i < Left.size(); ++i) {
     TQDBCompareResult result = cmprEqual;
     try {
-      result = Left[i].Compare(Right[i], false, false, false);
+      const std::optional<TQDBCompareResult> integers = CompareSameIntegers(Left[i], Right[i]);
+      result = integers ? *integers : Left[i].Compare(Right[i], false, false, false);
     } catch (const EQDBException& e) {
       throw EQDBException(10328, "Cannot compare values for fields: %s, %s. Error: %s",
                           {FFieldLinks[FFields1[i]].FieldName, FFieldLinks[FFields2[i]].FieldName, e.Message()});

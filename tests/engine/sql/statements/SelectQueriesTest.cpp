@@ -160,6 +160,20 @@ TEST_P(SelectQueries, JoinsReadEachSideFromTheRowTheyWalk) {
   Run("DROP TABLE m; DROP TABLE v");
 }
 
+// Integer keys of one width are merged by their numbers, negative and beyond 32 bits
+// included; keys of two widths meet by value.
+TEST_P(SelectQueries, IntegerKeysOfOneOrTwoWidthsMeetByValue) {
+  Run("CREATE TABLE k (l LARGEINT, i INTEGER);"
+      "INSERT INTO k VALUES (-5000000000, -2), (3, 3), (-1, -1), (null, 2), (5000000000, -3), (-1, 7)");
+  ExpectRowsLiveAndNot({
+      {"SELECT x.l, COUNT(*), SUM(y.i) FROM k x JOIN k y ON x.l = y.l GROUP BY x.l ORDER BY 1",
+       {"-5000000000|1|-2", "-1|4|12", "3|1|3", "5000000000|1|-3"}},
+      {"SELECT x.i, y.i FROM k x JOIN k y ON x.i = y.i WHERE x.i < 3 ORDER BY 1", {"-3|-3", "-2|-2", "-1|-1", "2|2"}},
+      {"SELECT x.l, y.i FROM k x JOIN k y ON x.l = y.i ORDER BY 1", {"-1|-1", "-1|-1", "3|3"}},
+  });
+  Run("DROP TABLE k");
+}
+
 TEST_P(SelectQueries, AFailingQueryLeavesNoTemporaryTable) {
   const std::vector<std::string> before = TempTables();
   EXPECT_THROW(Open("SELECT b, COUNT(*) FROM t GROUP BY b ORDER BY nosuch"), EQDBException);
