@@ -1,11 +1,10 @@
 #pragma once
 // TQDBGroupInput: the grouping operator's walk over its child's result table, straight
-// through the table's cursor instead of the dataset's navigation: each row is read into
-// one record buffer and its fields are read there in place, with no copy of the row
-// per field or per move. A group's first row is kept in a buffer of its own for the
-// comparison with the rows after it; the row a group shows for its plain columns (its
-// last row) is read again by its record ID once the group is complete, so that the
-// walk stays on the next group's first row.
+// through the table's cursor (TQDBTableRowWalk): each row's fields are read in place,
+// with no copy of the row per field or per move. A group's first row is kept in a
+// buffer of its own for the comparison with the rows after it; the row a group shows
+// for its plain columns (its last row) is read again by its record ID once the group
+// is complete, so that the walk stays on the next group's first row.
 //
 // Field numbers here are the table's field numbers (TableFieldNo turns an operator's
 // field number into one).
@@ -13,13 +12,11 @@
 #include <cstdint>
 
 #include "engine/foundation/types/QDBEnums.h"
-#include "engine/storage/file/QDBPageItemID.h"
+#include "engine/sql/algebra/TableRowWalk.h"
 
 namespace qdb {
 
-class TQDBCursor;
 class TQDBTable;
-class TQDBTableData;
 class TQDBVariant;
 
 class TQDBGroupInput {
@@ -35,7 +32,7 @@ public:
   // read from the current row.
   bool First();
   bool Next();
-  bool AtEnd() const { return FAtEnd; }
+  bool AtEnd() const { return FWalk.AtEnd(); }
 
   // The current row starts a group.
   void StartGroup();
@@ -54,25 +51,19 @@ public:
   // row; a large object without content is a null of its type.
   void ReadField(TQDBVariant& Value, std::int32_t FieldNo);
   // The table field behind FieldNo: itself with DirectAccess, else the visible field's.
-  std::int32_t TableFieldNo(std::int32_t FieldNo, bool DirectAccess) const;
+  std::int32_t TableFieldNo(std::int32_t FieldNo, bool DirectAccess) const {
+    return FWalk.TableFieldNo(FieldNo, DirectAccess);
+  }
 
 private:
-  bool Move(TQDBGetRecordMode Mode);
-  void ReadFieldOf(TQDBVariant& Value, std::uint8_t* Record, std::int32_t FieldNo);
-  // Reads the record RecordID into Buffer without moving the walk.
-  void ReadRecord(TQDBPageItemID RecordID, std::uint8_t* Buffer);
+  void ShowCurrent() { FShown = FWalk.AtEnd() ? nullptr : FWalk.Row(); }
 
-  TQDBCursor& FCursor;
-  TQDBTableData& FTableData;
-  std::uint8_t* FCurrent = nullptr;
+  TQDBTableRowWalk FWalk;
   std::uint8_t* FGroupStart = nullptr;
   std::uint8_t* FGroupEnd = nullptr;
   // The buffer fields are read from; nullptr for no row.
   std::uint8_t* FShown = nullptr;
-  TQDBPageItemID FCurrentID;
-  TQDBPageItemID FPreviousID;
   TQDBPageItemID FGroupStartID;
-  bool FAtEnd = true;
 };
 
 }  // namespace qdb

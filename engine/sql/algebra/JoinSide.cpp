@@ -1,40 +1,50 @@
 #include "engine/sql/algebra/JoinSide.h"
 
 #include "engine/components/table/QDBTable.h"
+#include "engine/foundation/memory/QDBException.h"
 #include "engine/sql/operators/QDBAO.h"
+#include "engine/storage/tables/QDBCursor.h"
 
 namespace qdb {
 
+TJoinSide::TJoinSide() = default;
+TJoinSide::~TJoinSide() = default;
+
 void TJoinSide::First(TQDBAO& AO, const std::vector<std::int32_t>& KeyColumns) {
   FAO = &AO;
-  FAO->First();
+  if (AO.ResultDataset() == nullptr) throw EQDBException(10308, "Nil pointer occured");
+  FWalk = std::make_unique<TQDBTableRowWalk>(*AO.ResultDataset());
   FKeyRead = false;
   FKey.resize(KeyColumns.size());
-  FSources.clear();
+  FKeyFields.clear();
+  const bool anyRow = FWalk->First();
   for (std::int32_t column : KeyColumns) {
-    TKeySource source;
-    source.ColumnNo = column;
-    std::int32_t fieldNo = column;
-    if (FAO->FindFieldSource(column, source.Table, fieldNo, source.DirectAccess))
-      source.FieldNo = fieldNo;
-    else
-      source.Table = nullptr;
-    FSources.push_back(source);
+    const std::int32_t field = FieldOf(column);
+    if (field < 0 && anyRow)
+      throw EQDBException(10309, "Invalid field link: table name = %s, FieldNo = %d",
+                          {AO.ResultDataset()->TableName(), column});
+    FKeyFields.push_back(field);
   }
 }
 
+void TJoinSide::Stop() { FWalk.reset(); }
+
 void TJoinSide::Next() {
-  FAO->Next();
+  FWalk->Next();
   FKeyRead = false;
 }
 
-bool TJoinSide::Eof() { return FAO->GetEof(); }
-
-plat::TBookmark TJoinSide::Bookmark() { return FAO->ResultDataset()->GetBookmark(); }
-
-void TJoinSide::GoTo(const plat::TBookmark& Bookmark) {
-  FAO->ResultDataset()->GotoBookmark(Bookmark);
+void TJoinSide::GoTo(TQDBPageItemID Bookmark) {
+  FWalk->GoTo(Bookmark);
   FKeyRead = false;
+}
+
+std::int32_t TJoinSide::FieldOf(std::int32_t ColumnNo) const {
+  TQDBTable* table = nullptr;
+  std::int32_t tableFieldNo = 0;
+  bool directAccess = false;
+  if (!FAO->FindFieldSource(ColumnNo, table, tableFieldNo, directAccess) || table != FAO->ResultDataset()) return -1;
+  return FWalk->TableFieldNo(tableFieldNo, directAccess);
 }
 
 const std::vector<TQDBVariant>& TJoinSide::Key() {
@@ -50,23 +60,19 @@ bool TJoinSide::KeyHasNull() {
 void TJoinSide::TakeKey(std::vector<TQDBVariant>& Into) {
   if (!FKeyRead) ReadKey();
   FKey.swap(Into);
-  FKey.resize(FSources.size());
+  FKey.resize(FKeyFields.size());
   FKeyRead = false;
 }
 
 void TJoinSide::ReadKey() {
+  // Copied out of the row: a block's key outlives the row it was read from.
   FKeyHasNull = false;
-  for (std::size_t i = 0; i < FSources.size(); ++i) {
-    const TKeySource& source = FSources[i];
-    if (source.Table) {
-      source.Table->GetFieldValue(FKey[i], source.FieldNo, source.DirectAccess);
-    } else {
-      FAO->GetFieldValue(FValue, source.ColumnNo, true, true);
-      FKey[i].Assign(FValue, true);
-    }
+  TQDBVariant field;
+  for (std::size_t i = 0; i < FKeyFields.size(); ++i) {
+    FWalk->ReadField(field, FWalk->Row(), FKeyFields[i]);
+    FKey[i].Assign(field, true);
     FKeyHasNull = FKeyHasNull || FKey[i].IsNull();
   }
-  FValue.Clear();
   FKeyRead = true;
 }
 

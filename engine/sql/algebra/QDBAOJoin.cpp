@@ -1,6 +1,8 @@
 #include "engine/sql/algebra/QDBAOJoin.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "engine/components/table/QDBTable.h"
 #include "engine/sql/expressions/QDBExpression.h"
@@ -19,6 +21,28 @@ bool IsTextType(TQDBAdvancedFieldType Type) {
 }
 
 std::int32_t ItemCountOf(const TQDBFields* List) { return List ? List->ItemCount() : 0; }
+
+constexpr std::int32_t kUnresolved = -2;
+
+template <class T>
+std::optional<TQDBCompareResult> OrderOfNumbers(const TQDBVariant& Left, const TQDBVariant& Right) {
+  if (Left.DataSize() != sizeof(T) || Right.DataSize() != sizeof(T)) return std::nullopt;
+  T left, right;
+  std::memcpy(&left, Left.pData(), sizeof(T));
+  std::memcpy(&right, Right.pData(), sizeof(T));
+  return left < right ? cmprLower : (left > right ? cmprGreater : cmprEqual);
+}
+
+// The common key, an integer of one width on both sides, compares as numbers at once,
+// as the general comparison would; nullopt for any other pair of values.
+std::optional<TQDBCompareResult> CompareSameIntegers(const TQDBVariant& Left, const TQDBVariant& Right) {
+  if (Left.IsNull() || Right.IsNull() || Left.DataType() != Right.DataType()) return std::nullopt;
+  switch (Left.DataType()) {
+    case bftSignedInt32: return OrderOfNumbers<std::int32_t>(Left, Right);
+    case bftSignedInt64: return OrderOfNumbers<std::int64_t>(Left, Right);
+    default: return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -133,7 +157,8 @@ TQDBCompareResult TQDBAOJoin::CompareKeys(const std::vector<TQDBVariant>& Left, 
   for (std::size_t i = 0; i < Left.size(); ++i) {
     TQDBCompareResult result = cmprEqual;
     try {
-      result = Left[i].Compare(Right[i], false, false, false);
+      const std::optional<TQDBCompareResult> integers = CompareSameIntegers(Left[i], Right[i]);
+      result = integers ? *integers : Left[i].Compare(Right[i], false, false, false);
     } catch (const EQDBException& e) {
       throw EQDBException(10328, "Cannot compare values for fields: %s, %s. Error: %s",
                           {FFieldLinks[FFields1[i]].FieldName, FFieldLinks[FFields2[i]].FieldName, e.Message()});
@@ -158,8 +183,59 @@ bool TQDBAOJoin::PairHolds() {
   return !FJoinCondition || FJoinCondition->GetResult();
 }
 
+bool TQDBAOJoin::WalkedField(std::int32_t ColumnNo, TJoinSide*& Side, std::int32_t& FieldNo) {
+  const TQDBFieldLink& column = FFieldLinks[ColumnNo];
+  if (!FLeft.Walking() || column.Dataset || column.IsExpression || SideReadsNull(column.AO)) return false;
+  Side = column.AO == FLeftAO.get() ? &FLeft : column.AO == FRightAO.get() ? &FRight : nullptr;
+  if (Side == nullptr) return false;
+  std::int32_t& field = FSideFields[static_cast<std::size_t>(ColumnNo)];
+  if (field == kUnresolved) field = Side->FieldOf(column.FieldNo);
+  FieldNo = field;
+  return field >= 0;
+}
+
+void TQDBAOJoin::GetFieldValue(TQDBVariant& Value, std::int32_t FieldNo, bool bCopy, bool AccessToHidden) {
+  CheckFieldNo(FieldNo, 10307);
+  TJoinSide* side = nullptr;
+  std::int32_t field = 0;
+  if (!WalkedField(FieldNo, side, field)) return TQDBAO::GetFieldValue(Value, FieldNo, bCopy, AccessToHidden);
+  if (FFieldLinks[FieldNo].IsHidden && !AccessToHidden) throw HiddenFieldError(10310, FieldNo);
+  if (!bCopy) return side->ReadField(Value, field);
+  side->ReadField(FLinked, field);
+  Value.Assign(FLinked, true);
+  FLinked.Clear();
+}
+
+bool TQDBAOJoin::CopyFromWalkedRow(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor* Row) {
+  TJoinSide* side = nullptr;
+  std::int32_t field = 0;
+  // Into the result dataset's record the value is set as read.
+  if (Row == nullptr || !WalkedField(SrcFieldNo, side, field)) return false;
+  side->CopyField(field, DestFieldNo, *Row);
+  return true;
+}
+
+bool TQDBAOJoin::ColumnStoredExactly(std::int32_t ColumnNo, const TQDBFieldDef& Stored) {
+  const TQDBFieldLink& column = FFieldLinks[ColumnNo];
+  const bool childColumn = column.AO == FLeftAO.get() || column.AO == FRightAO.get();
+  if (column.IsHidden || column.IsExpression || column.Dataset || !childColumn)
+    return TQDBAO::ColumnStoredExactly(ColumnNo, Stored);
+  TQDBTable* table = nullptr;
+  std::int32_t fieldNo = 0;
+  bool directAccess = false;
+  return column.AO->FindFieldSource(column.FieldNo, table, fieldNo, directAccess) &&
+         table == column.AO->ResultDataset() && TableFieldStoredExactly(*table, fieldNo, directAccess, Stored);
+}
+
+void TQDBAOJoin::OnMaterialized() {
+  FLeft.Stop();
+  FRight.Stop();
+  FSideFields.clear();
+}
+
 void TQDBAOJoin::InternalFirst() {
   FLeftAONull = FRightAONull = false;
+  FSideFields.assign(static_cast<std::size_t>(FieldCount()), kUnresolved);
   FLeft.First(*FLeftAO, ChildKeyColumns(FFields1));
   FRight.First(*FRightAO, ChildKeyColumns(FFields2));
   FEof = false;

@@ -9,7 +9,8 @@
 // Neither child goes back past the run it stands in: the left child walks its run once,
 // the right child walks its run from the run's first row for each left row of the run
 // and once more to pad its unmatched rows, so a row that finds no partner costs one
-// step and no search.
+// step and no search. Both children are walked through their result tables' cursors
+// (TJoinSide), and their columns are read from the rows the walks stand on.
 //
 // A key pair of a text and a non-text column is not merged on (the two sides are
 // ordered by different rules): it is tested as part of the condition instead.
@@ -20,7 +21,6 @@
 #include "engine/foundation/types/QDBEnums.h"
 #include "engine/sql/algebra/JoinSide.h"
 #include "engine/sql/operators/QDBAO.h"
-#include "platform/data/DataSetTypes.h"
 
 namespace qdb {
 
@@ -43,8 +43,23 @@ public:
   bool InternalGetEof() override { return FEof; }
   bool IsOuterJoin() const override { return FOuterJoin; }
   bool OuterJoin() const { return FOuterJoin; }
+  // While the children are walked, a child column's value comes from the row its walk
+  // stands on; other columns as the base reads them.
+  void GetFieldValue(TQDBVariant& Value, std::int32_t FieldNo, bool bCopy, bool AccessToHidden) override;
+
+protected:
+  // The children's tables do not stand on the rows being joined.
+  bool ChildRowsStandInTables() const override { return false; }
+  bool CopyFromWalkedRow(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor* Row) override;
+  // A child column is copied from its walked row as from its table's field.
+  bool ColumnStoredExactly(std::int32_t ColumnNo, const TQDBFieldDef& Stored) override;
+  void OnMaterialized() override;
 
 private:
+  // The side and the field of its result table that column ColumnNo is read from in
+  // the current pair; false when it is read otherwise (not a child column, a side
+  // read as null, no walk).
+  bool WalkedField(std::int32_t ColumnNo, TJoinSide*& Side, std::int32_t& FieldNo);
   void AddKeyPairs(const TQDBFields& FieldList1, const TQDBFields& FieldList2);
   void PairNaturalColumns();
   // Key pairs of a text and a non-text column become condition pairs.
@@ -95,7 +110,7 @@ private:
   TJoinSide FRight;
   bool FInBlock = false;
   std::vector<TQDBVariant> FBlockKey;
-  plat::TBookmark FRightRunStart;
+  TQDBPageItemID FRightRunStart;
   std::size_t FRightRow = 0;
   bool FRightRunMeasured = false;
   std::size_t FRightRunLength = 0;
@@ -108,6 +123,10 @@ private:
   bool FRightStepPending = false;
   // A single row was produced outside a block: its side moves on at the next call.
   TJoinSide* FAdvancePending = nullptr;
+  // Per column, the field of its side's table (WalkedField), kUnresolved until asked.
+  std::vector<std::int32_t> FSideFields;
+  // A value read linked, copied for a caller that asks for a copy.
+  TQDBVariant FLinked;
 };
 
 }  // namespace qdb

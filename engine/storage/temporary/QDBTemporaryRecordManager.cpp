@@ -43,7 +43,7 @@ TQDBTemporaryRecordManager::~TQDBTemporaryRecordManager() = default;
 void TQDBTemporaryRecordManager::Empty(std::int32_t) {
   FRecordCount = 0;
   FTempPageRecordCount = 0;
-  FCacheBlocks.clear();
+  FCacheBlocks.Clear();
   FCachedRecordCount = 0;
   FAllocatedRecordCount = 0;
   FTempPageFile.reset();
@@ -85,8 +85,7 @@ void TQDBTemporaryRecordManager::AddToCache(const std::uint8_t* RecordBuffer) {
     // The count changes only once the block is there, so a refused growth leaves the
     // cache as it was. A slot is read only once a record was copied into it whole, so
     // the block is not zeroed first (a TEMP table per query run would pay for it).
-    TQDBMemoryBlock block = TQDBMemoryBlock::ForOverwrite((grown - FAllocatedRecordCount) * FRecordBufferSize);
-    FCacheBlocks.push_back(std::move(block));
+    FCacheBlocks.Add((grown - FAllocatedRecordCount) * FRecordBufferSize);
     FAllocatedRecordCount = grown;
   }
   std::memcpy(CachedRecord(FCachedRecordCount), RecordBuffer, static_cast<std::size_t>(FRecordBufferSize));

@@ -12,10 +12,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "engine/foundation/memory/QDBMemoryBlock.h"
 #include "engine/foundation/streams/QDBFileStream.h"
+#include "engine/storage/temporary/QDBRecordCacheBlocks.h"
 #include "engine/storage/tables/QDBBaseRecordManager.h"
 
 namespace qdb {
@@ -53,7 +53,7 @@ private:
   bool IsCached(std::int64_t RecordNo) const { return FDisableTempFiles || RecordNo < FMaxCachedRecordCount; }
   void AddToCache(const std::uint8_t* RecordBuffer);
   std::uint8_t* CachedRecord(std::int64_t RecordNo) const {
-    return FCacheBlocks[static_cast<std::size_t>(RecordNo / FAllocRecordsBy)].Data() +
+    return FCacheBlocks[static_cast<std::size_t>(RecordNo / FAllocRecordsBy)] +
            RecordNo % FAllocRecordsBy * FRecordBufferSize;
   }
   void AddToFile(const std::uint8_t* RecordBuffer);
@@ -69,7 +69,7 @@ private:
   std::int64_t FCachedRecordCount = 0;
   // The cache in blocks of AllocRecordsBy records (the last one may be cut at the
   // budget): growing it never moves the records already cached.
-  std::vector<TQDBMemoryBlock> FCacheBlocks;
+  TQDBRecordCacheBlocks FCacheBlocks;
   std::int64_t FAllocatedRecordCount = 0;
   TQDBMemoryBlock FTempPage;
   std::int32_t FTempPageRecordCount = 0;

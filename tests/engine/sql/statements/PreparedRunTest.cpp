@@ -536,6 +536,31 @@ TEST_P(KeptQueryTest, EachRunHoldsOnlyItsOwnRowsWithTheirBLOBValues) {
   Run("DROP TABLE u");
 }
 
+TEST_P(KeptQueryTest, AResultOfManyRowsIsRefilledWholeAfterARollback) {
+  // Enough rows that a copied result's records lie beyond its first block of memory.
+  std::string values;
+  for (int a = 10; a < 3010; ++a)
+    values += (a > 10 ? ", (" : "(") + std::to_string(a) + ", 'r" + std::to_string(a % 7) + "')";
+  Run("INSERT INTO t (a, b) VALUES " + values);
+  const char16_t* text = u"SELECT a, b FROM t WHERE a >= :a";
+  const auto expectAsFresh = [&](int A) {
+    Param(0).SetAsInteger(A);
+    const std::vector<std::string> fresh = Rows("SELECT a, b FROM t WHERE a >= " + std::to_string(A));
+    EXPECT_EQ(KeptRows(text), fresh) << A;
+    return fresh.size();
+  };
+  EXPECT_EQ(expectAsFresh(1), 3003u);
+  if (OnFile()) {
+    Query->Database()->StartTransaction();
+    Run("INSERT INTO t (a, b) VALUES (5000, 'gone')");
+    EXPECT_EQ(expectAsFresh(2), 3003u);
+    Query->Database()->Rollback();
+  }
+  EXPECT_EQ(expectAsFresh(2), 3002u);
+  EXPECT_EQ(expectAsFresh(3000), 10u);
+  EXPECT_EQ(expectAsFresh(1), 3003u);
+}
+
 TEST_P(KeptQueryTest, EachRunSeesTheTableAsItIsThen) {
   EXPECT_EQ(LookUp(1), (std::vector<std::string>{"1|one"}));
   std::int64_t parses = 0;

@@ -138,6 +138,42 @@ TEST_P(SelectQueries, ResultTablesCarryLargeObjectColumns) {
   Run("DROP TABLE m");
 }
 
+// A join reads both sides from the rows it walks: a large object read whole or padded
+// with null, a side filtered by its own condition, a table joined with itself, and a
+// side that is itself a stored result (a FROM subquery, a join) walked back over a run
+// of equal keys.
+TEST_P(SelectQueries, JoinsReadEachSideFromTheRowTheyWalk) {
+  Run("CREATE TABLE m (a INTEGER, memo MEMO); INSERT INTO m VALUES (1, 'long text'), (2, null), (2, 'second');"
+      "CREATE TABLE v (a INTEGER, n INTEGER); INSERT INTO v VALUES (2, 1), (2, 2), (1, 3), (null, 4)");
+  ExpectRowsLiveAndNot({
+      {"SELECT t.a, m.memo FROM t JOIN m ON t.a = m.a WHERE m.memo IS NOT NULL ORDER BY 1",
+       {"1|long text", "2|second"}},
+      {"SELECT u.a, m.memo FROM u LEFT JOIN m ON u.a = m.a WHERE u.a <> 2 ORDER BY 1", {"1|long text", "5|null"}},
+      {"SELECT x.a, y.c FROM t x JOIN t y ON x.a = y.a WHERE y.c > 10 ORDER BY 1", {"1|20", "3|30", "4|40"}},
+      {"SELECT s.a, v.n FROM (SELECT a FROM m) s JOIN v ON s.a = v.a ORDER BY 2, 1", {"2|1", "2|1", "2|2", "2|2", "1|3"}},
+      {"SELECT s.a, j.n FROM (SELECT a FROM m) s JOIN (SELECT a, n FROM v WHERE n < 3) j ON s.a = j.a ORDER BY 2, 1",
+       {"2|1", "2|1", "2|2", "2|2"}},
+      {"SELECT t.c, v.n, m.memo FROM t JOIN v ON t.a = v.a JOIN m ON v.a = m.a WHERE m.memo IS NOT NULL ORDER BY 2",
+       {"10|1|second", "10|2|second", "20|3|long text"}},
+      {"SELECT DISTINCT v.a FROM v JOIN m ON v.a = m.a ORDER BY 1", {"1", "2"}},
+  });
+  Run("DROP TABLE m; DROP TABLE v");
+}
+
+// Integer keys of one width are merged by their numbers, negative and beyond 32 bits
+// included; keys of two widths meet by value.
+TEST_P(SelectQueries, IntegerKeysOfOneOrTwoWidthsMeetByValue) {
+  Run("CREATE TABLE k (l LARGEINT, i INTEGER);"
+      "INSERT INTO k VALUES (-5000000000, -2), (3, 3), (-1, -1), (null, 2), (5000000000, -3), (-1, 7)");
+  ExpectRowsLiveAndNot({
+      {"SELECT x.l, COUNT(*), SUM(y.i) FROM k x JOIN k y ON x.l = y.l GROUP BY x.l ORDER BY 1",
+       {"-5000000000|1|-2", "-1|4|12", "3|1|3", "5000000000|1|-3"}},
+      {"SELECT x.i, y.i FROM k x JOIN k y ON x.i = y.i WHERE x.i < 3 ORDER BY 1", {"-3|-3", "-2|-2", "-1|-1", "2|2"}},
+      {"SELECT x.l, y.i FROM k x JOIN k y ON x.l = y.i ORDER BY 1", {"-1|-1", "-1|-1", "3|3"}},
+  });
+  Run("DROP TABLE k");
+}
+
 TEST_P(SelectQueries, AFailingQueryLeavesNoTemporaryTable) {
   const std::vector<std::string> before = TempTables();
   EXPECT_THROW(Open("SELECT b, COUNT(*) FROM t GROUP BY b ORDER BY nosuch"), EQDBException);

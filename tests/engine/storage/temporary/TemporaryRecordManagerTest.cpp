@@ -161,6 +161,46 @@ TEST_F(TemporaryRecordManagerTest, CacheGrowsInStepsUpToTheBudget) {
   }
 }
 
+// Blocks after the first are cut from huge-page slabs (2 MB: 128 blocks of 1000
+// records of 16 bytes, or a slab of its own for a larger block); the slabs go back at
+// each emptying and are taken again by the next filling. The records read back as
+// added, at every block's edges and between, across slab boundaries, after emptying
+// and after refilling with fewer rows.
+TEST_F(TemporaryRecordManagerTest, RecordsKeepTheirBytesAcrossSlabsThroughEmptyingAndRefilling) {
+  const struct {
+    std::int32_t AllocRecordsBy;
+    std::uint32_t Records;
+  } cases[] = {{1000, 135000}, {140000, 285000}};
+  for (const auto& c : cases) {
+    TQDBTemporaryRecordManager records(kRecordSize, 10, c.AllocRecordsBy, true, FreeMemoryFor(1));
+    std::uint32_t round = 0;
+    for (const std::uint32_t count : {c.Records, c.Records / 3}) {
+      // Each filling's values differ from the last one's, which the reused slabs hold.
+      const std::uint32_t salt = ++round << 24;
+      TQDBPageItemID id;
+      for (std::uint32_t n = 0; n < count; ++n) {
+        const std::uint32_t value = n + salt;
+        std::uint8_t record[kRecordSize];
+        for (std::int32_t i = 0; i < kRecordSize; i += 4) std::memcpy(record + i, &value, 4);
+        ASSERT_TRUE(records.AddRecord(kSession, record, id));
+      }
+      records.TakeBackAddedRecord(kSession, TemporaryRecordID(count - 1));
+      ASSERT_TRUE(Add(records, 7));
+      const auto blockEdge = [&](std::uint32_t n) {
+        const std::uint32_t within = n % static_cast<std::uint32_t>(c.AllocRecordsBy);
+        return within == 0 || within + 1 == static_cast<std::uint32_t>(c.AllocRecordsBy);
+      };
+      for (std::uint32_t n = 0; n + 1 < count; ++n) {
+        if (blockEdge(n) || n % 977 == 0) ASSERT_EQ(ReadNo(records, n).Bytes, Record(n + salt)) << n;
+      }
+      EXPECT_EQ(ReadNo(records, count - 1).Bytes, Record(7)) << count;
+      records.Empty(kSession);
+      EXPECT_EQ(records.FRecordCount, 0);
+      EXPECT_EQ(records.AllocatedRecordCount(), 0);
+    }
+  }
+}
+
 TEST_F(TemporaryRecordManagerTest, NavigatesByRecordNumbers) {
   TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryFor(2));
   TQDBNavigationInfo info;
