@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -82,22 +81,14 @@ Collator::Collator(const CodePage& codePage)
     : FCodePage(codePage),
       FCaseSensitive(OpenPinned(UCOL_TERTIARY)),
       FCaseInsensitive(OpenPinned(UCOL_SECONDARY)),
-      FPrimary(OpenPinned(UCOL_PRIMARY)),
-      FByteWeightReader([this, reading = OpenPinned(UCOL_TERTIARY)] {
-        // A failure leaves the weights unread, and every comparison goes to ICU whole.
-        try {
-          ReadByteWeights(reading);
-          FByteWeightsRead.store(true, std::memory_order_release);
-        } catch (...) {
-        }
-        ucol_close(reading);
-      }) {}
+      FPrimary(OpenPinned(UCOL_PRIMARY)) {
+  ReadByteWeights();
+}
 
-void Collator::ReadByteWeights(UCollator* Reading) {
+void Collator::ReadByteWeights() {
   UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<USet, decltype(&uset_close)> owned(uset_openEmpty(), &uset_close);
-  USet* contractions = owned.get();
-  ucol_getContractionsAndExpansions(Reading, contractions, nullptr, true, &status);
+  USet* contractions = uset_openEmpty();
+  ucol_getContractionsAndExpansions(FCaseSensitive, contractions, nullptr, true, &status);
   if (U_FAILURE(status)) CollationUnavailable(status);
   std::array<bool, 256> inContraction{};
   for (int32_t item = 0; item < uset_getItemCount(contractions); ++item) {
@@ -112,11 +103,12 @@ void Collator::ReadByteWeights(UCollator* Reading) {
       if (length > 1 && std::find(begin + 1, end, c) != end) FJoinsPrevious[b] = true;
     }
   }
+  uset_close(contractions);
   for (int b = 0; b < 256; ++b) {
     const UChar c = FCodePage.ToWide(static_cast<unsigned char>(b));
     if (U16_IS_SURROGATE(c) || u_getCombiningClass(c) != 0) FJoinsPrevious[b] = true;
     if (inContraction[b] || FJoinsPrevious[b]) continue;
-    UCollationElements* elements = ucol_openElements(Reading, &c, 1, &status);
+    UCollationElements* elements = ucol_openElements(FCaseSensitive, &c, 1, &status);
     if (U_FAILURE(status)) CollationUnavailable(status);
     const int32_t element = ucol_next(elements, &status);
     const bool alone = element != UCOL_NULLORDER && ucol_next(elements, &status) == UCOL_NULLORDER;
@@ -127,7 +119,6 @@ void Collator::ReadByteWeights(UCollator* Reading) {
 }
 
 Collator::~Collator() {
-  FByteWeightReader.join();
   ucol_close(FPrimary);
   ucol_close(FCaseInsensitive);
   ucol_close(FCaseSensitive);
@@ -193,22 +184,18 @@ int Collator::CompareWith(const UCollator* With, std::u16string_view a, std::u16
 
 int Collator::CompareWith(const UCollator* With, std::string_view a, std::string_view b) const {
   if (a == b) return 0;
-  size_t start = 0;
-  // Until the byte weights are read, ICU compares the texts whole, in the same order.
-  if (FByteWeightsRead.load(std::memory_order_acquire)) {
-    const size_t same = static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
-    const auto byteAt = [](std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); };
-    if (same < a.size() && same < b.size()) {
-      // Everything before is identical, so the first primary difference decides at
-      // every strength.
-      const std::uint16_t primaryA = FLonePrimary[byteAt(a, same)], primaryB = FLonePrimary[byteAt(b, same)];
-      if (primaryA != 0 && primaryB != 0 && primaryA != primaryB) return primaryA < primaryB ? -1 : 1;
-    }
-    start = same;
-    while (start > 0 && ((start < a.size() && FJoinsPrevious[byteAt(a, start)]) ||
-                         (start < b.size() && FJoinsPrevious[byteAt(b, start)])))
-      --start;
+  const size_t same = static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+  const auto byteAt = [](std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (same < a.size() && same < b.size()) {
+    // Everything before is identical, so the first primary difference decides at
+    // every strength.
+    const std::uint16_t primaryA = FLonePrimary[byteAt(a, same)], primaryB = FLonePrimary[byteAt(b, same)];
+    if (primaryA != 0 && primaryB != 0 && primaryA != primaryB) return primaryA < primaryB ? -1 : 1;
   }
+  size_t start = same;
+  while (start > 0 && ((start < a.size() && FJoinsPrevious[byteAt(a, start)]) ||
+                       (start < b.size() && FJoinsPrevious[byteAt(b, start)])))
+    --start;
   const WideCopy wideA(a.substr(start), FCodePage);
   const WideCopy wideB(b.substr(start), FCodePage);
   return Order(ucol_strcoll(With, wideA.Data(), wideA.Length(), wideB.Data(), wideB.Length()));

@@ -14,17 +14,12 @@
 // contraction or combining mark joins to what stands before it (ICU's own rule for
 // an identical start). Short texts are compared without allocating; an ANSI text of
 // more than 256 characters is converted on the heap.
-// Those byte weights come from ICU's list of every contraction, which takes longer to
-// make than the collators themselves: a thread of the collator's own reads them, and
-// until it is done ICU compares ANSI text whole, in the same order.
 // ICU's comparison does not change the collator, so one instance serves every thread.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <thread>
 
 struct UCollator;
 
@@ -69,9 +64,8 @@ private:
   int CompareWith(const UCollator* With, std::u16string_view a, std::u16string_view b) const;
   int CompareWith(const UCollator* With, std::string_view a, std::string_view b) const;
 
-  // What the collation makes of each character of the code page, read once from ICU
-  // through a collator of its own, on FByteWeightReader.
-  void ReadByteWeights(UCollator* Reading);
+  // What the collation makes of each character of the code page, read once from ICU.
+  void ReadByteWeights();
 
   const CodePage& FCodePage;
   // The primary weight of a byte whose character is one collation element with a
@@ -83,9 +77,6 @@ private:
   UCollator* FCaseSensitive;
   UCollator* FCaseInsensitive;
   UCollator* FPrimary;
-  std::atomic<bool> FByteWeightsRead{false};
-  // Last: it starts once everything it reads is in place.
-  std::thread FByteWeightReader;
 };
 
 }  // namespace plat
