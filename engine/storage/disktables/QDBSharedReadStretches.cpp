@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "engine/storage/disktables/QDBDiskDatabaseData.h"
@@ -15,10 +16,15 @@ namespace qdb {
 
 namespace {
 
-// The database lock for a scope when no other thread holds it; this thread may.
+// The database lock for a scope when no other thread holds it; this thread may. Given
+// the timer's flag, it waits out a look of the timer, which is short and never waits for
+// anything; any other holder may be waiting for what this thread holds.
 class TDatabaseTryLock {
 public:
-  explicit TDatabaseTryLock(TQDBDatabaseData& Database) : FDatabase(Database), FHeld(Database.TryLock()) {}
+  explicit TDatabaseTryLock(TQDBDatabaseData& Database, const std::atomic<bool>* TimerLooking = nullptr)
+      : FDatabase(Database) {
+    while (!(FHeld = Database.TryLock()) && TimerLooking && TimerLooking->load()) std::this_thread::yield();
+  }
   ~TDatabaseTryLock() {
     if (FHeld) FDatabase.Unlock();
   }
@@ -173,7 +179,7 @@ void TQDBSharedReadStretches::Withdraw(const TAnnouncement& Announcement) noexce
 }
 
 void TQDBSharedReadStretches::BeforeWriteAttempt(std::int32_t Table) noexcept {
-  TDatabaseTryLock lock(FDatabase);
+  TDatabaseTryLock lock(FDatabase, &FTimerLooking);
   if (!lock.Held()) return;
   for (TStretch& stretch : FStretches) {
     if (stretch.LocksFilePage != Table || stretch.State != TState::Open) continue;
@@ -186,7 +192,7 @@ void TQDBSharedReadStretches::BeforeWriteAttempt(std::int32_t Table) noexcept {
 }
 
 void TQDBSharedReadStretches::WriteRefused(std::int32_t SessionID, std::int32_t Table) noexcept {
-  TDatabaseTryLock lock(FDatabase);
+  TDatabaseTryLock lock(FDatabase, &FTimerLooking);
   if (!lock.Held()) return;
   const std::uint64_t now = plat::Clock().TickCount();
   for (TAnnouncement& announcement : FAnnouncements)
@@ -205,7 +211,7 @@ void TQDBSharedReadStretches::WriteRefused(std::int32_t SessionID, std::int32_t 
 }
 
 void TQDBSharedReadStretches::WriteGranted(std::int32_t SessionID, std::int32_t Table) noexcept {
-  TDatabaseTryLock lock(FDatabase);
+  TDatabaseTryLock lock(FDatabase, &FTimerLooking);
   if (!lock.Held()) return;
   std::erase_if(FAnnouncements, [&](const TAnnouncement& announcement) {
     if (announcement.SessionID != SessionID || announcement.LocksFilePage != Table) return false;
@@ -234,6 +240,7 @@ void TQDBSharedReadStretches::RunTimer() {
       FTimerWake.wait(lock, [this] { return FStopping || FPending; });
     if (FStopping) break;
     lock.unlock();
+    FTimerLooking = true;
     {
       const plat::TBackgroundCalls background;
       TDatabaseTryLock database(FDatabase);
@@ -246,6 +253,7 @@ void TQDBSharedReadStretches::RunTimer() {
         FLocks.Unlock();
       }
     }
+    FTimerLooking = false;
     lock.lock();
   }
 }

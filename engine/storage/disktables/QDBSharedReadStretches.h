@@ -29,8 +29,8 @@
 // Threads: all bookkeeping is done under the database lock, which every reading thread
 // holds around it. The timer takes the database lock and then the lock manager's
 // section only when they are free (try_lock), so it never waits for a thread that holds
-// one and waits for the other, and gives a lock back with single attempts, never
-// pausing; it holds plat::TBackgroundCalls meanwhile, so that a test's clock or file
+// one and waits for the other (the writers' calls wait out its short look), and gives a
+// lock back with single attempts, never pausing; it holds plat::TBackgroundCalls meanwhile, so that a test's clock or file
 // calls are not replaced under it. Times come from the replaceable clock; the timer's
 // own polling is real time.
 
@@ -143,6 +143,9 @@ private:
   std::condition_variable FTimerWake;
   bool FStopping = false;               // under FTimerMutex
   std::atomic<bool> FPending = false;   // stretches or announcements to look at
+  // While the timer looks: a writer's call waits for the database lock instead of
+  // skipping its work (a stretch left open would refuse it, or outlive its own ltX).
+  std::atomic<bool> FTimerLooking = false;
   std::thread FTimer;
 };
 
