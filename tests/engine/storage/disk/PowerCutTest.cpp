@@ -69,6 +69,28 @@ protected:
     return std::size_t(std::count_if(spans.begin(), spans.end(), [&](const TCommitSpan& Span) { return Span.Begin < Calls; }));
   }
 
+  // Each image of the folder after a cut reopens (shared or alone) without repair, at a
+  // commit no older than the last one returned before the cut and no newer than the last
+  // one begun, with exactly that commit's pages.
+  void ExpectEachCutReopensAtAWholeCommit(const std::vector<std::map<std::string, std::string>>& Images,
+                                          const std::vector<std::size_t>& ImageCalls,
+                                          std::int32_t StateBefore, bool Shared) {
+    for (std::size_t i = 0; i < Images.size(); ++i) {
+      const std::size_t calls = ImageCalls[i];
+      SCOPED_TRACE("calls kept: " + std::to_string(calls) + ", cut kind " + std::to_string(i % 3));
+      for (const std::string& name : cutDir.Entries()) std::filesystem::remove(cutDir.File(name));
+      for (const auto& [name, bytes] : Images[i]) WriteFileBytes(cutDir.File(name), bytes);
+      TQDBDiskPageManager opened;
+      bool needsRepair = true;
+      ASSERT_NO_THROW(needsRepair = OpenDisk(opened, cutDir.File("book.qdb"), "", Shared));
+      EXPECT_FALSE(needsRepair);
+      const std::size_t commit = std::size_t(opened.DBHeader().State - StateBefore);
+      ASSERT_GE(commit, CommitsReturned(calls));
+      ASSERT_LE(commit, CommitsBegun(calls));
+      ExpectPagesOf(opened, expected[commit]);
+    }
+  }
+
   void ExpectPagesOf(TQDBDiskPageManager& Opened, const TCommitPages& Pages) {
     for (const auto& [pageNo, fill] : Pages.Fills) {
       EXPECT_EQ(FirstDataByte(Opened, pageNo), fill) << "page " << pageNo;
@@ -138,20 +160,7 @@ TEST_F(PowerCutTest, ACutFileReopensCleanWithTheLastReturnedCommitOrTheOneInFlig
   ASSERT_EQ(StoredHeader(path).TotalPageCount, 14);  // the cut took 8 of 22 pages
 
   const std::int32_t stateBefore = StoredHeader(path).State - 3;
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    const std::size_t calls = imageCalls[i];
-    SCOPED_TRACE("calls kept: " + std::to_string(calls) + ", cut kind " + std::to_string(i % 3));
-    for (const std::string& name : cutDir.Entries()) std::filesystem::remove(cutDir.File(name));
-    for (const auto& [name, bytes] : images[i]) WriteFileBytes(cutDir.File(name), bytes);
-    TQDBDiskPageManager opened;
-    bool needsRepair = true;
-    ASSERT_NO_THROW(needsRepair = OpenDisk(opened, cutDir.File("book.qdb")));
-    EXPECT_FALSE(needsRepair);
-    const std::size_t commit = std::size_t(opened.DBHeader().State - stateBefore);
-    ASSERT_GE(commit, CommitsReturned(calls));
-    ASSERT_LE(commit, CommitsBegun(calls));
-    ExpectPagesOf(opened, expected[commit]);
-  }
+  ExpectEachCutReopensAtAWholeCommit(images, imageCalls, stateBefore, false);
 }
 
 // args: path. Opens the file shared; for each line of page numbers, answers the page
@@ -215,20 +224,7 @@ TEST_F(PowerCutTest, ASharedFileCutInsideOrAfterAGrowthAheadReopensClean) {
   ASSERT_GT(sizeChanges, 1);
 
   const std::int32_t stateBefore = StoredHeader(path).State - std::int32_t(spans.size());
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    const std::size_t calls = imageCalls[i];
-    SCOPED_TRACE("calls kept: " + std::to_string(calls) + ", cut kind " + std::to_string(i % 3));
-    for (const std::string& name : cutDir.Entries()) std::filesystem::remove(cutDir.File(name));
-    for (const auto& [name, bytes] : images[i]) WriteFileBytes(cutDir.File(name), bytes);
-    TQDBDiskPageManager opened;
-    bool needsRepair = true;
-    ASSERT_NO_THROW(needsRepair = OpenDisk(opened, cutDir.File("book.qdb"), "", true));
-    EXPECT_FALSE(needsRepair);
-    const std::size_t commit = std::size_t(opened.DBHeader().State - stateBefore);
-    ASSERT_GE(commit, CommitsReturned(calls));
-    ASSERT_LE(commit, CommitsBegun(calls));
-    ExpectPagesOf(opened, expected[commit]);
-  }
+  ExpectEachCutReopensAtAWholeCommit(images, imageCalls, stateBefore, true);
 }
 
 }  // namespace
