@@ -4,6 +4,7 @@
 #include "engine/components/table/QDBTable.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/tables/QDBCursor.h"
+#include "engine/storage/temporary/QDBTemporaryTableData.h"
 
 namespace qdb {
 
@@ -14,11 +15,18 @@ TQDBCursor& OpenCursorOf(TQDBTable& Table) {
   return *Table.Handle();
 }
 
+// The cursor's table when rows can go straight into its record store: a temporary
+// table without index, large object or auto-increment field, shown whole.
+TQDBTemporaryTableData* PlainTemporaryTable(TQDBCursor& Cursor) {
+  auto* table = dynamic_cast<TQDBTemporaryTableData*>(Cursor.GetTableData());
+  return table != nullptr && !Cursor.IsViewRestricted() && table->TakesPlainRecords() ? table : nullptr;
+}
+
 }  // namespace
 
 TQDBResultRowAppender::TQDBResultRowAppender(TQDBTable& Table)
     : FCursor(OpenCursorOf(Table)), FRow(FCursor.AllocateRecordBuffer()),
-      FPreviousRecord(FCursor.FCurrentRecordBuffer) {}
+      FPreviousRecord(FCursor.FCurrentRecordBuffer), FPlainTable(PlainTemporaryTable(FCursor)) {}
 
 TQDBResultRowAppender::~TQDBResultRowAppender() {
   FCursor.FCurrentRecordBuffer = FPreviousRecord;
@@ -32,6 +40,10 @@ TQDBCursor& TQDBResultRowAppender::BeginRow() {
 }
 
 void TQDBResultRowAppender::Append() {
+  if (FPlainTable) {
+    if (!FPlainTable->AppendPlainRecord(FCursor.SessionID(), FRow)) RaiseEngineError(-1, "");
+    return;
+  }
   FCursor.FCurrentRecordBuffer = FRow;
   FCursor.InternalInsert();
   FCursor.InternalPost(true);

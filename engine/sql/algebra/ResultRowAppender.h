@@ -1,7 +1,9 @@
 #pragma once
 // TQDBResultRowAppender: appends rows to an operator's temporary result table straight
 // through its cursor: each row is built in one record buffer of its own and posted by
-// the cursor, without the dataset's insert, post and record buffer ring. The dataset
+// the cursor, without the dataset's insert, post and record buffer ring. A temporary
+// table with nothing to keep beside its records (no index, large object or
+// auto-increment field) takes the row straight into its record store. The dataset
 // does not see the rows until it is positioned again (First).
 
 #include <cstdint>
@@ -10,6 +12,7 @@ namespace qdb {
 
 class TQDBCursor;
 class TQDBTable;
+class TQDBTemporaryTableData;
 
 class TQDBResultRowAppender {
 public:
@@ -29,6 +32,7 @@ private:
   TQDBCursor& FCursor;
   std::uint8_t* FRow = nullptr;
   std::uint8_t* FPreviousRecord = nullptr;
+  TQDBTemporaryTableData* FPlainTable = nullptr;
 };
 
 }  // namespace qdb

@@ -93,13 +93,11 @@ std::size_t TQDBStoredRowSet::SlotOf(std::uint64_t Hash) const {
 }
 
 void TQDBStoredRowSet::Grow() {
-  // Each slot is filed again by its row's hash.
-  TSlots old = std::move(FSlots);
-  FSlots.assign(old.empty() ? 64 : old.size() * 2, 0);
+  // Each slot is filed again by its row's kept hash.
+  FSlots.assign(FSlots.empty() ? 64 : FSlots.size() * 2, 0);
   const std::size_t mask = FSlots.size() - 1;
-  std::size_t start = 0;
-  for (std::size_t rowNo = 0; rowNo < FEnds.size(); start = FEnds[rowNo++]) {
-    const std::uint64_t hash = std::hash<std::string_view>()(std::string_view(FKept).substr(start, FEnds[rowNo] - start));
+  for (std::size_t rowNo = 0; rowNo < FHashes.size(); ++rowNo) {
+    const std::uint64_t hash = FHashes[rowNo];
     std::size_t i = hash & mask;
     while (FSlots[i] != 0) i = (i + 1) & mask;
     FSlots[i] = (hash >> 32 << 32) | (rowNo + 1);
@@ -114,6 +112,7 @@ bool TQDBStoredRowSet::Insert(const std::uint8_t* Record) {
   if (FSlots[slot] != 0) return false;
   FKept += FRow;
   FEnds.push_back(FKept.size());
+  FHashes.push_back(hash);
   FSlots[slot] = (hash >> 32 << 32) | FEnds.size();
   return true;
 }

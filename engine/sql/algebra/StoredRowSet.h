@@ -51,6 +51,9 @@ private:
   // a set before used (HugePageAllocator.h), because fresh memory is costly to touch.
   std::basic_string<char, std::char_traits<char>, plat::HugePageAllocator<char>> FKept;
   std::vector<std::size_t, plat::HugePageAllocator<std::size_t>> FEnds;
+  // Each kept row's hash, so that growing the table files the rows without hashing
+  // them again.
+  std::vector<std::uint64_t, plat::HugePageAllocator<std::uint64_t>> FHashes;
   // An open-addressing table at most half full: each slot the high half of a row's hash
   // and its number plus one (0 for an empty slot). Slots are small for the same reason.
   using TSlots = std::vector<std::uint64_t, plat::HugePageAllocator<std::uint64_t>>;

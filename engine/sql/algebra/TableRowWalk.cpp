@@ -1,5 +1,6 @@
 #include "engine/sql/algebra/TableRowWalk.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -92,8 +93,41 @@ void TQDBTableRowWalk::ReadField(TQDBVariant& Value, std::uint8_t* Record, std::
 }
 
 void TQDBTableRowWalk::CopyField(std::int32_t FieldNo, std::int32_t DestFieldNo, TQDBCursor& Dest) {
-  TQDBCurrentRecordBufferScope row(FCursor, FRow);
-  FCursor.CopyFieldValue(FieldNo, true, DestFieldNo, Dest);
+  const TByteCopy* copy = ByteCopyOf(FieldNo, DestFieldNo, Dest);
+  if (copy == nullptr) {
+    TQDBCurrentRecordBufferScope row(FCursor, FRow);
+    FCursor.CopyFieldValue(FieldNo, true, DestFieldNo, Dest);
+    return;
+  }
+  std::uint8_t* record = Dest.FCurrentRecordBuffer;
+  const bool isNull = IsFieldNull(FRow, FieldNo);
+  SetFieldNull(record, copy->DestFieldNo, isNull);
+  if (!isNull) std::memcpy(record + copy->DestOffset, FRow + copy->SourceOffset, static_cast<std::size_t>(copy->Size));
+}
+
+const TQDBTableRowWalk::TByteCopy* TQDBTableRowWalk::ByteCopyOf(std::int32_t FieldNo, std::int32_t DestFieldNo,
+                                                                const TQDBCursor& Dest) {
+  // A field number out of range takes the cursor's way, which raises its error.
+  if (FieldNo < 0 || FieldNo >= FCursor.FFieldDefs.Count() || DestFieldNo < 0 ||
+      DestFieldNo >= Dest.FVisibleFieldDefs.Count())
+    return nullptr;
+  if (FByteCopies.empty()) FByteCopies.resize(static_cast<std::size_t>(FCursor.FFieldDefs.Count()));
+  TByteCopy& copy = FByteCopies[static_cast<std::size_t>(FieldNo)];
+  if (copy.Dest != &Dest || copy.DestVisibleNo != DestFieldNo) {
+    const TQDBFieldDef& source = FCursor.FFieldDefs.GetFieldDef(FieldNo);
+    const std::int32_t destFieldNo = Dest.FVisibleFieldDefs.GetFieldDef(DestFieldNo).FieldNoReference();
+    const TQDBFieldDef& dest = Dest.FFieldDefs.GetFieldDef(destFieldNo);
+    copy = TByteCopy{&Dest,
+                     DestFieldNo,
+                     destFieldNo,
+                     dest.MemoryOffset(),
+                     source.MemoryOffset(),
+                     source.MemoryDataSize(),
+                     !IsBlobBaseFieldType(source.BaseFieldType()) && source.BaseFieldType() == dest.BaseFieldType() &&
+                         source.MemoryDataSize() == dest.MemoryDataSize()};
+  }
+  // Another type or width is converted by the cursor.
+  return copy.Bytes ? &copy : nullptr;
 }
 
 std::int32_t TQDBTableRowWalk::TableFieldNo(std::int32_t FieldNo, bool DirectAccess) const {

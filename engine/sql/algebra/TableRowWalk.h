@@ -10,6 +10,7 @@
 // as an operator reads it into one).
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/types/QDBEnums.h"
 #include "engine/storage/file/QDBPageItemID.h"
@@ -45,7 +46,9 @@ public:
   // large object is read whole, and without content is a null of its type.
   void ReadField(TQDBVariant& Value, std::uint8_t* Record, std::int32_t FieldNo);
   // Field FieldNo of the current row copied into field DestFieldNo of Dest's current
-  // record, as the cursor copies a field (the bytes where the types agree).
+  // record, as the cursor copies a field (the bytes where the types agree). Where they
+  // agree the walk copies the bytes and the null bit itself, by offsets it finds at
+  // the first copy into that field of that cursor.
   void CopyField(std::int32_t FieldNo, std::int32_t DestFieldNo, TQDBCursor& Dest);
   // Reads the record RecordID into Buffer without moving the walk.
   void ReadRecord(TQDBPageItemID RecordID, std::uint8_t* Buffer);
@@ -54,7 +57,22 @@ public:
   TQDBCursor& Cursor() const { return FCursor; }
 
 private:
+  // How field FieldNo of the walked rows goes into a field of another cursor's records
+  // when both store their values alike (same type and width, no large object).
+  struct TByteCopy {
+    const TQDBCursor* Dest = nullptr;
+    std::int32_t DestVisibleNo = -1;
+    std::int32_t DestFieldNo = -1;
+    std::int32_t DestOffset = 0;
+    std::int32_t SourceOffset = 0;
+    std::int32_t Size = 0;
+    bool Bytes = false;
+  };
+
   bool Move(TQDBGetRecordMode Mode);
+  // The byte copy of field FieldNo into Dest's visible field DestFieldNo, or nil when
+  // the value goes through the cursor.
+  const TByteCopy* ByteCopyOf(std::int32_t FieldNo, std::int32_t DestFieldNo, const TQDBCursor& Dest);
 
   TQDBCursor& FCursor;
   TQDBTableData& FTableData;
@@ -62,6 +80,8 @@ private:
   TQDBPageItemID FRecordID;
   TQDBPageItemID FPreviousID;
   bool FAtEnd = true;
+  // Per field of the walked table, its last copy's way (CopyField).
+  std::vector<TByteCopy> FByteCopies;
 };
 
 }  // namespace qdb

@@ -122,6 +122,23 @@ bool TQDBTemporaryTableData::InsertRecord(TQDBCursor& Cursor) {
   return stored;
 }
 
+bool TQDBTemporaryTableData::TakesPlainRecords() const {
+  if (!FRecordManager || !FFieldManager || (FIndexManager && FIndexManager->IndexDefs().Count() > 0)) return false;
+  const TQDBFieldDefs& fields = FFieldManager->FieldDefs();
+  for (std::int32_t i = 0; i < fields.Count(); ++i) {
+    const TQDBFieldDef& field = fields.GetFieldDef(i);
+    if (IsBlobBaseFieldType(field.BaseFieldType()) || IsAutoincAdvancedFieldType(field.AdvancedFieldType()))
+      return false;
+  }
+  return true;
+}
+
+bool TQDBTemporaryTableData::AppendPlainRecord(std::int32_t SessionID, const std::uint8_t* Record) {
+  TQDBDatabaseLock lock(FDatabaseData);
+  TQDBPageItemID recordID;
+  return FRecordManager->AddRecord(SessionID, Record, recordID);
+}
+
 void TQDBTemporaryTableData::InternalSetRecNo(TQDBCursor& Cursor, std::int64_t RecNo) {
   if (!FRecordManager) throw EQDBException(10136, "Nil pointer occured");
   Cursor.CurrentRecordID = TemporaryRecordID(RecNo <= 1 ? 0 : RecNo - 1);

@@ -63,6 +63,13 @@ public:
                           TQDBPartialTemporaryBLOBDescriptor& BLOBDescriptor, std::uint8_t*& pBlobData) override;
 
   bool InsertRecord(TQDBCursor& Cursor) override;
+  // Whether AppendPlainRecord may store a record: the table has no index to keep and no
+  // large object or auto-increment field to fill in.
+  bool TakesPlainRecords() const;
+  // Stores Record as it stands, straight into the record store, for a result table
+  // that only its operator writes: nothing is checked, undone or indexed per record.
+  // False, with the table as it was, when the record cannot be stored.
+  bool AppendPlainRecord(std::int32_t SessionID, const std::uint8_t* Record);
   // Records of a temporary table are never changed or deleted.
   bool DeleteRecord(TQDBCursor&) override { return false; }
   bool UpdateRecord(TQDBCursor&) override { return false; }

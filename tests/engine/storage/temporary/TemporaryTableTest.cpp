@@ -353,6 +353,66 @@ TEST(TemporaryTableTest, OpenTableCannotBeDeleted) {
   EXPECT_TRUE(t.Database.TableDataList().empty());
 }
 
+// Results whose ID is of type IDType, with the index on Code and the Picture BLOB
+// when asked.
+std::unique_ptr<TestCursor> CreateResultsOf(TemporaryTables& t, TQDBAdvancedFieldType IDType, bool WithIndex,
+                                            bool WithBLOB) {
+  auto cursor = std::make_unique<TestCursor>(t.Session, "Results");
+  AddResultFields(cursor->FFieldDefs);
+  cursor->FFieldDefs.GetFieldDef(rID).SetFieldDefDataType(IDType, 0);
+  if (!WithBLOB) cursor->FFieldDefs.Delete(rPicture);
+  if (WithIndex) AddIndexDef(cursor->FIndexDefs, "idxCode", {"Code"});
+  cursor->Open();
+  return cursor;
+}
+
+// Only a table with nothing to keep beside its records takes them as they stand: an
+// index, a BLOB field or an auto-increment field sends every record through the post.
+TEST(TemporaryTableTest, OnlyATableWithoutIndexBLOBOrCounterTakesPlainRecords) {
+  const struct {
+    TQDBAdvancedFieldType IDType;
+    bool WithIndex;
+    bool WithBLOB;
+    bool Plain;
+  } cases[] = {{aftInteger, false, false, true},
+               {aftAutoIncInteger, false, false, false},
+               {aftInteger, true, false, false},
+               {aftInteger, false, true, false}};
+  for (const auto& c : cases) {
+    TemporaryTableFixture t;
+    auto cursor = CreateResultsOf(t, c.IDType, c.WithIndex, c.WithBLOB);
+    EXPECT_EQ(t.Table().TakesPlainRecords(), c.Plain) << c.IDType << " " << c.WithIndex << " " << c.WithBLOB;
+  }
+}
+
+// Records taken as they stand are read back in order with their nulls, past the
+// memory budget into the record file too, also by a cursor opened before them.
+TEST(TemporaryTableTest, PlainRecordsAreReadBackAsAppended) {
+  TemporaryTableFixture t(40000);  // a few records in memory, the rest in the file
+  auto cursor = CreateResultsOf(t, aftInteger, false, false);
+  auto reader = t.OpenCursor();
+  std::vector<std::string> expected;
+  for (std::int32_t n = 0; n < 300; ++n) {
+    cursor->InternalInsert();
+    SetInt(*cursor, rID, n);
+    if (n % 7 != 0) SetText(*cursor, rName, "r" + std::to_string(n));
+    SetInt(*cursor, rCode, n * 3);
+    ASSERT_TRUE(t.Table().AppendPlainRecord(t.Session.SessionID, cursor->FCurrentRecordBuffer));
+    expected.push_back((n % 7 != 0 ? "r" + std::to_string(n) : "") + "/" + std::to_string(n * 3));
+    if (n == 10) {
+      EXPECT_EQ(t.Rows(*reader).size(), 11u);
+    }
+  }
+  EXPECT_NE(t.Table().TemporaryRecordManager()->RecordFile(), nullptr);
+  EXPECT_EQ(t.Rows(*reader), expected);
+  EXPECT_EQ(reader->GetRecordCount(), 300);
+  GoTo(*reader, 8);
+  EXPECT_EQ(GetInt(*reader, rID), 7);
+  TQDBVariant name;
+  reader->GetFieldValue(name, rName, true);
+  EXPECT_TRUE(name.IsNull());
+}
+
 // A cursor that disables temporary files keeps its table in memory, whatever the
 // budget.
 TEST(TemporaryTableTest, TableWithTemporaryFilesDisabledMakesNoFile) {
