@@ -32,6 +32,25 @@ bool ColumnServes(const TQDBIndexColumn& Column, const std::string& FieldName, c
 
 TQDBMetaObjectDef& TQDBIndexDefs::InternalAddCreated() { return AddCreated(); }
 
+void TQDBIndexDefs::Assign(const TQDBMetaObjectDefs& Source) {
+  const std::int32_t count = Source.Count();
+  for (std::int32_t i = 0; i < count; ++i) {
+    const TQDBMetaObjectDef& def = Source.GetDef(i);
+    try {
+      if (Source.GetDefNumberByName(def.Name()) < i) throw EQDBException(10424, "Duplicate field name %s", {def.Name()});
+      if (i < Count())
+        GetDef(i).Assign(def);
+      else
+        InternalAddCreated().Assign(def);
+    } catch (...) {
+      // What was copied before stays, as a copy into an emptied list would leave it.
+      FDefsList.resize(std::size_t(i));
+      throw;
+    }
+  }
+  FDefsList.resize(std::size_t(count));
+}
+
 TQDBIndexDef& TQDBIndexDefs::AddCreated() {
   return AddDefinition<TQDBIndexDef>();
 }

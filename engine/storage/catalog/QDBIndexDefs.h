@@ -19,6 +19,11 @@ public:
   TQDBIndexDefs() : TQDBMetaObjectDefs("TQDBIndexDefs") {}
 
   TQDBMetaObjectDef& InternalAddCreated() override;
+  // As the list's own Assign, with the same result and the same refusal of a repeated
+  // name; definitions already in the list take the source's values in place. A cursor
+  // takes its table's index list again at every opening, mostly unchanged, and a copy
+  // into the same objects allocates nothing (an index definition copies every member).
+  void Assign(const TQDBMetaObjectDefs& Source) override;
   void LoadFromStream(plat::TStream& Stream) override;
   void SaveToStream(plat::TStream& Stream) const override;
   virtual TQDBIndexDef& GetIndexDef(std::int32_t Index) const;

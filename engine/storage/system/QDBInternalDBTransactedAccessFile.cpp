@@ -153,23 +153,23 @@ void TQDBInternalDBTransactedAccessFile::LinkPage(std::int32_t SessionID, std::i
   page->SetIsDirty(true);
 }
 
-void TQDBInternalDBTransactedAccessFile::SetFileSize(std::int32_t SessionID, std::int32_t NewSize,
-                                                     std::int32_t DecompressedSize,
-                                                     TQDBCompressionAlgorithm CompressionAlgorithm) {
+std::vector<std::int32_t> TQDBInternalDBTransactedAccessFile::SetFileSize(std::int32_t SessionID, std::int32_t NewSize,
+                                                                          std::int32_t DecompressedSize,
+                                                                          TQDBCompressionAlgorithm CompressionAlgorithm) {
   CheckOpened("SetSize");
-  const std::vector<std::int32_t> chain = ChainPages(SessionID, -1, false);
+  std::vector<std::int32_t> chain = ChainPages(SessionID, -1, false);
   const std::int32_t oldCount = std::int32_t(chain.size());
   const std::int32_t newCount = GetInternalFilePageCount(NewSize, PageDataSize());
-  std::int32_t last = chain.back();
   for (std::int32_t i = oldCount; i < newCount; ++i) {
     TQDBPageGuard pages(LPageManager);
     const std::int32_t added = pages.AddPage(SessionID, FPageTypeID)->PageNo();
-    LinkPage(SessionID, last, added);
-    last = added;
+    LinkPage(SessionID, chain.back(), added);
+    chain.push_back(added);
   }
   if (newCount < oldCount) {
     LinkPage(SessionID, chain[std::size_t(newCount - 1)], -1);
     for (std::size_t i = std::size_t(newCount); i < chain.size(); ++i) LPageManager.RemovePage(SessionID, chain[i]);
+    chain.resize(std::size_t(newCount));
   }
   TQDBPageGuard pages(LPageManager);
   TQDBPage* start = pages.GetPage(SessionID, FStartPageNo, FPageTypeID, false);
@@ -179,6 +179,7 @@ void TQDBInternalDBTransactedAccessFile::SetFileSize(std::int32_t SessionID, std
   header.CompressionAlgorithm = CompressionAlgorithm;
   header.SaveTo(start->PageData());
   start->SetIsDirty(true);
+  return chain;
 }
 
 TQDBInternalFileHeader TQDBInternalDBTransactedAccessFile::GetFileSize(std::int32_t SessionID, bool& FileWasChanged,
@@ -283,9 +284,7 @@ void TQDBInternalDBTransactedAccessFile::WriteFile(std::int32_t SessionID, const
       throw EQDBException(20187, "Table file compression error");
     content = compressed.Data();
   }
-  SetFileSize(SessionID, storedSize, Count, Algorithm);
-  CopyToPages(SessionID, ChainPages(SessionID, GetInternalFilePageCount(storedSize, PageDataSize()), false), content,
-              storedSize);
+  CopyToPages(SessionID, SetFileSize(SessionID, storedSize, Count, Algorithm), content, storedSize);
 }
 
 bool TQDBInternalDBTransactedAccessFile::HasUncommittedChange(std::int32_t SessionID) const {

@@ -48,8 +48,9 @@ public:
   // whatever its type and CRC; 20301 on a closed file.
   void InitFileHeader(std::int32_t SessionID);
 
-  // Makes the chain as long as NewSize stored bytes need and stores the sizes.
-  void SetFileSize(std::int32_t SessionID, std::int32_t NewSize, std::int32_t DecompressedSize,
+  // Makes the chain as long as NewSize stored bytes need and stores the sizes; gives
+  // the chain's pages in order, for the write that fills them.
+  std::vector<std::int32_t> SetFileSize(std::int32_t SessionID, std::int32_t NewSize, std::int32_t DecompressedSize,
                    TQDBCompressionAlgorithm CompressionAlgorithm);
   // The file header, checked; FileWasChanged tells whether the start page was read
   // again from the file for this request.

@@ -149,6 +149,58 @@ TEST(CatalogDefinitions, AssignCopiesListsAndRefusesDuplicateNames) {
   EXPECT_THROW(copy.GetFieldDef(0).Assign(indexes.GetIndexDef(0)), plat::EInvalidCast);
 }
 
+// Every member of every index definition of a list, in one text.
+std::string Described(const TQDBIndexDefs& Indexes) {
+  std::string text;
+  for (std::int32_t i = 0; i < Indexes.Count(); ++i) {
+    const TQDBIndexDef& def = Indexes.GetIndexDef(i);
+    text += def.Name() + "/" + def.SchemaName() + " " + std::to_string(def.ObjectID()) + " " +
+            std::to_string(def.SchemaID()) + " " + std::to_string(def.IndexType()) + " " +
+            std::to_string(def.Unique()) + std::to_string(def.Primary()) + std::to_string(def.Temporary()) +
+            std::to_string(def.NeedRebuild()) + " " + std::to_string(def.RootPageNo()) + " " +
+            std::to_string(def.SessionID()) + " " + std::to_string(def.TableState()) + " (";
+    for (std::int32_t c = 0; c < def.ColumnCount(); ++c) {
+      const TQDBIndexColumn& column = def.GetColumn(c);
+      text += column.FieldName + " " + std::to_string(column.Descending) + std::to_string(column.CaseInsensitive) +
+              " " + std::to_string(column.MaxIndexedSize) + ";";
+    }
+    text += ")\n";
+  }
+  return text;
+}
+
+TEST(CatalogDefinitions, AnIndexListCopiedOverAnotherEndsAsItsSource) {
+  test::TCatalogFixture fixture;
+  fixture.Indexes.GetIndexDef(1).SetTableState(9);
+  fixture.Indexes.GetIndexDef(1).SetNeedRebuild(true);
+  fixture.Indexes.GetIndexDef(0).SetSchemaName("Kitchen");
+  // Lists shorter, as long as and longer than the source, holding other values.
+  for (const int held : {0, 1, 2, 3}) {
+    SCOPED_TRACE(held);
+    TQDBIndexDefs target;
+    for (int i = 0; i < held; ++i) {
+      TQDBIndexDef& def = target.AddCreated();
+      def.SetName("old" + std::to_string(i));
+      def.SetObjectID(90 + i);
+      def.SetRootPageNo(40);
+      def.SetTemporary(i == 0);
+      def.SetColumnCount(3 - i);
+      def.GetColumn(0) = {"Other", true, true, 1};
+    }
+    target.Assign(fixture.Indexes);
+    EXPECT_EQ(Described(target), Described(fixture.Indexes));
+  }
+
+  TQDBIndexDefs twins;
+  twins.AddCreated().SetName("ByName");
+  twins.AddCreated().SetName("BYNAME");
+  TQDBIndexDefs target;
+  target.Assign(fixture.Indexes);
+  EXPECT_QDB_ERROR(target.Assign(twins), 10424, "Duplicate field name BYNAME - Native error: 10424");
+  ASSERT_EQ(target.Count(), 1);
+  EXPECT_EQ(target.GetIndexDef(0).Name(), "ByName");
+}
+
 TEST(CatalogDefinitions, SetNamesCutsAndLeavesTheTableSchemaName) {
   TQDBConstraintDefNotNull def;
   def.SetTableSchemaName("Kept");
