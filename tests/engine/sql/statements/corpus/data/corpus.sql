@@ -50,6 +50,20 @@ SELECT e.name FROM emp e, dept d WHERE e.dept = d.id AND d.id = 10 AND d.id = e.
 SELECT e.name FROM emp e JOIN dept d ON e.dept = d.id AND e.salary = d.id
 SELECT id FROM dept WHERE id = 10
 
+-- ORDER BY over same-named columns of two aliases: by number, by qualified name, with
+-- expressions, DISTINCT, grouping and UNION.
+SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY 2, 1
+SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY 2 DESC, 1 DESC
+SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY b.name DESC, e.name
+SELECT e.name, d.name FROM emp e JOIN dept d ON e.dept = d.id ORDER BY 2 DESC, 1
+SELECT e.id, b.id FROM emp e, emp b WHERE e.boss = b.id ORDER BY 2 DESC, 1
+SELECT e.name || '-' || b.name AS pair, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY 2, 1 DESC
+SELECT e.id + 0, b.id + 0, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY 2 DESC, 1
+SELECT DISTINCT e.dept, b.dept FROM emp e JOIN emp b ON e.boss = b.id WHERE e.dept IS NOT NULL ORDER BY 2, 1 DESC
+SELECT e.boss, b.dept, COUNT(*) FROM emp e JOIN emp b ON e.boss = b.id GROUP BY e.boss, b.dept ORDER BY 2 DESC, 1
+SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id UNION SELECT name, name FROM dept ORDER BY 2, 1
+SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id UNION ALL SELECT name, city FROM dept WHERE city IS NOT NULL ORDER BY 2 DESC, 1
+
 -- Grouping, every aggregate, HAVING.
 SELECT dept, COUNT(*), COUNT(salary), SUM(salary), MIN(salary), MAX(salary) FROM emp GROUP BY dept
 SELECT dept, AVG(salary) FROM emp GROUP BY dept
