@@ -381,9 +381,12 @@ void TQDBAO::ShowResultColumns(const plat::TStrings& FieldNamesList, const plat:
   bool renamed = false;
   for (int k = 0; k < shown; ++k) {
     names.Add(FieldNamesList[k]);
-    aliases.Add(AliasList[k]);
     renamed = renamed || !AliasList[k].empty();
   }
+  // A column shown under its own name goes through the projection's search for a free
+  // name as well: an alias given to an earlier column (b.Name shown as "Name" before
+  // a.Name) may carry it already, and two result columns of one name cannot be opened.
+  for (int k = 0; k < shown; ++k) aliases.Add(renamed && AliasList[k].empty() ? FieldNamesList[k] : AliasList[k]);
   if (renamed || shown < FieldNamesList.Count()) FResultDataset->ApplyProjection(names, aliases);
 }
 

@@ -29,6 +29,12 @@ bool Collect(TQDBIntegerArray* Numbers, std::int32_t Number) {
   return true;
 }
 
+// Names each column by the form MakeColumnNamesUnique gives its entry of Names.
+void NameColumnsUniquely(std::vector<TQDBFieldLink>& Columns, std::vector<TColumnName> Names) {
+  MakeColumnNamesUnique(Names);
+  for (std::size_t i = 0; i < Columns.size(); ++i) Columns[i].FieldName = Names[i].Name;
+}
+
 }  // namespace
 
 void TQDBAO::CheckFieldNo(std::int32_t FieldNo, std::int32_t Code) const {
@@ -78,20 +84,21 @@ std::int32_t TQDBAO::FieldExists(const std::string& FieldName, const std::string
     }
   };
   if (FieldName == "*") {
-    if (FLeftAO) FLeftAO->FieldExists(FieldName, TableName, Unhide, &childNumbers, false, false);
+    if (FLeftAO) FLeftAO->FieldExistsFromOutside(FieldName, TableName, Unhide, &childNumbers);
     for (std::int32_t i = 0; i < FieldCount(); ++i) {
       TQDBFieldLink& column = FFieldLinks[i];
       const bool fromLeft = FLeftAO && column.AO == FLeftAO.get() && !column.IsExpression &&
                             childNumbers.IsValueExists(column.FieldNo);
       const bool ownExpression = column.IsExpression && AsciiSameText(TableName, FTableName);
       if (!(FIsAOTable || ownExpression || fromLeft)) continue;
+      if (ScanOnlyVisibleFields && column.IsHidden) continue;
       if (FieldNumbers) FieldNumbers->Append(i);
       ++found;
       if (unhideHere && !FIsAOGroupBy) column.IsHidden = false;
     }
     childNumbers.SetSize(0);
     if (FRightAO) {
-      FRightAO->FieldExists(FieldName, TableName, Unhide, &childNumbers, false, false);
+      FRightAO->FieldExistsFromOutside(FieldName, TableName, Unhide, &childNumbers);
       takeChildColumns(FRightAO.get(), unhideHere);
     }
     return found;
@@ -99,7 +106,7 @@ std::int32_t TQDBAO::FieldExists(const std::string& FieldName, const std::string
   for (TQDBAO* child : {FLeftAO.get(), FRightAO.get()}) {
     if (!child) continue;
     childNumbers.SetSize(0);
-    child->FieldExists(FieldName, TableName, Unhide, &childNumbers, false, false);
+    child->FieldExistsFromOutside(FieldName, TableName, Unhide, &childNumbers);
     takeChildColumns(child, unhideHere);
   }
   const std::string wanted = AsciiUpperCase(FieldName);
@@ -113,6 +120,19 @@ std::int32_t TQDBAO::FieldExists(const std::string& FieldName, const std::string
     break;
   }
   return found;
+}
+
+std::int32_t TQDBAO::FieldExistsFromOutside(const std::string& FieldName, const std::string& TableName, bool Unhide,
+                                            TQDBIntegerArray* FieldNumbers) {
+  if (!FIsDerivedTable) return FieldExists(FieldName, TableName, Unhide, FieldNumbers, false, false);
+  if (!TableName.empty() && !AsciiSameText(TableName, FTableAlias)) return 0;
+  // A derived table without a select list of its own (SELECT *) shows every column.
+  return FieldExists(FieldName, TableName, Unhide, FieldNumbers, false, FHasSetResultFields);
+}
+
+void TQDBAO::ShowAsDerivedTable(const std::string& Alias) {
+  FTableAlias = Alias;
+  FIsDerivedTable = true;
 }
 
 void TQDBAO::SetResultFields(std::vector<TQDBSelectListItem>& SelectList, bool Distinct) {
@@ -179,8 +199,7 @@ void TQDBAO::MakeUniqueFieldNames() {
     if (name.empty()) name = MakeGUIDName("Expr");
     names.push_back({name, FFieldLinks[i].IsHidden});
   }
-  MakeColumnNamesUnique(names);
-  for (std::int32_t i = 0; i < FieldCount(); ++i) FFieldLinks[i].FieldName = names[i].Name;
+  NameColumnsUniquely(FFieldLinks, std::move(names));
 }
 
 TQDBFieldLink TQDBAO::LinkToChildColumn(TQDBAO& Child, std::int32_t FieldNo) {
@@ -216,6 +235,11 @@ void TQDBAO::TakeOverChildColumns() {
   } else {
     for (std::int32_t i = 0; i < child.FieldCount(); ++i) AddFieldLinkFromChild(i, true);
   }
+  // Two result columns of the child may show one name (a.Name, b.Name); the columns
+  // here name this operator's result fields, so each gets a name of its own.
+  std::vector<TColumnName> names;
+  for (const TQDBFieldLink& column : FFieldLinks) names.push_back({column.FieldName, column.IsHidden});
+  NameColumnsUniquely(FFieldLinks, std::move(names));
 }
 
 std::string TQDBAO::GetFieldName(std::int32_t FieldNo, bool ApplyOrderBy) {

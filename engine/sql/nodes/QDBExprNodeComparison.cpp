@@ -235,7 +235,7 @@ bool TQDBExprNodeComparison::IsJoinCondition(TQDBAO* AO1, TQDBAO* AO2) {
   const auto* right = dynamic_cast<const TQDBExprNodeField*>(Children[1].get());
   if (left == nullptr || right == nullptr || left->IsOuterReference() || right->IsOuterReference()) return false;
   const auto count = [](TQDBAO* AO, const TQDBExprNodeField& Field) {
-    return AO == nullptr ? 0 : AO->FieldExists(Field.FieldName(), Field.TableName(), true, nullptr, false, false);
+    return AO == nullptr ? 0 : AO->FieldExistsFromOutside(Field.FieldName(), Field.TableName(), true, nullptr);
   };
   const std::int32_t leftIn1 = count(AO1, *left);
   const std::int32_t leftIn2 = count(AO2, *left);

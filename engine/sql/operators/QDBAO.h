@@ -108,6 +108,11 @@ public:
   virtual std::int32_t FieldExists(const std::string& FieldName, const std::string& TableName, bool Unhide,
                                    TQDBIntegerArray* FieldNumbers, bool UnhideChildrenOnly,
                                    bool ScanOnlyVisibleFields);
+  // FieldExists as the query around this operator asks it. A derived table (a subquery
+  // in FROM) answers there to its alias only and shows its visible columns only: the
+  // names of the tables inside it, and their columns it does not select, stay inside.
+  std::int32_t FieldExistsFromOutside(const std::string& FieldName, const std::string& TableName, bool Unhide,
+                                      TQDBIntegerArray* FieldNumbers);
   // ORDER BY: ";"-separated names, the descending ones and the case-insensitive ones.
   virtual void SetIndex(const std::string& IndexFieldNames, const std::string& DescFields,
                         const std::string& CaseInsensitiveFields);
@@ -170,7 +175,8 @@ public:
   std::int32_t FieldCount() const { return static_cast<std::int32_t>(FFieldLinks.size()); }
   TQDBTable* ResultDataset() const { return FResultDataset.get(); }
   const std::string& TableAlias() const { return FTableAlias; }
-  void SetTableAlias(const std::string& Value) { FTableAlias = Value; }
+  // Makes this operator the root of a derived table named Alias.
+  void ShowAsDerivedTable(const std::string& Alias);
   const std::vector<TQDBFieldLink>& FieldLinks() const { return FFieldLinks; }
   bool HasSetResultFields() const { return FHasSetResultFields; }
   bool IsAOTable() const { return FIsAOTable; }
@@ -237,6 +243,7 @@ protected:
   std::string FResultDatabaseName;
   std::string FTableName;
   std::string FTableAlias;
+  bool FIsDerivedTable = false;
   bool FIsMaterialized = true;
   std::unique_ptr<TQDBTable> FResultDataset;
   TQDBIntegerArray FResultFieldsOrder;

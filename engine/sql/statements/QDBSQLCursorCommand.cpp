@@ -26,12 +26,27 @@ bool IsDigits(const std::string& Text) {
   return true;
 }
 
-// The name of visible column Number (from 1). A table that shows every field has no
-// select list: its columns are its fields.
-std::string ColumnNameByNumber(TQDBAO& AO, long long Number) {
-  if (AO.HasSetResultFields() || Number < 1 || Number > AO.FieldCount())
-    return AO.GetFieldNameByVisibleNumber(static_cast<std::int32_t>(std::min<long long>(Number, INT32_MAX) - 1));
-  return AO.GetFieldName(static_cast<std::int32_t>(Number - 1), false);
+// The column of visible column Number (from 1). A table that shows every field has no
+// select list: its columns are its fields. The column is taken by its position, not
+// looked up by its name: two visible columns may share a name (a.Name, b.Name).
+std::int32_t ColumnNoByNumber(TQDBAO& AO, long long Number) {
+  if (AO.HasSetResultFields() || Number < 1 || Number > AO.FieldCount()) {
+    const std::int32_t visibleNo = static_cast<std::int32_t>(std::min<long long>(Number, INT32_MAX) - 1);
+    AO.GetFieldNameByVisibleNumber(visibleNo);  // raises for a position outside the visible columns
+    return AO.GetFieldNoByVisibleNumber(visibleNo);
+  }
+  return static_cast<std::int32_t>(Number - 1);
+}
+
+// The column an ORDER BY item names: its number, else the first column of its name,
+// made visible except on a grouping operator.
+std::int32_t OrderByColumnNo(TQDBAO& AO, const TQDBOrderByItem& Item) {
+  if (Item.TableName.empty() && IsDigits(Item.ColumnName)) return ColumnNoByNumber(AO, std::stoll(Item.ColumnName));
+  TQDBIntegerArray matches(0, 16, 1024);
+  AO.FieldExists(Item.ColumnName, Item.TableName, !AO.IsGroupingOperator(), &matches, false, false);
+  if (matches.ItemCount() == 0)
+    throw EQDBException(30195, "Column '%s' from ORDER BY clause not found", {Item.ColumnName});
+  return matches[0];
 }
 
 }  // namespace
@@ -175,12 +190,7 @@ void TQDBSQLCursorCommand::ApplyOrderBy(TQDBAO& AO) {
   std::string fields;
   std::string descending;
   for (const TQDBOrderByItem& item : OrderBy) {
-    std::string name = item.ColumnName;
-    if (item.TableName.empty() && IsDigits(name)) name = ColumnNameByNumber(AO, std::stoll(name));
-    TQDBIntegerArray matches(0, 16, 1024);
-    AO.FieldExists(name, item.TableName, !AO.IsGroupingOperator(), &matches, false, false);
-    if (matches.ItemCount() == 0) throw EQDBException(30195, "Column '%s' from ORDER BY clause not found", {name});
-    const std::string resultName = AO.GetFieldName(matches[0], true);
+    const std::string resultName = AO.GetFieldName(OrderByColumnNo(AO, item), true);
     fields += (fields.empty() ? "" : ";") + resultName;
     if (item.Descending) descending += (descending.empty() ? "" : ";") + resultName;
   }

@@ -162,7 +162,7 @@ std::unique_ptr<TQDBAO> TQDBSQLSelect::BuildSubqueryAO(TQDBTableReference& Refer
   std::unique_ptr<TQDBAO> AO =
       subquery.BuildAOTree(*ResultDataset, true, ParentQueryAO, ParentCursor, AllowNotAppliedConditions);
   FSubqueryHasNotAppliedConditions = !subquery.AllConditionsApplied();
-  AO->SetTableAlias(Reference.Pseudonym);
+  AO->ShowAsDerivedTable(Reference.Pseudonym);
   return AO;
 }
 

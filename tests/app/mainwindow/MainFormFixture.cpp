@@ -9,6 +9,7 @@
 
 #include "app/bookwindow/BookForm.h"
 #include "app/settings/Config.h"
+#include "app/settings/SettingsStore.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "platform/richtext/CommandIcon.h"
 #include "tests/support/testbook/MakeTestBook.h"
@@ -47,6 +48,10 @@ MainFormFixture::MainFormFixture() {
   plat::UseInstalledIconTheme();
   // A settings file beside the program keeps these settings apart from other tests'.
   std::ofstream(FFolder.File("larderix.ini")) << "[Options ]\nLoadLast=0\n";
+  // The user's settings store (window placement, toolbar layout, skin) is one for the
+  // whole test program: each window starts as on a first run, not with the layout an
+  // earlier test left there.
+  OpenSettingsStore()->clear();
   Restart();
 }
 

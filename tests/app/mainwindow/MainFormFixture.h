@@ -44,7 +44,8 @@ public:
 
 class MainFormFixture {
 public:
-  // Settings with isLoadLast off unless asked otherwise; the window shown.
+  // Settings with isLoadLast off unless asked otherwise, an empty user settings store;
+  // the window shown.
   MainFormFixture();
   ~MainFormFixture();
 

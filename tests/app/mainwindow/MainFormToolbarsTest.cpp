@@ -120,6 +120,18 @@ TEST(MainFormToolbarsTest, TheCustomizerOffersEveryCommandOnNoToolbar) {
   customizer.close();
 }
 
+// The layout a closed window stores for the user is not the next test's: a test that
+// drags onto the editing toolbar, run after one that hid it, finds it shown.
+TEST(MainFormToolbarsTest, ATestsWindowStartsWithTheProgramsOwnLayout) {
+  {
+    MainFormFixture earlier;
+    earlier.Form().TBToolbar2->hide();
+    ASSERT_TRUE(earlier.Close());
+  }
+  MainFormFixture fixture;
+  EXPECT_TRUE(fixture.Form().TBToolbar2->isVisible());
+}
+
 TEST(MainFormToolbarsTest, ACommandMovedOntoAToolbarAndBackIsKeptOverARestart) {
   MainFormFixture fixture;
   {

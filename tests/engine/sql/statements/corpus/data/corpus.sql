@@ -50,6 +50,44 @@ SELECT e.name FROM emp e, dept d WHERE e.dept = d.id AND d.id = 10 AND d.id = e.
 SELECT e.name FROM emp e JOIN dept d ON e.dept = d.id AND e.salary = d.id
 SELECT id FROM dept WHERE id = 10
 
+-- ORDER BY over same-named columns of two aliases: by number, by qualified name, with
+-- expressions, DISTINCT, grouping, TOP and UNION, in a derived table too.
+SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY 2, 1
+SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY 2 DESC, 1 DESC
+SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY b.name DESC, e.name
+SELECT b.name, e.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY 1, 2
+SELECT e.name, d.name FROM emp e JOIN dept d ON e.dept = d.id ORDER BY 2 DESC, 1
+SELECT e.id, b.id FROM emp e, emp b WHERE e.boss = b.id ORDER BY 2 DESC, 1
+SELECT e.name || '-' || b.name AS pair, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY 2, 1 DESC
+SELECT e.id + 0, b.id + 0, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY 2 DESC, 1
+SELECT DISTINCT e.dept, b.dept FROM emp e JOIN emp b ON e.boss = b.id WHERE e.dept IS NOT NULL ORDER BY 2, 1 DESC
+SELECT e.boss, b.dept, COUNT(*) FROM emp e JOIN emp b ON e.boss = b.id GROUP BY e.boss, b.dept ORDER BY 2 DESC, 1
+SELECT TOP 3 e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY 2 DESC, 1 ~> SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id ORDER BY 2 DESC, 1 LIMIT 3
+SELECT * FROM (SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id) s ORDER BY 2, 1
+SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id UNION SELECT name, name FROM dept ORDER BY 2, 1
+SELECT e.name, b.name FROM emp e JOIN emp b ON e.boss = b.id UNION ALL SELECT name, city FROM dept WHERE city IS NOT NULL ORDER BY 2 DESC, 1
+
+-- A derived table shows its selected columns under its alias only: the outer query's
+-- own table of the same name is not ambiguous with the one inside, a column the
+-- subquery does not select is the outer table's, and names of the inside are unknown
+-- outside; the subquery's own subqueries still see its tables.
+SELECT emp.name, s.name FROM (SELECT id, name FROM emp) s, emp WHERE s.id = emp.boss ORDER BY 1
+SELECT emp.name FROM (SELECT id FROM emp WHERE salary > 2000) s, emp WHERE emp.id = s.id ORDER BY 1
+SELECT emp.name, s.name FROM (SELECT id, name FROM emp) s JOIN emp ON s.id = emp.boss ORDER BY 1
+SELECT emp.name, s.name FROM emp JOIN (SELECT id, name FROM emp) s ON emp.boss = s.id ORDER BY 1
+SELECT e.name, s.name FROM (SELECT e.id, e.name FROM emp e) s, emp e WHERE s.id = e.boss ORDER BY 1
+SELECT emp.name, s.c FROM (SELECT boss, COUNT(*) AS c FROM emp GROUP BY boss) s, emp WHERE s.boss = emp.id ORDER BY 1
+SELECT name, salary FROM (SELECT id FROM emp) s, emp WHERE s.id = emp.boss ORDER BY 1
+SELECT name FROM (SELECT id, boss FROM emp) s JOIN emp ON s.boss = emp.id ORDER BY 1
+SELECT s.* FROM (SELECT id, name FROM emp WHERE id < 3) s, dept d WHERE d.id = 10 ORDER BY 1
+SELECT * FROM (SELECT name, salary + 1 AS raised FROM emp WHERE id < 4) s ORDER BY 1
+SELECT * FROM (SELECT * FROM emp WHERE id < 4) s ORDER BY 1
+SELECT s.name, s.n FROM (SELECT name, (SELECT COUNT(*) FROM dept WHERE dept.id = emp.dept) AS n FROM emp) s ORDER BY 1
+SELECT s.name FROM (SELECT e.name FROM emp e WHERE EXISTS (SELECT * FROM dept d WHERE d.id = e.dept AND d.city = 'oslo')) s ORDER BY 1
+SELECT emp.name FROM (SELECT name FROM emp) s !> Cannot find field name - Native error: 10305
+SELECT e.name FROM (SELECT e.name FROM emp e) s !> Cannot find field name - Native error: 10305
+SELECT salary FROM (SELECT id FROM emp) s !> Cannot find field salary - Native error: 10305
+
 -- Grouping, every aggregate, HAVING.
 SELECT dept, COUNT(*), COUNT(salary), SUM(salary), MIN(salary), MAX(salary) FROM emp GROUP BY dept
 SELECT dept, AVG(salary) FROM emp GROUP BY dept
