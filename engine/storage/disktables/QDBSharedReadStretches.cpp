@@ -154,6 +154,13 @@ bool TQDBSharedReadStretches::End(TStretch& Stretch, bool ByAge, bool SingleAtte
   return true;
 }
 
+void TQDBSharedReadStretches::EndWhenIdle(TStretch& Stretch, bool ByAge, std::uint64_t Now) noexcept {
+  if (Stretch.ActiveReads > 0)
+    Stretch.EndWanted = true;
+  else
+    End(Stretch, ByAge, true, Now);
+}
+
 void TQDBSharedReadStretches::Compact() {
   std::erase_if(FStretches, [](const TStretch& stretch) { return stretch.State == TState::Gone; });
   UpdatePending();
@@ -181,13 +188,8 @@ void TQDBSharedReadStretches::Withdraw(const TAnnouncement& Announcement) noexce
 void TQDBSharedReadStretches::BeforeWriteAttempt(std::int32_t Table) noexcept {
   TDatabaseTryLock lock(FDatabase, &FTimerLooking);
   if (!lock.Held()) return;
-  for (TStretch& stretch : FStretches) {
-    if (stretch.LocksFilePage != Table || stretch.State != TState::Open) continue;
-    if (stretch.ActiveReads > 0)
-      stretch.EndWanted = true;
-    else
-      End(stretch, false, true, 0);
-  }
+  for (TStretch& stretch : FStretches)
+    if (stretch.LocksFilePage == Table && stretch.State == TState::Open) EndWhenIdle(stretch, false, 0);
   Compact();
 }
 
@@ -219,6 +221,14 @@ void TQDBSharedReadStretches::WriteGranted(std::int32_t SessionID, std::int32_t 
     return true;
   });
   UpdatePending();
+}
+
+void TQDBSharedReadStretches::SessionRefused(std::int32_t SessionID) noexcept {
+  TDatabaseTryLock lock(FDatabase, &FTimerLooking);
+  if (!lock.Held()) return;
+  for (TStretch& stretch : FStretches)
+    if (stretch.SessionID == SessionID && stretch.State == TState::Open) EndWhenIdle(stretch, false, 0);
+  Compact();
 }
 
 // ---- timer
@@ -267,11 +277,7 @@ void TQDBSharedReadStretches::ExpireIdle() {
     }
     if (stretch.State != TState::Open) continue;
     const bool aged = HasPassed(stretch.Since, now, kStretchAgeToEndMS);
-    if (!aged && !IsWriterAnnounced(stretch.LocksFilePage)) continue;
-    if (stretch.ActiveReads > 0)
-      stretch.EndWanted = true;
-    else
-      End(stretch, aged, true, now);
+    if (aged || IsWriterAnnounced(stretch.LocksFilePage)) EndWhenIdle(stretch, aged, now);
   }
   std::erase_if(FAnnouncements, [&](const TAnnouncement& announcement) {
     if (!HasPassed(announcement.RefusedAt, now, kWriterAnnouncementLingerMS)) return false;

@@ -11,7 +11,12 @@
 //  - when a read of it runs off the rows (grrEOF, grrBOF) or fails: the walk is done;
 //  - when this process asks for ltRW or ltX on the table: idle stretches end before the
 //    attempt, one inside a read at that read's end;
-//  - when a writer of any process has announced itself on the table, and
+//  - when a writer of any process has announced itself on the table;
+//  - when a request of its session for a table or record lock is refused: the session
+//    is about to wait, perhaps for a session whose commit waits for this stretch's
+//    lock, and its thread may keep the database lock while it waits (a statement
+//    changing the table does), which keeps the timer from ending the stretch by the
+//    rules below (one inside a read ends at that read's end), and
 //  - at the latest before it outlives one retry period of the writers' lock loop, so
 //    that a writer that knows nothing of announcements still gets the table within its
 //    retries.
@@ -94,6 +99,7 @@ public:
   void BeforeWriteAttempt(std::int32_t Table) noexcept override;
   void WriteRefused(std::int32_t SessionID, std::int32_t Table) noexcept override;
   void WriteGranted(std::int32_t SessionID, std::int32_t Table) noexcept override;
+  void SessionRefused(std::int32_t SessionID) noexcept override;
 
 private:
   enum class TState {
@@ -124,6 +130,9 @@ private:
   // Gives the stretch's lock back: False when it stays (tried again later). The entry
   // then goes, or rests from Now when it ended ByAge.
   bool End(TStretch& Stretch, bool ByAge, bool SingleAttempt, std::uint64_t Now) noexcept;
+  // Ends an idle open stretch now, with a single attempt; one inside a read ends at that
+  // read's end.
+  void EndWhenIdle(TStretch& Stretch, bool ByAge, std::uint64_t Now) noexcept;
   // Removes the ended entries.
   void Compact();
   void Withdraw(const TAnnouncement& Announcement) noexcept;

@@ -142,6 +142,10 @@ TQDBTableLockList& TQDBDatabaseTableLockManager::SessionList(std::int32_t Sessio
   return FSessionLockList[std::size_t(SessionID)];
 }
 
+void TQDBDatabaseTableLockManager::TellRefused(std::int32_t SessionID) const {
+  if (FWriteLockListener) FWriteLockListener->SessionRefused(SessionID);
+}
+
 bool TQDBDatabaseTableLockManager::IsGrantedByExclusiveOpen(TQDBLockType LockType) const {
   return LPageManager.Exclusive() && (LockType == ltIS || LockType == ltS);
 }
@@ -174,6 +178,7 @@ bool TQDBDatabaseTableLockManager::LockTable(std::int32_t SessionID, TQDBLockTyp
       return true;
     }
     if (listener) listener->WriteRefused(SessionID, table);
+    TellRefused(SessionID);
     if (attempt + 1 < TryCount) hold.SleepOutside(half + std::uint32_t(plat::Random(std::int32_t(half))));
   }
   return false;
@@ -294,6 +299,7 @@ bool TQDBDatabaseTableLockManager::LockRecord(std::int32_t SessionID, TQDBTableL
   }
   for (std::int32_t round = 0; round < TryCount; ++round) {
     if (TryLockRecord(SessionID, TableLocksFile, RecordID)) return true;
+    TellRefused(SessionID);
     if (round + 1 >= TryCount || plat::Clock().TickCount() - start >= limit) break;
     hold.SleepOutside(DelayMS);
   }

@@ -14,7 +14,8 @@
 // opened multi-user.
 //
 // A listener, when set, hears of every attempt at ltRW or ltX made through the files'
-// bytes, so that reads holding ltS across calls can make way.
+// bytes, so that reads holding ltS across calls can make way, and of every refused
+// request, so that the refused session's own such reads end before it waits.
 //
 // The mutex of a locks file is given back on every path, errors included: a mutex
 // kept by mistake would lock the table for every process until this one ends.
@@ -105,6 +106,8 @@ public:
 private:
   class TSectionHold;
 
+  // Tells the listener that a request of the session was refused.
+  void TellRefused(std::int32_t SessionID) const;
   // Kinds granted at once, unrecorded, on an exclusively opened file.
   bool IsGrantedByExclusiveOpen(TQDBLockType LockType) const;
 

@@ -3,7 +3,8 @@
 // process saw committed, and a capped counter stops exactly at its cap; a UNION ALL of
 // two sums, read while another process moves amounts between the two tables in
 // transactions, always adds up to the total; an UPDATE gives up after its tries while
-// another process's open transaction has changed the table.
+// another process's open transaction has changed the table; an UPDATE waiting for the
+// table in a transaction leaves it to the commit of the transaction it waits for.
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,55 @@ QDB_CHILD_SCENARIO(HoldChangedRow) {
   return 0;
 }
 
+// A clock whose first pause tells the parent "waiting" and waits for a line: the process
+// stands still at its first refused attempt until the parent lets it go on. Later pauses
+// return at once.
+class FirstPauseWaitsClock : public ManualClock {
+public:
+  void Sleep(std::uint32_t Milliseconds) override {
+    ManualClock::Sleep(Milliseconds);
+    if (Sleeps != 1) return;
+    std::cout << "waiting" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+  }
+};
+
+// Changes counter 0 in a transaction (args: path), says "changed", and commits when
+// told, on a clock whose pauses return at once: the commit's tries for the table run
+// out at once while anything keeps it out. Says "committed" or the commit's error.
+QDB_CHILD_SCENARIO(CommitWhenTold) {
+  TChildQuery child(args.at(0));
+  ManualClock clock;
+  TQDBLocalSQLProcessor change(*child.Query);
+  change.PrepareStatement(u"START TRANSACTION; UPDATE c SET n = n + 1 WHERE id = 0");
+  change.ExecuteQuery();
+  std::cout << "changed" << std::endl;
+  std::string line;
+  std::getline(std::cin, line);
+  try {
+    TQDBLocalSQLProcessor commit(*child.Query);
+    commit.PrepareStatement(u"COMMIT");
+    commit.ExecuteQuery();
+    std::cout << "committed" << std::endl;
+  } catch (const plat::Exception& e) {
+    std::cout << e.Message() << std::endl;
+    child.Database->Rollback();
+  }
+  return 0;
+}
+
+// Raises counter 1 in a transaction (args: path), standing still at its first pause;
+// prints the rows it changed, or -1.
+QDB_CHILD_SCENARIO(RaiseAfterAPause) {
+  TChildQuery child(args.at(0));
+  FirstPauseWaitsClock clock;
+  std::cout << RunCounting(*child.Query, *child.Database,
+                           u"START TRANSACTION; UPDATE c SET n = n + 1 WHERE id = :id; COMMIT", 1)
+            << std::endl;
+  return 0;
+}
+
 class UpdateProcesses : public StatementTest {};
 
 TEST_F(UpdateProcesses, CountersEndAtTheSumOfTheCommittedChanges) {
@@ -199,6 +249,29 @@ TEST_F(UpdateProcesses, CountersEndAtTheSumOfTheCommittedChanges) {
     EXPECT_EQ(table->FieldByName("n")->AsLargeInt(), expected[static_cast<std::size_t>(id)]) << "counter " << id;
   EXPECT_EQ(table->FieldByName("n")->AsInteger(), kCap);
   EXPECT_EQ(expected[kCounters], kCap);
+}
+
+// The raising process has read the row it changes, under the table's shared lock kept
+// for a run of reads, and waits for the table's change lock, which the other process's
+// transaction holds; that process's commit needs the table free of shared locks.
+TEST_F(UpdateProcesses, AnUpdateWaitingForTheTableLeavesItToTheCommitItWaitsFor) {
+  UseQueryAlias("Book", true);
+  Run("CREATE TABLE c (id INTEGER, n INTEGER, UNIQUE INDEX uid (id))");
+  Run("INSERT INTO c VALUES (0, 0), (1, 0)");
+  ChildProcess committer = ChildProcess::Start("CommitWhenTold", {Path});
+  ASSERT_EQ(committer.ReadLine(), "changed");
+  ChildProcess raiser = ChildProcess::Start("RaiseAfterAPause", {Path});
+  ASSERT_EQ(raiser.ReadLine(), "waiting");
+  committer.WriteLine("commit");
+  EXPECT_EQ(committer.ReadLine(), "committed");
+  raiser.WriteLine("go");
+  EXPECT_EQ(raiser.ReadLine(), "1");
+  EXPECT_EQ(committer.Wait(), 0);
+  EXPECT_EQ(raiser.Wait(), 0);
+  auto table = NewTable("c");
+  table->SetIndexName("uid");
+  table->Open();
+  for (int id = 0; id < 2; ++id, table->Next()) EXPECT_EQ(table->FieldByName("n")->AsInteger(), 1) << "counter " << id;
 }
 
 TEST_F(UpdateProcesses, AUnionOfTwoSumsSeesEveryTransactionWholeOrNotAtAll) {

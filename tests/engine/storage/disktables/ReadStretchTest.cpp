@@ -1,10 +1,12 @@
 // Reads of a file shared with other processes that keep the table's ltS across calls
 // for a stretch: what a stretch saves, when it ends, and that a writer, of this process
 // or of another, announced or knowing nothing of announcements, still gets the table
-// within its retries and is seen at the reader's next stretch.
+// within its retries and is seen at the reader's next stretch, and that a session
+// refused a lock keeps no stretch while it waits.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <sstream>
 
@@ -141,6 +143,35 @@ TEST_F(ReadStretchTest, AWriteLockAskedForInThisProcessEndsTheIdleStretchesOnThe
   ASSERT_TRUE(Table(Dishes()).LockTable(Session.SessionID, ltX, 1, 100, true));
   EXPECT_FALSE(HoldsSharedLock(Session));
   EXPECT_TRUE(Table(Dishes()).UnlockTable(Session.SessionID, ltX, false));
+  EXPECT_EQ(clock.Sleeps, 0);
+}
+
+// A session refused a lock is about to wait, perhaps for a session whose commit needs
+// the table free of shared locks: its idle stretches end first, on every table.
+TEST_F(ReadStretchTest, ASessionRefusedALockEndsItsIdleStretchesBeforeItWaits) {
+  const TQDBPageItemID record{7, 1};
+  const struct {
+    const char* Refused;
+    std::function<bool(TQDBDiskTableData&, std::int32_t Session)> Ask;
+  } cases[] = {
+      {"ltXIRW", [](TQDBDiskTableData& T, std::int32_t S) { return T.LockTable(S, ltXIRW, 1, 100, false); }},
+      {"record lock", [&](TQDBDiskTableData& T, std::int32_t S) { return T.LockRecord(S, record, 1, 100); }},
+  };
+  ManualClock clock;
+  Connect(Other);
+  TestCursor& changing = Open(Other);
+  // The record lock first: under its own ltXIRW a session's record lock takes no byte.
+  ASSERT_TRUE(Table(changing).LockRecord(Other.SessionID, record, 1, 100));
+  ASSERT_TRUE(Table(changing).LockTable(Other.SessionID, ltXIRW, 1, 100, false));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Refused);
+    EXPECT_EQ(RowCount(Dishes()), 3);
+    ASSERT_TRUE(HoldsSharedLock(Session));
+    EXPECT_FALSE(c.Ask(Table(Dishes()), Session.SessionID));
+    EXPECT_FALSE(HoldsSharedLock(Session));
+  }
+  EXPECT_TRUE(Table(changing).UnlockRecord(Other.SessionID, record));
+  EXPECT_TRUE(Table(changing).UnlockTable(Other.SessionID, ltXIRW, false));
   EXPECT_EQ(clock.Sleeps, 0);
 }
 
