@@ -355,5 +355,23 @@ TEST_F(MultiUserCursorTest, ATemporaryIndexShowsAnotherProcesssCommitsAfterARoll
   EXPECT_EQ(IDsAlongIndex(tallies), (std::vector<std::int64_t>{8, 7, 3, 2, 1}));
 }
 
+// Pages a session read inside its transaction, after its change, are stamped with the
+// table state of its uncommitted change; once it rolls back and another process commits
+// as many changes, the table is at that state again with other pages behind it.
+TEST_F(MultiUserCursorTest, PagesReadInsideARolledBackTransactionAreComparedWithTheFileAfterAsManyCommits) {
+  auto session = SharedConnection(Path);
+  CursorTable tallies(*session, "Tallies");
+  tallies.UseIndex("idxID");
+  session->StartTransaction();
+  ASSERT_TRUE(tallies.SeekKey({std::int64_t{1}}));
+  ASSERT_EQ(tallies.Edit({{tcHits, std::int64_t{1}}}), 0);
+  // The second walk reads the index in a stretch of its own, loaded after the change.
+  for (int walk = 0; walk < 2; ++walk) EXPECT_EQ(IDsAlongIndex(tallies), (std::vector<std::int64_t>{1, 2, 3}));
+  session->Rollback();
+  InsertInAnotherProcess(Path, {7});
+  EXPECT_EQ(IDsAlongIndex(tallies), (std::vector<std::int64_t>{1, 2, 3, 7}));
+  EXPECT_EQ(Hits(tallies, 1), 0);
+}
+
 }  // namespace
 }  // namespace qdb::test
