@@ -123,19 +123,22 @@ bool TQDBPage::Synchronize() {
   return LPageManager->InternalReadPage(*this);
 }
 
-bool TQDBPage::GetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t& TableState) const {
+bool TQDBPage::GetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t& TableState,
+                             std::uint64_t* Generation) const {
   const std::size_t slot = TableStateSlot(SessionID);
   if (slot >= FTableStates.size()) return false;
   const TQDBPageTableStateInfo& info = FTableStates[slot];
   if (!info.IsTableStateValueAssigned || info.TableID != TableID) return false;
   TableState = info.TableState;
+  if (Generation != nullptr) *Generation = info.TableStateGeneration;
   return true;
 }
 
-void TQDBPage::SetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t TableState) {
+void TQDBPage::SetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t TableState,
+                             std::uint64_t Generation) {
   const std::size_t slot = TableStateSlot(SessionID);
   if (slot >= FTableStates.size()) FTableStates.resize(slot + 1);
-  FTableStates[slot] = {TableID, TableState, true};
+  FTableStates[slot] = {TableID, TableState, Generation, true};
 }
 
 }  // namespace qdb

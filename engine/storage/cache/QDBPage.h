@@ -14,10 +14,13 @@ class TQDBSharedPageList;
 
 // The table state under which a session last found a cached page current. The table
 // is kept with its state, because page numbers are reused: a page stamped under one
-// table's state must not pass as current for another table at the same state.
+// table's state must not pass as current for another table at the same state. The
+// state's generation is kept too: a rollback reloads a stored state that other
+// processes' commits can bring back over other pages.
 struct TQDBPageTableStateInfo {
   std::int32_t TableID = -1;
   std::int32_t TableState = 0;
+  std::uint64_t TableStateGeneration = 0;
   bool IsTableStateValueAssigned = false;
 };
 
@@ -84,10 +87,12 @@ public:
   // it differs. False when that read failed.
   bool Synchronize();
 
-  // The table state this session last stored for this page under the table TableID;
-  // False when it has none for that table.
-  bool GetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t& TableState) const;
-  void SetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t TableState);
+  // The table state (and, when asked for, its generation) this session last stored for
+  // this page under the table TableID; False when it has none for that table.
+  bool GetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t& TableState,
+                     std::uint64_t* Generation = nullptr) const;
+  void SetTableState(std::int32_t SessionID, std::int32_t TableID, std::int32_t TableState,
+                     std::uint64_t Generation = 0);
 
 private:
   friend class TQDBSharedPageList;  // threads its order of use through the pages

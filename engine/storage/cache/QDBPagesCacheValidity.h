@@ -15,9 +15,11 @@ class TQDBPagesCacheValidity {
 public:
   virtual ~TQDBPagesCacheValidity() = default;
 
-  // True, with the table and the state the session loaded it at, while the session
-  // works with a table under such a lock; False when it has no such work now.
-  virtual bool GetWorkTableState(std::int32_t SessionID, std::int32_t& TableID, std::int32_t& TableState) = 0;
+  // True, with the table and the state the session loaded it at (and, when asked for,
+  // the generation of that state in this process), while the session works with a table
+  // under such a lock; False when it has no such work now.
+  virtual bool GetWorkTableState(std::int32_t SessionID, std::int32_t& TableID, std::int32_t& TableState,
+                                 std::uint64_t* Generation = nullptr) = 0;
 };
 
 }  // namespace qdb

@@ -51,6 +51,7 @@ void TQDBIndexDef::Assign(const TQDBMetaObjectDef& Source) {
   FTemporary = source.FTemporary;
   FSessionID = source.FSessionID;
   FTableState = source.FTableState;
+  FTableStateGeneration = source.FTableStateGeneration;
   FNeedRebuild = source.FNeedRebuild;
   SetColumnCount(source.ColumnCount());
   for (std::int32_t i = 0; i < ColumnCount(); ++i) GetColumn(i) = source.GetColumn(i);

@@ -5,7 +5,8 @@
 // Stream form after the base part: index type (1 byte), unique (1), primary (1),
 // column count (4), root page (4), then per column its field name as a short string,
 // descending (1), case-insensitive (1) and the most indexed bytes (4). Temporary
-// indexes are never stored; SessionID, TableState and NeedRebuild are not stored.
+// indexes are never stored; SessionID, TableState (with its generation) and NeedRebuild
+// are not stored.
 
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,10 @@ public:
   void SetSessionID(std::int32_t Value) { FSessionID = Value; }
   std::int32_t TableState() const { return FTableState; }
   void SetTableState(std::int32_t Value) { FTableState = Value; }
+  // The generation of the table state a temporary index was built in: a rollback can
+  // bring the table's state back to the index's over other contents.
+  std::uint64_t TableStateGeneration() const { return FTableStateGeneration; }
+  void SetTableStateGeneration(std::uint64_t Value) { FTableStateGeneration = Value; }
   bool NeedRebuild() const { return FNeedRebuild; }
   void SetNeedRebuild(bool Value) { FNeedRebuild = Value; }
 
@@ -71,6 +76,7 @@ private:
   bool FTemporary = false;
   std::int32_t FSessionID = -1;
   std::int32_t FTableState = 0;
+  std::uint64_t FTableStateGeneration = 0;
   bool FNeedRebuild = false;
 };
 

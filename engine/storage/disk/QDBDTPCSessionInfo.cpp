@@ -17,11 +17,13 @@ void TQDBDTPCSessionInfo::EndWorkWithTable(std::int32_t TableID) {
   if (found != FWorkTableIDs.end()) FWorkTableIDs.erase(found);
 }
 
-bool TQDBDTPCSessionInfo::GetWorkTableState(std::int32_t& WorkTableID, std::int32_t& WorkTableState) {
+bool TQDBDTPCSessionInfo::GetWorkTableState(std::int32_t& WorkTableID, std::int32_t& WorkTableState,
+                                            std::uint64_t* WorkTableStateGeneration) {
   if (FWorkTableIDs.empty()) return false;
   const TQDBDTPCTableInfo& info = GetTableInfo(FWorkTableIDs.back());
   WorkTableID = info.TableID;
   WorkTableState = info.TableState;
+  if (WorkTableStateGeneration != nullptr) *WorkTableStateGeneration = info.TableStateGeneration;
   return info.IsTableLockedFromModification() && info.GetIsMostUpdatedLoaded();
 }
 

@@ -18,8 +18,10 @@ public:
   // Removes the first occurrence of the table.
   void EndWorkWithTable(std::int32_t TableID);
   // False without a work table; else, with the innermost work table's ID and
-  // TableState, whether the session holds ltS or ltRW on it and has loaded its state.
-  bool GetWorkTableState(std::int32_t& WorkTableID, std::int32_t& WorkTableState);
+  // TableState (and its generation when asked for), whether the session holds ltS or
+  // ltRW on it and has loaded its state.
+  bool GetWorkTableState(std::int32_t& WorkTableID, std::int32_t& WorkTableState,
+                         std::uint64_t* WorkTableStateGeneration = nullptr);
 
 private:
   std::vector<std::unique_ptr<TQDBDTPCTableInfo>> FTableInfo;

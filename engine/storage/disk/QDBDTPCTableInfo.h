@@ -4,6 +4,8 @@
 // read when it loaded the table's most-updated data under them. The load counts only
 // within one unbroken stretch of such locks: when the first lock of a stretch is taken
 // or the last one goes, it is forgotten, since another process may commit meanwhile.
+// The state's generation is kept with it: a state loaded from the session's uncommitted
+// change and one committed later by another process can be equal over other pages.
 
 #include <cstdint>
 
@@ -20,10 +22,11 @@ public:
 
   bool GetIsMostUpdatedLoaded() const { return IsMostUpdatedLoaded; }
   // The first load of a stretch stores its TableState; later ones change nothing.
-  void SetIsMostUpdatedLoaded(std::int32_t aTableState) {
+  void SetIsMostUpdatedLoaded(std::int32_t aTableState, std::uint64_t aTableStateGeneration = 0) {
     if (IsMostUpdatedLoaded) return;
     IsMostUpdatedLoaded = true;
     TableState = aTableState;
+    TableStateGeneration = aTableStateGeneration;
   }
   // The session holds a lock that keeps other processes from changing the table.
   bool IsTableLockedFromModification() const { return TableSLockCount + TableRWLockCount > 0; }
@@ -33,6 +36,7 @@ public:
   std::int32_t TableRWLockCount = 0;
   bool IsMostUpdatedLoaded = false;
   std::int32_t TableState = -1;  // -1 while not loaded
+  std::uint64_t TableStateGeneration = 0;
 
 private:
   void Locked(std::int32_t& Count) {
@@ -46,6 +50,7 @@ private:
   void Reset() {
     IsMostUpdatedLoaded = false;
     TableState = -1;
+    TableStateGeneration = 0;
   }
 };
 

@@ -936,17 +936,21 @@ bool TQDBDiskPageManager::IsPageValidForSession(std::int32_t SessionID, TQDBPage
   if (!MultiUser()) return true;
   std::int32_t tableID = 0;
   std::int32_t workState = 0;
+  std::uint64_t workGeneration = 0;
   std::int32_t pageState = 0;
-  return FTablePagesCacheManager.GetWorkTableState(SessionID, tableID, workState) &&
-         Page.GetTableState(SessionID, tableID, pageState) && pageState == workState;
+  std::uint64_t pageGeneration = 0;
+  return FTablePagesCacheManager.GetWorkTableState(SessionID, tableID, workState, &workGeneration) &&
+         Page.GetTableState(SessionID, tableID, pageState, &pageGeneration) && pageState == workState &&
+         pageGeneration == workGeneration;
 }
 
 void TQDBDiskPageManager::StorePageTableState(std::int32_t SessionID, TQDBPage& Page) {
   if (!MultiUser()) return;
   std::int32_t tableID = 0;
   std::int32_t workState = 0;
-  if (FTablePagesCacheManager.GetWorkTableState(SessionID, tableID, workState))
-    Page.SetTableState(SessionID, tableID, workState);
+  std::uint64_t workGeneration = 0;
+  if (FTablePagesCacheManager.GetWorkTableState(SessionID, tableID, workState, &workGeneration))
+    Page.SetTableState(SessionID, tableID, workState, workGeneration);
 }
 
 // ---- byte locks

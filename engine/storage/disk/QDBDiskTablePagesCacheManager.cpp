@@ -37,8 +37,9 @@ bool TQDBDiskTablePagesCacheManager::GetIsMostUpdatedLoaded(std::int32_t Session
 }
 
 void TQDBDiskTablePagesCacheManager::SetIsMostUpdatedLoaded(std::int32_t SessionID, std::int32_t TableID,
-                                                            std::int32_t TableState) {
-  TableInfo(SessionID, TableID).SetIsMostUpdatedLoaded(TableState);
+                                                            std::int32_t TableState,
+                                                            std::uint64_t TableStateGeneration) {
+  TableInfo(SessionID, TableID).SetIsMostUpdatedLoaded(TableState, TableStateGeneration);
 }
 
 void TQDBDiskTablePagesCacheManager::BeginWorkWithTable(std::int32_t SessionID, std::int32_t TableID) {
@@ -50,8 +51,8 @@ void TQDBDiskTablePagesCacheManager::EndWorkWithTable(std::int32_t SessionID, st
 }
 
 bool TQDBDiskTablePagesCacheManager::GetWorkTableState(std::int32_t SessionID, std::int32_t& TableID,
-                                                       std::int32_t& TableState) {
-  return GetSessionInfo(SessionID).GetWorkTableState(TableID, TableState);
+                                                       std::int32_t& TableState, std::uint64_t* Generation) {
+  return GetSessionInfo(SessionID).GetWorkTableState(TableID, TableState, Generation);
 }
 
 }  // namespace qdb

@@ -26,13 +26,15 @@ public:
   void TableIsRWUnlocked(std::int32_t SessionID, std::int32_t TableID);
 
   bool GetIsMostUpdatedLoaded(std::int32_t SessionID, std::int32_t TableID);
-  void SetIsMostUpdatedLoaded(std::int32_t SessionID, std::int32_t TableID, std::int32_t TableState);
+  void SetIsMostUpdatedLoaded(std::int32_t SessionID, std::int32_t TableID, std::int32_t TableState,
+                              std::uint64_t TableStateGeneration = 0);
 
   // Around each multi-user read of a table; nested reads stack.
   void BeginWorkWithTable(std::int32_t SessionID, std::int32_t TableID);
   void EndWorkWithTable(std::int32_t SessionID, std::int32_t TableID);
 
-  bool GetWorkTableState(std::int32_t SessionID, std::int32_t& TableID, std::int32_t& TableState) override;
+  bool GetWorkTableState(std::int32_t SessionID, std::int32_t& TableID, std::int32_t& TableState,
+                         std::uint64_t* Generation = nullptr) override;
 
 private:
   // Grows the array to SessionID + 3 entries when needed.

@@ -95,7 +95,8 @@ void TQDBDiskTableData::LoadSharedCounters(std::int32_t SessionID) {
   TQDBDiskTablePagesCacheManager& validity = CacheValidity();
   if (validity.GetIsMostUpdatedLoaded(SessionID, FTableID)) return;
   LoadMostUpdated(SessionID);
-  validity.SetIsMostUpdatedLoaded(SessionID, FTableID, FRecordManager->FTableState);
+  validity.SetIsMostUpdatedLoaded(SessionID, FTableID, FRecordManager->FTableState,
+                                  FRecordManager->TableStateGeneration());
 }
 
 // The session's temporary indexes follow the counters loaded: one built before

@@ -69,7 +69,7 @@ std::int32_t TQDBBaseIndexManager::CreateTemporaryIndex(TQDBCursor& Cursor, cons
   def.SetPrimary(false);
   def.AssignByNames(FieldNamesList, AscDescList, CaseSensitivityList);
   def.SetSessionID(Cursor.SessionID());
-  def.SetTableState(FTableData.RecordManager()->FTableState);
+  StampWithTableState(def);
   return CreateIndex(Cursor, def);
 }
 
@@ -270,10 +270,9 @@ void TQDBBaseIndexManager::RemoveEntries(TQDBCursor& Cursor) {
 void TQDBBaseIndexManager::SynchronizeTemporaryIndexes(TQDBCursor& Cursor, bool& IsChanged) {
   IsChanged = false;
   if (FSynchronizingTemporaryIndexes) return;
-  const std::int32_t tableState = FTableData.RecordManager()->FTableState;
   for (std::int32_t i = 0; i < FIndexDefs.Count(); ++i) {
     TQDBIndexDef& def = FIndexDefs.GetIndexDef(i);
-    if (!def.Temporary() || def.TableState() == tableState) continue;
+    if (!def.Temporary() || IsStampedWithTableState(def)) continue;
     FSynchronizingTemporaryIndexes = true;
     try {
       OpenIndex(def.ObjectID()).RebuildTemporaryIndex(Cursor);
@@ -282,9 +281,24 @@ void TQDBBaseIndexManager::SynchronizeTemporaryIndexes(TQDBCursor& Cursor, bool&
       throw;
     }
     FSynchronizingTemporaryIndexes = false;
-    def.SetTableState(tableState);
+    StampWithTableState(def);
     IsChanged = true;
   }
+}
+
+// A temporary index follows the changes made through this manager within one
+// generation of the table state; a reload of the state (another process's commit, a
+// rollback) begins another generation, and the index is rebuilt even when the value
+// came back to its own.
+void TQDBBaseIndexManager::StampWithTableState(TQDBIndexDef& Def) const {
+  const TQDBBaseRecordManager& records = *FTableData.RecordManager();
+  Def.SetTableState(records.FTableState);
+  Def.SetTableStateGeneration(records.TableStateGeneration());
+}
+
+bool TQDBBaseIndexManager::IsStampedWithTableState(const TQDBIndexDef& Def) const {
+  const TQDBBaseRecordManager& records = *FTableData.RecordManager();
+  return Def.TableState() == records.FTableState && Def.TableStateGeneration() == records.TableStateGeneration();
 }
 
 void TQDBBaseIndexManager::RenameField(const std::string& FieldName, const std::string& NewFieldName) {

@@ -90,7 +90,8 @@ public:
   // Takes back one half of UpdateRecord in the indexes whose entry it moved: the old
   // entries put back (BeforeNewRecordIsStored) or the new ones removed.
   void UndoUpdateRecord(TQDBCursor& Cursor, bool BeforeNewRecordIsStored);
-  // Rebuilds every temporary index whose table state is behind the record manager's.
+  // Rebuilds every temporary index whose table state, or its generation, is not the
+  // record manager's.
   void SynchronizeTemporaryIndexes(TQDBCursor& Cursor, bool& IsChanged);
   // Index columns of the field take the new name.
   void RenameField(const std::string& FieldName, const std::string& NewFieldName);
@@ -109,6 +110,8 @@ public:
 
 private:
   void BuildIndex(TQDBCursor& Cursor, TQDBIndexDef& IndexDef);
+  void StampWithTableState(TQDBIndexDef& Def) const;
+  bool IsStampedWithTableState(const TQDBIndexDef& Def) const;
   TQDBIndex& InternalOpenIndex(std::int32_t IndexID);
   // Runs Change on the index of every definition in order; when one raises, Undo runs
   // on those already changed, in reverse order, and the error passes on.

@@ -294,32 +294,83 @@ TEST_F(MultiUserCursorTest, AConnectionGoneWhileEditingInATransactionLeavesNoLoc
   EXPECT_EQ(editor.Wait(), 0);
 }
 
-TEST_F(MultiUserCursorTest, ATemporaryIndexShowsAnotherProcesssCommitAtItsNextRead) {
-  auto session = FileConnection(Path);
-  session->MultiUser = true;
-  session->SetConnected(true);
-  CursorTable tallies(*session, "Tallies");
+// The IDs of the rows in the order of the cursor's index, read to the end (which ends
+// the read's stretch).
+std::vector<std::int64_t> IDsAlongIndex(CursorTable& Tallies) {
+  std::vector<std::int64_t> ids;
+  Tallies.First();
+  while (Tallies.Read(grmNext) == grrOK) ids.push_back(std::get<std::int64_t>(Tallies.CurrentRow()[tcID]));
+  return ids;
+}
+
+// Uses a temporary index on the names, descending: 3, 2, 1 to start with.
+void UseNamesDescending(CursorTable& Tallies) {
   plat::TStringList fields, orders, cases;
   fields.Add("Name");
   orders.Add("DESC");
   cases.Add("CASE");
   bool created = false;
-  tallies.UseIndex(tallies.Cursor().FindOrCreateIndex(fields, orders, cases, created));
+  Tallies.UseIndex(Tallies.Cursor().FindOrCreateIndex(fields, orders, cases, created));
   ASSERT_TRUE(created);
-  const auto idsAlongIndex = [&] {
-    std::vector<std::int64_t> ids;
-    tallies.First();
-    while (tallies.Read(grmNext) == grrOK) ids.push_back(std::get<std::int64_t>(tallies.CurrentRow()[tcID]));
-    return ids;
-  };
-  EXPECT_EQ(idsAlongIndex(), (std::vector<std::int64_t>{3, 2, 1}));
+}
+
+// Another process inserts the records, one commit each.
+void InsertInAnotherProcess(const std::string& Path, const std::vector<std::int64_t>& IDs) {
   ChildProcess writer = ChildProcess::Start("CursorTallyWriter", {Path, "0", "0"});
   ASSERT_EQ(writer.ReadLine(), "done");
-  writer.WriteLine("insert 7");
-  ASSERT_EQ(writer.ReadLine(), "inserted 7");
-  EXPECT_EQ(idsAlongIndex(), (std::vector<std::int64_t>{7, 3, 2, 1}));
+  for (std::int64_t id : IDs) {
+    writer.WriteLine("insert " + std::to_string(id));
+    ASSERT_EQ(writer.ReadLine(), "inserted " + std::to_string(id));
+  }
   writer.WriteLine("quit");
   EXPECT_EQ(writer.Wait(), 0);
+}
+
+TEST_F(MultiUserCursorTest, ATemporaryIndexShowsAnotherProcesssCommitAtItsNextRead) {
+  auto session = SharedConnection(Path);
+  CursorTable tallies(*session, "Tallies");
+  UseNamesDescending(tallies);
+  EXPECT_EQ(IDsAlongIndex(tallies), (std::vector<std::int64_t>{3, 2, 1}));
+  InsertInAnotherProcess(Path, {7});
+  EXPECT_EQ(IDsAlongIndex(tallies), (std::vector<std::int64_t>{7, 3, 2, 1}));
+}
+
+// Changes thrown away by a session that has no cursor left on the table leave the
+// temporary index of another session in place; when another process then commits as
+// many changes, the table's change counter is back where the index stands, over other
+// rows.
+TEST_F(MultiUserCursorTest, ATemporaryIndexShowsAnotherProcesssCommitsAfterARollbackOfAsManyChanges) {
+  auto session = SharedConnection(Path);
+  CursorTable tallies(*session, "Tallies");
+  UseNamesDescending(tallies);
+  EXPECT_EQ(IDsAlongIndex(tallies), (std::vector<std::int64_t>{3, 2, 1}));
+  auto other = SharedConnection(Path);
+  other->StartTransaction();
+  {
+    CursorTable thrownAway(*other, "Tallies");
+    for (std::int64_t id : {11, 12}) ASSERT_EQ(thrownAway.Append({id, "gone " + std::to_string(id), std::int64_t{0}}), 0);
+  }
+  other->Rollback();
+  InsertInAnotherProcess(Path, {7, 8});
+  EXPECT_EQ(IDsAlongIndex(tallies), (std::vector<std::int64_t>{8, 7, 3, 2, 1}));
+}
+
+// Pages a session read inside its transaction, after its change, are stamped with the
+// table state of its uncommitted change; once it rolls back and another process commits
+// as many changes, the table is at that state again with other pages behind it.
+TEST_F(MultiUserCursorTest, PagesReadInsideARolledBackTransactionAreComparedWithTheFileAfterAsManyCommits) {
+  auto session = SharedConnection(Path);
+  CursorTable tallies(*session, "Tallies");
+  tallies.UseIndex("idxID");
+  session->StartTransaction();
+  ASSERT_TRUE(tallies.SeekKey({std::int64_t{1}}));
+  ASSERT_EQ(tallies.Edit({{tcHits, std::int64_t{1}}}), 0);
+  // The second walk reads the index in a stretch of its own, loaded after the change.
+  for (int walk = 0; walk < 2; ++walk) EXPECT_EQ(IDsAlongIndex(tallies), (std::vector<std::int64_t>{1, 2, 3}));
+  session->Rollback();
+  InsertInAnotherProcess(Path, {7});
+  EXPECT_EQ(IDsAlongIndex(tallies), (std::vector<std::int64_t>{1, 2, 3, 7}));
+  EXPECT_EQ(Hits(tallies, 1), 0);
 }
 
 }  // namespace
