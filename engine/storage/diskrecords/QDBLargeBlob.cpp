@@ -214,6 +214,7 @@ void TQDBLargeBlob::Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache) 
   }
   BlobCache.BlobData = std::move(data);
   BlobCache.StoredSize = list.StoredSize;
+  LPageManager.StreamedThrough(OwnPages(list));
 }
 
 TQDBLargeBlob::TPageList TQDBLargeBlob::ReadPageList(std::int32_t HeadPageNo) {
