@@ -46,6 +46,7 @@ void TQDBPage::ResetForReuse() {
   FParentList = nullptr;
   FSessionID = -1;
   FReloaded = false;
+  FStreamed = false;
   FEncryptionEnabled = true;
   FTableStates.clear();
 }

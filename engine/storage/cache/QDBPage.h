@@ -53,6 +53,9 @@ public:
   // The bytes were read from the store since the page was last wholly released.
   bool Reloaded() const { return FReloaded; }
   void SetReloaded(bool Reloaded) { FReloaded = Reloaded; }
+  // A page a BLOB read went through once: the shared pages keep it at their cold end,
+  // where its frame serves the next read before the cache takes more memory.
+  bool Streamed() const { return FStreamed; }
   bool EncryptionEnabled() const { return FEncryptionEnabled; }
   void SetEncryptionEnabled(bool Enabled) { FEncryptionEnabled = Enabled; }
 
@@ -114,6 +117,7 @@ private:
   bool FEncryptionEnabled = true;
   // Indexed by session number + 2, so that sessions -2 and -1 have slots.
   std::vector<TQDBPageTableStateInfo> FTableStates;
+  bool FStreamed = false;
   // Neighbours in the shared pages' order of use.
   TQDBPage* FLessRecent = nullptr;
   TQDBPage* FMoreRecent = nullptr;

@@ -23,6 +23,11 @@ constexpr std::int32_t kDefaultPageSize = 4096;
 constexpr std::size_t kMaxSpareFrames = 16;
 // Pages read ahead in one step.
 constexpr std::size_t kMaxPagesReadAhead = 256;
+// The streamed pages' share of the capacity: 1/64, 16 MB of a cache of 1 GB, room for
+// the values of many rows between their read and their rewrite.
+constexpr std::int32_t kStreamedShareDivisor = 64;
+// The coldest streamed pages looked at for one out of use, before the cache grows.
+constexpr int kStreamedPagesLooked = 8;
 
 std::int32_t CacheCapacityFor(std::int32_t PageSize) {
   const std::int64_t bytes = PageCacheMemoryLimit();
@@ -78,6 +83,7 @@ void TQDBPageManager::FreeAllPages() {
   for (TQDBPage* page : shared) delete page;
   FSharedPagesInUse = 0;
   FSpareFrames.clear();
+  FStreamedOut.clear();
 }
 
 void TQDBPageManager::SetPageSizes(std::int32_t PageSize, std::int32_t PageHeaderSize) {
@@ -320,7 +326,33 @@ void TQDBPageManager::RecycleFrame(TQDBPage* Page) {
   FSpareFrames.push_back(std::move(owned));
 }
 
+std::int32_t TQDBPageManager::StreamedShare() const { return std::max(FCacheCapacity / kStreamedShareDivisor, 1); }
+
+void TQDBPageManager::StreamedThrough(const std::vector<std::int32_t>& PageNos) {
+  for (const std::int32_t pageNo : PageNos) {
+    TQDBPage* page = FSharedPages.Find(pageNo);
+    if (page == nullptr || !page->OwnBuffer() || page->PageBuffer() == nullptr) continue;
+    const bool streamedBefore = std::size_t(pageNo) < FStreamedOut.size() && FStreamedOut[std::size_t(pageNo)];
+    if (!streamedBefore) FSharedPages.MarkStreamed(page);
+  }
+}
+
+void TQDBPageManager::EvictColdStreamedPage() {
+  if (FSharedPages.StreamedCount() < StreamedShare()) return;
+  TQDBPage* page = FSharedPages.LeastRecent();
+  for (int looked = 0; page != nullptr && page->Streamed() && looked < kStreamedPagesLooked; ++looked) {
+    if (page->UseCount() == 0 && !page->IsDirty()) {
+      const auto pageNo = std::size_t(page->PageNo());
+      if (pageNo >= FStreamedOut.size()) FStreamedOut.resize(std::max(pageNo + 1, FStreamedOut.size() * 2));
+      FStreamedOut[pageNo] = true;
+      return DropSharedPage(page);
+    }
+    page = TQDBSharedPageList::MoreRecent(page);
+  }
+}
+
 std::unique_ptr<TQDBPage> TQDBPageManager::NewSharedFrame() {
+  if (FSpareFrames.empty()) EvictColdStreamedPage();
   if (FSpareFrames.empty()) return std::make_unique<TQDBPage>(this);
   std::unique_ptr<TQDBPage> frame = std::move(FSpareFrames.back());
   FSpareFrames.pop_back();

@@ -58,6 +58,17 @@ public:
   // one another is read in one step where the store can. Nothing is reported: a page
   // that fails to read or to check is left out, and its own GetPage reads it and says why.
   void ReadAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos, std::uint16_t PageType);
+  // Tells that a BLOB read has just read through the pages of PageNos once, from
+  // first to last. Each such page of the shared pages, with a frame of the cache's own,
+  // becomes a streamed page: it waits at the cold end, and once the streamed pages
+  // reach their share (StreamedShare) the coldest one gives its frame to the next page
+  // read, so that a pass over every value of a large file reuses a bounded memory
+  // instead of growing the cache by the file. A page streamed through before and
+  // evicted since stays an ordinary page: its value is read once more, as a search
+  // that repeats reads it, and is then kept like any other page.
+  void StreamedThrough(const std::vector<std::int32_t>& PageNos);
+  // How many streamed pages may hold frames before their frames are reused.
+  std::int32_t StreamedShare() const;
   // Ends one use of a page.
   void PutPage(TQDBPage* aPage);
   // Marks a page to be released when the session commits; it stays readable until then.
@@ -165,8 +176,10 @@ private:
   void RefreshSharedPage(std::int32_t SessionID, TQDBPage& Page, std::uint16_t PageType, bool SynchronizeAllowed);
   // Takes a page out of the shared pages and frees it, or keeps it for the next read.
   void DropSharedPage(TQDBPage* Page);
-  // A page for a read into the shared pages: an evicted one when there is one.
+  // A page for a read into the shared pages: an evicted one when there is one, else
+  // the frame of the coldest streamed page once the streamed pages fill their share.
   std::unique_ptr<TQDBPage> NewSharedFrame();
+  void EvictColdStreamedPage();
   void RecycleFrame(TQDBPage* Page);
   // Drops the shared copy of a page number that a session is about to replace; 20090
   // when another session is using it.
@@ -196,6 +209,8 @@ private:
   // Evicted pages kept with their buffers, so that a full cache reading on does not
   // free one buffer and allocate another for every page.
   std::vector<std::unique_ptr<TQDBPage>> FSpareFrames;
+  // By page number: the streamed pages evicted to give their frame to another page.
+  std::vector<bool> FStreamedOut;
   std::vector<std::unique_ptr<TQDBSessionPageInfo>> FSessions;
   std::int32_t FPageSize = 0;
   std::int32_t FPageHeaderSize = 0;

@@ -42,7 +42,12 @@ void TQDBSharedPageList::Insert(TQDBPage* Page) {
   if (std::size_t(FCount + 1) * 2 > FSlots.size()) GrowTable();
   PlaceInTable(Page->PageNo(), Page);
   ++FCount;
-  LinkMostRecent(Page);
+  if (Page->Streamed()) {
+    ++FStreamedCount;
+    LinkNewestStreamed(Page);
+  } else {
+    LinkMostRecent(Page);
+  }
 }
 
 void TQDBSharedPageList::PlaceInTable(std::int32_t PageNo, TQDBPage* Page) {
@@ -61,6 +66,7 @@ void TQDBSharedPageList::GrowTable() {
 void TQDBSharedPageList::Remove(TQDBPage* Page) {
   RemoveFromTable(SlotOf(Page->PageNo()));
   --FCount;
+  if (Page->Streamed()) --FStreamedCount;
   Unlink(Page);
 }
 
@@ -81,9 +87,23 @@ void TQDBSharedPageList::RemoveFromTable(std::size_t Slot) {
 }
 
 void TQDBSharedPageList::Touch(TQDBPage* Page) {
-  if (Page == FMostRecent) return;
+  if (Page == (Page->Streamed() ? FNewestStreamed : FMostRecent)) return;
   Unlink(Page);
-  LinkMostRecent(Page);
+  if (Page->Streamed())
+    LinkNewestStreamed(Page);
+  else
+    LinkMostRecent(Page);
+}
+
+void TQDBSharedPageList::MarkStreamed(TQDBPage* Page) {
+  if (!Page->Streamed()) {
+    Unlink(Page);
+    Page->FStreamed = true;
+    ++FStreamedCount;
+    LinkNewestStreamed(Page);
+  } else {
+    Touch(Page);
+  }
 }
 
 void TQDBSharedPageList::Clear() {
@@ -94,7 +114,8 @@ void TQDBSharedPageList::Clear() {
   }
   FSlots.assign(FSlots.size(), TSlot{});
   FCount = 0;
-  FLeastRecent = FMostRecent = nullptr;
+  FStreamedCount = 0;
+  FLeastRecent = FMostRecent = FNewestStreamed = nullptr;
 }
 
 TQDBPage* TQDBSharedPageList::MoreRecent(const TQDBPage* Page) { return Page->FMoreRecent; }
@@ -106,7 +127,17 @@ void TQDBSharedPageList::LinkMostRecent(TQDBPage* Page) {
   FMostRecent = Page;
 }
 
+void TQDBSharedPageList::LinkNewestStreamed(TQDBPage* Page) {
+  TQDBPage* next = FNewestStreamed != nullptr ? FNewestStreamed->FMoreRecent : FLeastRecent;
+  Page->FLessRecent = FNewestStreamed;
+  Page->FMoreRecent = next;
+  (FNewestStreamed != nullptr ? FNewestStreamed->FMoreRecent : FLeastRecent) = Page;
+  (next != nullptr ? next->FLessRecent : FMostRecent) = Page;
+  FNewestStreamed = Page;
+}
+
 void TQDBSharedPageList::Unlink(TQDBPage* Page) {
+  if (Page == FNewestStreamed) FNewestStreamed = Page->FLessRecent;
   (Page->FLessRecent != nullptr ? Page->FLessRecent->FMoreRecent : FLeastRecent) = Page->FMoreRecent;
   (Page->FMoreRecent != nullptr ? Page->FMoreRecent->FLessRecent : FMostRecent) = Page->FLessRecent;
   Page->FLessRecent = Page->FMoreRecent = nullptr;

@@ -4,6 +4,10 @@
 // on a list threaded through the pages themselves, so that a lookup, a use and an
 // eviction each cost a constant number of steps whatever the cache holds. At most one
 // page per number. The list does not own its pages.
+//
+// Streamed pages (TQDBPage::Streamed) keep the cold end of the order, before every
+// other page, in order of last use among themselves: a use moves a streamed page to
+// the newest place of that stretch, never above the other pages.
 
 #include <cstdint>
 #include <vector>
@@ -19,12 +23,17 @@ public:
   std::int32_t Count() const override { return FCount; }
   TQDBPage* Find(std::int32_t PageNo) const override;
 
-  // Adds a page whose number the list does not hold, as the most recently used.
+  // Adds a page whose number the list does not hold, as the most recently used (of the
+  // streamed pages, when it is one).
   void Insert(TQDBPage* Page);
-  // Takes a page of the list out of it, without freeing it.
+  // Takes a page of the list out of it, without freeing it; a streamed page stays one.
   void Remove(TQDBPage* Page);
-  // Makes a page of the list the most recently used.
+  // Makes a page of the list the most recently used (of the streamed pages, when it
+  // is one).
   void Touch(TQDBPage* Page);
+  // Makes a page of the list a streamed one, the most recently used of them.
+  void MarkStreamed(TQDBPage* Page);
+  std::int32_t StreamedCount() const { return FStreamedCount; }
   // Forgets every page; the pages are not freed.
   void Clear();
 
@@ -47,6 +56,8 @@ private:
   void PlaceInTable(std::int32_t PageNo, TQDBPage* Page);
   void RemoveFromTable(std::size_t Slot);
   void LinkMostRecent(TQDBPage* Page);
+  // Links a streamed page as the newest of the streamed stretch.
+  void LinkNewestStreamed(TQDBPage* Page);
   void Unlink(TQDBPage* Page);
 
   std::vector<TSlot> FSlots;
@@ -55,6 +66,10 @@ private:
   std::int32_t FCount = 0;
   TQDBPage* FLeastRecent = nullptr;
   TQDBPage* FMostRecent = nullptr;
+  // The most recently used streamed page, nil when there is none; the streamed pages
+  // are it and every page less recent than it.
+  TQDBPage* FNewestStreamed = nullptr;
+  std::int32_t FStreamedCount = 0;
 };
 
 }  // namespace qdb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/LittleEndian.h"
@@ -24,6 +25,13 @@ constexpr std::int32_t kUncompressedSizeOffset = 14;
 constexpr std::int32_t kListPageNoOffset = 22;
 constexpr std::int32_t kListOffsetOffset = 26;
 constexpr std::int32_t kListCountOffset = 28;
+
+// The pages after a head read with it on the guess that they are its value's: a value
+// of up to 128 KB in pages of 512 bytes.
+constexpr std::int64_t kMaxFollowingPagesAhead = 256;
+// The pages read with a head before it is read: a value of up to 3.5 KB in pages of
+// 512 bytes, one page of the system.
+constexpr std::size_t kHeadPagesAhead = 8;
 
 [[noreturn]] void RaiseUnreadable() { throw EQDBException(20162, "Cannot read BLOB field value"); }
 
@@ -197,8 +205,10 @@ TQDBLargeBlob::TPageList TQDBLargeBlob::ReadPageList(const TQDBPage& Head, TQDBD
 }
 
 void TQDBLargeBlob::Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache) {
+  ReadHeadPagesAhead(HeadPageNo);
   TQDBPageGuard headPage(LPageManager);
   const TQDBPage* head = headPage.GetPage(FSessionID, HeadPageNo, ptTableBlob, true);
+  ReadFollowingPagesAhead(*head);
   const TPageList list = ReadPageList(*head, &BlobCache);
   LPageManager.ReadAhead(FSessionID, list.DataPages, ptTableBlob);
   // The listed pages fill the block whole: their count was checked against the size.
@@ -214,6 +224,34 @@ void TQDBLargeBlob::Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache) 
   }
   BlobCache.BlobData = std::move(data);
   BlobCache.StoredSize = list.StoredSize;
+  LPageManager.StreamedThrough(OwnPages(list));
+}
+
+// Before its head says where the value lies, the head and the pages after it, where a
+// small value lies whole, are read in one step: a page there of another type is left
+// out, one of another value is kept for that value's read. A head found in the cache
+// reads nothing ahead, so that a value read again costs no read for the pages after it
+// that are left out.
+void TQDBLargeBlob::ReadHeadPagesAhead(std::int32_t HeadPageNo) {
+  if (LPageManager.SharedPages().Find(HeadPageNo) != nullptr) return;
+  std::vector<std::int32_t> pageNos(kHeadPagesAhead);
+  std::iota(pageNos.begin(), pageNos.end(), HeadPageNo);
+  LPageManager.ReadAhead(FSessionID, pageNos, ptTableBlob);
+}
+
+// A value written in one go lies on the pages that follow its head, its list in the
+// last of them or on the page after: when the head names a list page there, the pages
+// up to it are read in one step, instead of the list page alone and then the data
+// pages between. The head's numbers are not checked yet: a wrong guess reads a few
+// pages ahead for nothing, and the list is still read and checked as always.
+void TQDBLargeBlob::ReadFollowingPagesAhead(const TQDBPage& Head) {
+  const std::int32_t listPageNo = GetLittleEndian<std::int32_t>(Head.PageData() + kListPageNoOffset);
+  const std::int32_t listCount = GetLittleEndian<std::int32_t>(Head.PageData() + kListCountOffset);
+  const std::int64_t following = std::int64_t(listPageNo) - Head.PageNo();
+  if (following < 1 || following > listCount || following > kMaxFollowingPagesAhead) return;
+  std::vector<std::int32_t> pageNos(static_cast<std::size_t>(following));
+  std::iota(pageNos.begin(), pageNos.end(), Head.PageNo() + 1);
+  LPageManager.ReadAhead(FSessionID, pageNos, ptTableBlob);
 }
 
 TQDBLargeBlob::TPageList TQDBLargeBlob::ReadPageList(std::int32_t HeadPageNo) {

@@ -128,6 +128,57 @@ TEST_F(PageCacheTest, EvictionIsLeastRecentlyUsedAndSkipsPagesInUse) {
   EXPECT_EQ(cache.Reads, reads);
 }
 
+// One pass of BLOB reads over a store larger than the streamed pages' share reuses the
+// share's frames; a page streamed through again after its eviction is kept, so that a
+// pass that repeats is served from the cache from its third time on.
+TEST(PageCacheStreamedPages, APassReusesTheShareAndARepeatedPassIsKept) {
+  constexpr std::int32_t kPages = 40;
+  StorePageManager cache(640);
+  ASSERT_EQ(cache.StreamedShare(), 10);
+  for (std::int32_t pageNo = 0; pageNo < kPages; ++pageNo) cache.StorePage(pageNo, ptTableBlob, std::uint8_t(pageNo));
+  const auto pass = [&] {
+    for (std::int32_t pageNo = 0; pageNo < kPages; ++pageNo) {
+      {
+        TQDBPageGuard pages(cache);
+        ASSERT_EQ(pages.GetPage(kSessionA, pageNo, ptTableBlob, true)->PageData()[0], pageNo);
+      }
+      cache.StreamedThrough({pageNo});
+    }
+  };
+  pass();
+  EXPECT_EQ(cache.Reads, kPages);
+  EXPECT_EQ(cache.SharedPages().Count(), 10);
+  EXPECT_EQ(cache.SharedPages().StreamedCount(), 10);
+  pass();
+  EXPECT_EQ(cache.SharedPages().Count(), kPages);
+  const int reads = cache.Reads;
+  pass();
+  EXPECT_EQ(cache.Reads, reads);
+}
+
+// A streamed page in use or changed keeps its frame: the next read takes the next
+// streamed page out of use, or grows the cache.
+TEST(PageCacheStreamedPages, APageInUseOrChangedIsNeverTaken) {
+  StorePageManager cache(64);  // a share of one page
+  for (std::int32_t pageNo = 0; pageNo < 4; ++pageNo) cache.StorePage(pageNo, ptTableRecord, std::uint8_t('a' + pageNo));
+  {
+    TQDBPageGuard held(cache);
+    held.GetPage(kSessionA, 0, ptTableRecord, true);
+    cache.StreamedThrough({0});
+    EXPECT_EQ(ReadByte(cache, kSessionA, 1), 'b');
+    EXPECT_NE(cache.SharedPages().Find(0), nullptr);
+    TQDBPage* changed = held.GetPage(kSessionA, 1, ptTableRecord, true);
+    cache.StreamedThrough({1});
+    changed->PageData()[0] = 'B';
+    changed->SetIsDirty(true);
+    EXPECT_EQ(ReadByte(cache, kSessionB, 2), 'c');
+    EXPECT_EQ(cache.SharedPages().Count(), 3);
+  }
+  cache.ApplyChanges(kSessionA);
+  EXPECT_EQ(cache.StoredByte(1), 'B');
+  EXPECT_EQ(ReadByte(cache, kSessionB, 1), 'B');
+}
+
 TEST_F(PageCacheTest, ReleasingAChangedSharedPageMakesItTheSessionsUncommittedPage) {
   {
     TQDBPageGuard pages(cache);

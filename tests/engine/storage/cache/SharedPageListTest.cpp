@@ -25,33 +25,54 @@ std::vector<std::int32_t> PagesByUse(const TQDBSharedPageList& List) {
   return order;
 }
 
-// Random inserts, removals and uses against a map and a list in order of use. The page
-// numbers come from a narrow band and from multiples of large powers of two, so that
-// probe runs collide, wrap round the table's end and are cut by removals.
+// Random inserts, removals, uses and marks as streamed against a map and two lists in
+// order of use, the streamed pages' before the others': a streamed page keeps its
+// mark when it leaves and comes back. The page numbers come from a narrow band and
+// from multiples of large powers of two, so that probe runs collide, wrap round the
+// table's end and are cut by removals.
 TEST(TQDBSharedPageList, AgreesWithAMapAndAListInOrderOfUse) {
   StorePageManager manager;
   std::mt19937 random(7);
   std::vector<std::int32_t> numbers;
   for (std::int32_t n = 0; n < 300; ++n) numbers.push_back(n);
   for (std::int32_t n = 1; n < 200; ++n) numbers.push_back(n << 12);
-  std::unordered_map<std::int32_t, std::unique_ptr<TQDBPage>> held;
-  std::list<std::int32_t> byUse;
+  std::unordered_map<std::int32_t, std::unique_ptr<TQDBPage>> held, removed;
+  std::list<std::int32_t> streamedByUse, othersByUse;
+  const auto byUseOf = [&](const TQDBPage& Page) -> std::list<std::int32_t>& {
+    return Page.Streamed() ? streamedByUse : othersByUse;
+  };
   TQDBSharedPageList list;
   for (int step = 0; step < 40000; ++step) {
     const std::int32_t pageNo = numbers[random() % numbers.size()];
     const auto found = held.find(pageNo);
+    const int action = int(random() % 6);
     if (found == held.end()) {
-      auto page = std::make_unique<TQDBPage>(&manager);
-      page->SetPageNo(pageNo);
+      // A page removed earlier comes back as it left, streamed or not.
+      const auto back = removed.find(pageNo);
+      std::unique_ptr<TQDBPage> page;
+      if (back != removed.end() && action < 3) {
+        page = std::move(back->second);
+        removed.erase(back);
+      } else {
+        page = std::make_unique<TQDBPage>(&manager);
+        page->SetPageNo(pageNo);
+      }
       list.Insert(page.get());
+      byUseOf(*page).push_back(pageNo);
       held.emplace(pageNo, std::move(page));
-      byUse.push_back(pageNo);
-    } else if (random() % 3 == 0) {
+    } else if (action < 2) {
+      byUseOf(*found->second).remove(pageNo);
       list.Remove(found->second.get());
+      removed[pageNo] = std::move(found->second);
       held.erase(found);
-      byUse.remove(pageNo);
+    } else if (action < 4) {
+      list.MarkStreamed(found->second.get());
+      othersByUse.remove(pageNo);
+      streamedByUse.remove(pageNo);
+      streamedByUse.push_back(pageNo);
     } else {
       list.Touch(found->second.get());
+      std::list<std::int32_t>& byUse = byUseOf(*found->second);
       byUse.remove(pageNo);
       byUse.push_back(pageNo);
     }
@@ -60,9 +81,12 @@ TEST(TQDBSharedPageList, AgreesWithAMapAndAListInOrderOfUse) {
         const auto it = held.find(n);
         ASSERT_EQ(list.Find(n), it == held.end() ? nullptr : it->second.get()) << "page " << n << ", step " << step;
       }
-      ASSERT_EQ(PagesByUse(list), std::vector<std::int32_t>(byUse.begin(), byUse.end()));
+      std::vector<std::int32_t> byUse(streamedByUse.begin(), streamedByUse.end());
+      byUse.insert(byUse.end(), othersByUse.begin(), othersByUse.end());
+      ASSERT_EQ(PagesByUse(list), byUse) << "step " << step;
     }
     ASSERT_EQ(list.Count(), std::int32_t(held.size()));
+    ASSERT_EQ(list.StreamedCount(), std::int32_t(streamedByUse.size()));
   }
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
@@ -93,11 +117,17 @@ TEST(TQDBSharedPageList, FindsEveryPageOfRunsThatShareTheirPlaceInTheTable) {
   list.Clear();
 }
 
-// A random run of reads, changes, commits and cancels of two sessions through a cache
-// far smaller than the store and through one that holds it all, against a model of
-// the committed bytes and of each session's uncommitted bytes: every read sees what
-// was last written for it, so no change is lost to an eviction, and the shared pages
-// never stay above the capacity once every page is released.
+std::uint8_t ReadFirstByte(TQDBPageManager& Cache, std::int32_t SessionID, std::int32_t PageNo) {
+  TQDBPageGuard pages(Cache);
+  return pages.GetPage(SessionID, PageNo, ptTableRecord, true)->PageData()[0];
+}
+
+// A random run of reads, streamed reads, changes, commits and cancels of two sessions
+// through a cache far smaller than the store and through one that holds it all (its
+// streamed pages' share smaller than the store), against a model of the committed
+// bytes and of each session's uncommitted bytes: every read sees what was last written
+// for it, so no change is lost to an eviction or to a frame taken back from a streamed
+// page, and the shared pages never stay above the capacity once every page is released.
 class PageCacheModelTest : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(PageCacheModelTest, EveryReadSeesTheLastWriteForItsSession) {
@@ -127,6 +157,16 @@ TEST_P(PageCacheModelTest, EveryReadSeesTheLastWriteForItsSession) {
     } else if (action == 1) {
       cache.CancelChanges(session);
       uncommitted[session].clear();
+    } else if (action == 2) {
+      // A BLOB read going through three pages, which then wait to give their frames.
+      std::vector<std::int32_t> through;
+      for (std::int32_t k = 0; k < 3; ++k) through.push_back((pageNo + k) % kPages);
+      for (const std::int32_t no : through) {
+        const auto own = uncommitted[session].find(no);
+        const std::uint8_t expected = own != uncommitted[session].end() ? own->second : committed[no];
+        ASSERT_EQ(ReadFirstByte(cache, session, no), expected) << "page " << no << ", step " << step;
+      }
+      cache.StreamedThrough(through);
     } else if (action < 8 && (owner(pageNo) == -1 || owner(pageNo) == session)) {
       // One writer per page at a time, as the table locks above the cache see to.
       const auto value = std::uint8_t(random());
@@ -138,8 +178,7 @@ TEST_P(PageCacheModelTest, EveryReadSeesTheLastWriteForItsSession) {
     } else {
       const auto own = uncommitted[session].find(pageNo);
       const std::uint8_t expected = own != uncommitted[session].end() ? own->second : committed[pageNo];
-      TQDBPageGuard pages(cache);
-      ASSERT_EQ(pages.GetPage(session, pageNo, ptTableRecord, true)->PageData()[0], expected)
+      ASSERT_EQ(ReadFirstByte(cache, session, pageNo), expected)
           << "page " << pageNo << ", session " << session << ", step " << step;
     }
     ASSERT_LE(cache.SharedPages().Count(), cache.CacheCapacity());
