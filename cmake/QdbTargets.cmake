@@ -24,9 +24,9 @@ endfunction()
 
 # qdb_test(<target> DEPS <targets...>): one GoogleTest program from the .cpp files
 # of the current folder and its subfolders; every test suite becomes a CTest test, which
-# fails rather than waits when it runs past twenty minutes. Each source sees the data/
-# folder beside it as QDB_TEST_DATA_DIR. Its main() comes from tests/support, which also
-# lets the program run as a child process of a test.
+# fails rather than waits when it runs past twenty minutes. Sources name their data files
+# from QDB_TESTS_DIR, the tests/ folder of the source tree. Its main() comes from
+# tests/support, which also lets the program run as a child process of a test.
 function(qdb_test target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -42,14 +42,13 @@ function(qdb_test target)
   if(QDB_SANITIZE)
     target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
-  # GoogleTest and the standard headers every test uses are compiled once per program.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory>
-    <functional> <filesystem> <fstream>)
-  foreach(source IN LISTS sources)
-    get_filename_component(folder ${source} DIRECTORY)
-    set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS
-      QDB_TEST_DATA_DIR="${folder}/data")
-  endforeach()
+  target_compile_definitions(${target} PRIVATE QDB_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
+  # Test sources are compiled eight to a unit: each one alone spends most of its time on
+  # the headers it shares with its neighbours (a window test about 13 s of CPU alone, four
+  # of them together 21 s). Names a test file keeps to itself must therefore differ from
+  # those of its neighbours; helpers that several files need live in a shared header.
+  # Precompiled headers gained nothing here: loading one cost as much as parsing.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # Each test suite becomes one CTest test that runs its cases in one process: a
   # sanitized program costs over half a second of CPU to start and to check for leaks
   # at its end, paid once per suite (about 460) rather than once per case (about

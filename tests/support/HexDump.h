@@ -31,7 +31,7 @@ inline std::string HexDump(const std::string& Bytes) {
   return HexDump(reinterpret_cast<const std::uint8_t*>(Bytes.data()), Bytes.size());
 }
 
-// The text of a file, for example std::string(QDB_TEST_DATA_DIR) + "/Name.hex".
+// The text of a file, for example std::string(QDB_TESTS_DIR "/<folder>/data/Name.hex").
 inline std::string ReadGolden(const std::string& Path) {
   std::ifstream in(Path);
   EXPECT_TRUE(in) << Path;

@@ -334,7 +334,7 @@ TEST_F(BookFileTest, TheStoredSheetAfterAFixedSequenceIsStable) {
   FindOrAddParaStyle(desk.Sheet, centred);
   SaveStyles(desk.Book.Settings, desk.Hidden);
   const QByteArray stored = FieldBytes(desk.Book.Settings, "Styles");
-  const std::string golden = std::string(QDB_TEST_DATA_DIR) + "/styles-after-sequence.rvf";
+  const std::string golden = std::string(QDB_TESTS_DIR "/app/bookstore/data/styles-after-sequence.rvf");
   if (std::getenv("QDB_UPDATE_GOLDEN")) {
     std::ofstream(golden, std::ios::binary).write(stored.constData(), stored.size());
     return;

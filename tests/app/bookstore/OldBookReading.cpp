@@ -49,7 +49,7 @@ const char* FormatName(plat::TGraphicFormat Format) {
 
 }  // namespace
 
-std::string OldBookPath(const std::string& Name) { return std::string(QDB_TEST_DATA_DIR) + "/" + Name; }
+std::string OldBookPath(const std::string& Name) { return std::string(QDB_TESTS_DIR "/app/bookstore/data/") + Name; }
 
 std::string FileBytes(const std::string& Path) {
   std::ifstream in(Path, std::ios::binary);

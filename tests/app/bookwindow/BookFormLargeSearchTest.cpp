@@ -28,7 +28,7 @@
 namespace larderix::test {
 namespace {
 
-constexpr int kPlantEvery = 100;
+constexpr int kLargeBookPlantEvery = 100;
 constexpr int kTableEvery = 50;
 // The planted words, as written into the bodies, and the body each goes into.
 const QString kSorrel = QStringLiteral("щавель");        // "Cook"
@@ -38,7 +38,7 @@ const QString kBlackberry = QStringLiteral("ежевика");    // "Struct"
 
 int RecipeCount() {
   const char* count = std::getenv("LARDERIX_SEARCH_TEST_RECIPES");
-  return count ? std::max(kPlantEvery, std::atoi(count)) : 2000;
+  return count ? std::max(kLargeBookPlantEvery, std::atoi(count)) : 2000;
 }
 
 // The book made once for the program, in a folder of its own.
@@ -58,7 +58,7 @@ const TLargeBook& LargeBook() {
     options.TableEvery = kTableEvery;
     options.PlantedWords = {kSorrel, kCranberry, kLingonberry, kBlackberry};
     options.PlantedParts = {2, 0, 3, 1};
-    options.PlantEvery = kPlantEvery;
+    options.PlantEvery = kLargeBookPlantEvery;
     large->Book = MakeTestBook(large->Path, options);
     return large;
   }();
@@ -104,7 +104,7 @@ std::vector<std::int32_t> Union(const std::vector<std::int32_t>& A, const std::v
 }
 
 TEST_F(BookFormLargeSearch, FindsExactlyThePlantedRecipes) {
-  ASSERT_EQ(Planted(kSorrel).size(), std::size_t(RecipeCount() / kPlantEvery));
+  ASSERT_EQ(Planted(kSorrel).size(), std::size_t(RecipeCount() / kLargeBookPlantEvery));
   ASSERT_EQ(WithTables().size(), std::size_t(Book.Tables));
   const std::uint16_t allButDescr = ssName | ssStruct | ssCook | ssComment;
   const struct {

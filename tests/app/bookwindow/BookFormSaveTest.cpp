@@ -18,6 +18,7 @@
 #include "app/progress/EngineText.h"
 #include "app/progress/WaitWindow.h"
 #include "platform/os/Clock.h"
+#include "tests/app/bookstore/OldBookReading.h"
 #include "tests/app/bookstore/OpenBook.h"
 #include "tests/app/bookwindow/BookWindowTest.h"
 #include "tests/app/bookwindow/ModalScript.h"
@@ -31,11 +32,6 @@ using BookFormSave = BookWindowTest;
 using qdb::test::ChildProcess;
 
 const char* const kFilter = "Ларедикс (*.lrx)|*.lrx|Все файлы|*.*";
-
-std::string FileBytes(const std::string& Path) {
-  std::ifstream file(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 class OpenedBook : public BookFormSave {
 protected:

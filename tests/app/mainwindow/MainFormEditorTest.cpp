@@ -75,7 +75,7 @@ protected:
   std::string PictureFile(const std::string& Name, const char* Format, int Width = 12, int Height = 7) {
     if (std::string(Format) == "GIF") {
       const std::string path = Fixture.Folder().File(Name);
-      std::filesystem::copy_file(QDB_TEST_DATA_DIR "/picture.gif", path);
+      std::filesystem::copy_file(QDB_TESTS_DIR "/app/mainwindow/data/picture.gif", path);
       return path;
     }
     QImage image(Width, Height, QImage::Format_ARGB32);

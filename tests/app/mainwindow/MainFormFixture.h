@@ -20,6 +20,9 @@
 
 namespace larderix::test {
 
+// The icon number a message box shows for an error, as the tests read it back.
+inline const std::string kErrorIcon = std::to_string(int(QMessageBox::Critical));
+
 // Answers every message box that opens while it lives, noting what it showed:
 // "caption|text|icon" (icon as QMessageBox::Icon's number). Answer picks the button:
 // a standard one, or one of the box's own by its role (Yes, No).

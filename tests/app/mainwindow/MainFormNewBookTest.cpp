@@ -25,7 +25,6 @@ namespace {
 using Strings = std::vector<std::string>;
 using qdb::test::FileFaults;
 
-const std::string kErrorIcon = std::to_string(int(QMessageBox::Critical));
 
 class MainFormNewBookTest : public testing::Test {
 protected:

@@ -26,7 +26,6 @@ using Strings = std::vector<std::string>;
 
 const std::string kQuestionIcon = std::to_string(int(QMessageBox::Question));
 const std::string kWarningIcon = std::to_string(int(QMessageBox::Warning));
-const std::string kErrorIcon = std::to_string(int(QMessageBox::Critical));
 
 std::string Confirmation(const std::string& Path) {
   return "Ларедикс 0.7.4|Внимание!\nФайл \"" + Path +

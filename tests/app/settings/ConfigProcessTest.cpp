@@ -163,7 +163,7 @@ TEST_F(ConfigProcessTest, AnUnwritablePerUserFolderStartsWithTheStoresSettings) 
 TEST_F(ConfigProcessTest, SaveRegWritesWhatLoadRegRead) {
   PlaceStore(FConfigHome.Path(), "store-complete.ini");
   ChildProcess child = ChildProcess::Start(
-      "SaveRegRoundTrip", {FConfigHome.Path(), std::string(QDB_TEST_DATA_DIR) + "/store-complete.ini"});
+      "SaveRegRoundTrip", {FConfigHome.Path(), std::string(QDB_TESTS_DIR "/app/settings/data/store-complete.ini")});
   EXPECT_EQ(child.ReadLine(), "done");
   EXPECT_EQ(child.Wait(), 0);
 }

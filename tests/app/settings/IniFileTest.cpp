@@ -10,23 +10,17 @@
 
 #include "tests/support/FileFaults.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/FileContent.h"
 
 namespace larderix {
 namespace {
 
+using qdb::test::ReadFile;
+using qdb::test::WriteFile;
+
 using qdb::test::FileFaults;
 using qdb::test::TempDir;
 
-void WriteFile(const std::string& Path, const std::string& Bytes) {
-  std::ofstream(Path, std::ios::binary) << Bytes;
-}
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 TEST(IniFileTest, ReadsSectionsKeysAndValuesByTheFileRules) {
   TempDir dir;

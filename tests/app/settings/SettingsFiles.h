@@ -7,21 +7,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/FileContent.h"
+
 namespace larderix::test {
 
-inline std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using qdb::test::ReadFile;
+using qdb::test::WriteFile;
 
-inline void WriteFile(const std::string& Path, const std::string& Bytes) {
-  std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
-  std::ofstream(Path, std::ios::binary) << Bytes;
-}
-
-inline std::string DataFile(const std::string& Name) { return ReadFile(std::string(QDB_TEST_DATA_DIR) + "/" + Name); }
+inline std::string DataFile(const std::string& Name) { return ReadFile(std::string(QDB_TESTS_DIR "/app/settings/data/") + Name); }
 
 // Puts a checked-in store where the settings store of the settings folder ConfigHome lies.
 inline void PlaceStore(const std::string& ConfigHome, const std::string& DataName) {

@@ -13,21 +13,18 @@
 #include "tests/app/settings/ScopedEnv.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/FileContent.h"
 
 namespace larderix {
 namespace {
+
+using qdb::test::ReadFile;
 
 using test::ScopedEnv;
 
 const std::string kIconPaths[] = {"/icons/hicolor/48x48/mimetypes/application-x-larderix-book.png",
                                   "/icons/hicolor/48x48/apps/larderix.png"};
 
-std::string ReadFile(const std::string& Path) {
-  std::ifstream file(Path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // The arguments of a desktop entry's Exec line as a launcher reads them: first the
 // string value's escapes, then the quoting of arguments, then "%%" as "%".
@@ -91,8 +88,8 @@ protected:
 
 TEST_F(BookFileTypeTest, WritesTheDesktopEntryTheMimePackageAndTheIcon) {
   RegisterBookFileType(".lrx", "/opt/Ларедикс/bin/larderix");
-  EXPECT_EQ(DesktopEntry(), ReadFile(QDB_TEST_DATA_DIR "/larderix.desktop"));
-  EXPECT_EQ(ReadFile(FData.Path() + "/mime/packages/larderix.xml"), ReadFile(QDB_TEST_DATA_DIR "/larderix.xml"));
+  EXPECT_EQ(DesktopEntry(), ReadFile(QDB_TESTS_DIR "/app/startup/data/larderix.desktop"));
+  EXPECT_EQ(ReadFile(FData.Path() + "/mime/packages/larderix.xml"), ReadFile(QDB_TESTS_DIR "/app/startup/data/larderix.xml"));
   // The book files' icon and the program's, which the entry's Icon names.
   for (const std::string& path : kIconPaths) {
     const QImage icon(QString::fromStdString(FData.Path() + path), "PNG");
@@ -123,7 +120,7 @@ TEST_F(BookFileTypeTest, AHandChangedEntryIsWrittenAgain) {
   std::filesystem::create_directories(FData.Path() + "/applications");
   std::ofstream(FData.Path() + "/applications/larderix.desktop") << "[Desktop Entry]\nExec=/usr/bin/other %f\n";
   RegisterBookFileType(".lrx", "/opt/Ларедикс/bin/larderix");
-  EXPECT_EQ(DesktopEntry(), ReadFile(QDB_TEST_DATA_DIR "/larderix.desktop"));
+  EXPECT_EQ(DesktopEntry(), ReadFile(QDB_TESTS_DIR "/app/startup/data/larderix.desktop"));
   // Written beside and renamed over: nothing is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FData.Path() + "/applications"),
                           std::filesystem::directory_iterator()),

@@ -38,7 +38,7 @@ struct TLoggingImporter {
 
 std::vector<std::string> HTMLCaseNames() {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(QDB_TEST_DATA_DIR) + "/html"))
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(QDB_TESTS_DIR "/platform/richtext/data/html")))
     if (entry.path().extension() == ".html") names.push_back(entry.path().stem());
   std::sort(names.begin(), names.end());
   return names;
@@ -103,11 +103,7 @@ TEST_F(HTMLPaste, WithoutHTMLOnTheClipboardNothingIsPasted) {
   EXPECT_FALSE(PasteHTML(FEditor, FImporter.Importer));
 }
 
-std::string Repeat(const std::string& Text, int Count) {
-  std::string out;
-  for (int i = 0; i < Count; ++i) out += Text;
-  return out;
-}
+using test::Repeat;
 
 TEST(HTMLImportBadInput, GivesASensibleDocument) {
   const std::pair<const char*, std::string> cases[] = {

@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::vector<std::uint8_t>> Corpus() {
   std::vector<std::vector<std::uint8_t>> corpus;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(QDB_TEST_DATA_DIR) + "/rtf"))
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(QDB_TESTS_DIR "/platform/richtext/data/rtf")))
     if (entry.path().extension() == ".rtf") corpus.push_back(test::ReadDataFile("rtf/" + entry.path().filename().string()));
   return corpus;
 }

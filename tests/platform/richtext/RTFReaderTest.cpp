@@ -21,7 +21,7 @@ namespace {
 
 std::vector<std::string> RTFCaseNames() {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(QDB_TEST_DATA_DIR) + "/rtf"))
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(QDB_TESTS_DIR "/platform/richtext/data/rtf")))
     if (entry.path().extension() == ".rtf") names.push_back(entry.path().stem());
   std::sort(names.begin(), names.end());
   return names;
@@ -169,11 +169,7 @@ TEST(RTFRead, PictureScaleAppliesBeforeRoundingToPixels) {
   EXPECT_EQ(QSize(79, 53), QSize(document.Items[0].Picture.ImageWidth, document.Items[0].Picture.ImageHeight));
 }
 
-std::string Repeat(const std::string& Text, int Count) {
-  std::string out;
-  for (int i = 0; i < Count; ++i) out += Text;
-  return out;
-}
+using test::Repeat;
 
 struct TBadCase {
   const char* Name;

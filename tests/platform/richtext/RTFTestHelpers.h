@@ -8,6 +8,13 @@
 
 namespace plat::test {
 
+// Text written Count times over, for inputs nested or repeated past every limit.
+inline std::string Repeat(const std::string& Text, int Count) {
+  std::string out;
+  for (int i = 0; i < Count; ++i) out += Text;
+  return out;
+}
+
 // The document's dump, then the dump of the styles that reading added to Before.
 inline std::string DumpWithAddedStyles(const TRVDocument& Document, const TRVStyle& Before, const TRVStyle& After) {
   TRVStyle added;

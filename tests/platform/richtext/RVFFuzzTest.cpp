@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::vector<std::uint8_t>> Corpus() {
   std::vector<std::vector<std::uint8_t>> corpus;
-  for (const auto& entry : std::filesystem::directory_iterator(QDB_TEST_DATA_DIR))
+  for (const auto& entry : std::filesystem::directory_iterator(QDB_TESTS_DIR "/platform/richtext/data"))
     if (entry.path().extension() == ".rvf") corpus.push_back(test::ReadDataFile(entry.path().filename()));
   return corpus;
 }

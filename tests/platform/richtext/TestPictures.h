@@ -22,7 +22,7 @@ inline constexpr TTestPicture TestPictures[] = {
     {"picture.wmf", TGraphicFormat::gfWMF, 96, 48},
 };
 
-inline std::string TestDataPath(const std::string& Name) { return std::string(QDB_TEST_DATA_DIR) + "/" + Name; }
+inline std::string TestDataPath(const std::string& Name) { return std::string(QDB_TESTS_DIR "/platform/richtext/data/") + Name; }
 
 inline std::shared_ptr<const TGraphic> LoadTestPicture(const char* FileName) {
   return std::make_shared<const TGraphic>(TGraphic::LoadFromFile(TestDataPath(FileName)));

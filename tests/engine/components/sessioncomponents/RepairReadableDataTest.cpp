@@ -27,8 +27,8 @@
 namespace qdb::test {
 namespace {
 
-constexpr std::int32_t kPageSize = 512;
-constexpr int kRows = 30;
+constexpr std::int32_t kSmallPageSize = 512;
+constexpr int kBookRows = 30;
 const char* const kLossLine = "Table '%s': %d records and %d BLOB values could not be read\r\n";
 
 // One row as the test compares it: its name and body length ("?" when the body cannot
@@ -39,13 +39,13 @@ struct Row {
 };
 using Rows = std::map<std::int64_t, Row>;
 
-std::int64_t PageOffset(std::int32_t Page) { return kDefaultOffsetToFirstPage + std::int64_t(Page) * kPageSize; }
+std::int64_t PageOffset(std::int32_t Page) { return kDefaultOffsetToFirstPage + std::int64_t(Page) * kSmallPageSize; }
 
 class RepairReadableDataTest : public DatabaseFileTest {
 protected:
   void Build(const std::string& Password) {
     FPassword = Password;
-    BuildBook(Path, {Password, kPageSize}, kRows);
+    BuildBook(Path, {Password, kSmallPageSize}, kBookRows);
     for (const std::string& name : BookTables()) Sound[name] = ReadRows(Path, name);
   }
 
@@ -215,7 +215,7 @@ TEST_P(RepairReadableDataEachFile, AnUnreadableRecordPageAndBLOBPageLoseOnlyWhat
   book->Open();
   auto recipes = BookTable("Recipes", "Counter");
   recipes->Open();
-  EXPECT_EQ(recipes->LastAutoincValue("ID"), kRows);
+  EXPECT_EQ(recipes->LastAutoincValue("ID"), kBookRows);
 }
 
 // A file cut in the middle of its pages, half and two thirds in (past the pages of its
@@ -230,10 +230,10 @@ TEST_P(RepairReadableDataEachFile, AFileCutInTheMiddleOfItsPagesKeepsWhatItHolds
     SCOPED_TRACE(plat::Format("cut at %d/%d", {cut.Numerator, cut.Denominator}));
     Build(GetParam());
     std::filesystem::remove(Path + ".bak");
-    const std::int64_t pages = (std::int64_t(FileBytes(Path).size()) - kDefaultOffsetToFirstPage) / kPageSize;
+    const std::int64_t pages = (std::int64_t(FileBytes(Path).size()) - kDefaultOffsetToFirstPage) / kSmallPageSize;
     const auto cutPage = std::int32_t(pages * cut.Numerator / cut.Denominator);
     ASSERT_LT(PagesOf(ptTableList).back(), cutPage);
-    std::filesystem::resize_file(Path, std::uintmax_t(PageOffset(cutPage) + kPageSize / 2));
+    std::filesystem::resize_file(Path, std::uintmax_t(PageOffset(cutPage) + kSmallPageSize / 2));
     ExpectRepairKeepsPagesBefore(cutPage);
   }
 }

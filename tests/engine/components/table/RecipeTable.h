@@ -19,6 +19,9 @@ struct RecipeRow {
   std::string Name;
 };
 
+// Two top-level recipes and one under the first, for tests that need a few rows of each kind.
+inline const std::vector<RecipeRow> kThreeRecipes = {{1, 0, 1, "Soup"}, {2, 0, 2, "Bread"}, {3, 1, 1, "Salt"}};
+
 inline void CreateRecipes(TQDBTable& Table, const std::vector<RecipeRow>& Rows) {
   Table.FieldDefs().Add("ID", plat::ftInteger, 0, true);
   Table.FieldDefs().Add("ParentID", plat::ftInteger);

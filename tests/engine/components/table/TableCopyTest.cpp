@@ -15,14 +15,13 @@
 namespace qdb::test {
 namespace {
 
-const std::vector<RecipeRow> kRecipes = {{1, 0, 1, "Soup"}, {2, 0, 2, "Bread"}, {3, 1, 1, "Salt"}};
 
 class TableCopyTest : public TableTest {
 protected:
   std::unique_ptr<TQDBTable> Recipes(const std::string& Alias) {
     UseAlias(Alias);
     auto table = NewTable("Recipes");
-    CreateRecipes(*table, kRecipes);
+    CreateRecipes(*table, kThreeRecipes);
     return table;
   }
   // The names of table Name on the alias, in the order of its primary index.

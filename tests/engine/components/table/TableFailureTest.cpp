@@ -107,7 +107,7 @@ protected:
   }
 };
 
-const std::vector<RecipeRow> kRecipes = {{1, 0, 1, "Soups"}, {2, 1, 1, "Borscht"}, {3, 0, 2, "Pies"}};
+const std::vector<RecipeRow> kFailureRecipes = {{1, 0, 1, "Soups"}, {2, 1, 1, "Borscht"}, {3, 0, 2, "Pies"}};
 
 struct Operation {
   const char* Title;
@@ -146,7 +146,7 @@ class TableFailureTest : public TableOnEveryDatabase {
 protected:
   void MakeRecipes() {
     auto maker = NewTable("Recipes");
-    CreateRecipes(*maker, kRecipes);
+    CreateRecipes(*maker, kFailureRecipes);
   }
 
   std::unique_ptr<RefusingTable> NewRefusingTable() {

@@ -19,7 +19,6 @@ namespace {
 
 using Rows = std::map<int, std::string>;
 
-const std::vector<RecipeRow> kRecipes = {{1, 0, 1, "Soup"}, {2, 0, 2, "Bread"}, {3, 1, 1, "Salt"}};
 
 class TableImportExportTest : public TableTest {
 protected:
@@ -62,7 +61,7 @@ TEST_F(TableImportExportTest, ImportingAnotherKindOfDatasetNamesThePrimaryIndexA
 
 TEST_F(TableImportExportTest, ImportingAnEngineTableTakesItsDefinitionsAndAnyFailedRecordIsLogged) {
   auto source = NewTable("Recipes");
-  CreateRecipes(*source, kRecipes);
+  CreateRecipes(*source, kThreeRecipes);
   source->Open();
   auto table = NewTable("Imported");
   table->SetDatabaseName("MEMORY");
@@ -76,7 +75,7 @@ TEST_F(TableImportExportTest, ImportingAnEngineTableTakesItsDefinitionsAndAnyFai
 
 TEST_F(TableImportExportTest, ExportingFillsTheDatasetItsCallerCreatesAndLogsWhatFailed) {
   auto table = NewTable("Recipes");
-  CreateRecipes(*table, kRecipes);
+  CreateRecipes(*table, kThreeRecipes);
   std::vector<std::string> fieldsGiven;
   const auto create = [&] {
     for (int i = 0; i < Other.FieldDefs().Count(); ++i) fieldsGiven.push_back(Other.FieldDefs()[i].Name());

@@ -16,7 +16,7 @@ namespace qdb::test {
 namespace {
 
 // In the order of idxSortName: Apple pie, Borscht, Soups, apple soup, Cherry pie, Pies.
-const std::vector<RecipeRow> kRecipes = {
+const std::vector<RecipeRow> kKeyedRecipes = {
     {1, 0, 1, "Soups"},   {2, 0, 2, "Pies"},      {3, 1, 1, "Borscht"},
     {4, 1, 2, "apple soup"}, {5, 2, 1, "Apple pie"}, {6, 2, 2, "Cherry pie"},
 };
@@ -35,7 +35,7 @@ protected:
   void SetUp() override {
     TableOnEveryDatabase::SetUp();
     auto maker = NewTable("Recipes");
-    CreateRecipes(*maker, kRecipes);
+    CreateRecipes(*maker, kKeyedRecipes);
     Table = NewTable("Recipes");
   }
 

@@ -20,7 +20,7 @@
 namespace qdb::test {
 namespace {
 
-constexpr int kRows = 40;
+constexpr int kReplacedRows = 40;
 
 // Replaces Recipes in the file (args: path, PauseAt, 1), pausing before write PauseAt.
 QDB_CHILD_SCENARIO(ReplaceRecipes) {
@@ -76,7 +76,7 @@ protected:
     const int indexes = table.IndexDefs().Count();
     table.Open();
     const std::size_t rows = AllNames(table).size();
-    if (rows == kRows && indexes == 3) return "old";
+    if (rows == kReplacedRows && indexes == 3) return "old";
     if (rows == 0 && indexes == 1) return "new";
     return "damaged: " + std::to_string(rows) + " rows, " + std::to_string(indexes) + " indexes";
   }
@@ -87,7 +87,7 @@ TEST_F(TableReplaceCrashTest, AKilledReplacementLosesNoRow) {
   {
     auto maker = NewTable("Recipes");
     std::vector<RecipeRow> rows;
-    for (int id = 1; id <= kRows; ++id) rows.push_back({id, id % 4, id, "Recipe " + std::to_string(id)});
+    for (int id = 1; id <= kReplacedRows; ++id) rows.push_back({id, id % 4, id, "Recipe " + std::to_string(id)});
     CreateRecipes(*maker, rows);
   }
   FDatabase.reset();

@@ -31,7 +31,7 @@
 namespace qdb::test {
 namespace {
 
-constexpr int kRows = 3;
+constexpr int kRestructuredRows = 3;
 using Call = FileFaults::Call;
 // The calls that change the file or make a change durable.
 const std::vector<Call> kChangingCalls = {Call::PWrite, Call::FSync, Call::FDataSync, Call::FTruncate, Call::Rename};
@@ -106,7 +106,7 @@ protected:
     table->AdvIndexDefs().Add("idxName", "Name", 0);
     table->CreateTable();
     table->Open();
-    for (int id = 1; id <= kRows; ++id) {
+    for (int id = 1; id <= kRestructuredRows; ++id) {
       table->Insert();
       table->FieldByName("Name")->SetAsString("Dish " + std::to_string(id));
       table->FieldByName("Photo")->SetAsString(Photo(id));
@@ -135,7 +135,7 @@ protected:
 
   static bool Whole(const std::vector<Row>& Rows, bool IsNew) {
     std::vector<Row> expected;
-    for (int id = 1; id <= kRows; ++id) expected.push_back(IsNew ? NewRow(id) : OldRow(id));
+    for (int id = 1; id <= kRestructuredRows; ++id) expected.push_back(IsNew ? NewRow(id) : OldRow(id));
     return Rows == expected;
   }
 

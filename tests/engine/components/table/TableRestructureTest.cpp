@@ -15,14 +15,13 @@
 namespace qdb::test {
 namespace {
 
-const std::vector<RecipeRow> kRecipes = {{1, 0, 1, "Soup"}, {2, 0, 2, "Bread"}, {3, 1, 1, "Salt"}};
 
 class TableRestructureTest : public TableOnEveryDatabase {
 protected:
   void SetUp() override {
     TableOnEveryDatabase::SetUp();
     Table = NewTable("Recipes");
-    CreateRecipes(*Table, kRecipes);
+    CreateRecipes(*Table, kThreeRecipes);
     Table->Open();
   }
   void TearDown() override {

@@ -51,7 +51,7 @@ std::uint32_t HeaderWord(const std::string& packed) {
 }
 
 std::string GoldenFile(const std::string& name) {
-  std::ifstream file(std::string(QDB_TEST_DATA_DIR) + "/ppm-golden/" + name, std::ios::binary);
+  std::ifstream file(std::string(QDB_TESTS_DIR "/engine/foundation/compression/data/ppm-golden/") + name, std::ios::binary);
   EXPECT_TRUE(file.is_open()) << name;
   return std::string(std::istreambuf_iterator<char>(file), {});
 }

@@ -25,9 +25,12 @@
 #include "engine/foundation/protection/Hash_RipeMD256.h"
 #include "engine/foundation/types/QDBNameTables.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContent.h"
 
 namespace qdb {
 namespace {
+
+using test::ReadFile;
 
 // "Пароль" in the engine code page, so that the key bytes of the golden files are fixed.
 const std::string kGoldenPassword = "Golden \xCF\xE0\xF0\xEE\xEB\xFC";
@@ -61,10 +64,6 @@ std::string GoldenFileName(const std::string& Dir, TQDBCryptoAlgorithm Algorithm
   return Dir + "/cipher-golden/" + CryptoAlgorithmNames[Algorithm] + "-" + std::to_string(Size) + ".bin";
 }
 
-std::string ReadFile(const std::string& Name) {
-  std::ifstream file(Name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 TEST(CryptBuffer, EveryAlgorithmRestoresTheBuffer) {
   for (TQDBCryptoAlgorithm algorithm : AllAlgorithms()) {
@@ -219,7 +218,7 @@ TEST(CryptBuffer, ThreadsCodeWithOneKeyWithoutAESInstructions) {
 TEST(CryptBuffer, EncryptsAsTheGoldenFiles) {
   for (TQDBCryptoAlgorithm algorithm : AllAlgorithms()) {
     for (std::int32_t size : kGoldenSizes) {
-      const std::string name = GoldenFileName(QDB_TEST_DATA_DIR, algorithm, size);
+      const std::string name = GoldenFileName(QDB_TESTS_DIR "/engine/foundation/protection/data", algorithm, size);
       EXPECT_EQ(Encrypted(algorithm, Plain(size), kGoldenPassword), ReadFile(name)) << name;
     }
   }
@@ -239,7 +238,7 @@ QDB_CHILD_SCENARIO(DecryptCipherGolden) {
 }
 
 TEST(CryptBuffer, AnotherProcessDecryptsTheGoldenFiles) {
-  test::ChildProcess child = test::ChildProcess::Start("DecryptCipherGolden", {QDB_TEST_DATA_DIR});
+  test::ChildProcess child = test::ChildProcess::Start("DecryptCipherGolden", {QDB_TESTS_DIR "/engine/foundation/protection/data"});
   for (TQDBCryptoAlgorithm algorithm : AllAlgorithms()) {
     for (std::int32_t size : kGoldenSizes) {
       EXPECT_EQ(child.ReadLine(), std::string(CryptoAlgorithmNames[algorithm]) + " " + std::to_string(size) + " plain");

@@ -18,9 +18,13 @@
 #include "platform/os/FileStream.h"
 #include "tests/support/StringStream.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/FileContent.h"
 
 namespace qdb {
 namespace {
+
+using test::ReadFile;
+using test::WriteFile;
 
 // Records the protocol calls that reach it; can fail in CodeBlock.
 class TRecorder : public TProtection {
@@ -177,12 +181,6 @@ TEST(Protection, CodeStreamReportsProgress) {
   SetProtectionProgress(nullptr);
 }
 
-std::string ReadFile(const std::string& Name) {
-  std::ifstream file(Name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& Name, const std::string& Data) { std::ofstream(Name, std::ios::binary) << Data; }
 
 TEST(Protection, CodeFileIntoAnotherFileOrInPlace) {
   test::TempDir dir;

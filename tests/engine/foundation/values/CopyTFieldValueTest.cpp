@@ -39,7 +39,7 @@ struct TCopy {
 };
 
 TTestValue Bytes(std::vector<std::uint8_t> Value) { return Value; }
-TTestValue Wide(const std::u16string& Text) {
+TTestValue WideValue(const std::u16string& Text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(Text.data());
   return std::vector<std::uint8_t>(bytes, bytes + Text.size() * 2);
 }
@@ -61,11 +61,11 @@ TEST(CopyTFieldValueTest, EveryPairTakesItsPath) {
        TVariant::FromInt64(30000000000)},
       {"null large integer", ftLargeint, 0, std::nullopt, ftInteger, 0, TVariant::Null()},
       {"large integer into text", ftLargeint, 0, Native<std::int64_t>(-5), ftString, 10, TVariant::FromString("-5")},
-      {"wide memo into wide text", ftWideMemo, 0, Wide(u"\u0416x"), ftWideString, 5, TVariant::FromOleStr(u"\u0416x")},
+      {"wide memo into wide text", ftWideMemo, 0, WideValue(u"\u0416x"), ftWideString, 5, TVariant::FromOleStr(u"\u0416x")},
       {"memo into wide memo", ftMemo, 0, test::Text("\xC6"), ftWideMemo, 0, TVariant::FromOleStr(u"\u0416")},
       {"blob into blob", ftBlob, 0, Bytes({1, 2, 3}), ftGraphic, 0, TVariant::FromBytes({1, 2, 3})},
-      {"wide text into memo", ftWideString, 4, Wide(u"ab"), ftBlob, 0, TVariant::FromBytes({'a', 0, 'b', 0})},
-      {"blob into wide text", ftBlob, 0, Wide(u"\u0416z"), ftWideString, 4, TVariant::FromOleStr(u"\u0416z")},
+      {"wide text into memo", ftWideString, 4, WideValue(u"ab"), ftBlob, 0, TVariant::FromBytes({'a', 0, 'b', 0})},
+      {"blob into wide text", ftBlob, 0, WideValue(u"\u0416z"), ftWideString, 4, TVariant::FromOleStr(u"\u0416z")},
       {"real into large integer", ftFloat, 0, Native<double>(3e10), ftLargeint, 0, TVariant::FromInt64(30000000000)},
       {"integer into large integer", ftInteger, 0, Native<std::int32_t>(-7), ftLargeint, 0, TVariant::FromInt64(-7)},
       // A null stays null in a large integer as in any other field.
@@ -123,7 +123,7 @@ TEST(CopyTFieldValueTest, APictureHeaderIsDroppedOnlyWhenItDescribesTheRest) {
 
 TEST(CopyTFieldValueTest, StreamsAreFreedWhenAWriteFails) {
   for (TFieldType sourceType : {ftBlob, ftWideString}) {
-    TCopy copy(sourceType, 4, Wide(u"ab"), ftBlob, 0);
+    TCopy copy(sourceType, 4, WideValue(u"ab"), ftBlob, 0);
     copy.To.FailOn = {"BlobWrite"};
     EXPECT_EQ(test::MessageOf<EWriteError>([&] { copy.Run(); }), "Stream write error");
     EXPECT_EQ(copy.From.LiveBlobStreams(), 0);

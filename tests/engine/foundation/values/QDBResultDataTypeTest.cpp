@@ -104,13 +104,13 @@ const std::map<std::pair<TQDBBaseFieldType, TQDBBaseFieldType>, TQDBBaseFieldTyp
     {{bftExtended, bftCurrency}, bftExtended},
 };
 
-std::string Name(TQDBBaseFieldType type) { return std::string(GetBaseFieldTypeName(type)); }
+std::string TypeName(TQDBBaseFieldType type) { return std::string(GetBaseFieldTypeName(type)); }
 
 TEST(GetResultDataType, FollowsTheTableCellByCell) {
   const std::vector<TExpectedCell> cells = ParsedTable();
   ASSERT_EQ(cells.size(), 21u * 21u);
   for (const TExpectedCell& cell : cells) {
-    SCOPED_TRACE(Name(cell.Left) + " with " + Name(cell.Right));
+    SCOPED_TRACE(TypeName(cell.Left) + " with " + TypeName(cell.Right));
     EXPECT_EQ(GetResultDataType(cell.Left, cell.Right, false), cell.Arithmetic);
     const auto fixed = kLosslessComparisons.find({cell.Left, cell.Right});
     const TQDBBaseFieldType comparison = fixed == kLosslessComparisons.end() ? cell.Comparison : fixed->second;
@@ -122,7 +122,7 @@ TEST(GetResultDataType, AComparisonTakesOneTypeWhicheverSideEachIsOn) {
   for (int left = 0; left < BaseFieldTypeCount; ++left)
     for (int right = 0; right < BaseFieldTypeCount; ++right) {
       const auto a = static_cast<TQDBBaseFieldType>(left), b = static_cast<TQDBBaseFieldType>(right);
-      EXPECT_EQ(GetResultDataType(a, b, true), GetResultDataType(b, a, true)) << Name(a) << " with " << Name(b);
+      EXPECT_EQ(GetResultDataType(a, b, true), GetResultDataType(b, a, true)) << TypeName(a) << " with " << TypeName(b);
     }
 }
 
@@ -131,8 +131,8 @@ TEST(GetResultDataType, TypesOutsideTheTableCombineWithNothing) {
     for (int other = 0; other < BaseFieldTypeCount; ++other) {
       const auto type = static_cast<TQDBBaseFieldType>(other);
       for (bool comparison : {false, true}) {
-        EXPECT_EQ(GetResultDataType(outside, type, comparison), bftUnknown) << Name(outside) << " " << Name(type);
-        EXPECT_EQ(GetResultDataType(type, outside, comparison), bftUnknown) << Name(type) << " " << Name(outside);
+        EXPECT_EQ(GetResultDataType(outside, type, comparison), bftUnknown) << TypeName(outside) << " " << TypeName(type);
+        EXPECT_EQ(GetResultDataType(type, outside, comparison), bftUnknown) << TypeName(type) << " " << TypeName(outside);
       }
     }
   }

@@ -18,9 +18,12 @@
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/StringStream.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/FileContent.h"
 
 namespace qdb {
 namespace {
+
+using test::ReadFile;
 
 TQDBVariant Data(TQDBBaseFieldType Type, std::string_view Bytes) {
   TQDBVariant value;
@@ -29,7 +32,7 @@ TQDBVariant Data(TQDBBaseFieldType Type, std::string_view Bytes) {
 }
 
 template <class T>
-TQDBVariant Of(void (TQDBVariant::*Setter)(T), std::type_identity_t<T> Value) {
+TQDBVariant VariantOf(void (TQDBVariant::*Setter)(T), std::type_identity_t<T> Value) {
   TQDBVariant value;
   (value.*Setter)(Value);
   return value;
@@ -42,26 +45,26 @@ std::vector<TQDBVariant> GoldenValues() {
   values.emplace_back(bftUnknown);
   values.push_back(Data(bftChar, std::string_view("\xD9\xE8", 3)));  // "Щи" in the engine code page
   values.push_back(Data(bftWideChar, std::string_view("\x51\x04\x36\x04\0\0", 6)));  // "ёж"
-  values.push_back(Of(&TQDBVariant::SetAsAnsiString, "abc"));
-  values.push_back(Of(&TQDBVariant::SetAsWideString, u"Щи да каша"));
-  values.push_back(Of(&TQDBVariant::SetAsShortint, -128));
-  values.push_back(Of(&TQDBVariant::SetAsSmallint, -32768));
-  values.push_back(Of(&TQDBVariant::SetAsInteger, 0x12345678));
-  values.push_back(Of(&TQDBVariant::SetAsInt64, 0x0123456789ABCDEF));
-  values.push_back(Of(&TQDBVariant::SetAsByte, 255));
-  values.push_back(Of(&TQDBVariant::SetAsWord, 65535));
-  values.push_back(Of(&TQDBVariant::SetAsCardinal, 4000000000u));
-  values.push_back(Of(&TQDBVariant::SetAsSingle, 0.1f));
-  values.push_back(Of(&TQDBVariant::SetAsDouble, -2.7));
-  values.push_back(Of(&TQDBVariant::SetAsExtended, 1e4000L));
-  values.push_back(Of(&TQDBVariant::SetAsQDBDate, 738950));
-  values.push_back(Of(&TQDBVariant::SetAsQDBTime, 45015000));
-  values.push_back(Of(&TQDBVariant::SetAsQDBDateTime, TQDBDateTime{738950, 45015000}));
+  values.push_back(VariantOf(&TQDBVariant::SetAsAnsiString, "abc"));
+  values.push_back(VariantOf(&TQDBVariant::SetAsWideString, u"Щи да каша"));
+  values.push_back(VariantOf(&TQDBVariant::SetAsShortint, -128));
+  values.push_back(VariantOf(&TQDBVariant::SetAsSmallint, -32768));
+  values.push_back(VariantOf(&TQDBVariant::SetAsInteger, 0x12345678));
+  values.push_back(VariantOf(&TQDBVariant::SetAsInt64, 0x0123456789ABCDEF));
+  values.push_back(VariantOf(&TQDBVariant::SetAsByte, 255));
+  values.push_back(VariantOf(&TQDBVariant::SetAsWord, 65535));
+  values.push_back(VariantOf(&TQDBVariant::SetAsCardinal, 4000000000u));
+  values.push_back(VariantOf(&TQDBVariant::SetAsSingle, 0.1f));
+  values.push_back(VariantOf(&TQDBVariant::SetAsDouble, -2.7));
+  values.push_back(VariantOf(&TQDBVariant::SetAsExtended, 1e4000L));
+  values.push_back(VariantOf(&TQDBVariant::SetAsQDBDate, 738950));
+  values.push_back(VariantOf(&TQDBVariant::SetAsQDBTime, 45015000));
+  values.push_back(VariantOf(&TQDBVariant::SetAsQDBDateTime, TQDBDateTime{738950, 45015000}));
   values.push_back(Data(bftBlob, std::string_view("\0\x01\xFF", 3)));
   values.push_back(Data(bftClob, "memo"));
   values.push_back(Data(bftWideClob, std::string_view("\x3C\x04\x35\x04", 4)));  // "ме"
-  values.push_back(Of(&TQDBVariant::SetAsBoolean, true));
-  values.push_back(Of(&TQDBVariant::SetAsCurrency, 1234.5678));
+  values.push_back(VariantOf(&TQDBVariant::SetAsBoolean, true));
+  values.push_back(VariantOf(&TQDBVariant::SetAsCurrency, 1234.5678));
   values.push_back(Data(bftBytes, std::string_view("\0ab", 3)));
   values.push_back(Data(bftVarBytes, std::string_view("x\0", 2)));
   values.emplace_back(bftBFile);
@@ -74,12 +77,8 @@ bool SameValue(const TQDBVariant& a, const TQDBVariant& b) {
   return a.IsNull() || (a.DataSize() == b.DataSize() && std::memcmp(a.pData(), b.pData(), a.DataSize()) == 0);
 }
 
-std::string ReadFile(const std::string& Name) {
-  std::ifstream file(Name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
-std::string GoldenFile() { return std::string(QDB_TEST_DATA_DIR) + "/variant-golden.bin"; }
+std::string GoldenFile() { return std::string(QDB_TESTS_DIR "/engine/foundation/values/data/variant-golden.bin"); }
 
 // Writes the golden values to the file args[0]. Run by hand to write the golden file
 // anew, only when the stream form is meant to change:
@@ -124,8 +123,8 @@ TEST(TQDBVariantStream, BytesOfTheStreamForm) {
     std::string Bytes;
   } cases[] = {
       {TQDBVariant(bftDate), "\x0F\xFF"},
-      {Of(&TQDBVariant::SetAsInteger, 0x04030201), std::string("\x07\x00\x04\x00\x00\x00\x01\x02\x03\x04", 10)},
-      {Of(&TQDBVariant::SetAsAnsiString, "abc"), std::string("\x03\x00\x04\x00\x00\x00" "abc\0", 10)},
+      {VariantOf(&TQDBVariant::SetAsInteger, 0x04030201), std::string("\x07\x00\x04\x00\x00\x00\x01\x02\x03\x04", 10)},
+      {VariantOf(&TQDBVariant::SetAsAnsiString, "abc"), std::string("\x03\x00\x04\x00\x00\x00" "abc\0", 10)},
   };
   for (const auto& c : cases) {
     test::StringStream stream;
@@ -133,7 +132,7 @@ TEST(TQDBVariantStream, BytesOfTheStreamForm) {
     EXPECT_EQ(stream.Data, c.Bytes);
 
     stream.Pos = 0;
-    TQDBVariant loaded = Of(&TQDBVariant::SetAsAnsiString, "old");
+    TQDBVariant loaded = VariantOf(&TQDBVariant::SetAsAnsiString, "old");
     loaded.LoadFromStream(stream);
     EXPECT_TRUE(SameValue(loaded, c.Value));
   }
@@ -180,7 +179,7 @@ TEST(TQDBVariantStream, RefusesShortAndDamagedStreams) {
   };
   for (const auto& c : cases) {
     test::StringStream stream(c.Bytes);
-    TQDBVariant value = Of(&TQDBVariant::SetAsInteger, 9);
+    TQDBVariant value = VariantOf(&TQDBVariant::SetAsInteger, 9);
     EXPECT_QDB_ERROR(value.LoadFromStream(stream), c.Code, c.Message + " - Native error: " + std::to_string(c.Code));
     EXPECT_TRUE(value.IsNull());
   }
@@ -199,7 +198,7 @@ private:
 };
 
 TEST(TQDBVariantStream, ReportsWhichPartCouldNotBeWritten) {
-  const TQDBVariant value = Of(&TQDBVariant::SetAsInteger, 1);
+  const TQDBVariant value = VariantOf(&TQDBVariant::SetAsInteger, 1);
   const struct {
     std::int64_t Capacity;
     int Code;

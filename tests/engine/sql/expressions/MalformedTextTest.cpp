@@ -21,7 +21,7 @@ struct MalformedText {
 };
 
 std::vector<MalformedText> ReadCorpus() {
-  std::ifstream file(std::string(QDB_TEST_DATA_DIR) + "/malformed.txt");
+  std::ifstream file(std::string(QDB_TESTS_DIR "/engine/sql/expressions/data/malformed.txt"));
   std::vector<MalformedText> texts;
   std::string line;
   while (std::getline(file, line)) {

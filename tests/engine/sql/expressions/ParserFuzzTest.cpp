@@ -21,7 +21,7 @@ void RunTarget(const std::string& Input) {
 
 // The texts of the malformed corpus (the second field of each line).
 std::vector<std::string> MalformedTexts() {
-  std::ifstream file(std::string(QDB_TEST_DATA_DIR) + "/malformed.txt");
+  std::ifstream file(std::string(QDB_TESTS_DIR "/engine/sql/expressions/data/malformed.txt"));
   std::vector<std::string> texts;
   std::string line;
   while (std::getline(file, line)) {
@@ -43,7 +43,7 @@ void InsertFragment(std::string& Input, TSeededMutator& Mutator) {
 }
 
 TEST(ParserFuzz, CorpusAndSeededMutationsRaiseOnlyEngineErrors) {
-  std::vector<std::string> corpus = ReadCorpus(QDB_TEST_DATA_DIR "/parser-corpus", "");
+  std::vector<std::string> corpus = ReadCorpus(QDB_TESTS_DIR "/engine/sql/expressions/data/parser-corpus", "");
   ASSERT_FALSE(corpus.empty());
   const std::vector<std::string> malformed = MalformedTexts();
   corpus.insert(corpus.end(), malformed.begin(), malformed.end());

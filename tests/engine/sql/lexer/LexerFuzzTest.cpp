@@ -32,7 +32,7 @@ void InsertFragment(std::string& Input, TSeededMutator& Mutator) {
 }
 
 TEST(LexerFuzz, CorpusAndSeededMutationsRaiseOnlyEngineErrors) {
-  const std::vector<std::string> corpus = test::ReadCorpus(QDB_TEST_DATA_DIR "/lexer-corpus", "");
+  const std::vector<std::string> corpus = test::ReadCorpus(QDB_TESTS_DIR "/engine/sql/lexer/data/lexer-corpus", "");
   ASSERT_FALSE(corpus.empty());
   for (const std::string& input : corpus) RunTarget(input);
   TSeededMutator mutator(corpus, 28, 4, 32, {InsertFragment});

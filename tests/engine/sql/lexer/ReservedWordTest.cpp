@@ -17,7 +17,7 @@ using test::FromUtf8;
 
 // The 292 words in the order the stored ordinals follow.
 std::vector<std::string> ReservedWordList() {
-  std::ifstream in(QDB_TEST_DATA_DIR "/reserved-words.txt");
+  std::ifstream in(QDB_TESTS_DIR "/engine/sql/lexer/data/reserved-words.txt");
   std::vector<std::string> words;
   for (std::string word; std::getline(in, word);) words.push_back(word);
   return words;

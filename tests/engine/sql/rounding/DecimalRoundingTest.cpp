@@ -110,7 +110,7 @@ std::string ExpectedDigits(std::string Text, std::int32_t Digits) {
 }
 
 TEST(DecimalRounding, AgreesWithDecimalArithmetic) {
-  std::ifstream in(QDB_TEST_DATA_DIR "/rounding-cases.txt");
+  std::ifstream in(QDB_TESTS_DIR "/engine/sql/rounding/data/rounding-cases.txt");
   int rows = 0;
   for (std::string line; std::getline(in, line); ++rows) {
     std::istringstream fields(line);

@@ -20,10 +20,6 @@ struct DefinitionCase {
   std::string Definition;
 };
 
-struct ErrorCase {
-  std::string Text;
-  std::string Message;
-};
 
 class DefinitionTest : public StatementTest, public ::testing::WithParamInterface<std::string> {
 protected:
@@ -227,7 +223,7 @@ TEST_P(DefinitionTest, AFailedAlterKeepsTheOldTable) {
   InsertA("t", 7);
   InsertA("t", 8);
   const std::string before = Describe("t");
-  const std::vector<ErrorCase> cases = {
+  const std::vector<MessageCase> cases = {
       {"ALTER TABLE t ADD (a INTEGER)",
        "Error altering table: 'Field by name 'a' already exists - Native error: 30351' - Native error: 30265"},
       {"ALTER TABLE t MODIFY (z INTEGER)",
@@ -235,7 +231,7 @@ TEST_P(DefinitionTest, AFailedAlterKeepsTheOldTable) {
       {"ALTER TABLE t DROP COLUMN z",
        "Error altering table: 'Field 'z' not found - Native error: 30349' - Native error: 30265"},
   };
-  for (const ErrorCase& c : cases) {
+  for (const MessageCase& c : cases) {
     EXPECT_EQ(MessageOf<EQDBException>([&] { Run(c.Text); }), c.Message) << c.Text;
     EXPECT_EQ(Describe("t"), before) << c.Text;
   }
@@ -363,7 +359,7 @@ TEST_P(DefinitionOnFile, ATransactionRefusesDefinitionsAndRollbackUndoesTruncate
   EXPECT_EQ(RowCount("t"), 1);
   FDatabase->FlushBuffers();
   EXPECT_TRUE(FileBytes(Path) == before);
-  const std::vector<ErrorCase> refused = {
+  const std::vector<MessageCase> refused = {
       {"ALTER TABLE t RENAME TO u",
        "Error altering table: 'Cannot perform 'RenameTable' operation on a database in transaction - Native "
        "error: 20181' - Native error: 30265"},
@@ -379,7 +375,7 @@ TEST_P(DefinitionOnFile, ATransactionRefusesDefinitionsAndRollbackUndoesTruncate
       {"CREATE INDEX ia ON t (a)",
        "Cannot perform 'AddIndex' operation on a database in transaction - Native error: 20175"},
   };
-  for (const ErrorCase& c : refused) {
+  for (const MessageCase& c : refused) {
     EXPECT_EQ(MessageOf<EQDBException>([&] { Run("START TRANSACTION; " + c.Text); }), c.Message) << c.Text;
     Run("ROLLBACK");
     FDatabase->FlushBuffers();

@@ -21,10 +21,6 @@ struct InsertCase {
   std::vector<std::string> Rows;
 };
 
-struct ErrorCase {
-  std::string Text;
-  std::string Message;
-};
 
 class InsertTest : public StatementTest, public ::testing::WithParamInterface<std::string> {
 protected:
@@ -88,14 +84,14 @@ TEST_P(InsertTest, AValueMayBeASubqueryRunWhenItsRowIsInserted) {
 }
 
 TEST_P(InsertTest, ASubqueryValueGivesOneColumn) {
-  const std::vector<ErrorCase> cases = {
+  const std::vector<MessageCase> cases = {
       {"INSERT INTO t (a) VALUES ((SELECT a, b FROM t WHERE a = 1))",
        "Subquery must have only one result field, but subquery's FieldCount=2 - Native error: 20246"},
       {"INSERT INTO t (b) VALUES ((SELECT * FROM t WHERE a = 1))",
        "Subquery must have only one result field, but subquery's FieldCount=2 - Native error: 20246"},
   };
   Run("INSERT INTO t VALUES (1, 'a'), (2, 'b')");
-  for (const ErrorCase& c : cases) {
+  for (const MessageCase& c : cases) {
     EXPECT_EQ(MessageOf<EQDBException>([&] { Run(c.Text); }), c.Message) << c.Text;
     EXPECT_EQ(Rows(), (std::vector<std::string>{"1|a", "2|b"})) << c.Text;
   }
@@ -113,7 +109,7 @@ TEST_P(InsertTest, TakesValuesFromParameters) {
 }
 
 TEST_P(InsertTest, MalformedInsertsChangeNothing) {
-  const std::vector<ErrorCase> cases = {
+  const std::vector<MessageCase> cases = {
       {"INSERT", "Unexpected end of SQL command found at line 1, column 1 - Native error: 30205"},
       {"INSERT t VALUES (1)", "Token 'INTO' expected, but 't' found at line 1, column 8 - Native error: 30206"},
       {"INSERT INTO t (a b) VALUES (1)",
@@ -139,7 +135,7 @@ TEST_P(InsertTest, MalformedInsertsChangeNothing) {
        "Native error: 20259"},
   };
   Run("INSERT INTO t VALUES (1, 'a')");
-  for (const ErrorCase& c : cases) {
+  for (const MessageCase& c : cases) {
     EXPECT_EQ(MessageOf<EQDBException>([&] { Run(c.Text); }), c.Message) << c.Text;
     EXPECT_EQ(Rows(), std::vector<std::string>{"1|a"}) << c.Text;
   }

@@ -48,7 +48,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Places, StatementFuzz, ::testing::Values("MEMORY", "Book"));
 
 TEST_P(StatementFuzz, CorpusAndSeededMutationsRaiseOnlyEngineErrors) {
-  const std::vector<std::string> corpus = ReadCorpus(QDB_TEST_DATA_DIR "/statement-corpus", ".sql");
+  const std::vector<std::string> corpus = ReadCorpus(QDB_TESTS_DIR "/engine/sql/statements/data/statement-corpus", ".sql");
   ASSERT_FALSE(corpus.empty());
   for (const std::string& input : corpus) RunInput(input);
   TSeededMutator mutator(corpus, 30, 4, 24, {InsertFragment});

@@ -45,10 +45,6 @@ struct NameCase {
   std::string Left;
 };
 
-struct ErrorCase {
-  std::string Text;
-  std::string Message;
-};
 
 class TableNameTest : public StatementTest {
 protected:
@@ -96,7 +92,7 @@ TEST_F(TableNameTest, ReadsEveryPartOfATableReference) {
 }
 
 TEST_F(TableNameTest, RefusesWhatIsNoTableReference) {
-  const std::vector<ErrorCase> cases = {
+  const std::vector<MessageCase> cases = {
       {"(t)", "Table name expected, but '(' found at line 1, column 1 - Native error: 30230"},
       {"MEMORY ,", "Table name expected, but ',' found at line 1, column 8 - Native error: 30231"},
       {"f. ,", "Table name expected, but ',' found at line 1, column 4 - Native error: 30230"},
@@ -106,7 +102,7 @@ TEST_F(TableNameTest, RefusesWhatIsNoTableReference) {
       {"t (1)", "Field name expected, but expression '1...' found at line 1, column 4 - Native error: 10408"},
       {"t (a, 1)", "Unexpected token '1' found at line 1, column 7 - Native error: 10406"},
   };
-  for (const ErrorCase& c : cases) EXPECT_EQ(MessageOf<EQDBException>([&] { Parse(c.Text); }), c.Message) << c.Text;
+  for (const MessageCase& c : cases) EXPECT_EQ(MessageOf<EQDBException>([&] { Parse(c.Text); }), c.Message) << c.Text;
 }
 
 }  // namespace

@@ -15,9 +15,12 @@
 #include "tests/engine/storage/btree/KeyTable.h"
 #include "tests/engine/storage/btree/TreeStore.h"
 #include "tests/support/QDBAsserts.h"
+#include "tests/engine/storage/SingleSession.h"
 
 namespace qdb {
 namespace {
+
+using test::kSession;
 
 using test::BuildTree;
 using test::FixturePage;
@@ -25,7 +28,6 @@ using test::IntKeyRef;
 using test::RecordReference;
 using test::TreeStore;
 
-constexpr std::int32_t kSession = 0;
 using TBytes = std::vector<std::uint8_t>;
 
 // Keys of raw bytes compared as unsigned bytes: any key width.

@@ -11,11 +11,11 @@
 #include "tests/engine/storage/btree/IntKeyRef.h"
 #include "tests/engine/storage/btree/TreeStore.h"
 #include "tests/support/QDBAsserts.h"
+#include "tests/engine/storage/SingleSession.h"
 
 namespace qdb::test {
 namespace {
 
-constexpr std::int32_t kSession = 0;
 using TBytes = std::vector<std::uint8_t>;
 
 // A page manager whose adds fail once AddsLeft reaches 0 (when not negative).

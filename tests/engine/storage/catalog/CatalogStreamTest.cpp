@@ -87,7 +87,7 @@ std::int64_t ElementPosition(const std::string& Golden, std::int32_t Code, int O
 
 TEST(CatalogStream, TheListsSaveToTheirGoldenBytesAndLoadBackToTheSame) {
   const std::string golden = TCatalogFixture().Save();
-  EXPECT_EQ(test::HexDump(golden), test::ReadGolden(std::string(QDB_TEST_DATA_DIR) + "/CatalogLists.hex"));
+  EXPECT_EQ(test::HexDump(golden), test::ReadGolden(std::string(QDB_TESTS_DIR "/engine/storage/catalog/data/CatalogLists.hex")));
 
   StringStream stream(golden);
   TQDBFieldDefs fields;

@@ -28,7 +28,6 @@ namespace {
 
 using Call = FileFaults::Call;
 
-constexpr std::int32_t kPageSize = 512;
 constexpr std::int32_t kFirstPage = 2;
 constexpr int kPageCount = 10;
 

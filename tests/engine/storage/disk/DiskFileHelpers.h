@@ -20,6 +20,9 @@
 
 namespace qdb::test {
 
+// The page size of the files these tests make: small, so that few rows fill many pages.
+inline constexpr std::int32_t kPageSize = 512;
+
 inline std::string FileBytes(const std::string& Path) {
   std::ifstream in(Path, std::ios::binary | std::ios::ate);
   std::string bytes(std::size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');

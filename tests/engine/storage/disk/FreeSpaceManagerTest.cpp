@@ -30,7 +30,6 @@
 namespace qdb::test {
 namespace {
 
-constexpr std::int32_t kPageSize = 512;
 constexpr std::int64_t kDataSize = kPageSize - 40;
 constexpr std::int32_t kExtent = 8;
 constexpr std::int64_t kPFSPages = kDataSize * 8;            // 3776

@@ -26,7 +26,6 @@
 namespace qdb::test {
 namespace {
 
-constexpr std::int32_t kPageSize = 512;
 
 // The pages of the file after a commit: the data pages with their fill, and the pages
 // released so far, which must be free.

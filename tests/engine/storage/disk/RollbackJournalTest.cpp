@@ -20,7 +20,6 @@ namespace {
 
 using Call = FileFaults::Call;
 
-constexpr std::int32_t kPageSize = 512;
 constexpr int kPageCount = 10;
 
 class RollbackJournalTest : public ::testing::Test {

@@ -23,11 +23,11 @@
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/StreamContent.h"
 #include "tests/support/TempDir.h"
+#include "tests/engine/storage/SingleSession.h"
 
 namespace qdb::test {
 namespace {
 
-constexpr std::int32_t kSession = 0;
 constexpr std::int32_t kBlobField = 1;
 using TBytes = std::vector<std::uint8_t>;
 

@@ -18,12 +18,12 @@
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/TempDir.h"
+#include "tests/engine/storage/SingleSession.h"
 
 namespace qdb::test {
 namespace {
 
 constexpr std::int32_t kTableID = 77;
-constexpr std::int32_t kSession = 0;
 
 TEST(RecordPageSlots, SlotsAreTheMostThatFitWithTheirBitmap) {
   EXPECT_EQ(GetMaxRecordsOnPage(472, 100), 4);

@@ -51,7 +51,7 @@ struct CatalogueChange {
   std::string After;
 };
 
-const CatalogueChange kChanges[] = {
+const CatalogueChange kCatalogueChanges[] = {
     {"rename a table",
      [](DiskFixture& f) {
        OnTable(f, "Menus", [](TQDBDiskTableData& t, TestCursor& c) { t.RenameTable("Lunches", &c); });
@@ -87,7 +87,7 @@ class CatalogueFaultsTest : public ::testing::TestWithParam<std::tuple<Call, int
 
 TEST_P(CatalogueFaultsTest, AFailedChangeLeavesTheCatalogueAsItWasAndAReturnedOneChangesIt) {
   const auto [call, error] = GetParam();
-  for (const CatalogueChange& change : kChanges)
+  for (const CatalogueChange& change : kCatalogueChanges)
     RunOnFailingDisk(
         call, error, change.Name, Prepare, change.Run, [](DiskFixture& f) { f.Cursors.clear(); },
         [&change](DiskFixture& f, bool Failed) {

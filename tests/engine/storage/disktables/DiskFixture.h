@@ -147,6 +147,15 @@ inline void ReplaceTable(TQDBDiskDatabaseData& Database, TestSession& Session, c
 }
 
 // A row of Dishes as the tests compare it.
+// Makes the row titled Title current, walking the cursor's order from its first row;
+// false when there is none.
+inline bool FindTitle(TestCursor& Cursor, const std::string& Title) {
+  Cursor.InternalFirst();
+  while (Cursor.GetRecordBuffer(grmNext) == grrOK)
+    if (GetText(Cursor, dTitle) == Title) return true;
+  return false;
+}
+
 struct Dish {
   std::string Title;
   std::string Photo;

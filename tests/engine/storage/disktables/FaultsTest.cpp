@@ -34,20 +34,13 @@ struct Change {
   const char* TablesAfter = nullptr;
 };
 
-// Seeks the row titled Title.
-void SeekTitle(TestCursor& Cursor, const std::string& Title) {
-  Cursor.InternalFirst();
-  while (Cursor.GetRecordBuffer(grmNext) == grrOK)
-    if (GetText(Cursor, dTitle) == Title) return;
-  FAIL() << Title;
-}
 
 const Change kChanges[] = {
     {"insert", [](DiskFixture& f) { f.AddDish(f.Open(f.Session), "Shchi", std::string(9000, 's')); }, "Shchi"},
     {"update",
      [](DiskFixture& f) {
        TestCursor& dishes = f.Open(f.Session);
-       SeekTitle(dishes, "Borscht");
+       ASSERT_TRUE(FindTitle(dishes, "Borscht"));
        dishes.Edit([&] {
          SetText(dishes, dTitle, "Green borscht");
          f.WritePhoto(dishes, "sorrel photo");
@@ -57,7 +50,7 @@ const Change kChanges[] = {
     {"delete",
      [](DiskFixture& f) {
        TestCursor& dishes = f.Open(f.Session);
-       SeekTitle(dishes, "Kasha");
+       ASSERT_TRUE(FindTitle(dishes, "Kasha"));
        dishes.InternalDelete();
      },
      "Kasha"},

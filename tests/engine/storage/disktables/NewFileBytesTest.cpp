@@ -82,7 +82,7 @@ TEST_F(NewFileBytesTest, ANewFileWithOneTableHoldsTheseBytes) {
   dump += PageDump("record page", records[0].PageNo);
   dump += PageDump("small BLOB values", photos[0].PageNo);
   dump += PageDump("large BLOB head", photos[1].PageNo);
-  const std::string golden = std::string(QDB_TEST_DATA_DIR) + "/new-file-4096.hex";
+  const std::string golden = std::string(QDB_TESTS_DIR "/engine/storage/disktables/data/new-file-4096.hex");
   if (std::getenv("QDB_UPDATE_GOLDEN")) std::ofstream(golden) << dump;
   EXPECT_EQ(dump, ReadGolden(golden));
 }

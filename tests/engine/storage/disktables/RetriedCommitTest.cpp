@@ -40,19 +40,13 @@ const Retry kRetries[] = {
     {"small to empty", "Pelmeni", ""},
 };
 
-void SeekTitle(TestCursor& Cursor, const std::string& Title) {
-  Cursor.InternalFirst();
-  while (Cursor.GetRecordBuffer(grmNext) == grrOK)
-    if (GetText(Cursor, dTitle) == Title) return;
-  FAIL() << Title;
-}
 
 // Writes the row's photo in a transaction; a failed commit is rolled back, as the
 // editor does, and raises.
 void CommitPhoto(DiskFixture& f, TestCursor& Dishes, const Retry& retry) {
   f.Session.StartTransaction();
   try {
-    SeekTitle(Dishes, retry.Title);
+    ASSERT_TRUE(FindTitle(Dishes, retry.Title));
     Dishes.Edit([&] { DiskFixture::WritePhoto(Dishes, retry.Photo); });
     ASSERT_EQ(Dishes.FErrorCode, 0);
     f.Session.Commit(true);

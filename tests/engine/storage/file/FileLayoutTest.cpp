@@ -18,7 +18,7 @@
 namespace qdb {
 namespace {
 
-std::string Golden(const std::string& Name) { return test::ReadGolden(std::string(QDB_TEST_DATA_DIR) + "/" + Name); }
+std::string Golden(const std::string& Name) { return test::ReadGolden(std::string(QDB_TESTS_DIR "/engine/storage/file/data/") + Name); }
 
 using test::HexDump;
 

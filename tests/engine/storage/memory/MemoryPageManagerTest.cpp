@@ -13,11 +13,13 @@
 #include "engine/storage/file/QDBPageType.h"
 #include "engine/storage/memory/QDBMemoryPageManager.h"
 #include "tests/support/QDBAsserts.h"
+#include "tests/engine/storage/SingleSession.h"
 
 namespace qdb {
 namespace {
 
-constexpr std::int32_t kSession = 0;
+using test::kSession;
+
 constexpr std::int32_t kOtherSession = 1;
 
 // Adds a page whose first byte is Value and applies it; returns its number.

@@ -7,11 +7,13 @@
 #include "engine/storage/componentservices/QDBDesignMode.h"
 #include "engine/storage/memory/QDBMemoryRecordManager.h"
 #include "tests/support/QDBAsserts.h"
+#include "tests/engine/storage/SingleSession.h"
 
 namespace qdb {
 namespace {
 
-constexpr std::int32_t kSession = 0;
+using test::kSession;
+
 constexpr std::int32_t kRecordSize = 8;
 
 // Records of 8 bytes whose first four bytes are their number.

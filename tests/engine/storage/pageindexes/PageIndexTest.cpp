@@ -7,13 +7,15 @@
 #include "engine/storage/pageindexes/QDBBTreeRecordPageIndex.h"
 #include "tests/engine/storage/btree/TreeStore.h"
 #include "tests/support/QDBAsserts.h"
+#include "tests/engine/storage/SingleSession.h"
 
 namespace qdb {
 namespace {
 
+using test::kSession;
+
 using test::TreeStore;
 
-constexpr std::int32_t kSession = 0;
 
 class RecordPageIndexTest : public ::testing::Test {
 protected:

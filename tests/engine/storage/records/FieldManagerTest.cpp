@@ -74,7 +74,7 @@ TEST_F(FieldManager, TheDiskFormOfASampleRecordMatchesItsGoldenBytes) {
   TRecord disk(Manager.FieldDefs().GetDiskRecordBufferSize(), 0xEE);
   Manager.MemRecordBufferToDiskRecordBuffer(memory.data(), disk.data());
   EXPECT_EQ(test::HexDump(disk.data(), disk.size()),
-            test::ReadGolden(std::string(QDB_TEST_DATA_DIR) + "/SampleRecord.hex"));
+            test::ReadGolden(std::string(QDB_TESTS_DIR "/engine/storage/records/data/SampleRecord.hex")));
 
   TRecord back(memory.size(), 0xEE);
   Manager.DiskRecordBufferToMemRecordBuffer(disk.data(), back.data());

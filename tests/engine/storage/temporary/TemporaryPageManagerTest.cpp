@@ -10,15 +10,17 @@
 #include "engine/storage/temporary/QDBTemporaryPageManager.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/TempDir.h"
+#include "tests/engine/storage/SingleSession.h"
 
 namespace qdb {
 namespace {
 
-constexpr std::int32_t kSession = 0;
+using test::kSession;
+
 constexpr std::int32_t kPage = TQDBTemporaryPageManager::kPageSize;
 
 // Free memory that makes a budget of Pages memory pages.
-constexpr std::int64_t FreeMemoryFor(std::int64_t Pages) { return Pages * kPage * 10; }
+constexpr std::int64_t FreeMemoryForPages(std::int64_t Pages) { return Pages * kPage * 10; }
 
 // The store operations, open to the tests.
 class Pages : public TQDBTemporaryPageManager {
@@ -69,8 +71,8 @@ TEST_F(TemporaryPageManagerTest, KeepsHeaderlessPagesOf4096BytesWithinATenthOfTh
     std::int64_t FreeMemory;
     std::int32_t Budget;
   } cases[] = {{0, 0},
-               {FreeMemoryFor(1) - 1, 0},
-               {FreeMemoryFor(3), 3},
+               {FreeMemoryForPages(1) - 1, 0},
+               {FreeMemoryForPages(3), 3},
                {std::int64_t{0xFFFFFFFF}, 104857},
                {std::int64_t{1} << 50, 2147483647}};
   for (const auto& c : cases) {
@@ -86,7 +88,7 @@ TEST_F(TemporaryPageManagerTest, KeepsHeaderlessPagesOf4096BytesWithinATenthOfTh
 // the page file, which then grows to one and a half times the length it needs.
 TEST_F(TemporaryPageManagerTest, FirstFilePageFollowsTheMemoryPages) {
   for (const std::int32_t budget : {0, 1, 3}) {
-    Pages pages(false, FreeMemoryFor(budget));
+    Pages pages(false, FreeMemoryForPages(budget));
     for (std::int32_t n = 0; n < budget; ++n) EXPECT_EQ(pages.Add(static_cast<std::uint8_t>(n + 1)), n);
     EXPECT_EQ(pages.PageFile(), nullptr);
     EXPECT_EQ(pages.Add(0xAB), budget);
@@ -104,7 +106,7 @@ TEST_F(TemporaryPageManagerTest, FirstFilePageFollowsTheMemoryPages) {
 }
 
 TEST_F(TemporaryPageManagerTest, PageFileGrowsByHalfOfWhatItNeeds) {
-  Pages pages(false, FreeMemoryFor(0));
+  Pages pages(false, FreeMemoryForPages(0));
   const std::int64_t sizes[] = {6144, 12288, 12288, 24576, 24576, 24576, 43008};
   for (const std::int64_t size : sizes) {
     pages.Add(1);
@@ -115,7 +117,7 @@ TEST_F(TemporaryPageManagerTest, PageFileGrowsByHalfOfWhatItNeeds) {
 // While memory page numbers remain, a freed one is handed out again; once the budget's
 // numbers are all handed out, new pages are file pages, whose numbers never return.
 TEST_F(TemporaryPageManagerTest, FilePageNumbersAreNeverReused) {
-  Pages pages(false, FreeMemoryFor(3));
+  Pages pages(false, FreeMemoryForPages(3));
   ASSERT_EQ(pages.Add(1), 0);
   ASSERT_EQ(pages.Add(2), 1);
   pages.Remove(0);
@@ -146,7 +148,7 @@ TEST_F(TemporaryPageManagerTest, FilePageNumbersAreNeverReused) {
 
 // File pages the cache let go are read back from the page file.
 TEST_F(TemporaryPageManagerTest, ReadsFilePagesBackFromThePageFile) {
-  Pages pages(false, FreeMemoryFor(2));
+  Pages pages(false, FreeMemoryForPages(2));
   pages.SetCacheCapacity(1);
   for (std::int32_t n = 0; n < 8; ++n) ASSERT_EQ(pages.Add(static_cast<std::uint8_t>(0x10 + n)), n);
   for (std::int32_t n = 7; n >= 0; --n) EXPECT_EQ(pages.Byte(n, 4095), 0x10 + n) << n;
@@ -163,7 +165,7 @@ TEST_F(TemporaryPageManagerTest, ReadsFilePagesBackFromThePageFile) {
 }
 
 TEST_F(TemporaryPageManagerTest, WithTemporaryFilesDisabledEveryPageStaysInMemory) {
-  Pages pages(true, FreeMemoryFor(1));
+  Pages pages(true, FreeMemoryForPages(1));
   for (std::int32_t n = 0; n < 60; ++n) EXPECT_EQ(pages.Add(static_cast<std::uint8_t>(n)), n);
   EXPECT_EQ(pages.PageFile(), nullptr);
   pages.Remove(7);
@@ -173,7 +175,7 @@ TEST_F(TemporaryPageManagerTest, WithTemporaryFilesDisabledEveryPageStaysInMemor
 }
 
 TEST_F(TemporaryPageManagerTest, RefusesPagesNotInUse) {
-  Pages pages(false, FreeMemoryFor(1));
+  Pages pages(false, FreeMemoryForPages(1));
   pages.Add(1);
   pages.Add(2);
   pages.Remove(1);
@@ -192,7 +194,7 @@ TEST_F(TemporaryPageManagerTest, RefusesPagesNotInUse) {
 // does: what a tree links stays in use and holds what was written, on both kinds of
 // page.
 TEST_F(TemporaryPageManagerTest, CancelKeepsTheSessionsPages) {
-  Pages pages(false, FreeMemoryFor(1));
+  Pages pages(false, FreeMemoryForPages(1));
   std::vector<std::int32_t> added;
   {
     TQDBPageGuard guard(pages);

@@ -11,15 +11,17 @@
 #include "tests/support/FileFaults.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/TempDir.h"
+#include "tests/engine/storage/SingleSession.h"
 
 namespace qdb {
 namespace {
 
+using test::kSession;
+
 constexpr std::int32_t kRecordSize = 16;
-constexpr std::int32_t kSession = 0;
 
 // Free memory that makes a budget of Records records of kRecordSize bytes.
-constexpr std::int64_t FreeMemoryFor(std::int64_t Records) { return Records * kRecordSize * 10; }
+constexpr std::int64_t FreeMemoryForRecords(std::int64_t Records) { return Records * kRecordSize * 10; }
 
 std::vector<std::uint8_t> Record(std::uint32_t Value) {
   std::vector<std::uint8_t> record(kRecordSize, 0);
@@ -82,9 +84,9 @@ protected:
 };
 
 TEST_F(TemporaryRecordManagerTest, RefusesRecordSizeZeroAndTakesAtLeastOneRecordPerPage) {
-  EXPECT_QDB_ERROR(TQDBTemporaryRecordManager(0, 10, 1000, false, FreeMemoryFor(3)), 10124,
+  EXPECT_QDB_ERROR(TQDBTemporaryRecordManager(0, 10, 1000, false, FreeMemoryForRecords(3)), 10124,
                    "Invalid record size = 0 - Native error: 10124");
-  TQDBTemporaryRecordManager records(kRecordSize, 0, 1000, false, FreeMemoryFor(3));
+  TQDBTemporaryRecordManager records(kRecordSize, 0, 1000, false, FreeMemoryForRecords(3));
   EXPECT_EQ(records.RecordsPerPage(), 1);
 }
 
@@ -98,7 +100,7 @@ TEST_F(TemporaryRecordManagerTest, BudgetIsATenthOfTheFreeMemory) {
       {0, 16, 0},
       {159, 16, 0},
       {160, 16, 1},
-      {FreeMemoryFor(3) + 159, 16, 3},
+      {FreeMemoryForRecords(3) + 159, 16, 3},
       {std::int64_t{0xFFFFFFFF}, 1, 429496729},
       {std::int64_t{0xFFFFFFFF} * 4, 2, 858993459},
   };
@@ -111,7 +113,7 @@ TEST_F(TemporaryRecordManagerTest, BudgetIsATenthOfTheFreeMemory) {
 // With a budget of three records the fourth waits in TempPage; reading it writes it
 // to the record file at offset 0; a fifth record writes the fourth.
 TEST_F(TemporaryRecordManagerTest, RecordBeyondTheBudgetWaitsInTempPage) {
-  TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryFor(3));
+  TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryForRecords(3));
   for (std::uint32_t n = 0; n < 3; ++n) ASSERT_TRUE(Add(records, n));
   EXPECT_EQ(records.CachedRecordCount(), 3);
   EXPECT_EQ(records.AllocatedRecordCount(), 3);
@@ -152,7 +154,7 @@ TEST_F(TemporaryRecordManagerTest, CacheGrowsInStepsUpToTheBudget) {
       {false, 2500, 2000, 2000, false}, {false, 2500, 2001, 2500, false}, {false, 2500, 2600, 2500, true},
   };
   for (const auto& c : cases) {
-    TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, c.DisableTempFiles, FreeMemoryFor(c.Budget));
+    TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, c.DisableTempFiles, FreeMemoryForRecords(c.Budget));
     for (std::uint32_t n = 0; n < c.Records; ++n) ASSERT_TRUE(Add(records, n));
     EXPECT_EQ(records.AllocatedRecordCount(), c.Allocated) << c.Records;
     EXPECT_EQ(records.RecordFile() != nullptr, c.FileMade) << c.Records;
@@ -172,7 +174,7 @@ TEST_F(TemporaryRecordManagerTest, RecordsKeepTheirBytesAcrossSlabsThroughEmptyi
     std::uint32_t Records;
   } cases[] = {{1000, 135000}, {140000, 285000}};
   for (const auto& c : cases) {
-    TQDBTemporaryRecordManager records(kRecordSize, 10, c.AllocRecordsBy, true, FreeMemoryFor(1));
+    TQDBTemporaryRecordManager records(kRecordSize, 10, c.AllocRecordsBy, true, FreeMemoryForRecords(1));
     std::uint32_t round = 0;
     for (const std::uint32_t count : {c.Records, c.Records / 3}) {
       // Each filling's values differ from the last one's, which the reused slabs hold.
@@ -202,7 +204,7 @@ TEST_F(TemporaryRecordManagerTest, RecordsKeepTheirBytesAcrossSlabsThroughEmptyi
 }
 
 TEST_F(TemporaryRecordManagerTest, NavigatesByRecordNumbers) {
-  TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryFor(2));
+  TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryForRecords(2));
   TQDBNavigationInfo info;
   info.FirstPosition = true;
   EXPECT_EQ(Read(records, info, grmNext).Result, grrEOF);
@@ -252,7 +254,7 @@ TEST_F(TemporaryRecordManagerTest, RecordIDsHoldTheLow48BitsOfTheRecordNumber) {
 }
 
 TEST_F(TemporaryRecordManagerTest, RecordsAreNeitherChangedNorDeleted) {
-  TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryFor(3));
+  TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryForRecords(3));
   ASSERT_TRUE(Add(records, 1));
   TQDBPageItemID id = TemporaryRecordID(0);
   EXPECT_FALSE(records.UpdateRecord(kSession, Record(9).data(), id));
@@ -263,7 +265,7 @@ TEST_F(TemporaryRecordManagerTest, RecordsAreNeitherChangedNorDeleted) {
 
 // Other cursors learn of every record added and of an emptying by the table state.
 TEST_F(TemporaryRecordManagerTest, AddingAndEmptyingAdvanceTheTableState) {
-  TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryFor(1));
+  TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryForRecords(1));
   const std::int32_t start = records.FTableState;
   ASSERT_TRUE(Add(records, 0));
   EXPECT_EQ(records.FTableState, start + 1);
@@ -282,7 +284,7 @@ TEST_F(TemporaryRecordManagerTest, AddingAndEmptyingAdvanceTheTableState) {
 // A failed change takes its record back: only the last one, wherever it lies.
 TEST_F(TemporaryRecordManagerTest, TakesBackOnlyTheLastRecord) {
   for (const std::uint32_t count : {1u, 2u, 3u, 4u}) {
-    TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryFor(2));
+    TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryForRecords(2));
     for (std::uint32_t n = 0; n < count; ++n) ASSERT_TRUE(Add(records, n));
     // With four records the last one was read, so it lies in the file.
     if (count == 4) {
@@ -302,7 +304,7 @@ TEST_F(TemporaryRecordManagerTest, TakesBackOnlyTheLastRecord) {
 
 // A full disk refuses the record, and the table stays as it was.
 TEST_F(TemporaryRecordManagerTest, FailedWriteRefusesTheRecordAndLosesNothing) {
-  TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryFor(1));
+  TQDBTemporaryRecordManager records(kRecordSize, 10, 1000, false, FreeMemoryForRecords(1));
   ASSERT_TRUE(Add(records, 0));
   ASSERT_TRUE(Add(records, 1));
   {

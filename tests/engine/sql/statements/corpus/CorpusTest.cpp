@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Places, Corpus, ::testing::Values("MEMORY", "Book"));
 
 TEST_P(Corpus, GivesSqlitesRows) {
   TSqliteDatabase sqlite;
-  for (const TCorpusLine& line : ReadCorpus(std::string(QDB_TEST_DATA_DIR) + "/corpus.sql")) {
+  for (const TCorpusLine& line : ReadCorpus(std::string(QDB_TESTS_DIR "/engine/sql/statements/corpus/data/corpus.sql"))) {
     if (line.FileOnly && GetParam() == "MEMORY") continue;
     try {
       RunLine(line, sqlite);
