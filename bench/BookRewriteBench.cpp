@@ -56,10 +56,19 @@ const larderix::bench::TGeneratedBook& Book() {
   return book;
 }
 
-// The folder of this process's work copies (gigabytes), removed by the last benchmark.
+// The folder of this process's work copies (gigabytes), removed when the process ends,
+// also when a filter leaves out the benchmark that prints the figures.
+struct TWorkFolder {
+  const std::string Path = qdb::bench::BenchFolder("larderix-book-rewrite-");
+  ~TWorkFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path, ignored);
+  }
+};
+
 const std::string& WorkFolder() {
-  static const std::string folder = qdb::bench::BenchFolder("larderix-book-rewrite-");
-  return folder;
+  static const TWorkFolder folder;
+  return folder.Path;
 }
 
 // A copy of Source to rewrite, replacing the previous run's.
@@ -238,7 +247,6 @@ void BM_CompressionJpeg(benchmark::State& State) {
 
 void BM_BookRewriteRatio(benchmark::State& State) {
   for (auto _ : State) benchmark::DoNotOptimize(gTimes);
-  std::filesystem::remove_all(WorkFolder());
   const double templates = gTimes.TemplatesSQLite > 0 ? gTimes.Templates / gTimes.TemplatesSQLite : 0;
   const double peers = gTimes.CompressionSQLite + gTimes.Jpeg;
   const double compression = peers > 0 ? gTimes.Compression / peers : 0;
