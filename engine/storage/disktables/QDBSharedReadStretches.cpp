@@ -185,12 +185,17 @@ void TQDBSharedReadStretches::Withdraw(const TAnnouncement& Announcement) noexce
   }
 }
 
-void TQDBSharedReadStretches::BeforeWriteAttempt(std::int32_t Table) noexcept {
+template <typename TMatches>
+void TQDBSharedReadStretches::EndOpenStretchesWhere(TMatches Matches) noexcept {
   TDatabaseTryLock lock(FDatabase, &FTimerLooking);
   if (!lock.Held()) return;
   for (TStretch& stretch : FStretches)
-    if (stretch.LocksFilePage == Table && stretch.State == TState::Open) EndWhenIdle(stretch, false, 0);
+    if (stretch.State == TState::Open && Matches(stretch)) EndWhenIdle(stretch, false, 0);
   Compact();
+}
+
+void TQDBSharedReadStretches::BeforeWriteAttempt(std::int32_t Table) noexcept {
+  EndOpenStretchesWhere([Table](const TStretch& Stretch) { return Stretch.LocksFilePage == Table; });
 }
 
 void TQDBSharedReadStretches::WriteRefused(std::int32_t SessionID, std::int32_t Table) noexcept {
@@ -224,11 +229,7 @@ void TQDBSharedReadStretches::WriteGranted(std::int32_t SessionID, std::int32_t 
 }
 
 void TQDBSharedReadStretches::SessionRefused(std::int32_t SessionID) noexcept {
-  TDatabaseTryLock lock(FDatabase, &FTimerLooking);
-  if (!lock.Held()) return;
-  for (TStretch& stretch : FStretches)
-    if (stretch.SessionID == SessionID && stretch.State == TState::Open) EndWhenIdle(stretch, false, 0);
-  Compact();
+  EndOpenStretchesWhere([SessionID](const TStretch& Stretch) { return Stretch.SessionID == SessionID; });
 }
 
 // ---- timer

@@ -133,6 +133,10 @@ private:
   // Ends an idle open stretch now, with a single attempt; one inside a read ends at that
   // read's end.
   void EndWhenIdle(TStretch& Stretch, bool ByAge, std::uint64_t Now) noexcept;
+  // Ends, as EndWhenIdle does, every open stretch that Matches; nothing when the timer's
+  // look holds the database lock.
+  template <typename TMatches>
+  void EndOpenStretchesWhere(TMatches Matches) noexcept;
   // Removes the ended entries.
   void Compact();
   void Withdraw(const TAnnouncement& Announcement) noexcept;
