@@ -4,8 +4,9 @@
 // inserted in one transaction; 1,000 rows inserted one commit each; 100,000 point
 // lookups by primary key; the 11,000 rows read in order through the text index; a
 // 1 MB BLOB written and committed, then read back. In multi-user mode each post holds
-// ltRW, as the cursor takes it. Each step's time in milliseconds, for all three, and
-// ours divided by SQLite's ("ratio_...", "mu_ratio_...") are the counters of
+// the table lock the cursor's post takes (ltRW; ltXIRW inside a transaction). Each
+// step's time in milliseconds, for all three, and ours divided by SQLite's
+// ("ratio_...", "mu_ratio_...") are the counters of
 // DiskTablesRatio; ours also count the system calls per lookup, per insert of the
 // transaction and per insert committed alone, and the syncs of files and folders per insert committed alone and
 // of the whole 10,000-row transaction.
@@ -141,14 +142,19 @@ void Post(TestCursor& Cursor, int Number, const std::string* Photo = nullptr) {
   if (Cursor.FErrorCode != 0) throw std::runtime_error("post failed: " + Cursor.FErrorMessage);
 }
 
-// Posts under ltRW on a multi-user file, as the cursor's post takes it.
+// Posts on a multi-user file under the table lock the cursor's post takes: ltRW for a
+// post committed alone; inside a transaction ltXIRW, kept until the transaction ends,
+// with the counters loaded again before the insert as the cursor's insert does.
 void PostShared(TestCursor& Cursor, int Number, const std::string* Photo = nullptr) {
   const std::int32_t session = Cursor.SessionID();
   auto& table = static_cast<TQDBDiskTableData&>(Cursor.Table());
-  if (!table.LockTable(session, ltRW, kReadLockTryCount, std::int32_t(kReadLockDelayMS), false))
+  const bool inTransaction = Cursor.InTransaction();
+  if (!table.LockTable(session, inTransaction ? ltXIRW : ltRW, kReadLockTryCount, std::int32_t(kReadLockDelayMS),
+                       false))
     throw std::runtime_error("table stays locked");
+  if (inTransaction) table.LoadMostUpdated(session);
   Post(Cursor, Number, Photo);
-  table.UnlockTable(session, ltRW, false);
+  if (!inTransaction) table.UnlockTable(session, ltRW, false);
 }
 
 void RunOurs(benchmark::State& state, bool MultiUser, TStepTimes& Times) {

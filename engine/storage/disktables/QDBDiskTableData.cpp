@@ -298,15 +298,15 @@ void TQDBDiskTableData::SaveMostUpdated(std::int32_t SessionID) {
 void TQDBDiskTableData::LoadMostUpdated(std::int32_t SessionID) {
   TQDBDatabaseLock lock(FDatabaseData);
   if (!FTableMostUpdatedFile || !FRecordManager) throw EQDBException(20176, "Pointer is nil");
+  // The session's own uncommitted copy is what it wrote last: no other session or
+  // process changes it, and its commit or cancel ends it. Nothing of the file is read
+  // for it, so a transaction's inserts make no system call here.
+  if (FSavedCountersSession == SessionID && FTableMostUpdatedFile->HasUncommittedChange(SessionID))
+    return ApplyMostUpdated(FSavedCounters);
   // A writer that died in its commit left pages of it in the file: they go back
   // before any of them is read as the table's state.
   if (IsSharedFile()) Database().DiskPageManager()->PlayBackDeadCommit();
-  // The session's own uncommitted copy is what it wrote last: no other session or
-  // process changes it, and its commit or cancel ends it.
-  if (FSavedCountersSession == SessionID && FTableMostUpdatedFile->HasUncommittedChange(SessionID))
-    ApplyMostUpdated(FSavedCounters);
-  else
-    ApplyMostUpdated(FTableMostUpdatedFile->ReadContent(SessionID, true));
+  ApplyMostUpdated(FTableMostUpdatedFile->ReadContent(SessionID, true));
 }
 
 void TQDBDiskTableData::ApplyMostUpdated(const std::vector<std::uint8_t>& Bytes) {

@@ -271,6 +271,14 @@ std::string Ask(ChildProcess& Child, const std::string& Command) {
   return Child.ReadLine();
 }
 
+// The dishes' IDs in physical order.
+std::vector<std::int32_t> DishIDs(TestCursor& Dishes) {
+  std::vector<std::int32_t> ids;
+  Dishes.InternalFirst();
+  while (Dishes.GetRecordBuffer(grmNext) == grrOK) ids.push_back(GetInt(Dishes, dID));
+  return ids;
+}
+
 class MultiUserTest : public ::testing::Test, public DiskFixture {
 protected:
   MultiUserTest() {
@@ -521,6 +529,34 @@ TEST_F(MultiUserTest, CachedPagesAreComparedOnlyAfterAnotherProcessCommits) {
   EXPECT_EQ(writer.Wait(), 0);
 }
 
+// Inside a transaction that keeps ltXIRW on the table, as the cursor's posts keep it,
+// an insert after the first takes the counters from the session's own uncommitted copy
+// and touches the file not at all: no lock byte, no State word, not even the header's
+// mark. Another process sees every row, numbered in turn, once the transaction commits.
+TEST_F(MultiUserTest, ATransactionsInsertsAfterTheFirstMakeNoFileCall) {
+  ChildProcess other = OpenDishesBesideAnotherProcess();
+  TestCursor& dishes = *Cursors.front();
+  const auto insert = [&](const char* Title) {
+    ASSERT_TRUE(Table(dishes).LockTable(Session.SessionID, ltXIRW, 1, 100, false));
+    Table(dishes).LoadMostUpdated(Session.SessionID);
+    ASSERT_TRUE(AddDish(dishes, Title));
+  };
+  Session.StartTransaction();
+  insert("Borscht");
+  {
+    FileFaults calls;
+    for (const char* title : {"Kasha", "Pelmeni"}) insert(title);
+    for (int kind = 0; kind < FileFaults::kCallKinds; ++kind)
+      EXPECT_EQ(calls.Calls(FileFaults::Call(kind)), 0) << "calls of kind " << kind;
+  }
+  Session.Commit(false);
+  EXPECT_EQ(Ask(other, "titles"), "titles Borscht,Kasha,Pelmeni");
+  ASSERT_EQ(Ask(other, "insert Shchi"), "ok");
+  EXPECT_EQ(DishIDs(dishes), (std::vector<std::int32_t>{1, 2, 3, 4}));
+  other.WriteLine("quit");
+  EXPECT_EQ(other.Wait(), 0);
+}
+
 // A writer killed inside its commit takes its locks with it: this process's reads and
 // writes end at once, the first of them undoes the cut-off commit, and the file,
 // opened again, is clean without it.
@@ -608,10 +644,7 @@ TEST_F(MultiUserTest, RowsPostedInTurnByTwoProcessesGetDistinctKeys) {
     titles.push_back("there" + std::to_string(turn));
     ASSERT_EQ(Ask(writer, "insert " + titles.back()), "ok");
   }
-  std::vector<std::int32_t> ids;
-  dishes.InternalFirst();
-  while (dishes.GetRecordBuffer(grmNext) == grrOK) ids.push_back(GetInt(dishes, dID));
-  EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(DishIDs(dishes), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
   writer.WriteLine("quit");
   EXPECT_EQ(writer.Wait(), 0);
 }
