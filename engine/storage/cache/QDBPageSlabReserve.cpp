@@ -66,7 +66,7 @@ std::byte* TQDBPageSlabReserve::MapLarge() {
 }
 
 std::byte* TQDBPageSlabReserve::MapSmall(std::size_t Bytes) {
-  void* at = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* at = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   return at == MAP_FAILED ? nullptr : static_cast<std::byte*>(at);
 }
 

@@ -38,7 +38,10 @@ public:
   // A large slab this reserve handed out, no longer in use.
   void Give(std::byte* Slab);
 
-  // Small slabs, never kept, so always zeroed: nil when the system has no memory.
+  // Small slabs, never kept, so always zeroed: nil when the system has no memory. Their
+  // pages are put in place as they are mapped: the pool hands out a slab's frames one
+  // after another, and one call that maps them all costs less than a fault per page on
+  // first use.
   static std::byte* MapSmall(std::size_t Bytes);
   static void UnmapSmall(std::byte* Slab, std::size_t Bytes);
 
