@@ -71,8 +71,10 @@ TQDBPageFramePool::TSlab::~TSlab() {
     TQDBPageSlabReserve::UnmapSmall(At, Size);
 }
 
-TQDBPageFramePool::TQDBPageFramePool(std::int32_t FrameSize)
-    : FFrameSize(FrameSize), FStride(RoundUp(std::size_t(std::max(FrameSize, 1)), kAlignment) + kGuardSize) {}
+TQDBPageFramePool::TQDBPageFramePool(std::int32_t FrameSize, TQDBSlabGrowth Growth)
+    : FFrameSize(FrameSize),
+      FStride(RoundUp(std::size_t(std::max(FrameSize, 1)), kAlignment) + kGuardSize),
+      FGrowth(Growth) {}
 
 std::uint8_t* TQDBPageFramePool::Next(bool& Zeroed) {
   if (FFree.empty() && FFresh.empty()) AddSlab();
@@ -102,7 +104,9 @@ void TQDBPageFramePool::Give(std::uint8_t* Frame) {
 }
 
 void TQDBPageFramePool::AddSlab() {
-  const std::size_t wanted = (kFirstSlabFrames * FStride) << std::min<std::size_t>(FSlabs.size(), 20);
+  const std::size_t wanted = FGrowth == TQDBSlabGrowth::LargeFromStart
+                                 ? kLargeSlabBytes
+                                 : (kFirstSlabFrames * FStride) << std::min<std::size_t>(FSlabs.size(), 20);
   const std::size_t bytes = wanted >= kLargeSlabBytes ? kLargeSlabBytes : RoundUp(wanted, kSystemPage);
   const TSlab& slab = FSlabs.emplace_back(bytes);
   auto* first = reinterpret_cast<std::uint8_t*>(slab.At);

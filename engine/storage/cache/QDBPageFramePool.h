@@ -8,8 +8,11 @@
 // with thousands of 4 KB blocks among which every other allocation is searched for.
 //
 // Slabs are mapped from the system, apart from the heap; the large ones come from and go
-// back to the process's reserve (QDBPageSlabReserve.h). Frames are aligned for any
-// field. Under AddressSanitizer a frame is poisoned while
+// back to the process's reserve (QDBPageSlabReserve.h). A pool grows from small slabs,
+// so that the many small caches of temporary tables stay small, or takes large ones from
+// the first frame: a database file's cache, whose first transaction would otherwise
+// fault in the small slabs' memory one system page per frame, each fault costing more
+// than the page's whole use. Frames are aligned for any field. Under AddressSanitizer a frame is poisoned while
 // the pool holds it, and so is a guard after every frame, so that a write past a
 // page's end or into a given-back frame is caught as with a heap block.
 
@@ -20,9 +23,11 @@
 
 namespace qdb {
 
+enum class TQDBSlabGrowth { FromSmall, LargeFromStart };
+
 class TQDBPageFramePool {
 public:
-  explicit TQDBPageFramePool(std::int32_t FrameSize);
+  explicit TQDBPageFramePool(std::int32_t FrameSize, TQDBSlabGrowth Growth = TQDBSlabGrowth::FromSmall);
   TQDBPageFramePool(const TQDBPageFramePool&) = delete;
   TQDBPageFramePool& operator=(const TQDBPageFramePool&) = delete;
 
@@ -46,6 +51,7 @@ private:
   const std::int32_t FFrameSize;
   // FrameSize rounded up for alignment, plus the guard.
   const std::size_t FStride;
+  const TQDBSlabGrowth FGrowth;
   // Memory for frames, given back when the pool ends.
   struct TSlab {
     explicit TSlab(std::size_t Bytes);

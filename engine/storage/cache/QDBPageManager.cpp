@@ -100,7 +100,7 @@ TQDBPageFramePool& TQDBPageManager::FramePool() {
     if (FFramePool->FramesInUse() > 0) FRetiredFramePools.push_back(std::move(FFramePool));
     FFramePool.reset();
   }
-  if (!FFramePool) FFramePool = std::make_unique<TQDBPageFramePool>(FPageSize);
+  if (!FFramePool) FFramePool = std::make_unique<TQDBPageFramePool>(FPageSize, FrameSlabGrowth());
   return *FFramePool;
 }
 

@@ -114,6 +114,8 @@ protected:
   // The state word of a page in the store, for Synchronize; kRemovedPageState when
   // the store keeps none or cannot tell.
   virtual std::int32_t InternalReadPageState(std::int32_t PageNo);
+  // How the pool of page frames grows (base: from small slabs).
+  virtual TQDBSlabGrowth FrameSlabGrowth() const { return TQDBSlabGrowth::FromSmall; }
 
   // The store's own operations. InternalAddPage gives the page a number and a buffer;
   // InternalRemovePage returns a number to the store's free space; InternalReadPage

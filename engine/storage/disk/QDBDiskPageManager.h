@@ -186,6 +186,10 @@ public:
 protected:
   bool IsPageValidForSession(std::int32_t SessionID, TQDBPage& Page) override;
   void StorePageTableState(std::int32_t SessionID, TQDBPage& Page) override;
+  // A file's cache takes its frames in large slabs from the first page: one per
+  // database, where a first transaction would otherwise fault in small slabs'
+  // memory one system page per new page.
+  TQDBSlabGrowth FrameSlabGrowth() const override { return TQDBSlabGrowth::LargeFromStart; }
   void InternalAddPage(TQDBPage& aPage) override;
   void InternalRemovePage(std::int32_t PageNo) override;
   bool InternalReadPage(TQDBPage& aPage) override;

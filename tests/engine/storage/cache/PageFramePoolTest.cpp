@@ -82,6 +82,28 @@ bool AllZero(const std::uint8_t* Frame, std::size_t Size) {
   return std::all_of(Frame, Frame + Size, [](std::uint8_t Byte) { return Byte == 0; });
 }
 
+// A pool that grows from small slabs leaves the reserve alone for its first frame; one
+// that starts large takes a large slab for it, kept or newly mapped.
+TEST(TQDBPageFramePool, APoolStartingLargeTakesALargeSlabForItsFirstFrame) {
+  TQDBPageSlabReserve& reserve = TQDBPageSlabReserve::Process();
+  const struct {
+    TQDBSlabGrowth Growth;
+    bool TakesLargeSlab;
+  } cases[] = {{TQDBSlabGrowth::FromSmall, false}, {TQDBSlabGrowth::LargeFromStart, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.TakesLargeSlab);
+    const std::size_t kept = reserve.KeptSlabs();
+    const std::int64_t mapped = reserve.MappedBytes();
+    TQDBPageFramePool pool(4096, c.Growth);
+    std::uint8_t* frame = pool.TakeZeroed();
+    EXPECT_TRUE(AllZero(frame, 4096));
+    const bool tookKept = reserve.KeptSlabs() + 1 == kept;
+    const bool mappedOne = reserve.MappedBytes() == mapped + std::int64_t(TQDBPageSlabReserve::kSlabBytes);
+    EXPECT_EQ(tookKept || mappedOne, c.TakesLargeSlab);
+    pool.Give(frame);
+  }
+}
+
 // A zeroed frame reads as zero whether it comes new from the system, given back written
 // over, or from a large slab that an ended pool left written over to the reserve.
 TEST(TQDBPageFramePool, ZeroedFramesReadAsZeroWhereverTheyComeFrom) {
