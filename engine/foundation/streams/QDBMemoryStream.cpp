@@ -55,11 +55,7 @@ std::int32_t TQDBMemoryStream::Write(const void* Buffer, std::int32_t Count) {
 }
 
 std::int64_t TQDBMemoryStream::Seek(std::int64_t Offset, plat::TSeekOrigin Origin) {
-  const std::int64_t base = Origin == plat::TSeekOrigin::soBeginning ? 0
-                            : Origin == plat::TSeekOrigin::soCurrent ? FPosition
-                                                                     : FBufferSize;
-  std::int64_t target;
-  if (!__builtin_add_overflow(base, Offset, &target)) FPosition = target;
+  FPosition = SeekTarget(FPosition, FBufferSize, Offset, Origin);
   return FPosition;
 }
 

@@ -31,6 +31,15 @@ void TQDBStream::CheckBlockSize(std::int32_t ErrorCode) const {
   if (FBlockSize < 1) throw EQDBException(ErrorCode, "Stream block size = 0 is not allowed");
 }
 
+std::int64_t TQDBStream::SeekTarget(std::int64_t Position, std::int64_t Size, std::int64_t Offset,
+                                   plat::TSeekOrigin Origin) {
+  const std::int64_t base = Origin == plat::TSeekOrigin::soBeginning ? 0
+                            : Origin == plat::TSeekOrigin::soCurrent ? Position
+                                                                     : Size;
+  std::int64_t target;
+  return __builtin_add_overflow(base, Offset, &target) ? Position : target;
+}
+
 void TQDBStream::DoProgress(double PercentDone) {
   if (OnProgress) OnProgress(*this, PercentDone);
 }

@@ -45,6 +45,10 @@ public:
 
 protected:
   void DoProgress(double PercentDone);
+  // The position a seek from Position in a content of Size bytes gives: Position
+  // itself when the sum has no Int64 value.
+  static std::int64_t SeekTarget(std::int64_t Position, std::int64_t Size, std::int64_t Offset,
+                                 plat::TSeekOrigin Origin);
 
 private:
   void CheckBlockSize(std::int32_t ErrorCode) const;

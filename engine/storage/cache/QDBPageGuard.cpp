@@ -24,6 +24,13 @@ TQDBPage* TQDBPageGuard::GetPage(std::int32_t SessionID, std::int32_t PageNo, st
   return page;
 }
 
+TQDBPage* TQDBPageGuard::GetCommittedPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType) {
+  MakeRoom();
+  TQDBPage* page = FManager.GetCommittedPage(SessionID, PageNo, PageType);
+  FPages.push_back(page);
+  return page;
+}
+
 TQDBPage* TQDBPageGuard::AddPage(std::int32_t SessionID, std::uint16_t PageType) {
   MakeRoom();
   TQDBPage* page = FManager.AddPage(SessionID, PageType);

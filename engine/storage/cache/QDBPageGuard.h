@@ -29,6 +29,7 @@ public:
   ~TQDBPageGuard();
 
   TQDBPage* GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType, bool SynchronizeAllowed);
+  TQDBPage* GetCommittedPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType);
   TQDBPage* AddPage(std::int32_t SessionID, std::uint16_t PageType);
   // Puts one page back before the guard ends.
   void PutPage(TQDBPage* Page);

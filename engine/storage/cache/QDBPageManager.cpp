@@ -1,11 +1,13 @@
 #include "engine/storage/cache/QDBPageManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
 #include "engine/storage/file/QDBDiskPageHeader.h"
 #include "engine/storage/file/QDBPageType.h"
+#include "engine/storage/cache/QDBCommittedPagesReader.h"
 #include "engine/storage/cache/QDBPage.h"
 #include "engine/storage/cache/QDBPageBatch.h"
 #include "engine/storage/cache/QDBPageSlabReserve.h"
@@ -70,6 +72,7 @@ void TQDBPageManager::Close() {
 }
 
 void TQDBPageManager::FreeAllPages() {
+  for (TQDBCommittedPagesReader* reader : std::exchange(FCommittedPagesReaders, {})) reader->CacheClosed();
   for (const auto& session : FSessions) {
     for (std::int32_t i = 0; i < session->DirtyPages.Count(); ++i) delete session->DirtyPages.Items(i);
     session->DirtyPages.Clear();
@@ -123,26 +126,49 @@ TQDBSessionPageInfo& TQDBPageManager::SessionInfo(std::int32_t SessionID) {
   return *FSessions.emplace_back(std::make_unique<TQDBSessionPageInfo>(SessionID));
 }
 
+void TQDBPageManager::BeforeGetPage(std::int32_t, std::int32_t) {}
+
 TQDBPage* TQDBPageManager::GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
                                    bool SynchronizeAllowed) {
   if (SessionID == -1) throw EQDBException(20186, "Invalid Session ID");
+  BeforeGetPage(SessionID, PageNo);
   TQDBSessionPageInfo& session = SessionInfo(SessionID);
   // The session's own uncommitted page comes first, as it is, with no type check.
   TQDBPage* page = session.DirtyPages.Find(PageNo);
-  if (page == nullptr) {
-    page = FSharedPages.Find(PageNo);
-    if (page != nullptr)
-      RefreshSharedPage(SessionID, *page, PageType, SynchronizeAllowed);
-    else
-      page = ReadIntoSharedPages(SessionID, PageNo, PageType);
-    page->SetParentList(&FSharedPages);
-  }
-  if (page->UseCount() > 0 && page->SessionID() != SessionID)
-    throw EQDBException(20090, "Page is used by other session");
-  page->SetSessionID(SessionID);
-  if (page->UseCount() == 0 && page->ParentList() == &FSharedPages) ++FSharedPagesInUse;
-  page->SetUseCount(page->UseCount() + 1);
-  return page;
+  return UsePage(SessionID, page != nullptr ? *page : SharedPage(SessionID, PageNo, PageType, SynchronizeAllowed));
+}
+
+TQDBPage* TQDBPageManager::GetCommittedPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType) {
+  if (SessionID == -1) throw EQDBException(20186, "Invalid Session ID");
+  BeforeGetPage(SessionID, PageNo);
+  return UsePage(SessionID, SharedPage(SessionID, PageNo, PageType, true));
+}
+
+TQDBPage& TQDBPageManager::SharedPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
+                                      bool SynchronizeAllowed) {
+  TQDBPage* page = FSharedPages.Find(PageNo);
+  if (page != nullptr)
+    RefreshSharedPage(SessionID, *page, PageType, SynchronizeAllowed);
+  else
+    page = ReadIntoSharedPages(SessionID, PageNo, PageType);
+  page->SetParentList(&FSharedPages);
+  return *page;
+}
+
+TQDBPage* TQDBPageManager::UsePage(std::int32_t SessionID, TQDBPage& Page) {
+  if (Page.UseCount() > 0 && Page.SessionID() != SessionID) throw EQDBException(20090, "Page is used by other session");
+  Page.SetSessionID(SessionID);
+  if (Page.UseCount() == 0 && Page.ParentList() == &FSharedPages) ++FSharedPagesInUse;
+  Page.SetUseCount(Page.UseCount() + 1);
+  return &Page;
+}
+
+void TQDBPageManager::AddCommittedPagesReader(TQDBCommittedPagesReader& Reader) {
+  FCommittedPagesReaders.push_back(&Reader);
+}
+
+void TQDBPageManager::RemoveCommittedPagesReader(TQDBCommittedPagesReader& Reader) {
+  std::erase(FCommittedPagesReaders, &Reader);
 }
 
 void TQDBPageManager::RefreshSharedPage(std::int32_t SessionID, TQDBPage& Page, std::uint16_t PageType,
@@ -397,6 +423,8 @@ TQDBSessionPageInfo* TQDBPageManager::CheckApplyChanges(std::int32_t SessionID) 
   for (std::int32_t i = 0; i < session->DirtyPages.Count(); ++i) CheckSharedCopyUnused(session->DirtyPages.Items(i)->PageNo());
   for (std::int32_t i = 0; i < session->RemovedPageNumbers.ItemCount(); ++i)
     CheckSharedCopyUnused(session->RemovedPageNumbers[i]);
+  // The readers read what they still need while every committed page is as they found it.
+  for (TQDBCommittedPagesReader* reader : std::exchange(FCommittedPagesReaders, {})) reader->BeforeCommit();
   return session;
 }
 

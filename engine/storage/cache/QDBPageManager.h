@@ -25,6 +25,7 @@
 
 namespace qdb {
 
+class TQDBCommittedPagesReader;
 class TQDBPage;
 class TQDBStream;
 
@@ -51,8 +52,13 @@ public:
   // A new page of the session, in use and dirty, with its type and a random state.
   TQDBPage* AddPage(std::int32_t SessionID, std::uint16_t PageType);
   // The page as this session must see it, in use. PageType 255 accepts any type.
-  virtual TQDBPage* GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
-                            bool SynchronizeAllowed);
+  TQDBPage* GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType, bool SynchronizeAllowed);
+  // The page as committed, in use by the session: an uncommitted copy the session made
+  // of it is passed by.
+  TQDBPage* GetCommittedPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType);
+  // Readers told before each commit and at the close (TQDBCommittedPagesReader).
+  void AddCommittedPagesReader(TQDBCommittedPagesReader& Reader);
+  void RemoveCommittedPagesReader(TQDBCommittedPagesReader& Reader);
   // Brings into the cache, ahead of their use, the pages of PageNos (of type PageType)
   // that neither the session's changes nor the cache hold: a run of numbers that follow
   // one another is read in one step where the store can. Nothing is reported: a page
@@ -106,6 +112,9 @@ public:
   const TQDBSessionPageInfo* FindSession(std::int32_t SessionID) const;
 
 protected:
+  // Called before a page is got: a store may refuse the number or finish its own work
+  // first (base: nothing).
+  virtual void BeforeGetPage(std::int32_t SessionID, std::int32_t PageNo);
   // Whether a cached shared page is still current for the session, and the stamp that
   // makes it so; a store shared between processes decides (base: never current, and
   // nothing to stamp).
@@ -169,6 +178,10 @@ private:
   TQDBPageFramePool& FramePool();
   TQDBSessionPageInfo* FindSessionInfo(std::int32_t SessionID) const;
   TQDBSessionPageInfo& SessionInfo(std::int32_t SessionID);
+  // The committed page, current for the session, not yet in use.
+  TQDBPage& SharedPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType, bool SynchronizeAllowed);
+  // One more use of the page by the session: 20090 when another session uses it.
+  TQDBPage* UsePage(std::int32_t SessionID, TQDBPage& Page);
   TQDBPage* ReadIntoSharedPages(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType);
   // Reads PageNos[From, End), numbers that follow one another, into the shared pages.
   void ReadRunAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos, std::size_t From,
@@ -214,6 +227,7 @@ private:
   // By page number: the streamed pages evicted to give their frame to another page.
   std::vector<bool> FStreamedOut;
   std::vector<std::unique_ptr<TQDBSessionPageInfo>> FSessions;
+  std::vector<TQDBCommittedPagesReader*> FCommittedPagesReaders;
   std::int32_t FPageSize = 0;
   std::int32_t FPageHeaderSize = 0;
   std::int32_t FPageDataSize = 0;

@@ -650,11 +650,9 @@ std::int32_t TQDBDiskPageManager::MarkRunRemoved(std::int32_t FirstPageNo, std::
   return whole;
 }
 
-TQDBPage* TQDBDiskPageManager::GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
-                                       bool SynchronizeAllowed) {
+void TQDBDiskPageManager::BeforeGetPage(std::int32_t SessionID, std::int32_t PageNo) {
   if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->CheckPageNoForSystemPages(PageNo);
   if (FUndoPending) RetryUndoOfFailedCommit(SessionID);
-  return TQDBPageManager::GetPage(SessionID, PageNo, PageType, SynchronizeAllowed);
 }
 
 void TQDBDiskPageManager::RemovePage(std::int32_t SessionID, std::int32_t PageNo) {

@@ -141,9 +141,6 @@ public:
   bool IsPageByteLocked(std::int32_t PageNo, std::uint16_t Offset);
   bool IsPageRegionLocked(std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count);
 
-  // Map pages are refused (30434) before the cache is asked.
-  TQDBPage* GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
-                    bool SynchronizeAllowed) override;
   void RemovePage(std::int32_t SessionID, std::int32_t PageNo) override;
   // Commits the session's pages between the header marks; a session without pending
   // pages leaves the header alone. 20213 when the header stays locked; a failure of a
@@ -184,6 +181,9 @@ public:
   TQDBDiskTablePagesCacheManager& TablePagesCacheManager() { return FTablePagesCacheManager; }
 
 protected:
+  // Map pages are refused (30434) before the cache is asked; an undo of a failed commit
+  // still pending is tried first.
+  void BeforeGetPage(std::int32_t SessionID, std::int32_t PageNo) override;
   bool IsPageValidForSession(std::int32_t SessionID, TQDBPage& Page) override;
   void StorePageTableState(std::int32_t SessionID, TQDBPage& Page) override;
   // A file's cache takes its frames in large slabs from the first page: one per

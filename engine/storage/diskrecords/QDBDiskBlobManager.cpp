@@ -12,6 +12,7 @@
 #include "engine/storage/cache/QDBPageGuard.h"
 #include "engine/storage/cache/QDBPageManager.h"
 #include "engine/storage/diskrecords/QDBLargeBlob.h"
+#include "engine/storage/diskrecords/QDBLargeBlobStream.h"
 #include "engine/storage/diskrecords/QDBSmallBlobPage.h"
 #include "engine/storage/file/QDBPageType.h"
 #include "engine/storage/records/QDBBaseFieldManager.h"
@@ -194,6 +195,15 @@ TQDBDiskBLOBCache TQDBDiskBlobManager::ReadBlobValue(std::int32_t SessionID, con
   value.UncompressedSize = found.UncompressedSize;
   value.SetData(found.BlobData.Data(), found.StoredSize);
   return value;
+}
+
+std::unique_ptr<TQDBStream> TQDBDiskBlobManager::OpenLargeValue(TQDBDatabaseData& Database, std::int32_t SessionID,
+                                                                const std::uint8_t* RecordBuffer, std::int32_t FieldNo,
+                                                                TQDBDiskBLOBCache& Counts) {
+  if (IsFieldNull(RecordBuffer, FieldNo) || FindBlobCache(RecordBuffer, FieldNo) != nullptr) return nullptr;
+  const TQDBPageItemID address = GetBlobAddress(RecordBuffer, FieldNo);
+  if (address.ItemNo != kLargeBlobItemNo || !NamesStoredValue(address)) return nullptr;
+  return std::make_unique<TQDBLargeBlobStream>(Database, LPageManager, SessionID, address.PageNo, Counts);
 }
 
 void TQDBDiskBlobManager::CopyBlobFromRecordBufferToStream(std::int32_t SessionID, std::uint8_t* RecordBuffer,

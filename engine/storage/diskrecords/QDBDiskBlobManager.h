@@ -45,7 +45,9 @@ namespace qdb {
 class TQDBBaseFieldManager;
 class TQDBBaseRecordManager;
 class TQDBCompressedBLOBStream;
+class TQDBDatabaseData;
 class TQDBPageManager;
+class TQDBStream;
 struct TQDBPartialTemporaryBLOBDescriptor;
 
 class TQDBDiskBlobManager {
@@ -102,6 +104,12 @@ public:
   // into the block, leaving no cache behind. A null field gives an empty value; 20162
   // when a non-null field yields no value.
   TQDBDiskBLOBCache ReadBlobValue(std::int32_t SessionID, const std::uint8_t* RecordBuffer, std::int32_t FieldNo);
+  // A reader's stream over the field's stored value when that is a large one and the
+  // buffer holds no cache of it (TQDBLargeBlobStream), its counts into Counts; nil for
+  // anything else, which ReadBlobValue reads. Called under the database's lock.
+  std::unique_ptr<TQDBStream> OpenLargeValue(TQDBDatabaseData& Database, std::int32_t SessionID,
+                                             const std::uint8_t* RecordBuffer, std::int32_t FieldNo,
+                                             TQDBDiskBLOBCache& Counts);
   // The stored form of the field's value into Stream and its counts into the
   // descriptor, read as ReadBlobValue reads it.
   void CopyBlobFromRecordBufferToStream(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo,

@@ -10,6 +10,7 @@
 #include "engine/storage/cache/QDBPageBatch.h"
 #include "engine/storage/cache/QDBPageGuard.h"
 #include "engine/storage/cache/QDBPageManager.h"
+#include "engine/storage/cache/QDBSortedPageList.h"
 #include "engine/storage/diskrecords/QDBDiskBLOBCache.h"
 #include "engine/storage/diskrecords/QDBBlobPagesUndo.h"
 #include "engine/storage/file/QDBDiskPageHeader.h"
@@ -205,26 +206,64 @@ TQDBLargeBlob::TPageList TQDBLargeBlob::ReadPageList(const TQDBPage& Head, TQDBD
 }
 
 void TQDBLargeBlob::Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache) {
+  const TLayout layout = Locate(HeadPageNo, BlobCache);
+  // The listed pages fill the block whole: their count was checked against the size.
+  TQDBMemoryBlock data = TQDBMemoryBlock::ForOverwrite(layout.StoredSize);
+  CopyStored(layout, 0, layout.StoredSize, data.Data(), TPagesSeen::BySession);
+  BlobCache.BlobData = std::move(data);
+  BlobCache.StoredSize = layout.StoredSize;
+  LPageManager.StreamedThrough(layout.OwnPages);
+}
+
+TQDBLargeBlob::TLayout TQDBLargeBlob::Locate(std::int32_t HeadPageNo, TQDBDiskBLOBCache& Counts) {
   ReadHeadPagesAhead(HeadPageNo);
   TQDBPageGuard headPage(LPageManager);
   const TQDBPage* head = headPage.GetPage(FSessionID, HeadPageNo, ptTableBlob, true);
   ReadFollowingPagesAhead(*head);
-  const TPageList list = ReadPageList(*head, &BlobCache);
+  TPageList list = ReadPageList(*head, &Counts);
   LPageManager.ReadAhead(FSessionID, list.DataPages, ptTableBlob);
-  // The listed pages fill the block whole: their count was checked against the size.
-  TQDBMemoryBlock data = TQDBMemoryBlock::ForOverwrite(list.StoredSize);
-  std::int64_t read = 0;
-  for (std::size_t i = 0; i < list.DataPages.size(); ++i) {
-    const std::int32_t start = i == 0 ? kLargeBlobHeadSize : 0;
-    const std::int32_t part = std::int32_t(std::min<std::int64_t>(DataSize() - start, list.StoredSize - read));
+  TLayout layout;
+  layout.StoredSize = list.StoredSize;
+  layout.OwnPages = OwnPages(list);
+  layout.DataPages = std::move(list.DataPages);
+  return layout;
+}
+
+void TQDBLargeBlob::CheckDataPages(const TLayout& Layout) {
+  for (const std::int32_t pageNo : Layout.DataPages) {
     TQDBPageGuard pages(LPageManager);
-    const TQDBPage* page = i == 0 ? head : pages.GetPage(FSessionID, list.DataPages[i], ptTableBlob, true);
-    if (part > 0) std::memcpy(data.Data() + read, page->PageData() + start, std::size_t(part));
-    read += part;
+    pages.GetPage(FSessionID, pageNo, ptTableBlob, true);
   }
-  BlobCache.BlobData = std::move(data);
-  BlobCache.StoredSize = list.StoredSize;
-  LPageManager.StreamedThrough(OwnPages(list));
+}
+
+bool TQDBLargeBlob::ChangedBySession(const TLayout& Layout) const {
+  const TQDBSessionPageInfo* session = LPageManager.FindSession(FSessionID);
+  return session != nullptr && std::any_of(Layout.OwnPages.begin(), Layout.OwnPages.end(), [&](std::int32_t PageNo) {
+           return session->DirtyPages.Find(PageNo) != nullptr;
+         });
+}
+
+// Stored byte N lies on the head page at 32 + N while N is below the head's share,
+// and on data page 1 + (N - share) / DataSize past it.
+void TQDBLargeBlob::CopyStored(const TLayout& Layout, std::int64_t Offset, std::int64_t Count, std::uint8_t* To,
+                               TPagesSeen Seen) {
+  const std::int64_t dataSize = DataSize();
+  const std::int64_t inHead = dataSize - kLargeBlobHeadSize;
+  TQDBPageGuard pages(LPageManager);
+  while (Count > 0) {
+    const bool onHead = Offset < inHead;
+    const std::size_t index = onHead ? 0 : std::size_t(1 + (Offset - inHead) / dataSize);
+    const std::int64_t start = onHead ? kLargeBlobHeadSize + Offset : (Offset - inHead) % dataSize;
+    const std::int64_t part = std::min(dataSize - start, Count);
+    const std::int32_t pageNo = Layout.DataPages[index];
+    TQDBPage* page = Seen == TPagesSeen::Committed ? pages.GetCommittedPage(FSessionID, pageNo, ptTableBlob)
+                                                   : pages.GetPage(FSessionID, pageNo, ptTableBlob, true);
+    std::memcpy(To, page->PageData() + start, std::size_t(part));
+    pages.PutPage(page);
+    To += part;
+    Offset += part;
+    Count -= part;
+  }
 }
 
 // Before its head says where the value lies, the head and the pages after it, where a

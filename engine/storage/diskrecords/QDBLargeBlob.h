@@ -38,8 +38,30 @@ public:
   bool Rewrite(std::int32_t HeadPageNo, const TQDBDiskBLOBCache& BlobCache, TQDBBlobPagesUndo& Undo);
   // The pages Write takes for a stored form of StoredSize bytes, data and list pages.
   std::int64_t PageCountFor(std::int64_t StoredSize) const;
+  // Where a value's stored form lies: its data pages in order, head first, and every
+  // page it takes, data and list pages, each once.
+  struct TLayout {
+    std::int64_t StoredSize = 0;
+    std::vector<std::int32_t> DataPages;
+    std::vector<std::int32_t> OwnPages;
+  };
+  // Which pages a copy reads: as the session sees them, or as committed.
+  enum class TPagesSeen { BySession, Committed };
+
   // Reads the whole value into the cache.
   void Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache);
+  // Reads the value's head and page list, its counts into Counts (no data, no stored
+  // size), and reads ahead the data pages the cache lacks, adjacent ones in one step.
+  TLayout Locate(std::int32_t HeadPageNo, TQDBDiskBLOBCache& Counts);
+  // Gets each data page once, as the session sees it: a page that cannot be read, or
+  // reads as another type, raises as a read of its bytes would.
+  void CheckDataPages(const TLayout& Layout);
+  // Whether the session holds an uncommitted copy of one of the value's pages.
+  bool ChangedBySession(const TLayout& Layout) const;
+  // Copies Count bytes of the stored form from Offset on into To, each page's part
+  // once; the range lies inside the stored form.
+  void CopyStored(const TLayout& Layout, std::int64_t Offset, std::int64_t Count, std::uint8_t* To,
+                  TPagesSeen Seen);
   // Releases every data and list page, through Undo.
   void Delete(std::int32_t HeadPageNo, TQDBBlobPagesUndo& Undo);
   // Whether the page's head reads as a large value's: a stored size that its list

@@ -139,18 +139,26 @@ std::unique_ptr<TQDBStream> TQDBDiskTableData::InternalCreateBlobStream(TQDBCurs
   return factory->CreateLocalBLOBStream(std::move(value), std::move(holding), Cursor, OpenMode, FieldNo);
 }
 
-// The stored form of a field's value that a BLOB stream opens over. A value only read is read from the pages
-// into a memory stream of its own, which adopts the block: no cache and no further
-// copy stand between the pages and the reader. A value to be changed goes into a
-// temporary stream, which moves to a file when it grows large.
+// The stored form of a field's value that a BLOB stream opens over. A large value only
+// read is read from its pages as the reader reads it, each page's part copied once
+// into the reader's buffer; any other value only read is read into a memory stream of
+// its own, which adopts the block. No cache stands between the pages and the reader.
+// A value to be changed goes into a temporary stream, which moves to a file when it
+// grows large.
 std::unique_ptr<TQDBStream> TQDBDiskTableData::HoldingStreamForBlob(std::int32_t SessionID, std::uint8_t* RecordBuffer,
                                                                     std::int32_t FieldNo, TQDBBLOBOpenMode OpenMode,
                                                                     TQDBBLOBDescriptor& Descriptor) {
   if (OpenMode == bomRead) {
-    TQDBDiskBLOBCache stored = FBlobManager->ReadBlobValue(SessionID, RecordBuffer, FieldNo);
+    TQDBDiskBLOBCache stored;
+    std::unique_ptr<TQDBStream> holding =
+        FBlobManager->OpenLargeValue(FDatabaseData, SessionID, RecordBuffer, FieldNo, stored);
+    if (!holding) {
+      stored = FBlobManager->ReadBlobValue(SessionID, RecordBuffer, FieldNo);
+      holding = std::make_unique<TQDBMemoryStream>(stored.BlobData.Detach());
+    }
     Descriptor.NumBlocks = stored.NumBlocks;
     Descriptor.UncompressedSize = stored.UncompressedSize;
-    return std::make_unique<TQDBMemoryStream>(stored.BlobData.Detach());
+    return holding;
   }
   auto holding = std::make_unique<TQDBTemporaryStream>(FDisableTempFiles);
   FBlobManager->CopyBlobFromRecordBufferToStream(SessionID, RecordBuffer, FieldNo, Descriptor, *holding);
