@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include <QByteArray>
 
 #include "engine/components/datasets/QDBBLOBStream.h"
 #include "engine/components/datasets/QDBDataSet.h"
-#include "platform/richtext/ByteArrayStream.h"
 #include "platform/richtext/RichView.h"
 
 namespace larderix {
@@ -21,11 +22,11 @@ std::unique_ptr<plat::TStream> OpenField(qdb::TQDBDataSet& Table, const std::str
 
 // Writes the whole of Bytes at the field stream's position, in as few writes as the
 // stream's counts allow: the engine's value then grows at most once per write.
-void WriteAll(plat::TStream& Field, const QByteArray& Bytes) {
-  for (qsizetype done = 0; done < Bytes.size();) {
-    const auto count = std::int32_t(std::min<qsizetype>(Bytes.size() - done, INT32_MAX));
-    Field.WriteBuffer(Bytes.constData() + done, count);
-    done += count;
+void WriteAll(plat::TStream& Field, std::span<const std::uint8_t> Bytes) {
+  for (std::size_t done = 0; done < Bytes.size();) {
+    const auto count = std::int32_t(std::min<std::size_t>(Bytes.size() - done, INT32_MAX));
+    Field.WriteBuffer(Bytes.data() + done, count);
+    done += std::size_t(count);
   }
 }
 
@@ -33,12 +34,11 @@ void WriteAll(plat::TStream& Field, const QByteArray& Bytes) {
 
 void SaveEditorToField(plat::TCustomRichView& Editor, qdb::TQDBDataSet& Table, const std::string& FieldName) {
   const std::unique_ptr<plat::TStream> field = OpenField(Table, FieldName, plat::TBlobStreamMode::bmWrite);
-  plat::TByteArrayStream document;
-  Editor.SaveRVFToStream(document, false);
+  const std::vector<std::uint8_t> document = Editor.SaveRVFToBytes(false);
   field->SetPosition(0);
   // The old content goes whole, also when the new document is the shorter one.
   dynamic_cast<qdb::TQDBBLOBStream&>(*field).Truncate();
-  WriteAll(*field, document.Bytes());
+  WriteAll(*field, document);
 }
 
 bool LoadFieldToEditor(qdb::TQDBDataSet& Table, const std::string& FieldName, plat::TCustomRichView& Editor) {
@@ -57,7 +57,9 @@ void WriteStreamToField(qdb::TQDBDataSet& Table, const std::string& FieldName, p
 }
 
 void WriteBytesToField(qdb::TQDBDataSet& Table, const std::string& FieldName, const QByteArray& Bytes) {
-  WriteAll(*OpenField(Table, FieldName, plat::TBlobStreamMode::bmWrite), Bytes);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(Bytes.constData()),
+                                            std::size_t(Bytes.size()));
+  WriteAll(*OpenField(Table, FieldName, plat::TBlobStreamMode::bmWrite), bytes);
 }
 
 }  // namespace larderix

@@ -1,7 +1,8 @@
 #pragma once
 // Little-endian building blocks of the document stream: TRVFByteWriter appends to a
-// byte vector; TRVFByteReader reads from a span and raises ERVFDamaged when a value
-// does not fit in what is left or is out of its range.
+// byte vector, or only counts the bytes the same writes would take, so that a stream
+// can be sized once before it is written; TRVFByteReader reads from a span and raises
+// ERVFDamaged when a value does not fit in what is left or is out of its range.
 
 #include <cstdint>
 #include <cstring>
@@ -15,7 +16,12 @@ class ERVFDamaged {};
 
 class TRVFByteWriter {
 public:
+  enum TMode { Writing, Counting };
+  explicit TRVFByteWriter(TMode Mode = Writing) : FCounting(Mode == Counting) {}
+
+  // What was written; stays empty when counting.
   std::vector<std::uint8_t> Bytes;
+  std::size_t Size() const { return FSize; }
 
   void Signature(const char (&s)[4]) { Raw(s, 4); }
   void U8(std::uint8_t v) { Raw(&v, 1); }
@@ -30,24 +36,30 @@ public:
   }
   void Blob(std::span<const std::uint8_t> b) {
     U32(static_cast<std::uint32_t>(b.size()));
-    Bytes.insert(Bytes.end(), b.begin(), b.end());
+    Raw(b.data(), b.size());
   }
   // Starts a record of a 32-bit length; EndRecord fills the length in.
   std::size_t BeginRecord() {
     U32(0);
-    return Bytes.size();
+    return FSize;
   }
   void EndRecord(std::size_t start) {
-    std::uint32_t length = static_cast<std::uint32_t>(Bytes.size() - start);
+    if (FCounting) return;
+    std::uint32_t length = static_cast<std::uint32_t>(FSize - start);
     std::memcpy(&Bytes[start - 4], &length, 4);  // the project builds for little-endian hosts
   }
 
 private:
   void Raw(const void* p, std::size_t n) {
-    std::size_t at = Bytes.size();
-    Bytes.resize(at + n);
-    std::memcpy(Bytes.data() + at, p, n);
+    if (!FCounting) {
+      const auto* bytes = static_cast<const std::uint8_t*>(p);
+      Bytes.insert(Bytes.end(), bytes, bytes + n);
+    }
+    FSize += n;
   }
+
+  bool FCounting;
+  std::size_t FSize = 0;
 };
 
 class TRVFByteReader {

@@ -8,7 +8,9 @@ namespace {
 
 class TDocumentWriter {
 public:
-  TRVFByteWriter Out;
+  explicit TDocumentWriter(TRVFByteWriter& Out) : Out(Out) {}
+
+  TRVFByteWriter& Out;
 
   void Document(const TRVDocument& Doc) {
     Out.U32(static_cast<std::uint32_t>(Doc.Items.size()));
@@ -72,13 +74,8 @@ void WriteTable(TRVFByteWriter& Out, const TList& List, F&& Fields) {
   }
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> WriteRVF(const TRVDocument& Document, const TRVStyle& Style, TRVFOptions Options) {
-  TDocumentWriter writer;
-  TRVFByteWriter& out = writer.Out;
+void WriteStream(TRVFByteWriter& out, const TRVDocument& Document, const TRVStyle& Style, TRVFOptions Options) {
   TRVFFieldWriter fields(out);
-  out.Bytes.reserve(4096);
   out.Signature(RVFSignature);
   out.U16(RVFVersion);
   bool textStyles = Options & rvfoSaveTextStyles;
@@ -94,7 +91,19 @@ std::vector<std::uint8_t> WriteRVF(const TRVDocument& Document, const TRVStyle& 
       for (const TRVListLevel& level : l.Levels) ListLevelFields(fields, level);
     });
   }
-  writer.Document(Document);
+  TDocumentWriter(out).Document(Document);
+}
+
+}  // namespace
+
+// The bytes are counted first, so that the output takes its memory once: a body with
+// a picture of a megabyte would otherwise be copied at every doubling of its buffer.
+std::vector<std::uint8_t> WriteRVF(const TRVDocument& Document, const TRVStyle& Style, TRVFOptions Options) {
+  TRVFByteWriter counter(TRVFByteWriter::Counting);
+  WriteStream(counter, Document, Style, Options);
+  TRVFByteWriter out;
+  out.Bytes.reserve(counter.Size());
+  WriteStream(out, Document, Style, Options);
   return std::move(out.Bytes);
 }
 

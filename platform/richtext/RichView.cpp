@@ -140,14 +140,18 @@ void TCustomRichView::SetColor(TColor Color) {
   setPalette(p);
 }
 
-void TCustomRichView::SaveRVFToStream(TStream& Stream, bool SelectionOnly) {
+std::vector<std::uint8_t> TCustomRichView::SaveRVFToBytes(bool SelectionOnly) {
   if (SelectionOnly && FBuilt) {
     QTextDocument selected;
     QTextCursor(&selected).insertFragment(textCursor().selection());
-    SaveRVF(Stream, ReadTextDocument(selected.rootFrame(), nullptr), *FStyle, RVFOptions);
-    return;
+    return WriteRVF(ReadTextDocument(selected.rootFrame(), nullptr), *FStyle, RVFOptions);
   }
-  SaveRVF(Stream, Model(), *FStyle, RVFOptions);
+  return WriteRVF(Model(), *FStyle, RVFOptions);
+}
+
+void TCustomRichView::SaveRVFToStream(TStream& Stream, bool SelectionOnly) {
+  const std::vector<std::uint8_t> bytes = SaveRVFToBytes(SelectionOnly);
+  Stream.WriteBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
 }
 
 bool TCustomRichView::ReadStream(TStream& Stream, TRVFContent& Content, TRVFStyleUse Use) {

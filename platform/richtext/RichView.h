@@ -71,6 +71,7 @@ public:
   void SetColor(TColor Color);
 
   // The document stream.
+  std::vector<std::uint8_t> SaveRVFToBytes(bool SelectionOnly);
   void SaveRVFToStream(TStream& Stream, bool SelectionOnly);
   bool LoadRVFFromStream(TStream& Stream);
   // Adds the stream's paragraphs at the end; ParaNo >= 0 styles the first of them.

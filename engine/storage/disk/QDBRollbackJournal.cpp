@@ -118,7 +118,7 @@ void TQDBRollbackJournal::Begin(std::int32_t State, std::int64_t HeaderOffset) {
   FCovered.Clear();
   FWritten = 0;
   plat::RandomBytes(&FSalt, sizeof FSalt);
-  std::vector<std::uint8_t>& stored = FContent.Stored;
+  auto& stored = FContent.Stored;
   stored.assign(kHeadSize, 0);
   std::memcpy(stored.data(), kMagic, sizeof kMagic);
   PutLittleEndian(stored.data() + 8, FSalt);
@@ -154,7 +154,7 @@ void TQDBRollbackJournal::Keep(std::int64_t Offset, std::int64_t Count,
 
 template <class Fill>
 void TQDBRollbackJournal::AppendImage(std::int64_t Start, std::int64_t End, Fill fill) {
-  std::vector<std::uint8_t>& stored = FContent.Stored;
+  auto& stored = FContent.Stored;
   TImage image;
   image.Offset = Start;
   image.Length = std::uint32_t(End - Start);
@@ -175,7 +175,7 @@ void TQDBRollbackJournal::AppendImage(std::int64_t Start, std::int64_t End, Fill
 }
 
 void TQDBRollbackJournal::Sync() {
-  const std::vector<std::uint8_t>& stored = FContent.Stored;
+  const auto& stored = FContent.Stored;
   if (std::int64_t(stored.size()) == FWritten) return;
   std::int64_t done = 0;
   plat::TSysResult result =

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/memory/DefaultInitAllocator.h"
 #include "engine/storage/disk/QDBCoveredRanges.h"
 #include "engine/storage/file/QDBDatabaseFile.h"
 #include "engine/storage/file/QDBFileWriteGuard.h"
@@ -46,7 +47,8 @@ public:
     std::int64_t FileSize = 0;
     std::int64_t HeaderOffset = 0;
     std::vector<TImage> Images;
-    std::vector<std::uint8_t> Stored;
+    // Grown for each image before its bytes are read or copied into it: not zeroed.
+    std::vector<std::uint8_t, TDefaultInitAllocator<std::uint8_t>> Stored;
 
     const std::uint8_t* BytesOf(const TImage& Image) const { return Stored.data() + Image.At; }
   };

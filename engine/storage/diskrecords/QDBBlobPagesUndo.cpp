@@ -10,12 +10,18 @@
 
 namespace qdb {
 
+namespace {
+
+// The kept bytes of a change up to this size keep their buffer for the next change.
+constexpr std::size_t kMaxKeptBytes = std::size_t(256) << 10;
+
+}  // namespace
+
 void TQDBBlobPagesUndo::SaveOriginal(const TQDBPage& Page) {
-  const std::int32_t pageNo = Page.PageNo();
-  if (std::any_of(FOriginals.begin(), FOriginals.end(), [pageNo](const TOriginal& Kept) { return Kept.PageNo == pageNo; }))
-    return;
+  if (std::find(FOriginalPageNos.begin(), FOriginalPageNos.end(), Page.PageNo()) != FOriginalPageNos.end()) return;
   const std::uint8_t* bytes = Page.PageBuffer();
-  FOriginals.push_back({pageNo, std::vector<std::uint8_t>(bytes, bytes + Page.PageSize())});
+  FOriginalBytes.insert(FOriginalBytes.end(), bytes, bytes + Page.PageSize());
+  FOriginalPageNos.push_back(Page.PageNo());
 }
 
 void TQDBBlobPagesUndo::ReleasePage(TQDBPageManager& PageManager, std::int32_t SessionID, std::int32_t PageNo) {
@@ -28,13 +34,23 @@ void TQDBBlobPagesUndo::Restore(TQDBPageManager& PageManager, std::int32_t Sessi
       PageManager.TakeBackRemoval(SessionID, *released);
     } catch (...) {
     }
-  for (const TOriginal& original : FOriginals) try {
+  if (FOriginalPageNos.empty()) return;
+  const std::size_t pageSize = FOriginalBytes.size() / FOriginalPageNos.size();
+  for (std::size_t i = 0; i < FOriginalPageNos.size(); ++i) try {
       TQDBPageGuard pages(PageManager);
-      TQDBPage* page = pages.GetPage(SessionID, original.PageNo, AnyPageType, false);
-      std::memcpy(page->PageBuffer(), original.Bytes.data(), original.Bytes.size());
+      TQDBPage* page = pages.GetPage(SessionID, FOriginalPageNos[i], AnyPageType, false);
+      std::memcpy(page->PageBuffer(), FOriginalBytes.data() + i * pageSize, pageSize);
       page->SetIsDirty(true);
     } catch (...) {
     }
+}
+
+void TQDBBlobPagesUndo::Clear() {
+  FOriginalPageNos.clear();
+  FOriginalBytes.clear();
+  // A picture's pages are not held for the rest of the session.
+  if (FOriginalBytes.capacity() > kMaxKeptBytes) FOriginalBytes.shrink_to_fit();
+  FReleased.clear();
 }
 
 }  // namespace qdb

@@ -24,13 +24,14 @@ public:
   // keeps every released page. It runs while a failed change is taken back, whose own
   // error is the one reported: a page that cannot be had is passed over.
   void Restore(TQDBPageManager& PageManager, std::int32_t SessionID) const noexcept;
+  // Forgets the change once it is applied; the buffers stay for the session's next one.
+  void Clear();
 
 private:
-  struct TOriginal {
-    std::int32_t PageNo;
-    std::vector<std::uint8_t> Bytes;
-  };
-  std::vector<TOriginal> FOriginals;
+  // The kept pages' numbers, and their bytes one page after another in the same order:
+  // a rewritten value of many pages costs no allocation per page.
+  std::vector<std::int32_t> FOriginalPageNos;
+  std::vector<std::uint8_t> FOriginalBytes;
   std::vector<std::int32_t> FReleased;
 };
 

@@ -347,7 +347,7 @@ void TQDBDiskBlobManager::DropStagedReleases(std::int32_t SessionID) {
 }
 
 void TQDBDiskBlobManager::KeepStagedReleases(std::int32_t SessionID) {
-  FPagesUndo.erase(SessionID);
+  if (const auto applied = FPagesUndo.find(SessionID); applied != FPagesUndo.end()) applied->second.Clear();
   const auto staged = FStagedReleases.find(SessionID);
   if (staged == FStagedReleases.end()) return;
   std::vector<TQDBPageItemID>& kept = FKeptReleases[SessionID];
