@@ -14,6 +14,7 @@ namespace qdb {
 namespace {
 
 constexpr const char* InvalidFieldNumber = "Invalid field number - FieldNo = %d, FieldCount = %d";
+const std::string kNoTable;
 
 bool TableMatches(const std::string& TableName, const std::string& OwnName, const std::string& OwnAlias) {
   if (TableName.empty()) return true;
@@ -126,8 +127,21 @@ std::int32_t TQDBAO::FieldExistsFromOutside(const std::string& FieldName, const 
                                             TQDBIntegerArray* FieldNumbers) {
   if (!FIsDerivedTable) return FieldExists(FieldName, TableName, Unhide, FieldNumbers, false, false);
   if (!TableName.empty() && !AsciiSameText(TableName, FTableAlias)) return 0;
+  // "alias.*" names every column the derived table shows, computed ones and those of
+  // the tables inside it alike: past the alias it is the unqualified "*".
+  const std::string& table = FieldName == "*" ? kNoTable : TableName;
   // A derived table without a select list of its own (SELECT *) shows every column.
-  return FieldExists(FieldName, TableName, Unhide, FieldNumbers, false, FHasSetResultFields);
+  return FieldExists(FieldName, table, Unhide, FieldNumbers, false, FHasSetResultFields);
+}
+
+std::string TQDBAO::NameShownToNaturalJoin(std::int32_t FieldNo) const {
+  const TQDBFieldLink& column = FFieldLinks[FieldNo];
+  if (FIsDerivedTable && FHasSetResultFields) {
+    if (!FResultFieldsOrder.IsValueExists(FieldNo)) return {};
+    return column.DisplayName.empty() ? column.FieldName : column.DisplayName;
+  }
+  const bool fromChild = !FIsAOTable && column.AO != nullptr && column.AO != this && !column.IsExpression;
+  return fromChild ? column.AO->NameShownToNaturalJoin(column.FieldNo) : column.FieldName;
 }
 
 void TQDBAO::ShowAsDerivedTable(const std::string& Alias) {

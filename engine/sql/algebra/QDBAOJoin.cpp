@@ -81,8 +81,10 @@ TQDBAOJoin::~TQDBAOJoin() = default;
 void TQDBAOJoin::PairNaturalColumns() {
   const std::int32_t leftCount = FLeftAO->FieldCount();
   for (std::int32_t j = leftCount; j < FieldCount(); ++j) {
+    const std::string right = FRightAO->NameShownToNaturalJoin(j - leftCount);
+    if (right.empty()) continue;
     for (std::int32_t i = 0; i < leftCount; ++i) {
-      if (!AsciiSameText(FFieldLinks[i].FieldName, FFieldLinks[j].FieldName)) continue;
+      if (!AsciiSameText(FLeftAO->NameShownToNaturalJoin(i), right)) continue;
       FFields1.push_back(i);
       FFields2.push_back(j);
       FFieldLinks[i].IsHidden = false;

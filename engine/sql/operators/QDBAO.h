@@ -113,6 +113,10 @@ public:
   // names of the tables inside it, and their columns it does not select, stay inside.
   std::int32_t FieldExistsFromOutside(const std::string& FieldName, const std::string& TableName, bool Unhide,
                                       TQDBIntegerArray* FieldNumbers);
+  // The name column FieldNo shows to a NATURAL join above this operator, empty when it
+  // shows none: a derived table shows its select list by the names given there, a
+  // table every column.
+  std::string NameShownToNaturalJoin(std::int32_t FieldNo) const;
   // ORDER BY: ";"-separated names, the descending ones and the case-insensitive ones.
   virtual void SetIndex(const std::string& IndexFieldNames, const std::string& DescFields,
                         const std::string& CaseInsensitiveFields);

@@ -280,8 +280,18 @@ void TQDBDiskDatabaseData::Commit(std::int32_t SessionID, bool DoFlushBuffers) {
 
 void TQDBDiskDatabaseData::Rollback(std::int32_t SessionID) {
   TQDBDatabaseLock lock(*this);
+  // The tables reload their stored counters while the transaction's locks still keep
+  // other writers out: a commit of another process in between could bring a counter
+  // to the value the taken-back changes had left in memory, and what was built over
+  // those changes would pass for current.
+  std::exception_ptr failure;
+  try {
+    TQDBDatabaseData::Rollback(SessionID);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   if (TQDBDatabaseTableLockManager* locks = SessionLockManager(SessionID)) locks->ClearTransactionLocks(SessionID);
-  TQDBDatabaseData::Rollback(SessionID);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TQDBDiskDatabaseData::FlushBuffers() {

@@ -9,6 +9,8 @@
 
 #include <iostream>
 #include <map>
+#include <optional>
+#include <set>
 #include <tuple>
 #include <sstream>
 #include <chrono>
@@ -260,6 +262,34 @@ public:
   std::vector<std::pair<off_t, size_t>> Reads;
 };
 
+// Runs Action once, as the last byte lock the process took since this object came is
+// given back after Arm: for a rollback, the first moment another process can commit to
+// the tables the transaction changed.
+class AtLastUnlock : public FileFaults {
+public:
+  explicit AtLastUnlock(std::function<void()> Action) : FAction(std::move(Action)) {}
+  int FcntlLock(int Descriptor, int Command, struct flock* Lock) override {
+    const int result = FileFaults::FcntlLock(Descriptor, Command, Lock);
+    if (result != 0 || Command == F_OFD_GETLK) return result;
+    const auto range = std::make_tuple(Descriptor, Lock->l_start, Lock->l_len);
+    if (Lock->l_type != F_UNLCK) {
+      FHeld.insert(range);
+    } else if (FHeld.erase(range) > 0 && FHeld.empty() && FArmed && !FDone) {
+      FDone = true;
+      FAction();
+    }
+    return result;
+  }
+  void Arm() { FArmed = true; }
+  bool Done() const { return FDone; }
+
+private:
+  std::function<void()> FAction;
+  std::set<std::tuple<int, off_t, off_t>> FHeld;
+  bool FArmed = false;
+  bool FDone = false;
+};
+
 ChildProcess StartConnection(const std::string& Path) {
   ChildProcess child = ChildProcess::Start("SharedConnection", {Path});
   EXPECT_EQ(child.ReadLine().rfind("connected ", 0), 0u);
@@ -352,6 +382,55 @@ TEST_F(MultiUserTest, ATableCreatedInAnotherProcessOpensHereWithItsRows) {
     EXPECT_TRUE(Table(dishes).UnlockTable(Session.SessionID, ltRW, false));
   }
   EXPECT_EQ(Ask(child, "titles"), "titles Borscht,Pelmeni,Okroshka");
+  child.WriteLine("quit");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// A rollback reloads the table's stored change counter. Another process that commits
+// as many changes as the rollback takes back, as soon as it may, brings the counter to
+// the value this process had stamped its cached pages with while reading in the
+// transaction: the page the other process changed must still be read again.
+TEST_F(MultiUserTest, PagesReadInARolledBackTransactionAreNotTakenForACommitOfAnotherProcess) {
+  ChildProcess child = OpenDishesBesideAnotherProcess();
+  TestCursor& writer = *Cursors.front();
+  std::vector<std::string> titles;
+  {
+    ShortPauseClock clock;
+    ASSERT_TRUE(Table(writer).LockTable(Session.SessionID, ltRW, 1, 100, false));
+    // Enough rows for several record pages: the first one's change stays apart from
+    // the last one, where the other process adds its row.
+    for (int i = 0; i < 300; ++i) {
+      titles.push_back("dish " + std::to_string(1000 + i));
+      ASSERT_TRUE(AddDish(writer, titles.back()));
+    }
+    ASSERT_TRUE(Table(writer).UnlockTable(Session.SessionID, ltRW, false));
+  }
+  std::optional<AtLastUnlock> theirCommit;
+  theirCommit.emplace([&] { EXPECT_EQ(Ask(child, "insert theirs"), "ok"); });
+
+  std::optional<ManualClock> frozen;
+  frozen.emplace();
+  Session.StartTransaction();
+  ASSERT_TRUE(Table(writer).LockTable(Session.SessionID, ltXIRW, 1, 100, false));
+  writer.InternalFirst();
+  ASSERT_EQ(writer.GetRecordBuffer(grmNext), grrOK);
+  writer.InternalDelete();
+  ASSERT_EQ(writer.FErrorCode, 0);
+  // The reads below begin a stretch of their own, under the counter the delete left.
+  frozen->Now += 1000;
+  TestCursor& reader = Open(Session);
+  ASSERT_EQ(Titles(reader), std::vector<std::string>(titles.begin() + 1, titles.end()));
+  const std::int32_t readAt = Table(reader).CurrentTableState();
+  frozen.reset();
+  theirCommit->Arm();
+  Session.Rollback();
+  ASSERT_TRUE(theirCommit->Done());
+  theirCommit.reset();
+
+  titles.push_back("theirs");
+  EXPECT_EQ(Titles(reader), titles);
+  // The case shows the fault only with the counter back where the pages were read.
+  EXPECT_EQ(Table(reader).CurrentTableState(), readAt);
   child.WriteLine("quit");
   EXPECT_EQ(child.Wait(), 0);
 }
