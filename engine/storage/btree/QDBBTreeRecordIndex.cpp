@@ -1,5 +1,7 @@
 #include "engine/storage/btree/QDBBTreeRecordIndex.h"
 
+#include <typeinfo>
+
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
 #include "engine/foundation/memory/QDBOwnErrorCodes.h"
@@ -186,7 +188,10 @@ TQDBPageItemID TQDBBTreeRecordIndex::GetPositionReference(std::int32_t SessionID
 }
 
 TQDBSteppingPosition* TQDBBTreeRecordIndex::SteppingPositionIn(TQDBIndexPositionCache* Cache) {
-  return Cache != nullptr ? dynamic_cast<TQDBSteppingPosition*>(Cache->Position.get()) : nullptr;
+  // Asked at every step: the exact type is compared, cheaper than a cast's search.
+  TQDBIndexPosition* kept = Cache != nullptr ? Cache->Position.get() : nullptr;
+  return kept != nullptr && typeid(*kept) == typeid(TQDBSteppingPosition) ? static_cast<TQDBSteppingPosition*>(kept)
+                                                                          : nullptr;
 }
 
 void TQDBBTreeRecordIndex::CachePosition(const TQDBKeyPath& Position, TQDBPageItemID RecordID,
