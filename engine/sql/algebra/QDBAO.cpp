@@ -298,10 +298,10 @@ void TQDBAO::InsertCurrentRow() {
   }
 }
 
-void TQDBAO::BuildCurrentRow(TQDBResultRowAppender& Appender) {
-  TQDBCursor& row = Appender.BeginRow();
-  for (std::size_t k = 0; k < FStoredColumns.size(); ++k)
-    CopyFieldValue(FStoredColumns[k], static_cast<std::int32_t>(k), row);
+void TQDBAO::BuildCurrentRow(TQDBResultRowAppender& Appender) { CopyStoredColumns(FStoredColumns, Appender.BeginRow()); }
+
+void TQDBAO::CopyStoredColumns(const std::vector<std::int32_t>& Columns, TQDBCursor& Row) {
+  for (std::size_t k = 0; k < Columns.size(); ++k) CopyFieldValue(Columns[k], static_cast<std::int32_t>(k), Row);
 }
 
 void TQDBAO::FinishResultTable(plat::TStrings& FieldNamesList, plat::TStrings& AliasList) {

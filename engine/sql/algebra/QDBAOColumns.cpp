@@ -359,15 +359,12 @@ void TQDBAO::CopyFieldValue(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, T
   CopyFieldValueInto(SrcFieldNo, DestFieldNo, &Row);
 }
 
-bool TQDBAO::CopyFromWalkedRow(std::int32_t, std::int32_t, TQDBCursor*) { return false; }
-
 void TQDBAO::CopyFieldValueInto(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor* Row) {
   CheckFieldNo(SrcFieldNo, 10307);
   const TQDBFieldLink& column = FFieldLinks[SrcFieldNo];
   TQDBTable* source = nullptr;
   std::int32_t sourceFieldNo = 0;
   bool directAccess = false;
-  if (!column.IsHidden && !column.IsExpression && CopyFromWalkedRow(SrcFieldNo, DestFieldNo, Row)) return;
   if (!column.IsHidden && !column.IsExpression && FindFieldSource(SrcFieldNo, source, sourceFieldNo, directAccess)) {
     if (Row)
       source->CopyFieldValue(sourceFieldNo, directAccess, DestFieldNo, *Row);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "engine/components/table/QDBTable.h"
 #include "engine/sql/expressions/QDBExpression.h"
@@ -208,13 +209,39 @@ void TQDBAOJoin::GetFieldValue(TQDBVariant& Value, std::int32_t FieldNo, bool bC
   FLinked.Clear();
 }
 
-bool TQDBAOJoin::CopyFromWalkedRow(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor* Row) {
-  TJoinSide* side = nullptr;
-  std::int32_t field = 0;
-  // Into the result dataset's record the value is set as read.
-  if (Row == nullptr || !WalkedField(SrcFieldNo, side, field)) return false;
-  side->CopyField(field, DestFieldNo, *Row);
-  return true;
+void TQDBAOJoin::CopyStoredColumns(const std::vector<std::int32_t>& Columns, TQDBCursor& Row) {
+  if (!FLeft.Walking()) return TQDBAO::CopyStoredColumns(Columns, Row);
+  if (!FStoredCopiesMade) MakeStoredCopies(Columns);
+  for (std::size_t k = 0; k < FStoredCopies.size(); ++k) {
+    const TStoredColumnCopy& copy = FStoredCopies[k];
+    const auto destFieldNo = static_cast<std::int32_t>(k);
+    // A padded side's columns take the general way, which reads them as null.
+    if (copy.Side == nullptr || SideReadsNull(copy.SideAO))
+      CopyFieldValue(copy.Column, destFieldNo, Row);
+    else
+      copy.Side->CopyField(copy.Field, destFieldNo, Row);
+  }
+}
+
+void TQDBAOJoin::MakeStoredCopies(const std::vector<std::int32_t>& Columns) {
+  // Resolved with neither side read as null: a column's side and field do not depend
+  // on the row.
+  const bool leftNull = std::exchange(FLeftAONull, false);
+  const bool rightNull = std::exchange(FRightAONull, false);
+  FStoredCopies.clear();
+  for (std::int32_t column : Columns) {
+    TStoredColumnCopy& copy = FStoredCopies.emplace_back();
+    copy.Column = column;
+    const TQDBFieldLink& link = FFieldLinks[column];
+    if (link.IsHidden || link.IsExpression || !WalkedField(column, copy.Side, copy.Field)) {
+      copy.Side = nullptr;
+      continue;
+    }
+    copy.SideAO = link.AO;
+  }
+  FLeftAONull = leftNull;
+  FRightAONull = rightNull;
+  FStoredCopiesMade = true;
 }
 
 bool TQDBAOJoin::ColumnStoredExactly(std::int32_t ColumnNo, const TQDBFieldDef& Stored) {
@@ -233,11 +260,14 @@ void TQDBAOJoin::OnMaterialized() {
   FLeft.Stop();
   FRight.Stop();
   FSideFields.clear();
+  FStoredCopies.clear();
+  FStoredCopiesMade = false;
 }
 
 void TQDBAOJoin::InternalFirst() {
   FLeftAONull = FRightAONull = false;
   FSideFields.assign(static_cast<std::size_t>(FieldCount()), kUnresolved);
+  FStoredCopiesMade = false;
   FLeft.First(*FLeftAO, ChildKeyColumns(FFields1));
   FRight.First(*FRightAO, ChildKeyColumns(FFields2));
   FEof = false;

@@ -50,7 +50,8 @@ public:
 protected:
   // The children's tables do not stand on the rows being joined.
   bool ChildRowsStandInTables() const override { return false; }
-  bool CopyFromWalkedRow(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor* Row) override;
+  // A child column of a side not read as null is copied from the side's walked row.
+  void CopyStoredColumns(const std::vector<std::int32_t>& Columns, TQDBCursor& Row) override;
   // A child column is copied from its walked row as from its table's field.
   bool ColumnStoredExactly(std::int32_t ColumnNo, const TQDBFieldDef& Stored) override;
   void OnMaterialized() override;
@@ -60,6 +61,7 @@ private:
   // the current pair; false when it is read otherwise (not a child column, a side
   // read as null, no walk).
   bool WalkedField(std::int32_t ColumnNo, TJoinSide*& Side, std::int32_t& FieldNo);
+  void MakeStoredCopies(const std::vector<std::int32_t>& Columns);
   void AddKeyPairs(const TQDBFields& FieldList1, const TQDBFields& FieldList2);
   void PairNaturalColumns();
   // Key pairs of a text and a non-text column become condition pairs.
@@ -125,6 +127,16 @@ private:
   TJoinSide* FAdvancePending = nullptr;
   // Per column, the field of its side's table (WalkedField), kUnresolved until asked.
   std::vector<std::int32_t> FSideFields;
+  // How each stored column of the rows of one walk is copied: from its side's walked
+  // row (Side set), or by the operator's CopyFieldValue. Made at the walk's first row.
+  struct TStoredColumnCopy {
+    std::int32_t Column = 0;
+    TJoinSide* Side = nullptr;
+    const TQDBAO* SideAO = nullptr;
+    std::int32_t Field = 0;
+  };
+  std::vector<TStoredColumnCopy> FStoredCopies;
+  bool FStoredCopiesMade = false;
   // A value read linked, copied for a caller that asks for a copy.
   TQDBVariant FLinked;
 };

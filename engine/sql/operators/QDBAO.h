@@ -214,10 +214,10 @@ protected:
   // working on; an operator that walks its child's rows itself says no, and its child
   // columns are then read through its GetFieldValue, never from the child's tables.
   virtual bool ChildRowsStandInTables() const { return true; }
-  // Copies column SrcFieldNo of the child row such an operator walks into field
-  // DestFieldNo of Row's current record (of the result dataset's record when Row is
-  // nil); false, with nothing copied, when the column is not read from a walked row.
-  virtual bool CopyFromWalkedRow(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor* Row);
+  // Copies the stored columns Columns of the current row into Row's current record,
+  // column Columns[k] into field k, each as CopyFieldValue does; an operator that walks
+  // its child rows itself copies their fields from the walked rows.
+  virtual void CopyStoredColumns(const std::vector<std::int32_t>& Columns, TQDBCursor& Row);
   // Whether column ColumnNo's every value reaches the result table's field Stored
   // unchanged: it is read from table fields of Stored's type and width, or is null.
   virtual bool ColumnStoredExactly(std::int32_t ColumnNo, const TQDBFieldDef& Stored);

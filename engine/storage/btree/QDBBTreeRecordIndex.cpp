@@ -1,5 +1,7 @@
 #include "engine/storage/btree/QDBBTreeRecordIndex.h"
 
+#include <typeinfo>
+
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
 #include "engine/foundation/memory/QDBOwnErrorCodes.h"
@@ -186,7 +188,10 @@ TQDBPageItemID TQDBBTreeRecordIndex::GetPositionReference(std::int32_t SessionID
 }
 
 TQDBSteppingPosition* TQDBBTreeRecordIndex::SteppingPositionIn(TQDBIndexPositionCache* Cache) {
-  return Cache != nullptr ? dynamic_cast<TQDBSteppingPosition*>(Cache->Position.get()) : nullptr;
+  // Asked at every step: the exact type is compared, cheaper than a cast's search.
+  TQDBIndexPosition* kept = Cache != nullptr ? Cache->Position.get() : nullptr;
+  return kept != nullptr && typeid(*kept) == typeid(TQDBSteppingPosition) ? static_cast<TQDBSteppingPosition*>(kept)
+                                                                          : nullptr;
 }
 
 void TQDBBTreeRecordIndex::CachePosition(const TQDBKeyPath& Position, TQDBPageItemID RecordID,
@@ -268,22 +273,22 @@ void TQDBBTreeRecordIndex::GetRecordBuffer(std::int32_t SessionID, TQDBNavigatio
   if (NavigationInfo.GetRecordMode == grmCurrent)
     throw EQDBException(20053, "Invalid 'get record' mode for index: grmCurrent");
   if (RootPageNo() == -1) throw EQDBException(20123, "Invalid page number");
+  TQDBSteppingPosition* const stepping = SteppingPositionIn(IndexPositionCache);
+  const bool fromEdge = NavigationInfo.FirstPosition || NavigationInfo.LastPosition;
+  if (!fromEdge && stepping != nullptr && IndexPositionCache->IsAt(IndexID(), NavigationInfo.RecordID, TableState))
+    return StepKeptPosition(SessionID, NavigationInfo, *IndexPositionCache, TableState, *stepping);
   TQDBKeyPath position;
-  if (NavigationInfo.FirstPosition || NavigationInfo.LastPosition) {
+  if (fromEdge) {
     const bool found = NavigationInfo.FirstPosition ? GetFirstIndexPosition(SessionID, position)
                                                     : GetLastIndexPosition(SessionID, position);
     if (!found) {
       NavigationInfo.GetRecordResult = grrError;
       return;
     }
-    DeliverRecord(SessionID, position, NavigationInfo, IndexPositionCache, TableState,
-                  SteppingPositionIn(IndexPositionCache));
+    DeliverRecord(SessionID, position, NavigationInfo, IndexPositionCache, TableState, stepping);
     return;
   }
-  TQDBSteppingPosition* const stepping = SteppingPositionIn(IndexPositionCache);
-  if (stepping != nullptr && IndexPositionCache->IsAt(IndexID(), NavigationInfo.RecordID, TableState)) {
-    position.Assign(*stepping);
-  } else if (!GetIndexPosition(SessionID, NavigationInfo.RecordID, NavigationInfo.RecordBuffer, position)) {
+  if (!GetIndexPosition(SessionID, NavigationInfo.RecordID, NavigationInfo.RecordBuffer, position)) {
     NavigationInfo.GetRecordResult = grrError;
     return;
   }
@@ -293,6 +298,25 @@ void TQDBBTreeRecordIndex::GetRecordBuffer(std::int32_t SessionID, TQDBNavigatio
     DeliverRecord(SessionID, position, NavigationInfo, IndexPositionCache, TableState, stepping);
   else
     DeliverEnd(NavigationInfo);
+}
+
+void TQDBBTreeRecordIndex::StepKeptPosition(std::int32_t SessionID, TQDBNavigationInfo& NavigationInfo,
+                                            TQDBIndexPositionCache& Cache, std::int32_t TableState,
+                                            TQDBSteppingPosition& Kept) {
+  // The kept position moves itself: no path is made or copied per step. A step that
+  // fails part way leaves the cache standing on no record, so that the next step
+  // searches again.
+  try {
+    const bool stepped = NavigationInfo.GetRecordMode == grmNext ? Positions().NextIndexPosition(SessionID, Kept)
+                                                                 : Positions().PriorIndexPosition(SessionID, Kept);
+    if (stepped)
+      DeliverRecord(SessionID, Kept, NavigationInfo, &Cache, TableState, &Kept);
+    else
+      DeliverEnd(NavigationInfo);
+  } catch (...) {
+    Cache.Position.reset();
+    throw;
+  }
 }
 
 void TQDBBTreeRecordIndex::GetClosestRecordBuffer(std::int32_t SessionID, TQDBNavigationInfo& NavigationInfo,

@@ -115,6 +115,10 @@ private:
                      TQDBIndexPositionCache* IndexPositionCache, std::int32_t TableState,
                      TQDBSteppingPosition* Stepping);
   static void DeliverEnd(TQDBNavigationInfo& NavigationInfo);
+  // One step of a cursor from the position its cache keeps (Kept, standing on the
+  // navigation's record), moved in place.
+  void StepKeptPosition(std::int32_t SessionID, TQDBNavigationInfo& NavigationInfo, TQDBIndexPositionCache& Cache,
+                        std::int32_t TableState, TQDBSteppingPosition& Kept);
   void CachePosition(const TQDBKeyPath& Position, TQDBPageItemID RecordID, std::int32_t TableState,
                      TQDBIndexPositionCache& Cache) const;
   void KeepPosition(const TQDBKeyPath& Position, TQDBPageItemID RecordID, std::int32_t TableState,

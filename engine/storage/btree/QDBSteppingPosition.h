@@ -14,7 +14,7 @@
 
 namespace qdb {
 
-class TQDBSteppingPosition : public TQDBKeyPath {
+class TQDBSteppingPosition final : public TQDBKeyPath {
 public:
   // The record ID of entry EntryNo of leaf PageNo, when the leaf's IDs were read for
   // that index at that table state; nil otherwise.
