@@ -203,6 +203,11 @@ TSysResult TFileHandle::Flush() {
   return TSysResult(result == 0 ? 0 : errno);
 }
 
+TSysResult TFileHandle::StartWriteBack() {
+  const int result = Repeat([&] { return FileSystemCalls().StartWriteBack(FDescriptor); });
+  return TSysResult(result == 0 ? 0 : errno);
+}
+
 TSysResult TFileHandle::CheckRange(std::int64_t Offset, std::int64_t Count) const {
   if (Count <= 0 || Offset < 0 || Offset > kShareSentinelOffset - Count) return TSysResult(EINVAL);
   return TSysResult(IsOpen() ? 0 : EBADF);

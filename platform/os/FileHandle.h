@@ -66,6 +66,9 @@ public:
   TSysResult SetSize(std::int64_t Size);
   // Brings the file's data to the disk (fdatasync).
   TSysResult Flush();
+  // Starts writing the file's changed data to the disk without waiting for it, so that
+  // a later Flush finds less to wait for; it makes nothing durable.
+  TSysResult StartWriteBack();
 
   // Byte locks, without waiting. Count must be above 0 (the system would take 0 as
   // "to the end of the file") and the range must end before the share-mode sentinels:

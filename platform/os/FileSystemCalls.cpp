@@ -44,6 +44,9 @@ int TFileSystemCalls::FStat(int Descriptor, struct stat* Stat) { return ::fstat(
 int TFileSystemCalls::FTruncate(int Descriptor, off_t Length) { return ::ftruncate(Descriptor, Length); }
 int TFileSystemCalls::FDataSync(int Descriptor) { return ::fdatasync(Descriptor); }
 int TFileSystemCalls::FSync(int Descriptor) { return ::fsync(Descriptor); }
+int TFileSystemCalls::StartWriteBack(int Descriptor) {
+  return ::sync_file_range(Descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
 int TFileSystemCalls::MkOsTemp(char* Template, int Flags) { return ::mkostemp(Template, Flags); }
 int TFileSystemCalls::Unlink(const char* Path) { return ::unlink(Path); }
 int TFileSystemCalls::Rename(const char* OldPath, const char* NewPath) { return ::rename(OldPath, NewPath); }

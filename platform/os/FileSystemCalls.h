@@ -32,6 +32,10 @@ public:
   virtual int FTruncate(int Descriptor, off_t Length);
   virtual int FDataSync(int Descriptor);
   virtual int FSync(int Descriptor);
+  // sync_file_range over the whole file with SYNC_FILE_RANGE_WRITE: starts writing the
+  // file's changed pages to the disk and returns without waiting for them. It makes
+  // nothing durable: a sync must still follow.
+  virtual int StartWriteBack(int Descriptor);
   virtual int MkOsTemp(char* Template, int Flags);
   virtual int Unlink(const char* Path);
   virtual int Rename(const char* OldPath, const char* NewPath);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/values/CopyTFieldValue.h"
@@ -52,14 +53,20 @@ public:
   TRecordCopy(plat::TDataSet& Table, plat::TDataSet& Source, plat::TDataSet& Dest, std::string& Log,
               bool IgnoreErrors, bool MatchByObjectID, TQDBCopyLosses& Losses)
       : FTableName(TableNameOf(Table)), FSource(Source), FDest(Dest), FLog(Log), FIgnoreErrors(IgnoreErrors),
-        FMatchByObjectID(MatchByObjectID), FLosses(Losses) {}
+        FLosses(Losses) {
+    // The fields stay the same through the walk: they are matched once, not per record.
+    for (int i = 0; i < FSource.FieldDefs().Count(); ++i) {
+      plat::TField* source = SourceField(FSource, i);
+      FColumns.push_back({source, source ? DestField(FSource, FDest, i, MatchByObjectID) : nullptr});
+    }
+  }
 
   bool Result = true;
 
   void CopyRecord(std::int64_t RecordNumber) {
     FDest.Insert();
     try {
-      for (int i = 0; i < FSource.FieldDefs().Count(); ++i) CopyField(i, RecordNumber);
+      for (std::size_t i = 0; i < FColumns.size(); ++i) CopyField(i, RecordNumber);
     } catch (...) {
       // A record left half filled in insert mode would be posted by the next move.
       CancelInsert();
@@ -78,17 +85,17 @@ public:
   }
 
 private:
-  void CopyField(int Index, std::int64_t RecordNumber) {
-    plat::TField* source = SourceField(FSource, Index);
+  void CopyField(std::size_t Index, std::int64_t RecordNumber) {
+    plat::TField* source = FColumns[Index].Source;
     if (source == nullptr) {
       const std::string text = plat::Format("Field '%s' of table '%s' has a data type that is not supported",
-                                            {FSource.FieldDefs()[Index].Name(), TableNameOf(FSource)});
+                                            {FSource.FieldDefs()[int(Index)].Name(), TableNameOf(FSource)});
       FLog += text + kLineBreak;
       if (!FIgnoreErrors) throw EQDBException(10499, text);
       Result = false;
       return;
     }
-    plat::TField* dest = DestField(FSource, FDest, Index, FMatchByObjectID);
+    plat::TField* dest = FColumns[Index].Dest;
     if (dest == nullptr) return;
     try {
       CopyTFieldValue(*source, *dest);
@@ -127,8 +134,14 @@ private:
   plat::TDataSet& FDest;
   std::string& FLog;
   bool FIgnoreErrors;
-  bool FMatchByObjectID;
   TQDBCopyLosses& FLosses;
+  // Per field definition of Source: its field object, nil when it has none, and the
+  // field of Dest its value goes into, nil when Dest has no such column.
+  struct TColumn {
+    plat::TField* Source;
+    plat::TField* Dest;
+  };
+  std::vector<TColumn> FColumns;
 };
 
 }  // namespace
@@ -168,14 +181,14 @@ bool CopyDataSetRecords(plat::TDataSet& Table, plat::TDataSet& Source, plat::TDa
                         bool& Continue, bool IgnoreErrors, bool MatchByObjectID,
                         const TQDBTable::TQDBProgressEvent& OnProgress, int MinProgress, int MaxProgress,
                         TQDBCopyLosses* Losses) {
-  TQDBCopyLosses uncounted;
-  TRecordCopy copy(Table, Source, Dest, Log, IgnoreErrors, MatchByObjectID, Losses != nullptr ? *Losses : uncounted);
   Source.CheckBrowseMode();
   try {
     Source.Refresh();
   } catch (...) {
     // A source that cannot refresh is copied as it stands.
   }
+  TQDBCopyLosses uncounted;
+  TRecordCopy copy(Table, Source, Dest, Log, IgnoreErrors, MatchByObjectID, Losses != nullptr ? *Losses : uncounted);
   const plat::TBookmark bookmark = Source.GetBookmark();
   bool result = false;
   try {

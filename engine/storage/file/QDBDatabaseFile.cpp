@@ -327,7 +327,13 @@ void TQDBDatabaseFile::RaiseTransferError(const char* Template, std::int32_t Err
 
 void TQDBDatabaseFile::FlushFileBuffers() {
   CheckOpened("FlushFileBuffers");
-  if (TQDBUnplacedFile::IsUnplaced(FFileName)) return;
+  // An unplaced file's commits only start writing their pages out, so that the disk
+  // works while the copy goes on and the one sync before its rename finds little left
+  // to wait for. A failure is that sync's to report.
+  if (TQDBUnplacedFile::IsUnplaced(FFileName)) {
+    (void)FHandle.StartWriteBack();
+    return;
+  }
   const plat::TSysResult result = FHandle.Flush();
   if (!result.Ok())
     throw EQDBException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",

@@ -77,8 +77,8 @@ public:
   // Brings the file's entry in its folder to the disk, so that a new file keeps its
   // name after a power cut (30379 on failure).
   void FlushFolder();
-  // Both do nothing for a file not yet in its place (TQDBUnplacedFile): it is synced
-  // whole before it is put there.
+  // Neither syncs a file not yet in its place (TQDBUnplacedFile): it is synced whole
+  // before it is put there, and FlushFileBuffers only starts writing its data out.
 
   // Byte locks, exclusive between handles and processes: False when another handle
   // holds a byte of the range, when this one already does (LockByte) or does not hold

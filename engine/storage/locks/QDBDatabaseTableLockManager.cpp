@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
@@ -85,7 +86,7 @@ bool IsKeptOutBySharedReads(TQDBLockType LockType) { return !IsLockCompatible(lt
 
 // Another session's physical locks on the table keep the request out, as their bytes
 // and the mutex under ltX would.
-bool IsTableLockAllowedByLists(const std::vector<TQDBTableLockList>& Lists, std::int32_t SessionID,
+bool IsTableLockAllowedByLists(std::span<const TQDBTableLockList> Lists, std::int32_t SessionID,
                                TQDBLockType LockType, std::int32_t Table, bool AllowXIRWAfterSIRW) {
   for (std::size_t session = 0; session < Lists.size(); ++session) {
     if (std::int32_t(session) == SessionID) continue;
@@ -100,7 +101,7 @@ bool IsTableLockAllowedByLists(const std::vector<TQDBTableLockList>& Lists, std:
   return true;
 }
 
-bool IsRecordLockedByLists(const std::vector<TQDBTableLockList>& Lists, std::int32_t SessionID, std::int32_t Table,
+bool IsRecordLockedByLists(std::span<const TQDBTableLockList> Lists, std::int32_t SessionID, std::int32_t Table,
                            TQDBPageItemID RecordID) {
   for (std::size_t session = 0; session < Lists.size(); ++session) {
     if (std::int32_t(session) == SessionID) continue;
@@ -132,14 +133,24 @@ void TQDBDatabaseTableLockManager::Close() const {
 }
 
 const TQDBTableLockList& TQDBDatabaseTableLockManager::SessionLocks(std::int32_t SessionID) const {
-  return const_cast<TQDBDatabaseTableLockManager*>(this)->SessionList(SessionID);
+  return FSessionLockList[SessionNumber(SessionID)];
 }
 
 TQDBTableLockList& TQDBDatabaseTableLockManager::SessionList(std::int32_t SessionID) {
+  const std::size_t number = SessionNumber(SessionID);
+  FSessionsReached = std::max(FSessionsReached, number + 1);
+  return FSessionLockList[number];
+}
+
+std::size_t TQDBDatabaseTableLockManager::SessionNumber(std::int32_t SessionID) const {
   if (SessionID < 0 || SessionID >= FMaxSessionCount)
     throw EQDBException(20200,
                         "Cannot set table lock. Try to repair database or to increase number of allowed connections");
-  return FSessionLockList[std::size_t(SessionID)];
+  return std::size_t(SessionID);
+}
+
+std::span<const TQDBTableLockList> TQDBDatabaseTableLockManager::ReachedLists() const {
+  return {FSessionLockList.data(), FSessionsReached};
 }
 
 void TQDBDatabaseTableLockManager::TellRefused(std::int32_t SessionID) const {
@@ -188,7 +199,7 @@ bool TQDBDatabaseTableLockManager::TryLockTable(std::int32_t SessionID, TQDBLock
                                                 TQDBTableLocksFile& TableLocksFile, bool AllowXIRWAfterSIRW) {
   if (IsFileHeldAlone(LPageManager)) {
     const std::int32_t table = TableLocksFile.StartPageNo();
-    if (!IsTableLockAllowedByLists(FSessionLockList, SessionID, LockType, table, AllowXIRWAfterSIRW)) return false;
+    if (!IsTableLockAllowedByLists(ReachedLists(), SessionID, LockType, table, AllowXIRWAfterSIRW)) return false;
     SessionList(SessionID).AddLock(LockType, table, true, AllowXIRWAfterSIRW);
     return true;
   }
@@ -310,7 +321,7 @@ bool TQDBDatabaseTableLockManager::TryLockRecord(std::int32_t SessionID, TQDBTab
                                                  TQDBPageItemID RecordID) {
   if (IsFileHeldAlone(LPageManager)) {
     const std::int32_t table = TableLocksFile.StartPageNo();
-    if (IsRecordLockedByLists(FSessionLockList, SessionID, table, RecordID)) return false;
+    if (IsRecordLockedByLists(ReachedLists(), SessionID, table, RecordID)) return false;
     SessionList(SessionID).AddLock(ltU, table, true, true, RecordID);
     return true;
   }
@@ -332,7 +343,7 @@ bool TQDBDatabaseTableLockManager::IsRecordLocked(std::int32_t SessionID, TQDBTa
                                                   TQDBPageItemID RecordID) {
   TSectionHold hold(FCSect, true);
   if (IsFileHeldAlone(LPageManager))
-    return IsRecordLockedByLists(FSessionLockList, SessionID, TableLocksFile.StartPageNo(), RecordID);
+    return IsRecordLockedByLists(ReachedLists(), SessionID, TableLocksFile.StartPageNo(), RecordID);
   return TableLocksFile.IsRecordLockedByAnyOtherSession(SessionID, RecordID);
 }
 

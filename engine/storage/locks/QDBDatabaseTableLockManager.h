@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "engine/foundation/types/QDBEnums.h"
@@ -111,7 +112,11 @@ private:
   // Kinds granted at once, unrecorded, on an exclusively opened file.
   bool IsGrantedByExclusiveOpen(TQDBLockType LockType) const;
 
+  // The session's list to change: 20200 for a number outside 0 to MaxSessionCount - 1.
   TQDBTableLockList& SessionList(std::int32_t SessionID);
+  std::size_t SessionNumber(std::int32_t SessionID) const;
+  // The lists of the sessions numbered below FSessionsReached: the others are empty.
+  std::span<const TQDBTableLockList> ReachedLists() const;
   // One attempt under the locks file's mutex: test the other sessions' bytes, take
   // the session's own, record it. The mutex stays taken only for a granted ltX.
   bool TryLockTable(std::int32_t SessionID, TQDBLockType LockType, TQDBTableLocksFile& TableLocksFile,
@@ -138,6 +143,10 @@ private:
   void UnlockAllOfKinds(std::int32_t SessionID, std::initializer_list<TQDBLockType> Kinds, bool IgnoreCount);
 
   std::vector<TQDBTableLockList> FSessionLockList;
+  // One past the highest session number whose list was ever handed out: the tests of
+  // the other sessions' locks look no further than that, not through every possible
+  // session for each record written.
+  std::size_t FSessionsReached = 0;
   std::int32_t FMaxSessionCount;
   std::recursive_mutex FCSect;
   TQDBDiskPageManager& LPageManager;

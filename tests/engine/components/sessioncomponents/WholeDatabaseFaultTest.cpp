@@ -7,7 +7,8 @@
 // failure names its cause and leaves no file it made. So it is, repaired where it asks,
 // after a power cut after any of those calls (what was written after a file's or the
 // folder's last sync lost). The clean run's calls never remove or cut the database's
-// own path, and the new file is synced once, before its rename, the folder after.
+// own path, and the new file is synced once, before its rename (its commits only start
+// writing it out), the folder after.
 // QDB_WHOLE_FAULTS=0, QDB_WHOLE_KILLS=0 and QDB_WHOLE_POWER_CUTS=0 run every call,
 // other values that many, seeded.
 #include <gtest/gtest.h>
@@ -94,6 +95,9 @@ public:
   }
   int FSync(int Descriptor) override { return Note("sync", Descriptor), FileFaults::FSync(Descriptor); }
   int FDataSync(int Descriptor) override { return Note("sync", Descriptor), FileFaults::FDataSync(Descriptor); }
+  int StartWriteBack(int Descriptor) override {
+    return Note("write-back", Descriptor), FileFaults::StartWriteBack(Descriptor);
+  }
   int FTruncate(int Descriptor, off_t Length) override {
     return Note("truncate", Descriptor), FileFaults::FTruncate(Descriptor, Length);
   }
@@ -209,10 +213,15 @@ TEST_P(WholeDatabaseFaultTest, TheCleanRunNeverRemovesTheBookAndSyncsTheNewFileO
     };
     const auto renamed = at("rename " + written + " " + result);
     ASSERT_LT(std::size_t(renamed), log.Entries.size());
-    // The new file's commits skip their syncs: it is synced once, whole, before it takes
-    // its place.
-    EXPECT_LT(at("sync " + written), renamed);
+    // The new file's commits skip their syncs and only start writing their pages out:
+    // it is synced once, whole, before it takes its place.
+    const auto synced = at("sync " + written);
+    EXPECT_LT(synced, renamed);
     EXPECT_EQ(std::count(log.Entries.begin(), log.Entries.end(), "sync " + written), 1);
+    const auto lastWriteBack =
+        std::find(log.Entries.rbegin(), log.Entries.rend(), "write-back " + written).base() - log.Entries.begin() - 1;
+    EXPECT_GE(lastWriteBack, 0);
+    EXPECT_LT(lastWriteBack, synced);
     EXPECT_EQ(std::find(log.Entries.begin() + renamed, log.Entries.end(), "sync " + Dir.Path()) == log.Entries.end(),
               false);
     for (const std::string& entry : log.Entries) {

@@ -564,6 +564,18 @@ TEST_F(LockFixture, InAFileHeldAloneLocksBetweenSessionsTakeNoByteOfTheFile) {
     EXPECT_TRUE(locks.UnlockTable(1, ltX, fileA, false, false));
     locks.Close();
   }
+  {
+    // The highest session number, the first to take a lock, keeps the lower ones out.
+    TQDBDatabaseTableLockManager locks(kLockSessions, manager);
+    const std::int32_t last = kLockSessions - 1;
+    ASSERT_TRUE(locks.LockTable(last, ltX, fileA, 1, 0, false, false));
+    for (const std::int32_t session : {0, 1, last - 1})
+      EXPECT_FALSE(locks.LockTable(session, ltIS, fileA, 1, 0, false, false)) << session;
+    EXPECT_TRUE(locks.UnlockTable(last, ltX, fileA, false, false));
+    EXPECT_TRUE(locks.LockTable(0, ltIS, fileA, 1, 0, false, false));
+    EXPECT_TRUE(locks.UnlockTable(0, ltIS, fileA, false, false));
+    locks.Close();
+  }
   EXPECT_EQ(faults.Calls(FileFaults::Call::FcntlLock), 0);
 }
 
