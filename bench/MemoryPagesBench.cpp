@@ -36,23 +36,25 @@ using namespace qdb::test;
 
 constexpr int kRows = 100000;
 
-// The alternative: the first time a session gets a page before an apply, its block is
-// copied aside; the apply forgets the copies (a cancel would copy them back).
+// The alternative: the first time a session gets a stored page before an apply, its
+// block is copied aside; the apply forgets the copies (a cancel would copy them back).
 class UndoCopyPageManager : public TQDBMemoryPageManager {
 public:
-  TQDBPage* GetPage(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType,
-                    bool SynchronizeAllowed) override {
-    TQDBPage* page = TQDBMemoryPageManager::GetPage(SessionID, PageNo, PageType, SynchronizeAllowed);
+  void ApplyChanges(std::int32_t SessionID) override {
+    FUndoCopies.clear();
+    TQDBMemoryPageManager::ApplyChanges(SessionID);
+  }
+
+protected:
+  void BeforeGetPage(std::int32_t SessionID, std::int32_t PageNo) override {
+    TQDBMemoryPageManager::BeforeGetPage(SessionID, PageNo);
+    const TQDBPage* page = SharedPages().Find(PageNo);
+    if (page == nullptr) return;
     auto [copy, added] = FUndoCopies.try_emplace(PageNo);
     if (added) {
       copy->second.resize(kPageSize);
       std::memcpy(copy->second.data(), page->PageBuffer(), kPageSize);
     }
-    return page;
-  }
-  void ApplyChanges(std::int32_t SessionID) override {
-    FUndoCopies.clear();
-    TQDBMemoryPageManager::ApplyChanges(SessionID);
   }
 
 private:
