@@ -250,7 +250,7 @@ void BM_BookRewriteRatio(benchmark::State& State) {
   const double templates = gTimes.TemplatesSQLite > 0 ? gTimes.Templates / gTimes.TemplatesSQLite : 0;
   const double peers = gTimes.CompressionSQLite + gTimes.Jpeg;
   const double compression = peers > 0 ? gTimes.Compression / peers : 0;
-  std::printf("\"Применить ко всем\": ours %.2f s, sqlite rewrite %.2f s, ratio %.2f (goal 1.5)\n", gTimes.Templates,
+  std::printf("\"Применить ко всем\": ours %.2f s, sqlite rewrite %.2f s, ratio %.2f (goal 2.0)\n", gTimes.Templates,
               gTimes.TemplatesSQLite, templates);
   std::printf(
       "\"Во всех рецептах\": ours %.2f s, sqlite rewrite %.2f s + libjpeg-turbo %.2f s = %.2f s, ratio %.2f (goal "
