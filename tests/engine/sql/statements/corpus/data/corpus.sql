@@ -87,6 +87,8 @@ SELECT s.name FROM (SELECT e.name FROM emp e WHERE EXISTS (SELECT * FROM dept d 
 SELECT emp.name FROM (SELECT name FROM emp) s !> Cannot find field name - Native error: 10305
 SELECT e.name FROM (SELECT e.name FROM emp e) s !> Cannot find field name - Native error: 10305
 SELECT salary FROM (SELECT id FROM emp) s !> Cannot find field salary - Native error: 10305
+SELECT salary FROM (SELECT id FROM emp ORDER BY salary) s !> Cannot find field salary - Native error: 10305
+SELECT s.salary FROM (SELECT id FROM emp ORDER BY salary DESC) s !> Cannot find field salary - Native error: 10305
 SELECT s.* FROM (SELECT dept, COUNT(*) AS c FROM emp GROUP BY dept) s ORDER BY 1
 SELECT s.* FROM (SELECT id, salary + 1 AS raised FROM emp WHERE id < 4) s ORDER BY 1
 SELECT s.*, d.name FROM (SELECT id AS k, id * 10 AS dk FROM emp WHERE id < 3) s, dept d WHERE d.id = s.dk ORDER BY 1
