@@ -131,7 +131,18 @@ std::int32_t TQDBAO::FieldExistsFromOutside(const std::string& FieldName, const 
   // the tables inside it alike: past the alias it is the unqualified "*".
   const std::string& table = FieldName == "*" ? kNoTable : TableName;
   // A derived table without a select list of its own (SELECT *) shows every column.
-  return FieldExists(FieldName, table, Unhide, FieldNumbers, false, FHasSetResultFields);
+  if (!FHasSetResultFields) return FieldExists(FieldName, table, Unhide, FieldNumbers, false, false);
+  // With a select list it shows that list only. A column its own ORDER BY made visible,
+  // to store and sort on it, is not one of them.
+  TQDBIntegerArray matches(0, 16, 1024);
+  FieldExists(FieldName, table, Unhide, &matches, false, true);
+  std::int32_t shown = 0;
+  for (std::int32_t k = 0; k < matches.ItemCount(); ++k) {
+    if (!FResultFieldsOrder.IsValueExists(matches[k])) continue;
+    if (FieldNumbers) FieldNumbers->Append(matches[k]);
+    ++shown;
+  }
+  return shown;
 }
 
 std::string TQDBAO::NameShownToNaturalJoin(std::int32_t FieldNo) const {

@@ -13,8 +13,10 @@ void TQDBAOTableExpr::SetTopRowCount(std::int32_t FirstRowNo, std::int32_t TopRo
 }
 
 void TQDBAOTableExpr::Execute(bool IsRootAO, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor) {
+  // The table's ordering is taken over only where this operator has none of its own: an
+  // outer query's ORDER BY over a derived table orders the result, not the one inside.
   auto* table = FLeftAO && FLeftAO->IsAOTable() ? static_cast<TQDBAOTable*>(FLeftAO.get()) : nullptr;
-  if (table && table->TransferIndexToParentIfNeeded(FResultIndexFieldsList, FResultIndexAscDescFieldsList,
+  if (table && !HasResultIndexFields() && table->TransferIndexToParentIfNeeded(FResultIndexFieldsList, FResultIndexAscDescFieldsList,
                                                     FResultIndexCaseInsFieldsList)) {
     ReplaceOrderByAliases();
     AddOrderByColumns();

@@ -89,6 +89,11 @@ SELECT e.name FROM (SELECT e.name FROM emp e) s !> Cannot find field name - Nati
 SELECT salary FROM (SELECT id FROM emp) s !> Cannot find field salary - Native error: 10305
 SELECT salary FROM (SELECT id FROM emp ORDER BY salary) s !> Cannot find field salary - Native error: 10305
 SELECT s.salary FROM (SELECT id FROM emp ORDER BY salary DESC) s !> Cannot find field salary - Native error: 10305
+SELECT * FROM (SELECT id FROM emp ORDER BY salary) s ORDER BY 1
+SELECT s.* FROM (SELECT id, name FROM emp ORDER BY salary DESC) s ORDER BY 1
+SELECT * FROM (SELECT name FROM emp ORDER BY salary) s, dept WHERE dept.id = 10 ORDER BY 1
+SELECT * FROM (SELECT id, salary FROM emp ORDER BY salary) s ORDER BY 1
+SELECT * FROM (SELECT id FROM emp ORDER BY id DESC) s ORDER BY 1
 SELECT s.* FROM (SELECT dept, COUNT(*) AS c FROM emp GROUP BY dept) s ORDER BY 1
 SELECT s.* FROM (SELECT id, salary + 1 AS raised FROM emp WHERE id < 4) s ORDER BY 1
 SELECT s.*, d.name FROM (SELECT id AS k, id * 10 AS dk FROM emp WHERE id < 3) s, dept d WHERE d.id = s.dk ORDER BY 1
