@@ -94,6 +94,18 @@ SELECT s.* FROM (SELECT id, name FROM emp ORDER BY salary DESC) s ORDER BY 1
 SELECT * FROM (SELECT name FROM emp ORDER BY salary) s, dept WHERE dept.id = 10 ORDER BY 1
 SELECT * FROM (SELECT id, salary FROM emp ORDER BY salary) s ORDER BY 1
 SELECT * FROM (SELECT id FROM emp ORDER BY id DESC) s ORDER BY 1
+SELECT DISTINCT dept FROM (SELECT dept, salary FROM emp ORDER BY salary) s ORDER BY 1
+SELECT s.k FROM (SELECT id AS k FROM emp ORDER BY salary) s ORDER BY k DESC
+SELECT dept, MAX(salary) FROM (SELECT dept, salary FROM emp ORDER BY name) s GROUP BY dept ORDER BY 1
+SELECT id FROM (SELECT id FROM emp ORDER BY salary) s UNION SELECT k FROM two ORDER BY 1
+SELECT * FROM (SELECT id, salary FROM emp ORDER BY salary DESC) s WHERE s.salary > 2000 ORDER BY 1
+SELECT * FROM (SELECT id, salary * 2 AS d FROM emp ORDER BY salary) s ORDER BY 1
+SELECT * FROM (SELECT id AS k FROM emp ORDER BY k DESC) s ORDER BY 1
+SELECT a.id, b.id FROM (SELECT id FROM emp ORDER BY salary) a JOIN (SELECT id FROM emp ORDER BY name) b ON a.id = b.id ORDER BY 1
+SELECT * FROM (SELECT dept, COUNT(*) AS c FROM emp GROUP BY dept ORDER BY c DESC) s ORDER BY 1
+SELECT * FROM (SELECT DISTINCT dept FROM emp ORDER BY dept DESC) s ORDER BY 1
+SELECT * FROM (SELECT id, name FROM emp ORDER BY name DESC) s WHERE id IN (SELECT boss FROM emp) ORDER BY 2
+SELECT s.name FROM (SELECT name, salary FROM emp ORDER BY salary DESC) s ORDER BY s.salary, 1
 SELECT s.* FROM (SELECT dept, COUNT(*) AS c FROM emp GROUP BY dept) s ORDER BY 1
 SELECT s.* FROM (SELECT id, salary + 1 AS raised FROM emp WHERE id < 4) s ORDER BY 1
 SELECT s.*, d.name FROM (SELECT id AS k, id * 10 AS dk FROM emp WHERE id < 3) s, dept d WHERE d.id = s.dk ORDER BY 1
