@@ -1,51 +1,19 @@
 #include "platform/text/Collator.h"
 
 #include <unicode/ucol.h>
-#include <unicode/ucoleitr.h>
-#include <unicode/uchar.h>
 #include <unicode/uiter.h>
-#include <unicode/uset.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <utility>
 
 #include "platform/text/CodePage.h"
+#include "platform/text/PinnedCollation.h"
 
 namespace plat {
 
 namespace {
-
-// Without its collation the engine cannot order a single index, and ICU's root
-// collation is built into its data library: failing to open it means a broken
-// installation, not an error a caller could handle.
-[[noreturn]] void CollationUnavailable(UErrorCode status) {
-  std::fprintf(stderr, "ICU root collation unavailable: %s\n", u_errorName(status));
-  std::abort();
-}
-
-// Every attribute that decides the order is set explicitly, so that a change of ICU's
-// defaults cannot reorder stored indexes behind our back.
-UCollator* OpenPinned(UColAttributeValue strength) {
-  UErrorCode status = U_ZERO_ERROR;
-  UCollator* collator = ucol_open("", &status);
-  const std::pair<UColAttribute, UColAttributeValue> attributes[] = {
-      {UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE},
-      {UCOL_STRENGTH, strength},
-      {UCOL_NORMALIZATION_MODE, UCOL_OFF},
-      {UCOL_FRENCH_COLLATION, UCOL_OFF},
-      {UCOL_CASE_FIRST, UCOL_OFF},
-      {UCOL_CASE_LEVEL, UCOL_OFF},
-      {UCOL_NUMERIC_COLLATION, UCOL_OFF},
-  };
-  for (const auto& [attribute, value] : attributes) ucol_setAttribute(collator, attribute, value, &status);
-  if (U_FAILURE(status)) CollationUnavailable(status);
-  return collator;
-}
 
 int Order(UCollationResult result) { return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0; }
 
@@ -79,44 +47,10 @@ const Collator& Collator::Instance() {
 
 Collator::Collator(const CodePage& codePage)
     : FCodePage(codePage),
-      FCaseSensitive(OpenPinned(UCOL_TERTIARY)),
-      FCaseInsensitive(OpenPinned(UCOL_SECONDARY)),
-      FPrimary(OpenPinned(UCOL_PRIMARY)) {
-  ReadByteWeights();
-}
-
-void Collator::ReadByteWeights() {
-  UErrorCode status = U_ZERO_ERROR;
-  USet* contractions = uset_openEmpty();
-  ucol_getContractionsAndExpansions(FCaseSensitive, contractions, nullptr, true, &status);
-  if (U_FAILURE(status)) CollationUnavailable(status);
-  std::array<bool, 256> inContraction{};
-  for (int32_t item = 0; item < uset_getItemCount(contractions); ++item) {
-    UChar32 first = 0, last = 0;
-    std::array<UChar, 64> text{};
-    const int32_t length = uset_getItem(contractions, item, &first, &last, text.data(), text.size(), &status);
-    if (U_FAILURE(status)) CollationUnavailable(status);
-    for (int b = 0; b < 256; ++b) {
-      const char16_t c = FCodePage.ToWide(static_cast<unsigned char>(b));
-      const auto begin = text.begin(), end = text.begin() + std::max(length, 0);
-      if (std::find(begin, end, c) != end) inContraction[b] = true;
-      if (length > 1 && std::find(begin + 1, end, c) != end) FJoinsPrevious[b] = true;
-    }
-  }
-  uset_close(contractions);
-  for (int b = 0; b < 256; ++b) {
-    const UChar c = FCodePage.ToWide(static_cast<unsigned char>(b));
-    if (U16_IS_SURROGATE(c) || u_getCombiningClass(c) != 0) FJoinsPrevious[b] = true;
-    if (inContraction[b] || FJoinsPrevious[b]) continue;
-    UCollationElements* elements = ucol_openElements(FCaseSensitive, &c, 1, &status);
-    if (U_FAILURE(status)) CollationUnavailable(status);
-    const int32_t element = ucol_next(elements, &status);
-    const bool alone = element != UCOL_NULLORDER && ucol_next(elements, &status) == UCOL_NULLORDER;
-    ucol_closeElements(elements);
-    if (U_FAILURE(status)) CollationUnavailable(status);
-    if (alone) FLonePrimary[b] = static_cast<std::uint16_t>(ucol_primaryOrder(element));
-  }
-}
+      FCaseSensitive(OpenPinnedCollation(UCOL_TERTIARY)),
+      FCaseInsensitive(OpenPinnedCollation(UCOL_SECONDARY)),
+      FPrimary(OpenPinnedCollation(UCOL_PRIMARY)),
+      FByteWeights(CollationByteWeights::Of(FCaseSensitive, codePage)) {}
 
 Collator::~Collator() {
   ucol_close(FPrimary);
@@ -189,12 +123,12 @@ int Collator::CompareWith(const UCollator* With, std::string_view a, std::string
   if (same < a.size() && same < b.size()) {
     // Everything before is identical, so the first primary difference decides at
     // every strength.
-    const std::uint16_t primaryA = FLonePrimary[byteAt(a, same)], primaryB = FLonePrimary[byteAt(b, same)];
+    const std::uint16_t primaryA = FByteWeights.LonePrimary[byteAt(a, same)], primaryB = FByteWeights.LonePrimary[byteAt(b, same)];
     if (primaryA != 0 && primaryB != 0 && primaryA != primaryB) return primaryA < primaryB ? -1 : 1;
   }
   size_t start = same;
-  while (start > 0 && ((start < a.size() && FJoinsPrevious[byteAt(a, start)]) ||
-                       (start < b.size() && FJoinsPrevious[byteAt(b, start)])))
+  while (start > 0 && ((start < a.size() && FByteWeights.JoinsPrevious[byteAt(a, start)]) ||
+                       (start < b.size() && FByteWeights.JoinsPrevious[byteAt(b, start)])))
     --start;
   const WideCopy wideA(a.substr(start), FCodePage);
   const WideCopy wideB(b.substr(start), FCodePage);

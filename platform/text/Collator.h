@@ -16,10 +16,11 @@
 // more than 256 characters is converted on the heap.
 // ICU's comparison does not change the collator, so one instance serves every thread.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/text/CollationByteWeights.h"
 
 struct UCollator;
 
@@ -64,19 +65,12 @@ private:
   int CompareWith(const UCollator* With, std::u16string_view a, std::u16string_view b) const;
   int CompareWith(const UCollator* With, std::string_view a, std::string_view b) const;
 
-  // What the collation makes of each character of the code page, read once from ICU.
-  void ReadByteWeights();
-
   const CodePage& FCodePage;
-  // The primary weight of a byte whose character is one collation element with a
-  // primary weight and takes part in no contraction; 0 for any other.
-  std::array<std::uint16_t, 256> FLonePrimary{};
-  // Bytes whose character may join the one before it (a contraction's later part, a
-  // combining mark): an identical start cannot end just before them.
-  std::array<bool, 256> FJoinsPrevious{};
   UCollator* FCaseSensitive;
   UCollator* FCaseInsensitive;
   UCollator* FPrimary;
+  // What the collation makes of each byte of the code page.
+  const CollationByteWeights FByteWeights;
 };
 
 }  // namespace plat

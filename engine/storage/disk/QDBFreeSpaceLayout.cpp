@@ -8,11 +8,13 @@ TQDBFreeSpaceLayout::TQDBFreeSpaceLayout(std::int32_t PageDataSize, std::int32_t
       FEAMExtentsAddressed(std::int64_t(PageDataSize) * 4),
       FEAMPagesAddressed(FEAMExtentsAddressed * PageCountInExtent) {}
 
+// Every page a cursor reads is checked here: two divisions, not more.
 bool TQDBFreeSpaceLayout::IsSystemPage(std::int64_t PageNo) const {
-  if (PageNo % FPFSPagesAddressed == 0 || PageNo % FEAMPagesAddressed == 0) return true;
-  // The EAM page that follows a PFS page at the start of its group.
-  const std::int64_t before = PageNo - 1;
-  return before >= 0 && before % FPFSPagesAddressed == 0 && before % FEAMPagesAddressed == 0;
+  const std::int64_t inPFSGroup = PageNo % FPFSPagesAddressed;
+  if (inPFSGroup == 0) return true;
+  // An EAM page starts its group, or follows the PFS page that starts it.
+  const std::int64_t inEAMGroup = PageNo % FEAMPagesAddressed;
+  return inEAMGroup == 0 || (inPFSGroup == 1 && inEAMGroup == 1);
 }
 
 std::int32_t TQDBFreeSpaceLayout::EAMPageNo(std::int64_t EAMIndex) const {

@@ -1,8 +1,10 @@
-// Free space of a database file: allocation checked against a model of its own in a
-// shared file and in one held alone, the byte locks and syncs it costs, the growth and
-// shrinking steps, errors on bad releases, and two processes allocating at once.
+// Free space of a database file: which pages are map pages, allocation checked against
+// a model of its own in a shared file and in one held alone, the byte locks and syncs
+// it costs, the growth and shrinking steps, errors on bad releases, and two processes
+// allocating at once.
 
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
+#include "engine/storage/disk/QDBFreeSpaceLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -647,6 +649,31 @@ TEST_P(FreeSpaceHoldTest, TwoProcessesAllocatingAtOnceGetDisjointPages) {
   EXPECT_FALSE(OpenDisk(manager, path));
   EXPECT_EQ(manager.DBHeader().LastUsedPageNo, *seen.rbegin());
   for (std::int32_t pageNo : seen) EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(pageNo));
+}
+
+// The map pages up to Last, from the page numbers the layout gives each map page.
+std::set<std::int64_t> MapPagesUpTo(const TQDBFreeSpaceLayout& Layout, std::int64_t Last) {
+  std::set<std::int64_t> pages;
+  for (std::int64_t i = 0; Layout.PFSPageNo(i) <= Last; ++i) pages.insert(Layout.PFSPageNo(i));
+  for (std::int64_t k = 0; Layout.EAMPageNo(k) <= Last; ++k) pages.insert(Layout.EAMPageNo(k));
+  return pages;
+}
+
+TEST(FreeSpaceLayout, MapPagesAreThePFSAndEAMPagesAndNoOthers) {
+  // Data bytes per page and pages per extent: EAM groups that are whole PFS groups
+  // (even extents), and groups that start within a PFS group (odd extents).
+  const struct {
+    std::int32_t DataSize;
+    std::int32_t Extent;
+  } layouts[] = {{2, 8}, {2, 3}, {3, 1}, {5, 2}, {4, 5}, {472, 8}};
+  for (const auto& [dataSize, extent] : layouts) {
+    const TQDBFreeSpaceLayout layout(dataSize, extent);
+    const std::int64_t last = 3 * std::max(layout.EAMPagesAddressed(), layout.PFSPagesAddressed()) + 2;
+    const std::set<std::int64_t> mapPages = MapPagesUpTo(layout, last);
+    for (std::int64_t page = -1; page <= last; ++page)
+      ASSERT_EQ(layout.IsSystemPage(page), mapPages.count(page) == 1)
+          << "page " << page << ", " << dataSize << " data bytes, extents of " << extent;
+  }
 }
 
 }  // namespace
