@@ -110,10 +110,15 @@ bool TQDBBTreePageIndex::FindInLeaf(std::int32_t SessionID, bool FromLast, std::
   TQDBKeyPathItem& item = Position.LastItem();
   TQDBBTreePage leaf(LPageManager, FKeyRef, SessionID, item.PageNo);
   const std::int32_t count = leaf.EntryCount();
+  // The entries' layout is read once: a scan may pass every entry of the leaf.
+  const std::uint8_t* entries = leaf.GetPKey(0);
+  const std::size_t entrySize = std::size_t(leaf.EntrySize());
+  const std::size_t valueOffset = std::size_t(leaf.KeyPrefixSize());
   for (std::int32_t n = 0; n < count; ++n) {
     const std::int32_t i = FromLast ? count - 1 - n : n;
-    if (HasFreeSpace(GetLittleEndian<std::uint16_t>(leaf.GetPReference(i)), Amount)) {
-      PageNo = GetLittleEndian<std::int32_t>(leaf.GetPKey(i));
+    const std::uint8_t* entry = entries + std::size_t(i) * entrySize;
+    if (HasFreeSpace(GetLittleEndian<std::uint16_t>(entry + valueOffset), Amount)) {
+      PageNo = GetLittleEndian<std::int32_t>(entry);
       item.EntryNo = i;
       return true;
     }
