@@ -42,6 +42,21 @@ void CopyIntoBytesField(const TQDBVariant& Value, plat::TBytesField& Field) {
   }
 }
 
+bool IsWholeNumberValue(const TQDBVariant& Value) {
+  switch (Value.DataType()) {
+    case bftSignedInt8:
+    case bftSignedInt16:
+    case bftSignedInt32:
+    case bftSignedInt64:
+    case bftUnsignedInt8:
+    case bftUnsignedInt16:
+    case bftUnsignedInt32:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The field types written straight from the value, with no dynamic type test and no
 // variant between them; false for the others.
 bool CopyByFieldType(const TQDBVariant& Value, plat::TField& Field) {
@@ -50,6 +65,13 @@ bool CopyByFieldType(const TQDBVariant& Value, plat::TField& Field) {
     // instead of a 32-bit read wrapping it.
     case plat::ftInteger:
     case plat::ftLargeint:
+      Field.SetAsLargeInt(Value.AsInt64());
+      return true;
+    // A whole number reaches the narrower integer fields unchanged either way; other
+    // values keep the variant's rounding.
+    case plat::ftSmallint:
+    case plat::ftWord:
+      if (!IsWholeNumberValue(Value)) return false;
       Field.SetAsLargeInt(Value.AsInt64());
       return true;
     case plat::ftDate:
