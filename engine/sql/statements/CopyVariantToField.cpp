@@ -42,19 +42,9 @@ void CopyIntoBytesField(const TQDBVariant& Value, plat::TBytesField& Field) {
   }
 }
 
+// Signed and unsigned integers of 8 to 64 bits.
 bool IsWholeNumberValue(const TQDBVariant& Value) {
-  switch (Value.DataType()) {
-    case bftSignedInt8:
-    case bftSignedInt16:
-    case bftSignedInt32:
-    case bftSignedInt64:
-    case bftUnsignedInt8:
-    case bftUnsignedInt16:
-    case bftUnsignedInt32:
-      return true;
-    default:
-      return false;
-  }
+  return Value.DataType() >= bftSignedInt8 && Value.DataType() <= bftUnsignedInt32;
 }
 
 // The field types written straight from the value, with no dynamic type test and no

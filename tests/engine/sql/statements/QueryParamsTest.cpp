@@ -99,6 +99,20 @@ std::string Hex(const TQDBVariant& Value) {
   return text;
 }
 
+// The processor's copies of the query's parameters.
+const TQDBSQLParams& StoredParams(TQDBQuery& Query) {
+  return dynamic_cast<TQDBSQLProcessor&>(*Query.StmtHandle()).SQLParams();
+}
+
+void ExpectStoredValue(const TQDBSQLParam& Value, const std::string& Name, TQDBBaseFieldType Type, bool Null,
+                       const std::string& Bytes) {
+  EXPECT_EQ(Value.DataType(), Type) << Name;
+  EXPECT_EQ(Value.IsNull(), Null) << Name;
+  if (!Null) {
+    EXPECT_EQ(Hex(Value), Bytes) << Name;
+  }
+}
+
 TEST_F(QueryParamsTest, EachFrameworkTypeBecomesItsStorageType) {
   struct Case {
     std::string Name;
@@ -131,17 +145,13 @@ TEST_F(QueryParamsTest, EachFrameworkTypeBecomesItsStorageType) {
   }
   query.Prepare();
   query.ExecSQL();
-  TQDBSQLParams& stored = dynamic_cast<TQDBSQLProcessor&>(*query.StmtHandle()).SQLParams();
+  const TQDBSQLParams& stored = StoredParams(query);
   ASSERT_EQ(stored.Count(), static_cast<std::int32_t>(cases.size()));
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const TQDBSQLParam& value = stored.Items(static_cast<std::int32_t>(i));
     const Case& c = cases[i];
     EXPECT_EQ(plat::WideToAnsi(value.Name), c.Name);
-    EXPECT_EQ(value.DataType(), c.StoredType) << c.Name;
-    EXPECT_EQ(value.IsNull(), c.Null) << c.Name;
-    if (!c.Null) {
-      EXPECT_EQ(Hex(value), c.Bytes) << c.Name;
-    }
+    ExpectStoredValue(value, c.Name, c.StoredType, c.Null, c.Bytes);
   }
 }
 
@@ -187,16 +197,11 @@ TEST_F(QueryParamsTest, EachRunCopiesTheValuesOverThoseOfTheRunBefore) {
     param.SetValue(c.Second.Value);
   }
   query.ExecSQL();
-  TQDBSQLParams& stored = dynamic_cast<TQDBSQLProcessor&>(*query.StmtHandle()).SQLParams();
+  const TQDBSQLParams& stored = StoredParams(query);
   ASSERT_EQ(stored.Count(), static_cast<std::int32_t>(cases.size()));
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const TQDBSQLParam& value = stored.Items(static_cast<std::int32_t>(i));
     const Case& c = cases[i];
-    EXPECT_EQ(value.DataType(), c.StoredType) << c.Name;
-    EXPECT_EQ(value.IsNull(), c.Null) << c.Name;
-    if (!c.Null) {
-      EXPECT_EQ(Hex(value), c.Bytes) << c.Name;
-    }
+    ExpectStoredValue(stored.Items(static_cast<std::int32_t>(i)), c.Name, c.StoredType, c.Null, c.Bytes);
   }
 }
 
