@@ -25,10 +25,14 @@ std::string ReplaceAll(std::string Text, std::string_view From, std::string_view
   return Text;
 }
 
-// The framework's parameter as the SQL parameter Value (null, of type bftUnknown).
+// The framework's parameter as the SQL parameter Value. A value that already holds
+// one of the parameter's type keeps its buffer, so that a number set run after run is
+// written over the last one rather than freed and allocated again.
 void CopyParamValue(const plat::TParam& Param, TQDBVariant& Value) {
-  if (Param.DataType() != plat::ftUnknown)
-    Value.Clear(AdvancedToBaseFieldType(FieldTypeToAdvancedFieldType(Param.DataType())));
+  const TQDBBaseFieldType type = Param.DataType() == plat::ftUnknown
+                                     ? bftUnknown
+                                     : AdvancedToBaseFieldType(FieldTypeToAdvancedFieldType(Param.DataType()));
+  if (Param.IsNull() || Value.IsNull() || Value.DataType() != type) Value.Clear(type);
   if (Param.IsNull()) return;
   switch (Param.DataType()) {
     case plat::ftTime:
@@ -246,11 +250,7 @@ void TQDBQuery::CopyParamsToProcessor() {
       FProcessorParamNames.push_back(FParams[i].Name());
     }
   }
-  for (int i = 0; i < FParams.Count(); ++i) {
-    TQDBVariant& value = FStmtHandle->ParamValue(i);
-    value.Clear();
-    CopyParamValue(FParams[i], value);
-  }
+  for (int i = 0; i < FParams.Count(); ++i) CopyParamValue(FParams[i], FStmtHandle->ParamValue(i));
 }
 
 // --- Master and detail ------------------------------------------------------------

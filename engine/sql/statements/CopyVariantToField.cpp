@@ -42,6 +42,11 @@ void CopyIntoBytesField(const TQDBVariant& Value, plat::TBytesField& Field) {
   }
 }
 
+// Signed and unsigned integers of 8 to 64 bits.
+bool IsWholeNumberValue(const TQDBVariant& Value) {
+  return Value.DataType() >= bftSignedInt8 && Value.DataType() <= bftUnsignedInt32;
+}
+
 // The field types written straight from the value, with no dynamic type test and no
 // variant between them; false for the others.
 bool CopyByFieldType(const TQDBVariant& Value, plat::TField& Field) {
@@ -50,6 +55,13 @@ bool CopyByFieldType(const TQDBVariant& Value, plat::TField& Field) {
     // instead of a 32-bit read wrapping it.
     case plat::ftInteger:
     case plat::ftLargeint:
+      Field.SetAsLargeInt(Value.AsInt64());
+      return true;
+    // A whole number reaches the narrower integer fields unchanged either way; other
+    // values keep the variant's rounding.
+    case plat::ftSmallint:
+    case plat::ftWord:
+      if (!IsWholeNumberValue(Value)) return false;
       Field.SetAsLargeInt(Value.AsInt64());
       return true;
     case plat::ftDate:

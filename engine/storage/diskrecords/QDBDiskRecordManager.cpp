@@ -130,8 +130,10 @@ bool TQDBDiskRecordManager::AddRecord(std::int32_t SessionID, const std::uint8_t
                                       TQDBPageItemID& RecordID) {
   TQDBPageGuard pages(LPageManager);
   std::int32_t pageNo = -1;
+  TQDBKeyPath entry;
+  const bool found = FRecordPageIndex.FindPageForNewRecord(SessionID, pageNo, entry);
   TQDBPage* page = nullptr;
-  if (FRecordPageIndex.FindPageForNewRecord(SessionID, pageNo)) {
+  if (found) {
     page = pages.GetPage(SessionID, pageNo, ptTableRecord, true);
     if (!IsValidRecordPage(*page)) throw EQDBException(20141, "Cannot add record to page. Page is full");
   } else {
@@ -141,7 +143,11 @@ bool TQDBDiskRecordManager::AddRecord(std::int32_t SessionID, const std::uint8_t
   }
   LFieldManager.MemRecordBufferToDiskRecordBuffer(RecordBuffer, FTempDiskRecordBuffer.Data());
   RecordPage(*page).AddRecord(FTempDiskRecordBuffer.Data(), RecordID);
-  FRecordPageIndex.AddRecord(SessionID, pageNo, 1);
+  // Only the record page changed since the search: the page index's entry is where it was found.
+  if (found)
+    FRecordPageIndex.AddRecordAt(SessionID, entry);
+  else
+    FRecordPageIndex.AddRecord(SessionID, pageNo, 1);
   ++FRecordCount;
   ++FTableState;
   return true;

@@ -9,7 +9,8 @@ bool TQDBBTreeBlobPageIndex::HasFreeSpace(std::int32_t Value, std::int32_t Amoun
 }
 
 bool TQDBBTreeBlobPageIndex::FindPageForNewBlob(std::int32_t SessionID, std::int32_t BlobSize, std::int32_t& PageNo) {
-  return FindPageWithFreeSpace(SessionID, BlobSize, PageNo);
+  TQDBKeyPath position;
+  return FindPageWithFreeSpace(SessionID, BlobSize, PageNo, position);
 }
 
 void TQDBBTreeBlobPageIndex::AddBlob(std::int32_t SessionID, std::int32_t BlobSize, std::int32_t PageNo) {

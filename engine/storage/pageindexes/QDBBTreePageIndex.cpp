@@ -105,26 +105,33 @@ std::int32_t TQDBBTreePageIndex::GetPageNoAtPosition(std::int32_t SessionID, con
   return GetLittleEndian<std::int32_t>(leaf.GetPKey(Position.LastItem().EntryNo));
 }
 
-bool TQDBBTreePageIndex::FindInLeaf(std::int32_t SessionID, std::int32_t LeafPageNo, bool FromLast,
-                                    std::int32_t Amount, std::int32_t& PageNo) {
-  TQDBBTreePage leaf(LPageManager, FKeyRef, SessionID, LeafPageNo);
+bool TQDBBTreePageIndex::FindInLeaf(std::int32_t SessionID, bool FromLast, std::int32_t Amount, std::int32_t& PageNo,
+                                    TQDBKeyPath& Position) {
+  TQDBKeyPathItem& item = Position.LastItem();
+  TQDBBTreePage leaf(LPageManager, FKeyRef, SessionID, item.PageNo);
   const std::int32_t count = leaf.EntryCount();
+  // The entries' layout is read once: a scan may pass every entry of the leaf.
+  const std::uint8_t* entries = leaf.GetPKey(0);
+  const std::size_t entrySize = std::size_t(leaf.EntrySize());
+  const std::size_t valueOffset = std::size_t(leaf.KeyPrefixSize());
   for (std::int32_t n = 0; n < count; ++n) {
     const std::int32_t i = FromLast ? count - 1 - n : n;
-    if (HasFreeSpace(GetLittleEndian<std::uint16_t>(leaf.GetPReference(i)), Amount)) {
-      PageNo = GetLittleEndian<std::int32_t>(leaf.GetPKey(i));
+    const std::uint8_t* entry = entries + std::size_t(i) * entrySize;
+    if (HasFreeSpace(GetLittleEndian<std::uint16_t>(entry + valueOffset), Amount)) {
+      PageNo = GetLittleEndian<std::int32_t>(entry);
+      item.EntryNo = i;
       return true;
     }
   }
   return false;
 }
 
-bool TQDBBTreePageIndex::FindPageWithFreeSpace(std::int32_t SessionID, std::int32_t Amount, std::int32_t& PageNo) {
-  TQDBKeyPath position;
-  if (!GetLastIndexPosition(SessionID, position)) return false;
-  if (FindInLeaf(SessionID, position.LastItem().PageNo, true, Amount, PageNo)) return true;
-  GetFirstIndexPosition(SessionID, position);
-  return FindInLeaf(SessionID, position.LastItem().PageNo, false, Amount, PageNo);
+bool TQDBBTreePageIndex::FindPageWithFreeSpace(std::int32_t SessionID, std::int32_t Amount, std::int32_t& PageNo,
+                                               TQDBKeyPath& Position) {
+  if (!GetLastIndexPosition(SessionID, Position)) return false;
+  if (FindInLeaf(SessionID, true, Amount, PageNo, Position)) return true;
+  GetFirstIndexPosition(SessionID, Position);
+  return FindInLeaf(SessionID, false, Amount, PageNo, Position);
 }
 
 void TQDBBTreePageIndex::AddToPageValue(std::int32_t SessionID, std::int32_t Amount, std::int32_t PageNo) {
@@ -136,9 +143,17 @@ void TQDBBTreePageIndex::AddToPageValue(std::int32_t SessionID, std::int32_t Amo
     root.InsertLeafEntry(SessionID, TPageKey(PageNo).Bytes, TPageValue(Amount).Bytes, path);
     return;
   }
-  const std::int32_t value = GetPageValue(SessionID, position);
+  AddToValueAt(SessionID, Amount, position);
+}
+
+void TQDBBTreePageIndex::AddToValueAt(std::int32_t SessionID, std::int32_t Amount, const TQDBKeyPath& Position) {
+  CheckPosition(Position, 20108);
+  const TQDBKeyPathItem& item = Position.LastItem();
+  TQDBBTreePage leaf(LPageManager, FKeyRef, SessionID, item.PageNo);
+  const std::int32_t value = GetLittleEndian<std::uint16_t>(leaf.GetPReference(item.EntryNo));
   if (!HasFreeSpace(value, Amount)) throw EQDBException(20106, "Cannot add data item to page. Page is full");
-  SetPageValue(SessionID, position, value + Amount);
+  leaf.UpdateReference(item.EntryNo, TPageValue(value + Amount).Bytes);
+  leaf.MarkDirty();
 }
 
 void TQDBBTreePageIndex::SubtractFromPageValue(std::int32_t SessionID, std::int32_t Amount, std::int32_t NewValue,

@@ -49,11 +49,17 @@ protected:
   void SetPageValue(std::int32_t SessionID, const TQDBKeyPath& Position, std::int32_t Value);
   std::int32_t GetPageNoAtPosition(std::int32_t SessionID, const TQDBKeyPath& Position);
 
-  // A page offered by the last or the first leaf whose value has room for Amount.
-  bool FindPageWithFreeSpace(std::int32_t SessionID, std::int32_t Amount, std::int32_t& PageNo);
+  // A page offered by the last or the first leaf whose value has room for Amount, and
+  // the position of its entry.
+  bool FindPageWithFreeSpace(std::int32_t SessionID, std::int32_t Amount, std::int32_t& PageNo,
+                             TQDBKeyPath& Position);
   // Adds Amount to the page's value, entering the page when it is not indexed (20106
   // when the value has no room).
   void AddToPageValue(std::int32_t SessionID, std::int32_t Amount, std::int32_t PageNo);
+  // Adds Amount to the value of the entry at Position, a position the tree still has
+  // (20106 when the value has no room): the page found with free space takes its new
+  // item without being searched for again.
+  void AddToValueAt(std::int32_t SessionID, std::int32_t Amount, const TQDBKeyPath& Position);
   // Lowers the page's value by Amount (NewValue < 0) or sets it to NewValue; 0 takes
   // the page out. More than the stored value is refused as index damage (20040).
   void SubtractFromPageValue(std::int32_t SessionID, std::int32_t Amount, std::int32_t NewValue,
@@ -65,9 +71,10 @@ private:
   // The first (or last) entry whose page number stands in Operator to PageNo.
   bool FindByPageNo(std::int32_t SessionID, std::int32_t PageNo, bool First, TQDBSearchCondition Operator,
                     TQDBKeyPath& Position);
-  // Scans one leaf from its first or last entry for a page with room for Amount.
-  bool FindInLeaf(std::int32_t SessionID, std::int32_t LeafPageNo, bool FromLast, std::int32_t Amount,
-                  std::int32_t& PageNo);
+  // Scans the leaf of Position from its first or last entry for a page with room for
+  // Amount; Position moves to its entry.
+  bool FindInLeaf(std::int32_t SessionID, bool FromLast, std::int32_t Amount, std::int32_t& PageNo,
+                  TQDBKeyPath& Position);
 
   std::int32_t FRootPageNo = -1;
   TQDBPageKeyRef FKeyRef;

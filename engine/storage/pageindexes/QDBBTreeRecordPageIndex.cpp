@@ -8,11 +8,21 @@ namespace qdb {
 bool TQDBBTreeRecordPageIndex::HasFreeSpace(std::int32_t Value, std::int32_t) { return Value < FMaxRecordsOnPage; }
 
 bool TQDBBTreeRecordPageIndex::FindPageForNewRecord(std::int32_t SessionID, std::int32_t& PageNo) {
-  return FindPageWithFreeSpace(SessionID, 1, PageNo);
+  TQDBKeyPath position;
+  return FindPageForNewRecord(SessionID, PageNo, position);
+}
+
+bool TQDBBTreeRecordPageIndex::FindPageForNewRecord(std::int32_t SessionID, std::int32_t& PageNo,
+                                                    TQDBKeyPath& Position) {
+  return FindPageWithFreeSpace(SessionID, 1, PageNo, Position);
 }
 
 void TQDBBTreeRecordPageIndex::AddRecord(std::int32_t SessionID, std::int32_t PageNo, std::int32_t AddCount) {
   AddToPageValue(SessionID, AddCount, PageNo);
+}
+
+void TQDBBTreeRecordPageIndex::AddRecordAt(std::int32_t SessionID, const TQDBKeyPath& Position) {
+  AddToValueAt(SessionID, 1, Position);
 }
 
 void TQDBBTreeRecordPageIndex::DeleteRecord(std::int32_t SessionID, std::int32_t PageNo, std::int32_t NewItemCount) {

@@ -17,7 +17,11 @@ public:
   bool HasFreeSpace(std::int32_t Value, std::int32_t Amount) override;
 
   bool FindPageForNewRecord(std::int32_t SessionID, std::int32_t& PageNo);
+  // The same, with the position of the page's entry for AddRecordAt.
+  bool FindPageForNewRecord(std::int32_t SessionID, std::int32_t& PageNo, TQDBKeyPath& Position);
   void AddRecord(std::int32_t SessionID, std::int32_t PageNo, std::int32_t AddCount);
+  // One more record on the page whose entry FindPageForNewRecord found at Position.
+  void AddRecordAt(std::int32_t SessionID, const TQDBKeyPath& Position);
   // NewItemCount: the page's record count after the deletion; 0 takes the page out.
   void DeleteRecord(std::int32_t SessionID, std::int32_t PageNo, std::int32_t NewItemCount);
 

@@ -131,13 +131,16 @@ void TQDBInternalDBTransactedAccessFile::CopyFromPages(std::int32_t SessionID, c
 }
 
 void TQDBInternalDBTransactedAccessFile::CopyToPages(std::int32_t SessionID, const std::vector<std::int32_t>& Pages,
-                                                     const std::uint8_t* From, std::int32_t Count) {
+                                                     const TQDBInternalFileHeader& Header, const std::uint8_t* From,
+                                                     std::int32_t Count) {
+  // The start page takes the header with the first bytes, in one visit.
   std::int32_t offset = kInternalFileHeaderSize;
-  for (std::size_t i = 0; Count > 0; ++i) {
+  for (std::size_t i = 0; i == 0 || Count > 0; ++i) {
     const std::int32_t part = std::min(PageDataSize() - offset, Count);
     TQDBPageGuard pages(LPageManager);
     TQDBPage* page = pages.GetPage(SessionID, Pages[i], FPageTypeID, false);
-    std::memcpy(page->PageData() + offset, From, std::size_t(part));
+    if (i == 0) Header.SaveTo(page->PageData());
+    if (part > 0) std::memcpy(page->PageData() + offset, From, std::size_t(part));
     page->SetIsDirty(true);
     From += part;
     Count -= part;
@@ -153,10 +156,7 @@ void TQDBInternalDBTransactedAccessFile::LinkPage(std::int32_t SessionID, std::i
   page->SetIsDirty(true);
 }
 
-std::vector<std::int32_t> TQDBInternalDBTransactedAccessFile::SetFileSize(std::int32_t SessionID, std::int32_t NewSize,
-                                                                          std::int32_t DecompressedSize,
-                                                                          TQDBCompressionAlgorithm CompressionAlgorithm) {
-  CheckOpened("SetSize");
+std::vector<std::int32_t> TQDBInternalDBTransactedAccessFile::ResizeChain(std::int32_t SessionID, std::int32_t NewSize) {
   std::vector<std::int32_t> chain = ChainPages(SessionID, -1, false);
   const std::int32_t oldCount = std::int32_t(chain.size());
   const std::int32_t newCount = GetInternalFilePageCount(NewSize, PageDataSize());
@@ -171,13 +171,27 @@ std::vector<std::int32_t> TQDBInternalDBTransactedAccessFile::SetFileSize(std::i
     for (std::size_t i = std::size_t(newCount); i < chain.size(); ++i) LPageManager.RemovePage(SessionID, chain[i]);
     chain.resize(std::size_t(newCount));
   }
-  TQDBPageGuard pages(LPageManager);
-  TQDBPage* start = pages.GetPage(SessionID, FStartPageNo, FPageTypeID, false);
+  return chain;
+}
+
+TQDBInternalFileHeader TQDBInternalDBTransactedAccessFile::HeaderOf(std::int32_t StoredSize,
+                                                                    std::int32_t DecompressedSize,
+                                                                    TQDBCompressionAlgorithm CompressionAlgorithm) {
   TQDBInternalFileHeader header;
-  header.StoredSize = NewSize;
+  header.StoredSize = StoredSize;
   header.UncompressedSize = DecompressedSize;
   header.CompressionAlgorithm = CompressionAlgorithm;
-  header.SaveTo(start->PageData());
+  return header;
+}
+
+std::vector<std::int32_t> TQDBInternalDBTransactedAccessFile::SetFileSize(std::int32_t SessionID, std::int32_t NewSize,
+                                                                          std::int32_t DecompressedSize,
+                                                                          TQDBCompressionAlgorithm CompressionAlgorithm) {
+  CheckOpened("SetSize");
+  std::vector<std::int32_t> chain = ResizeChain(SessionID, NewSize);
+  TQDBPageGuard pages(LPageManager);
+  TQDBPage* start = pages.GetPage(SessionID, FStartPageNo, FPageTypeID, false);
+  HeaderOf(NewSize, DecompressedSize, CompressionAlgorithm).SaveTo(start->PageData());
   start->SetIsDirty(true);
   return chain;
 }
@@ -284,7 +298,8 @@ void TQDBInternalDBTransactedAccessFile::WriteFile(std::int32_t SessionID, const
       throw EQDBException(20187, "Table file compression error");
     content = compressed.Data();
   }
-  CopyToPages(SessionID, SetFileSize(SessionID, storedSize, Count, Algorithm), content, storedSize);
+  CopyToPages(SessionID, ResizeChain(SessionID, storedSize), HeaderOf(storedSize, Count, Algorithm), content,
+              storedSize);
 }
 
 bool TQDBInternalDBTransactedAccessFile::HasUncommittedChange(std::int32_t SessionID) const {

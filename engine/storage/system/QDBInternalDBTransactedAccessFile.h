@@ -89,11 +89,15 @@ private:
   // The pages that hold the first Count stored bytes: 30388 when the chain is shorter.
   std::vector<std::int32_t> ContentPages(std::int32_t SessionID, std::int32_t Count, std::int32_t StoredSize,
                                          bool SynchronizeAllowed);
-  // Copies Count stored bytes from or to the chain pages.
+  // Copies Count stored bytes from or to the chain pages; a write stores Header too.
   void CopyFromPages(std::int32_t SessionID, const std::vector<std::int32_t>& Pages, std::uint8_t* Into,
                      std::int32_t Count, bool SynchronizeAllowed);
-  void CopyToPages(std::int32_t SessionID, const std::vector<std::int32_t>& Pages, const std::uint8_t* From,
-                   std::int32_t Count);
+  void CopyToPages(std::int32_t SessionID, const std::vector<std::int32_t>& Pages, const TQDBInternalFileHeader& Header,
+                   const std::uint8_t* From, std::int32_t Count);
+  // Makes the chain as long as NewSize stored bytes need: its pages in order.
+  std::vector<std::int32_t> ResizeChain(std::int32_t SessionID, std::int32_t NewSize);
+  static TQDBInternalFileHeader HeaderOf(std::int32_t StoredSize, std::int32_t DecompressedSize,
+                                         TQDBCompressionAlgorithm CompressionAlgorithm);
   void LinkPage(std::int32_t SessionID, std::int32_t PageNo, std::int32_t NextPageNo);
   // The stored content decompressed to its uncompressed size: 20189 when it does not.
   std::vector<std::uint8_t> ReadDecompressed(std::int32_t SessionID, const TQDBInternalFileHeader& Header,

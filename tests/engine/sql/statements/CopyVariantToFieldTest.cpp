@@ -153,5 +153,42 @@ TEST_F(CopyVariantToFieldTest, NullClearsEveryKindOfFieldAndNoValueIsRefused) {
   Table->Cancel();
 }
 
+TEST_F(CopyVariantToFieldTest, NarrowIntegerFieldsTakeWholeNumbersInRangeAndRoundOtherNumbers) {
+  std::unique_ptr<TQDBTable> narrow = NewTable("narrow");
+  narrow->FieldDefs().Add("small", plat::ftSmallint);
+  narrow->FieldDefs().Add("word", plat::ftWord);
+  narrow->CreateTable();
+  narrow->Open();
+  const std::vector<CopyCase> cases = {
+      {"integer", [] { return Integer(-32768); }, "small", "-32768"},
+      {"64-bit", [] { return Large(65535); }, "word", "65535"},
+      {"real", [] { return Real(2.75); }, "small", "3"},
+      {"text", [] { return Ansi("17"); }, "word", "17"},
+  };
+  for (const CopyCase& c : cases) {
+    narrow->Insert();
+    const TQDBVariant value = c.Value();
+    CopyVariantToField(&value, *narrow->FieldByName(c.Field));
+    narrow->Post();
+    EXPECT_EQ(narrow->FieldByName(c.Field)->AsString(), c.Stored) << c.Name;
+  }
+  struct Refused {
+    TQDBVariant Value;
+    const char* Field;
+    const char* Message;
+  };
+  Refused refused[] = {
+      {Integer(32768), "small", "32768 is not a valid value for field 'small'. The allowed range is -32768 to 32767"},
+      {Integer(-1), "word", "-1 is not a valid value for field 'word'. The allowed range is 0 to 65535"},
+  };
+  narrow->Insert();
+  for (const Refused& r : refused) {
+    EXPECT_EQ(MessageOf<plat::Exception>([&] { CopyVariantToField(&r.Value, *narrow->FieldByName(r.Field)); }),
+              r.Message);
+    EXPECT_TRUE(narrow->FieldByName(r.Field)->IsNull()) << r.Field;
+  }
+  narrow->Cancel();
+}
+
 }  // namespace
 }  // namespace qdb::test

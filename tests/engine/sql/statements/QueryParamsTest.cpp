@@ -99,6 +99,20 @@ std::string Hex(const TQDBVariant& Value) {
   return text;
 }
 
+// The processor's copies of the query's parameters.
+const TQDBSQLParams& StoredParams(TQDBQuery& Query) {
+  return dynamic_cast<TQDBSQLProcessor&>(*Query.StmtHandle()).SQLParams();
+}
+
+void ExpectStoredValue(const TQDBSQLParam& Value, const std::string& Name, TQDBBaseFieldType Type, bool Null,
+                       const std::string& Bytes) {
+  EXPECT_EQ(Value.DataType(), Type) << Name;
+  EXPECT_EQ(Value.IsNull(), Null) << Name;
+  if (!Null) {
+    EXPECT_EQ(Hex(Value), Bytes) << Name;
+  }
+}
+
 TEST_F(QueryParamsTest, EachFrameworkTypeBecomesItsStorageType) {
   struct Case {
     std::string Name;
@@ -131,17 +145,63 @@ TEST_F(QueryParamsTest, EachFrameworkTypeBecomesItsStorageType) {
   }
   query.Prepare();
   query.ExecSQL();
-  TQDBSQLParams& stored = dynamic_cast<TQDBSQLProcessor&>(*query.StmtHandle()).SQLParams();
+  const TQDBSQLParams& stored = StoredParams(query);
   ASSERT_EQ(stored.Count(), static_cast<std::int32_t>(cases.size()));
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const TQDBSQLParam& value = stored.Items(static_cast<std::int32_t>(i));
     const Case& c = cases[i];
     EXPECT_EQ(plat::WideToAnsi(value.Name), c.Name);
-    EXPECT_EQ(value.DataType(), c.StoredType) << c.Name;
-    EXPECT_EQ(value.IsNull(), c.Null) << c.Name;
-    if (!c.Null) {
-      EXPECT_EQ(Hex(value), c.Bytes) << c.Name;
-    }
+    ExpectStoredValue(value, c.Name, c.StoredType, c.Null, c.Bytes);
+  }
+}
+
+TEST_F(QueryParamsTest, EachRunCopiesTheValuesOverThoseOfTheRunBefore) {
+  struct Value {
+    plat::TFieldType DataType;
+    plat::TVariant Value;
+  };
+  struct Case {
+    std::string Name;
+    Value First, Second;
+    TQDBBaseFieldType StoredType;
+    bool Null;
+    std::string Bytes;
+  };
+  const std::vector<Case> cases = {
+      {"sametype", {plat::ftInteger, plat::TVariant::FromInteger(7)}, {plat::ftInteger, plat::TVariant::FromInteger(9)},
+       bftSignedInt32, false, "09000000"},
+      {"becomesnull", {plat::ftInteger, plat::TVariant::FromInteger(7)}, {plat::ftInteger, plat::TVariant::Null()},
+       bftSignedInt32, true, ""},
+      {"leavesnull", {plat::ftInteger, plat::TVariant::Null()}, {plat::ftInteger, plat::TVariant::FromInteger(5)},
+       bftSignedInt32, false, "05000000"},
+      {"longertext", {plat::ftString, plat::TVariant::FromString("ab")}, {plat::ftString, plat::TVariant::FromString("xyz")},
+       bftVarchar, false, "78797A00"},
+      {"newtype", {plat::ftInteger, plat::TVariant::FromInteger(7)}, {plat::ftString, plat::TVariant::FromString("ab")},
+       bftVarchar, false, "616200"},
+      {"float", {plat::ftFloat, plat::TVariant::FromDouble(1.5)}, {plat::ftFloat, plat::TVariant::FromDouble(2.5)},
+       bftDouble, false, "0000000000000440"},
+      {"untyped", {plat::ftUnknown, plat::TVariant::FromInteger(3)}, {plat::ftUnknown, plat::TVariant::FromString("q")},
+       bftVarchar, false, "7100"},
+      {"blob", {plat::ftBlob, plat::TVariant::FromBytes({0, 1, 2})}, {plat::ftBlob, plat::TVariant::FromBytes({5})},
+       bftBlob, false, "05"},
+  };
+  UseAlias("MEMORY");
+  Exec("CREATE TABLE t (a INTEGER, INDEX ia (a))");
+  TQDBQuery& query = NewQuery("TRUNCATE t");
+  for (const Case& c : cases) query.Params().Add(c.Name, c.First.DataType).SetValue(c.First.Value);
+  query.Prepare();
+  query.ExecSQL();
+  for (const Case& c : cases) {
+    plat::TParam& param = query.ParamByName(c.Name);
+    param.SetDataType(c.Second.DataType);
+    param.SetValue(c.Second.Value);
+  }
+  query.ExecSQL();
+  const TQDBSQLParams& stored = StoredParams(query);
+  ASSERT_EQ(stored.Count(), static_cast<std::int32_t>(cases.size()));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    ExpectStoredValue(stored.Items(static_cast<std::int32_t>(i)), c.Name, c.StoredType, c.Null, c.Bytes);
   }
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "engine/storage/btree/QDBBTreePage.h"
+#include "engine/storage/btree/QDBKeyPath.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
 #include "engine/storage/pageindexes/QDBBTreeBlobPageIndex.h"
 #include "engine/storage/pageindexes/QDBBTreeRecordPageIndex.h"
 #include "tests/engine/storage/btree/TreeStore.h"
@@ -103,6 +107,49 @@ TEST_F(RecordPageIndexTest, NewRecordsGoOnlyToPagesOfTheFirstOrLastLeaf) {
   index.DeleteRecord(kSession, 1999, 9);  // the last leaf, searched first
   EXPECT_TRUE(index.FindPageForNewRecord(kSession, pageNo));
   EXPECT_EQ(pageNo, 1999);
+}
+
+TEST_F(RecordPageIndexTest, ARecordAddedAtTheFoundEntryStoresWhatAnAddByPageNumberStores) {
+  // Twin indexes over three leaves; each new record goes to the page found with room,
+  // one index adding at the entry the search found, the other searching the page again.
+  TreeStore twinStore(4096);
+  TQDBBTreeRecordPageIndex twin(twinStore);
+  twin.SetMaxRecordsOnPage(10);
+  for (TQDBBTreeRecordPageIndex* each : {&index, &twin}) {
+    each->CreateIndex(kSession);
+    for (std::int32_t pageNo = 1; pageNo <= 2000; ++pageNo) each->AddRecord(kSession, pageNo, 10);
+    each->DeleteRecord(kSession, 1999, 8);  // the last leaf, searched first
+    each->DeleteRecord(kSession, 5, 9);     // the first leaf
+  }
+  std::vector<std::int32_t> taken;
+  for (;;) {
+    std::int32_t pageNo = 0, twinPageNo = 0;
+    TQDBKeyPath entry;
+    const bool found = index.FindPageForNewRecord(kSession, pageNo, entry);
+    ASSERT_EQ(twin.FindPageForNewRecord(kSession, twinPageNo), found);
+    if (!found) break;
+    ASSERT_EQ(twinPageNo, pageNo);
+    index.AddRecordAt(kSession, entry);
+    twin.AddRecord(kSession, pageNo, 1);
+    taken.push_back(pageNo);
+  }
+  EXPECT_EQ(taken, (std::vector<std::int32_t>{1999, 1999, 5}));
+  store.ApplyChanges(kSession);
+  twinStore.ApplyChanges(kSession);
+  // New pages start from a random state: everything else must agree.
+  const auto withoutStates = [](std::map<std::int32_t, std::vector<std::uint8_t>> Pages) {
+    for (auto& page : Pages) SetPageState(page.second.data(), 0);
+    return Pages;
+  };
+  EXPECT_EQ(withoutStates(store.Store), withoutStates(twinStore.Store));
+  // The entry of a full page takes no more.
+  std::int32_t pageNo = 0;
+  TQDBKeyPath entry;
+  index.DeleteRecord(kSession, 7, 9);
+  ASSERT_TRUE(index.FindPageForNewRecord(kSession, pageNo, entry));
+  index.AddRecord(kSession, 7, 1);
+  EXPECT_QDB_ERROR(index.AddRecordAt(kSession, entry), 20106,
+                   "Cannot add data item to page. Page is full - Native error: 20106");
 }
 
 TEST_F(RecordPageIndexTest, ErrorsWithoutATree) {
