@@ -20,6 +20,7 @@
 
 #include "engine/foundation/containers/QDBIntegerArray.h"
 #include "engine/storage/cache/QDBPageFramePool.h"
+#include "engine/storage/cache/QDBSequentialReadWindow.h"
 #include "engine/storage/cache/QDBSharedPageList.h"
 #include "engine/storage/cache/QDBSortedPageList.h"
 
@@ -75,6 +76,8 @@ public:
   void StreamedThrough(const std::vector<std::int32_t>& PageNos);
   // How many streamed pages may hold frames before their frames are reused.
   std::int32_t StreamedShare() const;
+  // How far the reads of large BLOB values read ahead from a value's head.
+  TQDBSequentialReadWindow& ValueReadWindow() { return FValueReadWindow; }
   // Ends one use of a page.
   void PutPage(TQDBPage* aPage);
   // Marks a page to be released when the session commits; it stays readable until then.
@@ -228,6 +231,7 @@ private:
   std::vector<bool> FStreamedOut;
   std::vector<std::unique_ptr<TQDBSessionPageInfo>> FSessions;
   std::vector<TQDBCommittedPagesReader*> FCommittedPagesReaders;
+  TQDBSequentialReadWindow FValueReadWindow;
   std::int32_t FPageSize = 0;
   std::int32_t FPageHeaderSize = 0;
   std::int32_t FPageDataSize = 0;
