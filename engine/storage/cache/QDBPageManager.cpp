@@ -25,6 +25,10 @@ constexpr std::int32_t kDefaultPageSize = 4096;
 constexpr std::size_t kMaxSpareFrames = 16;
 // Pages read ahead in one step.
 constexpr std::size_t kMaxPagesReadAhead = 256;
+// Pages the cache holds that a step reads along with the pages around them, and leaves
+// out, rather than reading those pages in two steps: a record page or two among a
+// table's values.
+constexpr std::size_t kMaxHeldPagesReadAlong = 4;
 // The streamed pages' share of the capacity: 1/64, 16 MB of a cache of 1 GB, room for
 // the values of many rows between their read and their rewrite.
 constexpr std::int32_t kStreamedShareDivisor = 64;
@@ -219,21 +223,31 @@ bool TQDBPageManager::HasPageType(const TQDBPage& Page, std::uint16_t PageType) 
          GetPageType(Page.PageHeader()) == PageType;
 }
 
-// At most half the cache, so that the pages read ahead do not push one another out.
+bool TQDBPageManager::Holds(const TQDBSessionPageInfo* Session, std::int32_t PageNo) const {
+  return (Session != nullptr && Session->DirtyPages.Find(PageNo) != nullptr) || FSharedPages.Find(PageNo) != nullptr;
+}
+
+// At most half the cache, so that the pages read ahead do not push one another out. A
+// run ends at the last page to read before more than kMaxHeldPagesReadAlong held ones.
 void TQDBPageManager::ReadAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos,
                                 std::uint16_t PageType) {
   if (!ReadsPageRuns()) return;
   const TQDBSessionPageInfo* session = FindSessionInfo(SessionID);
-  const auto held = [&](std::int32_t PageNo) {
-    return (session != nullptr && session->DirtyPages.Find(PageNo) != nullptr) || FSharedPages.Find(PageNo) != nullptr;
-  };
   const std::size_t limit = std::min(kMaxPagesReadAhead, std::size_t(std::max(FCacheCapacity / 2, 1)));
   for (std::size_t from = 0, end = 0; from < PageNos.size(); from = end) {
     end = from + 1;
-    if (held(PageNos[from])) continue;
-    while (end < PageNos.size() && end - from < limit && PageNos[end] == PageNos[end - 1] + 1 && !held(PageNos[end]))
-      ++end;
-    if (end - from > 1) ReadRunAhead(SessionID, PageNos, from, end, PageType);
+    if (Holds(session, PageNos[from])) continue;
+    std::size_t toRead = 1;
+    for (std::size_t next = end; next < PageNos.size() && next - from < limit && PageNos[next] == PageNos[next - 1] + 1;
+         ++next) {
+      if (!Holds(session, PageNos[next])) {
+        end = next + 1;
+        ++toRead;
+      } else if (next + 1 - end > kMaxHeldPagesReadAlong) {
+        break;
+      }
+    }
+    if (toRead > 1) ReadRunAhead(SessionID, PageNos, from, end, PageType);
   }
 }
 
@@ -255,9 +269,11 @@ void TQDBPageManager::ReadRunAhead(std::int32_t SessionID, const std::vector<std
   } catch (const EQDBException&) {
     read.assign(frames.size(), false);  // each page's own read reports the failure
   }
+  // The pages held already keep their copies: the ones read along with them are left out.
+  const TQDBSessionPageInfo* session = FindSessionInfo(SessionID);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     TQDBPage* page = owned[i].release();
-    if (!read[i] || !HasPageType(*page, PageType)) {
+    if (!read[i] || !HasPageType(*page, PageType) || Holds(session, page->PageNo())) {
       RecycleFrame(page);
       continue;
     }

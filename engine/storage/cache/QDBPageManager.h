@@ -20,6 +20,7 @@
 
 #include "engine/foundation/containers/QDBIntegerArray.h"
 #include "engine/storage/cache/QDBPageFramePool.h"
+#include "engine/storage/cache/QDBSequentialReadWindow.h"
 #include "engine/storage/cache/QDBSharedPageList.h"
 #include "engine/storage/cache/QDBSortedPageList.h"
 
@@ -61,8 +62,9 @@ public:
   void RemoveCommittedPagesReader(TQDBCommittedPagesReader& Reader);
   // Brings into the cache, ahead of their use, the pages of PageNos (of type PageType)
   // that neither the session's changes nor the cache hold: a run of numbers that follow
-  // one another is read in one step where the store can. Nothing is reported: a page
-  // that fails to read or to check is left out, and its own GetPage reads it and says why.
+  // one another is read in one step where the store can, a few held pages within it
+  // read along and left out. Nothing is reported: a page that fails to read or to
+  // check is left out, and its own GetPage reads it and says why.
   void ReadAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos, std::uint16_t PageType);
   // Tells that a BLOB read has just read through the pages of PageNos once, from
   // first to last. Each such page of the shared pages, with a frame of the cache's own,
@@ -75,6 +77,8 @@ public:
   void StreamedThrough(const std::vector<std::int32_t>& PageNos);
   // How many streamed pages may hold frames before their frames are reused.
   std::int32_t StreamedShare() const;
+  // How far the reads of large BLOB values read ahead from a value's head.
+  TQDBSequentialReadWindow& ValueReadWindow() { return FValueReadWindow; }
   // Ends one use of a page.
   void PutPage(TQDBPage* aPage);
   // Marks a page to be released when the session commits; it stays readable until then.
@@ -183,7 +187,10 @@ private:
   // One more use of the page by the session: 20090 when another session uses it.
   TQDBPage* UsePage(std::int32_t SessionID, TQDBPage& Page);
   TQDBPage* ReadIntoSharedPages(std::int32_t SessionID, std::int32_t PageNo, std::uint16_t PageType);
-  // Reads PageNos[From, End), numbers that follow one another, into the shared pages.
+  // Whether the session's changes or the shared pages hold the page.
+  bool Holds(const TQDBSessionPageInfo* Session, std::int32_t PageNo) const;
+  // Reads PageNos[From, End), numbers that follow one another, into the shared pages,
+  // but for those held already.
   void ReadRunAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos, std::size_t From,
                     std::size_t End, std::uint16_t PageType);
   // Whether a page read reads as PageType.
@@ -228,6 +235,7 @@ private:
   std::vector<bool> FStreamedOut;
   std::vector<std::unique_ptr<TQDBSessionPageInfo>> FSessions;
   std::vector<TQDBCommittedPagesReader*> FCommittedPagesReaders;
+  TQDBSequentialReadWindow FValueReadWindow;
   std::int32_t FPageSize = 0;
   std::int32_t FPageHeaderSize = 0;
   std::int32_t FPageDataSize = 0;

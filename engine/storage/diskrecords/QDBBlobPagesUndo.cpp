@@ -1,6 +1,5 @@
 #include "engine/storage/diskrecords/QDBBlobPagesUndo.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "engine/storage/cache/QDBPage.h"
@@ -18,10 +17,11 @@ constexpr std::size_t kMaxKeptBytes = std::size_t(256) << 10;
 }  // namespace
 
 void TQDBBlobPagesUndo::SaveOriginal(const TQDBPage& Page) {
-  if (std::find(FOriginalPageNos.begin(), FOriginalPageNos.end(), Page.PageNo()) != FOriginalPageNos.end()) return;
+  if (FKeptPageNos.contains(Page.PageNo())) return;
   const std::uint8_t* bytes = Page.PageBuffer();
   FOriginalBytes.insert(FOriginalBytes.end(), bytes, bytes + Page.PageSize());
   FOriginalPageNos.push_back(Page.PageNo());
+  FKeptPageNos.insert(Page.PageNo());
 }
 
 void TQDBBlobPagesUndo::ReleasePage(TQDBPageManager& PageManager, std::int32_t SessionID, std::int32_t PageNo) {
@@ -47,6 +47,7 @@ void TQDBBlobPagesUndo::Restore(TQDBPageManager& PageManager, std::int32_t Sessi
 
 void TQDBBlobPagesUndo::Clear() {
   FOriginalPageNos.clear();
+  FKeptPageNos.clear();
   FOriginalBytes.clear();
   // A picture's pages are not held for the rest of the session.
   if (FOriginalBytes.capacity() > kMaxKeptBytes) FOriginalBytes.shrink_to_fit();

@@ -7,6 +7,7 @@
 // the undo is dropped.
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace qdb {
@@ -32,6 +33,9 @@ private:
   // a rewritten value of many pages costs no allocation per page.
   std::vector<std::int32_t> FOriginalPageNos;
   std::vector<std::uint8_t> FOriginalBytes;
+  // The same numbers, so that telling a page kept already costs one lookup, not a walk
+  // through every page a picture's rewrite kept before it.
+  std::unordered_set<std::int32_t> FKeptPageNos;
   std::vector<std::int32_t> FReleased;
 };
 

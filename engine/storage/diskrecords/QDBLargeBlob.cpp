@@ -30,9 +30,6 @@ constexpr std::int32_t kListCountOffset = 28;
 // The pages after a head read with it on the guess that they are its value's: a value
 // of up to 128 KB in pages of 512 bytes.
 constexpr std::int64_t kMaxFollowingPagesAhead = 256;
-// The pages read with a head before it is read: a value of up to 3.5 KB in pages of
-// 512 bytes, one page of the system.
-constexpr std::size_t kHeadPagesAhead = 8;
 
 [[noreturn]] void RaiseUnreadable() { throw EQDBException(20162, "Cannot read BLOB field value"); }
 
@@ -226,6 +223,7 @@ TQDBLargeBlob::TLayout TQDBLargeBlob::Locate(std::int32_t HeadPageNo, TQDBDiskBL
   layout.StoredSize = list.StoredSize;
   layout.OwnPages = OwnPages(list);
   layout.DataPages = std::move(list.DataPages);
+  LPageManager.ValueReadWindow().Ended(*std::max_element(layout.OwnPages.begin(), layout.OwnPages.end()) + 1);
   return layout;
 }
 
@@ -268,12 +266,13 @@ void TQDBLargeBlob::CopyStored(const TLayout& Layout, std::int64_t Offset, std::
 
 // Before its head says where the value lies, the head and the pages after it, where a
 // small value lies whole, are read in one step: a page there of another type is left
-// out, one of another value is kept for that value's read. A head found in the cache
-// reads nothing ahead, so that a value read again costs no read for the pages after it
-// that are left out.
+// out, one of another value is kept for that value's read; in a pass over values that
+// follow one another, the step takes several of them (TQDBSequentialReadWindow). A head
+// found in the cache reads nothing ahead, so that a value read again costs no read for
+// the pages after it that are left out.
 void TQDBLargeBlob::ReadHeadPagesAhead(std::int32_t HeadPageNo) {
   if (LPageManager.SharedPages().Find(HeadPageNo) != nullptr) return;
-  std::vector<std::int32_t> pageNos(kHeadPagesAhead);
+  std::vector<std::int32_t> pageNos(std::size_t(LPageManager.ValueReadWindow().PagesFrom(HeadPageNo)));
   std::iota(pageNos.begin(), pageNos.end(), HeadPageNo);
   LPageManager.ReadAhead(FSessionID, pageNos, ptTableBlob);
 }

@@ -8,6 +8,7 @@
 #include "engine/storage/cache/QDBPage.h"
 #include "engine/storage/cache/QDBPageGuard.h"
 #include "engine/storage/cache/QDBPageManager.h"
+#include "engine/storage/cache/QDBSequentialReadWindow.h"
 #include "engine/storage/file/QDBPageType.h"
 #include "tests/engine/storage/cache/StorePageManager.h"
 #include "tests/support/QDBAsserts.h"
@@ -404,6 +405,38 @@ TEST(TQDBSortedPageList, KeepsPagesByNumber) {
   for (std::int32_t pageNo : {3, 1, 5}) list.Delete(pageNo);
   EXPECT_EQ(list.Count(), 0);
   EXPECT_QDB_ERROR(list.Delete(1), 20165, "TSortedPageList.Delete - no elements in array! - Native error: 20165");
+}
+
+struct TWindowStep {
+  std::int32_t FirstPageNo;
+  std::int32_t Pages;  // the window expected for a stretch from FirstPageNo
+  std::int32_t EndPageNo;  // where that stretch ends
+};
+
+// Each stretch is read with the window it asks for and ends where the step says:
+// stretches that follow one another (with a few pages between them, or none) widen
+// the window up to its largest, one elsewhere (before the end, or far past it) starts
+// it again from the smallest.
+TEST(TQDBSequentialReadWindow, WidensAlongAPassAndStartsAgainElsewhere) {
+  constexpr std::int32_t kMin = TQDBSequentialReadWindow::kMinPages;
+  constexpr std::int32_t kMax = TQDBSequentialReadWindow::kMaxPages;
+  const std::vector<TWindowStep> steps = {
+      {1000, kMin, 1010},      // the first read
+      {1010, 2 * kMin, 1020},  // right after
+      {1023, 4 * kMin, 1100},  // a few pages between
+      {1100, kMax, 1200},      // the largest
+      {1200, kMax, 1300},      // and no more
+      {5000, kMin, 5004},      // elsewhere
+      {5004, 2 * kMin, 5010},
+      {5009, kMin, 5020},      // inside the stretch before
+      {5020, 2 * kMin, 5030},
+      {5030 + kMin, kMin, 5050},  // too far past its end
+  };
+  TQDBSequentialReadWindow window;
+  for (const TWindowStep& step : steps) {
+    EXPECT_EQ(window.PagesFrom(step.FirstPageNo), step.Pages) << "from page " << step.FirstPageNo;
+    window.Ended(step.EndPageNo);
+  }
 }
 
 }  // namespace

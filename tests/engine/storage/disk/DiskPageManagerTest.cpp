@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/protection/CryptBuffer.h"
 #include "engine/foundation/streams/LittleEndian.h"
@@ -287,6 +291,56 @@ TEST_F(DiskPageManagerTest, PagesReadAheadInARowComeInOneReadAndAreEachChecked) 
       }
     }
     EXPECT_EQ(int(pages.size()) - int(log.Log.size()), c.PagesServedFromTheCache);
+    manager.CloseDatabase();
+  }
+}
+
+// Pages the session holds already among those read ahead: up to four of them in a row
+// are read along and left out, so that the pages around them come in one read; more
+// split the run, and a page left alone on one side is not read ahead. Either way a
+// held page keeps the session's copy, and every page read ahead is served from the
+// cache with no further read.
+TEST_F(DiskPageManagerTest, PagesHeldAmongThoseReadAheadAreReadAlongAndKeepTheirCopies) {
+  const struct {
+    const char* Name;
+    std::vector<std::size_t> Held;  // indexes into the eight pages
+    std::vector<std::pair<std::size_t, std::size_t>> Reads;  // first index, pages
+  } cases[] = {
+      {"one held", {3}, {{0, 8}}},
+      {"four held in a row", {2, 3, 4, 5}, {{0, 8}}},
+      {"five held in a row", {1, 2, 3, 4, 5}, {{6, 2}}},
+      {"held at the end", {6, 7}, {{0, 6}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(path);
+    Create(512);
+    const std::vector<std::int32_t> pages = CommitNewPages(manager, 8, 'r');
+    manager.CloseDatabase();
+    OpenDisk(manager, path);
+    std::vector<std::int32_t> held;
+    for (std::size_t index : c.Held) held.push_back(pages[index]);
+    ChangePages(manager, held, 'x');
+    {
+      CallLog log;
+      manager.ReadAhead(0, pages, ptTableRecord);
+      std::vector<std::string> reads;
+      std::vector<std::size_t> sizes;
+      for (const auto& [first, count] : c.Reads) {
+        reads.push_back("read@" + std::to_string(kDefaultOffsetToFirstPage + pages[first] * 512));
+        sizes.push_back(count * 512);
+      }
+      EXPECT_EQ(log.Log, reads);
+      EXPECT_EQ(log.Sizes, sizes);
+    }
+    CallLog log;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const bool isHeld = std::find(c.Held.begin(), c.Held.end(), i) != c.Held.end();
+      EXPECT_EQ(FirstDataByte(manager, pages[i]), isHeld ? 'x' : 'r') << pages[i];
+    }
+    const bool firstReadAlone = c.Reads.front().first != 0;
+    EXPECT_EQ(log.Log.size(), firstReadAlone ? 1u : 0u);
+    manager.CancelChanges(0);
     manager.CloseDatabase();
   }
 }
