@@ -549,15 +549,24 @@ void TQDBPageManager::MoveWrittenPagesToSharedPages(TQDBSessionPageInfo& Session
   // The pages written are those no longer dirty: every page of the list was dirty
   // when the commit began (CheckDirtyPages).
   Session.DirtyPages.DeleteIf([](const TQDBPage* Page) { return !Page->IsDirty(); });
-  for (std::size_t i = 0; i < Written; ++i) {
-    TQDBPage* page = Order[i];
-    DropSharedCopy(page->PageNo());
-    if (FSharedPages.Count() < FCacheCapacity) {
-      page->SetParentList(&FSharedPages);
-      FSharedPages.Insert(page);
-    } else {
-      delete page;
-    }
+  for (std::size_t i = 0; i < Written; ++i) ShareCommittedPage(Order[i]);
+}
+
+void TQDBPageManager::ShareUnchangedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Unchanged) {
+  if (Unchanged.empty()) return;
+  for (TQDBPage* page : Unchanged) page->SetIsDirty(false);
+  // Every page of the list is dirty but these (CheckDirtyPages).
+  Session.DirtyPages.DeleteIf([](const TQDBPage* Page) { return !Page->IsDirty(); });
+  for (TQDBPage* page : Unchanged) ShareCommittedPage(page);
+}
+
+void TQDBPageManager::ShareCommittedPage(TQDBPage* Page) {
+  DropSharedCopy(Page->PageNo());
+  if (FSharedPages.Count() < FCacheCapacity) {
+    Page->SetParentList(&FSharedPages);
+    FSharedPages.Insert(Page);
+  } else {
+    delete Page;
   }
 }
 

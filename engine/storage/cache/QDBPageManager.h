@@ -166,6 +166,9 @@ protected:
     FCacheCapacity = Capacity;
     FCapacitySet = true;
   }
+  // Takes Unchanged, uncommitted pages of the session that hold what the store holds
+  // already, out of the commit: they become shared pages, unwritten.
+  void ShareUnchangedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Unchanged);
   // Frees every page, uncommitted ones too, and forgets every session.
   void FreeAllPages();
   // Forgets the cached pages no session uses: the store changed under them.
@@ -216,6 +219,9 @@ private:
   void WriteDirtyPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order);
   void MoveWrittenPagesToSharedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order,
                                      std::size_t Written);
+  // A page as the store now holds it, out of its session's list, becomes the shared
+  // page of its number, or is freed when the shared pages are full.
+  void ShareCommittedPage(TQDBPage* Page);
 
   std::int32_t FCacheCapacity;
   bool FCapacitySet = false;

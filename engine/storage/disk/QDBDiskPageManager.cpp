@@ -740,7 +740,7 @@ void TQDBDiskPageManager::CompleteCommit(TQDBSessionPageInfo& Session) {
   WriteSessionChanges(Session);
 }
 
-void TQDBDiskPageManager::JournalKnownOriginals(const TQDBSessionPageInfo& Session) {
+void TQDBDiskPageManager::JournalKnownOriginals(TQDBSessionPageInfo& Session) {
   FJournal.Begin(FDBHeader.State, FOffsetToDBHeader);
   // The tail of a shared file grown ahead of its pages holds no data either.
   const std::int64_t pagesEnd = GetPageOffset(FDBHeader.TotalPageCount);
@@ -753,14 +753,7 @@ void TQDBDiskPageManager::JournalKnownOriginals(const TQDBSessionPageInfo& Sessi
     FJournal.Skip(GetPageOffset(added[i]), std::int64_t(PageSize()) * (runEnd - i));
   }
   FJournal.Keep(FOffsetToDBHeader, kDBHeaderSize);
-  // The dirty pages are sorted by number: neighbours (a BLOB value rewritten in its own
-  // pages) have their originals read a run at a time.
-  const TQDBSortedPageList& dirty = Session.DirtyPages;
-  for (std::int32_t i = 0, runEnd = 0; i < dirty.Count(); i = runEnd) {
-    const std::int32_t first = dirty.Items(i)->PageNo();
-    for (runEnd = i + 1; runEnd < dirty.Count() && dirty.Items(runEnd)->PageNo() == first + (runEnd - i);) ++runEnd;
-    FJournal.Keep(GetPageOffset(first), std::int64_t(PageSize()) * (runEnd - i));
-  }
+  JournalChangedPages(Session);
   // Of a page the commit gives back, only the state word is written (the removed mark);
   // a write of more of it would have its original kept when it comes. One map page
   // covers many pages: each is kept once.
@@ -768,6 +761,62 @@ void TQDBDiskPageManager::JournalKnownOriginals(const TQDBSessionPageInfo& Sessi
   JournalReleasedPages(Session.RemovedPageNumbers, mapPages);
   for (std::int32_t i = 0; i < added.ItemCount(); ++i) JournalMapPagesOf(added[i], mapPages);
   FJournal.Sync();
+}
+
+// The dirty pages are sorted by number: neighbours (a BLOB value rewritten in its own
+// pages) have their originals read a run at a time, at most kMaxPagesPerWrite. Pages
+// taken since the last commit hold nothing to keep and are not read.
+void TQDBDiskPageManager::JournalChangedPages(TQDBSessionPageInfo& Session) {
+  const TQDBSortedPageList& dirty = Session.DirtyPages;
+  std::vector<std::int32_t> added(Session.AddedPageNumbers.ItemCount());
+  for (std::size_t i = 0; i < added.size(); ++i) added[i] = Session.AddedPageNumbers[std::int32_t(i)];
+  std::sort(added.begin(), added.end());
+  const auto isAdded = [&](std::int32_t Index) {
+    return std::binary_search(added.begin(), added.end(), dirty.Items(Index)->PageNo());
+  };
+  std::vector<TQDBPage*> unchanged;
+  for (std::int32_t i = 0, runEnd = 0; i < dirty.Count(); i = runEnd) {
+    runEnd = i + 1;
+    if (isAdded(i)) continue;
+    const std::int32_t first = dirty.Items(i)->PageNo();
+    while (runEnd < dirty.Count() && std::size_t(runEnd - i) < kMaxPagesPerWrite &&
+           dirty.Items(runEnd)->PageNo() == first + (runEnd - i) && !isAdded(runEnd))
+      ++runEnd;
+    JournalChangedRun(dirty, i, runEnd, unchanged);
+  }
+  ShareUnchangedPages(Session, unchanged);
+}
+
+// The run's stored bytes are read once: a page that holds them already needs neither
+// an original nor a write (a value written again as it was, its state word kept) and
+// goes into Unchanged; the originals of the pages between such pages are kept together.
+void TQDBDiskPageManager::JournalChangedRun(const TQDBSortedPageList& Dirty, std::int32_t From, std::int32_t End,
+                                            std::vector<TQDBPage*>& Unchanged) {
+  const std::int32_t first = Dirty.Items(From)->PageNo();
+  const std::int32_t whole = ReadRun(first, End - From, 10468);
+  const auto storedBytes = [&](std::int32_t Index) { return FRunBytes.data() + std::size_t(Index - From) * PageSize(); };
+  const auto keepFrom = [&](std::int32_t Start, std::int32_t Stop) {
+    if (Start < Stop)
+      FJournal.Keep(GetPageOffset(first + (Start - From)), std::int64_t(PageSize()) * (Stop - Start),
+                    [&] { return storedBytes(Start); });
+  };
+  std::int32_t changedFrom = From;
+  for (std::int32_t i = From; i < From + whole; ++i) {
+    TQDBPage& page = *Dirty.Items(i);
+    if (!HoldsStoredBytes(page, storedBytes(i))) continue;
+    keepFrom(changedFrom, i);
+    changedFrom = i + 1;
+    Unchanged.push_back(&page);
+  }
+  keepFrom(changedFrom, From + whole);
+  // Of the pages the file does not hold whole, the journal reads what it holds.
+  if (From + whole < End)
+    FJournal.Keep(GetPageOffset(first + whole), std::int64_t(PageSize()) * (End - From - whole));
+}
+
+bool TQDBDiskPageManager::HoldsStoredBytes(const TQDBPage& Page, const std::uint8_t* Stored) const {
+  return WrittenAsItIs(Page) && GetPageState(Stored) != kRemovedPageState &&
+         std::memcmp(Page.PageBuffer(), Stored, std::size_t(PageSize())) == 0;
 }
 
 // A run's pages are read only when one of its state words needs its original (pages

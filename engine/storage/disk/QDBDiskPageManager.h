@@ -265,8 +265,19 @@ private:
   const std::uint8_t* EncryptPageData(TQDBPage& Page);
   void CommitBetweenMarks(TQDBSessionPageInfo& Session);
   void CompleteCommit(TQDBSessionPageInfo& Session);
-  // Journals the originals the commit is known to overwrite, in one sync.
-  void JournalKnownOriginals(const TQDBSessionPageInfo& Session);
+  // Journals the originals the commit is known to overwrite, in one sync. The
+  // session's pages that hold what the file holds leave the commit unwritten.
+  void JournalKnownOriginals(TQDBSessionPageInfo& Session);
+  // Keeps the originals of the session's changed pages.
+  void JournalChangedPages(TQDBSessionPageInfo& Session);
+  // Keeps the originals of Dirty's pages [From, End), which follow one another in the
+  // file; adds those that hold what the file holds to Unchanged.
+  void JournalChangedRun(const TQDBSortedPageList& Dirty, std::int32_t From, std::int32_t End,
+                         std::vector<TQDBPage*>& Unchanged);
+  // Whether the page, written as it is, holds the Stored bytes of a page in use, its
+  // state word too: a write would advance that word, which other processes' caches
+  // read as a change.
+  bool HoldsStoredBytes(const TQDBPage& Page, const std::uint8_t* Stored) const;
   // Keeps the state words of the pages a commit gives back, of the pages of one run
   // from one read, and the map pages that count them.
   void JournalReleasedPages(const TQDBIntegerArray& Removed, std::vector<std::int32_t>& MapPages);

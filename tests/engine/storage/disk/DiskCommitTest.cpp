@@ -44,6 +44,23 @@ void FailFromNowOn(FileFaults& Faults, Call Kind, int Error) {
 }
 std::int64_t PageOffset(std::int32_t PageNo) { return kDefaultOffsetToFirstPage + std::int64_t(PageNo) * kPageSize; }
 
+// A write of Pages of the test's pages from the one at Index, as VectoredWriteLog logs it.
+std::string PageWrite(int Index, int Pages) {
+  const std::string offset = std::to_string(PageOffset(kFirstPage + Index));
+  return Pages == 1 ? "write@" + offset : "writev@" + offset + "+" + std::to_string(Pages);
+}
+
+// The writes of a commit that reach the test's pages, as VectoredWriteLog logs them.
+std::vector<std::string> CommitPageWrites(TQDBDiskPageManager& Manager) {
+  VectoredWriteLog log;
+  Manager.ApplyChanges(0);
+  // The journal's writes start at its own byte 0, the header's at the file's.
+  std::vector<std::string> pageWrites;
+  for (const std::string& write : log.Log)
+    if (std::stoll(write.substr(write.find('@') + 1)) >= PageOffset(kFirstPage)) pageWrites.push_back(write);
+  return pageWrites;
+}
+
 // Stops the process for good before its write number Writes + 1, telling the parent
 // "paused", so that the parent can kill it there.
 class PauseBeforeWrite : public FileFaults {
@@ -298,10 +315,7 @@ TEST_F(DiskCommitTest, AReleaseLeftUnfinishedBreaksTheRunOfPagesGivenBack) {
 // Changed pages that follow one another in the file reach it in one vectored write, a
 // page apart from the others in a write of its own; every page holds its change after.
 TEST_F(DiskCommitTest, ChangedPagesInARowAreWrittenInOneCall) {
-  const auto writeAt = [](int Index, int Pages) {
-    const std::string offset = std::to_string(PageOffset(kFirstPage + Index));
-    return Pages == 1 ? "write@" + offset : "writev@" + offset + "+" + std::to_string(Pages);
-  };
+  const auto writeAt = PageWrite;
   const struct {
     const char* Name;
     std::vector<int> Changed;  // indexes into the test's pages
@@ -318,16 +332,76 @@ TEST_F(DiskCommitTest, ChangedPagesInARowAreWrittenInOneCall) {
     std::vector<std::int32_t> changed;
     for (int index : c.Changed) changed.push_back(pages[std::size_t(index)]);
     ChangePages(manager, changed, 'b');
-    std::vector<std::string> pageWrites;
-    {
-      VectoredWriteLog log;
-      manager.ApplyChanges(0);
-      // The journal's writes start at its own byte 0, the header's at the file's.
-      for (const std::string& write : log.Log)
-        if (std::stoll(write.substr(write.find('@') + 1)) >= PageOffset(kFirstPage)) pageWrites.push_back(write);
-    }
-    EXPECT_EQ(pageWrites, c.PageWrites);
+    EXPECT_EQ(CommitPageWrites(manager), c.PageWrites);
     EXPECT_EQ(StoredFills(), c.Fills);
+    EXPECT_FALSE(ReopensNeedingRepair());
+  }
+}
+
+// A page changed back to the bytes the file holds, its state word too (a value written
+// again as it was), is neither kept in the journal nor written, and stays as stored;
+// the changed pages around it keep one original and one write per run. A page whose
+// state word alone differs is written, its state advanced.
+TEST_F(DiskCommitTest, PagesThatHoldWhatTheFileHoldsAreNeitherJournaledNorWritten) {
+  using TRun = std::pair<int, int>;  // index of the first of the test's pages, page count
+  const struct {
+    const char* Name;
+    std::vector<int> AsStored, Changed, StateChanged;  // indexes into the test's pages
+    std::vector<std::string> PageWrites;
+    std::vector<TRun> Originals;
+    const char* Fills;
+  } cases[] = {
+      {"all as stored", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, {}, {}, {}, "aaaaaaaaaa"},
+      {"one as stored amid changed ones",
+       {2},
+       {0, 1, 3, 4},
+       {},
+       {PageWrite(0, 2), PageWrite(3, 2)},
+       {{0, 2}, {3, 2}},
+       "bbabbaaaaa"},
+      {"a state word alone changed", {4, 6}, {}, {5}, {PageWrite(5, 1)}, {{5, 1}}, "aaaaaaaaaa"},
+  };
+  const auto indexesToPages = [&](const std::vector<int>& Indexes) {
+    std::vector<std::int32_t> numbers;
+    for (int index : Indexes) numbers.push_back(pages[std::size_t(index)]);
+    return numbers;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Restart();
+    ChangePages(manager, indexesToPages(c.AsStored), 'a');
+    ChangePages(manager, indexesToPages(c.Changed), 'b');
+    {
+      TQDBPageGuard guard(manager);
+      for (std::int32_t pageNo : indexesToPages(c.StateChanged)) {
+        TQDBPage* page = guard.GetPage(0, pageNo, AnyPageType, true);
+        SetPageState(page->PageHeader(), GetPageState(page->PageHeader()) + 7);
+        page->SetIsDirty(true);
+      }
+    }
+    EXPECT_EQ(CommitPageWrites(manager), c.PageWrites);
+    EXPECT_EQ(StoredFills(), c.Fills);
+
+    TQDBRollbackJournal::TContent journal;
+    ASSERT_TRUE(TQDBRollbackJournal::Read(path, journal));
+    std::vector<TRun> originals;
+    for (const auto& image : journal.Images)
+      if (image.Offset >= PageOffset(kFirstPage))
+        originals.emplace_back(int((image.Offset - PageOffset(kFirstPage)) / kPageSize), int(image.Length / kPageSize));
+    EXPECT_EQ(originals, c.Originals);
+
+    for (std::int32_t pageNo : indexesToPages(c.AsStored)) {
+      const std::size_t at = std::size_t(PageOffset(pageNo));
+      EXPECT_TRUE(StoredPage(path, pageNo, kPageSize) == start.substr(at, kPageSize)) << pageNo;
+      EXPECT_EQ(FirstDataByte(manager, pageNo), 'a') << pageNo;
+    }
+    for (std::int32_t pageNo : indexesToPages(c.StateChanged)) {
+      const std::size_t at = std::size_t(PageOffset(pageNo));
+      const auto state = [](const std::string& Page) {
+        return GetPageState(reinterpret_cast<const std::uint8_t*>(Page.data()));
+      };
+      EXPECT_EQ(state(StoredPage(path, pageNo, kPageSize)), state(start.substr(at, kPageSize)) + 8) << pageNo;
+    }
     EXPECT_FALSE(ReopensNeedingRepair());
   }
 }

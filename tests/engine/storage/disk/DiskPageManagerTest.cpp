@@ -345,6 +345,8 @@ TEST_F(DiskPageManagerTest, PagesHeldAmongThoseReadAheadAreReadAlongAndKeepTheir
   }
 }
 
+// Each case changes a data byte too: a page that holds what the file holds is not
+// written (DiskCommitTest).
 TEST_F(DiskPageManagerTest, EveryWriteAdvancesThePageState) {
   Create(512);
   const std::int32_t pageNo = CommitNewPages(manager, 1, 's')[0];
@@ -357,6 +359,7 @@ TEST_F(DiskPageManagerTest, EveryWriteAdvancesThePageState) {
       TQDBPageGuard guard(manager);
       TQDBPage* page = guard.GetPage(0, pageNo, ptTableRecord, true);
       SetPageState(page->PageHeader(), c.Before);
+      ++page->PageData()[0];
       page->SetIsDirty(true);
     }
     manager.ApplyChanges(0);
