@@ -294,8 +294,11 @@ void TQDBDiskDatabaseData::Rollback(std::int32_t SessionID) {
   if (failure) std::rethrow_exception(failure);
 }
 
+// A commit ends with a sync of its own: the flush a committing caller asks for after it
+// has nothing left to bring to the disk then.
 void TQDBDiskDatabaseData::FlushBuffers() {
-  if (TQDBDiskPageManager* pages = DiskPageManager()) pages->DatabaseFile().FlushFileBuffers();
+  TQDBDiskPageManager* pages = DiskPageManager();
+  if (pages != nullptr && pages->DatabaseFile().SyncPending()) pages->DatabaseFile().FlushFileBuffers();
 }
 
 void TQDBDiskDatabaseData::TruncateDatabase() {

@@ -116,6 +116,7 @@ void TQDBDatabaseFile::CreateAndOpenFile(const std::string& FileName) {
     throw EQDBException(30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s",
                         {FileName, created.ErrorCode(), created.ErrorMessage()});
   FIsOpened = true;
+  FSyncPending = true;
   FPosition = 0;
 }
 
@@ -129,12 +130,14 @@ void TQDBDatabaseFile::OpenFile(const std::string& FileName, TQDBAccessMode Acce
     throw EQDBException(30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s",
                         {FileName, opened.ErrorCode(), opened.ErrorMessage()});
   FIsOpened = true;
+  FSyncPending = true;
   FPosition = 0;
 }
 
 void TQDBDatabaseFile::CloseFile() {
   CheckOpened("CloseFile");
   FIsOpened = false;
+  FSyncPending = true;
   FLocksToRetake.clear();
   const plat::TSysResult closed = FHandle.Close();
   if (!closed.Ok())
@@ -219,6 +222,7 @@ void TQDBDatabaseFile::SetSize(std::int64_t NewSize) {
   CheckOpened("SetSize");
   if (FWriteGuard != nullptr) FWriteGuard->BeforeResize(NewSize);
   Seek(NewSize, 30372);
+  FSyncPending = true;
   const plat::TSysResult result = WithReopen([&] { return FHandle.SetSize(NewSize); });
   if (!result.Ok())
     throw EQDBException(30370, "Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",
@@ -281,6 +285,7 @@ void TQDBDatabaseFile::WriteThrough(std::int64_t Count, std::int64_t Position, s
                                     Transfer transfer) {
   CheckOpened("WriteBuffer");
   Seek(Position, ErrorCode);
+  FSyncPending = true;  // also when the write fails part way
   const plat::TSysResult result = WithReopen([&] {
     std::int64_t done = 0;
     plat::TSysResult written = InternalSeek(Position);
@@ -338,6 +343,7 @@ void TQDBDatabaseFile::FlushFileBuffers() {
   if (!result.Ok())
     throw EQDBException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                         {FFileName, result.ErrorCode(), result.ErrorMessage()});
+  FSyncPending = false;
 }
 
 void TQDBDatabaseFile::FlushFolder() {

@@ -74,6 +74,9 @@ public:
   void SetWriteGuard(TQDBFileWriteGuard* Guard) { FWriteGuard = Guard; }
   // Brings the written data to the disk, one try (30379 on failure).
   void FlushFileBuffers();
+  // Whether a sync may still have something to bring to the disk: this object wrote or
+  // resized the file since its last sync that succeeded, or opened it since.
+  bool SyncPending() const { return FSyncPending; }
   // Brings the file's entry in its folder to the disk, so that a new file keeps its
   // name after a power cut (30379 on failure).
   void FlushFolder();
@@ -145,6 +148,7 @@ private:
   bool FIsOpened = false;
   bool FWasCriticalError = false;
   TQDBFileWriteGuard* FWriteGuard = nullptr;
+  bool FSyncPending = true;
   std::int64_t FPosition = 0;
   // The byte locks of a handle that was lost and not yet re-established.
   std::vector<plat::TByteRange> FLocksToRetake;

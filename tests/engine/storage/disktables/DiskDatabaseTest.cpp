@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -49,6 +50,28 @@ TEST_F(DiskDatabaseTest, ACipherOutsideTheEightIsRefusedBeforeAFileIsMade) {
   EXPECT_QDB_ERROR(database->CreateDatabase(), 30440,
                    "Cannot create database '" + path + "': unknown cipher 8 - Native error: 30440");
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A commit ends with a sync of its own: the flush its caller asks for after it finds
+// nothing left to bring to the disk and syncs nothing more.
+TEST_F(DiskDatabaseTest, AFlushAskedForWithACommitSyncsNothingMore) {
+  Connect(Session);
+  CreateDishes(Session);
+  TestCursor& dishes = Open(Session);
+  const auto syncsOfACommit = [&](const std::string& Title, bool Flush) {
+    FileFaults counting;
+    Session.StartTransaction();
+    EXPECT_TRUE(AddDish(dishes, Title, "photo of " + Title));
+    Session.Commit(Flush);
+    return counting.Calls(FileFaults::Call::FDataSync);
+  };
+  const int withoutFlush = syncsOfACommit("Pelmeni", false);
+  EXPECT_GT(withoutFlush, 0);
+  EXPECT_EQ(syncsOfACommit("Borscht", true), withoutFlush);
+  Reopen();
+  std::vector<std::string> titles = DiskFixture::Titles(Open(Session));
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Borscht", "Pelmeni"}));
 }
 
 // Every write and sync of a creation, failing from one on in turn: the error passes

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
 #include <cerrno>
 #include <cstring>
@@ -261,6 +262,47 @@ TEST_F(DatabaseFileTest, AFailureIsTriedOnceMoreBeforeItIsReportedButAFailedFlus
                    "Cannot flush file buffers for file: '" + path +
                        "'. ErrorCode:5. ErrorMessage: Input/output error - Native error: 30379");
   EXPECT_EQ(faults.Calls(Call::FDataSync), 1);
+}
+
+// A sync has something to bring to the disk from each write, change of size or open
+// through the object until one succeeds; a write or a sync that fails leaves it so.
+TEST_F(DatabaseFileTest, ASyncIsPendingFromEachChangeUntilASyncSucceeds) {
+  EXPECT_TRUE(file.SyncPending());  // created: what the file held before is not known synced
+  file.FlushFileBuffers();
+  EXPECT_FALSE(file.SyncPending());
+  char bytes[] = "0123";
+  const struct iovec buffers[] = {{bytes, 2}, {bytes + 2, 2}};
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } changes[] = {
+      {"a write", [&] { file.WriteBuffer(bytes, 4, 0, 10462); }},
+      {"a write of buffers", [&] { file.WriteBuffers(buffers, 2, 4, 10462); }},
+      {"a change of size", [&] { file.SetSize(2); }},
+      {"an open", [&] {
+         file.CloseFile();
+         file.OpenFile(path, amReadWrite, smExclusive);
+       }},
+      {"a failed write", [&] {
+         FileFaults faults;
+         faults.Fail(Call::PWrite, EIO);
+         faults.Fail(Call::PWrite, EIO);  // the retry through a reopened handle
+         EXPECT_THROW(file.WriteBuffer(bytes, 4, 0, 10462), EQDBException);
+       }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.Name);
+    c.Change();
+    EXPECT_TRUE(file.SyncPending());
+    {
+      FileFaults faults;
+      faults.Fail(Call::FDataSync, EIO);
+      EXPECT_THROW(file.FlushFileBuffers(), EQDBException);
+    }
+    EXPECT_TRUE(file.SyncPending());
+    file.FlushFileBuffers();
+    EXPECT_FALSE(file.SyncPending());
+  }
 }
 
 TEST(IsCriticalFileError, SeparatesFailedHandlesFromBusyResources) {
