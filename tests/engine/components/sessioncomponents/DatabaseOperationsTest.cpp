@@ -104,22 +104,34 @@ TEST_F(DatabaseOperationsTest, TheTableListAndATablesExistence) {
   EXPECT_FALSE(missing.Connected());
 }
 
+// A commit ends with a sync of its own, so a flush right after it has nothing to bring to
+// the disk; after an open it syncs, a failing sync is reported and tried again.
 TEST_F(DatabaseOperationsTest, FlushBuffersEndsWithTheFileSynced) {
   Database().Open();
   Database().StartTransaction();
   CursorTable(*Database().Handle(), "Recipes").Append({std::int64_t(1)});
-  Database().Commit(false);
   {
     WriteAndSyncLog calls;
-    Database().FlushBuffers();
+    Database().Commit(false);
     ASSERT_FALSE(calls.Log.empty());
     EXPECT_EQ(calls.Log.back(), "sync");
+    calls.Log.clear();
+    Database().FlushBuffers();
+    EXPECT_TRUE(calls.Log.empty());
   }
-  FileFaults faults;
-  faults.Fail(FileFaults::Call::FDataSync, EIO);
-  faults.Fail(FileFaults::Call::FSync, EIO);
-  EXPECT_NE(ErrorOf([&] { Database().FlushBuffers(); }).find("Cannot flush file buffers for file"), std::string::npos)
-      << "a failing sync is reported";
+  Database().Close();
+  Database().Open();
+  {
+    FileFaults faults;
+    faults.Fail(FileFaults::Call::FDataSync, EIO);
+    faults.Fail(FileFaults::Call::FSync, EIO);
+    EXPECT_NE(ErrorOf([&] { Database().FlushBuffers(); }).find("Cannot flush file buffers for file"), std::string::npos)
+        << "a failing sync is reported";
+  }
+  WriteAndSyncLog calls;
+  Database().FlushBuffers();
+  ASSERT_FALSE(calls.Log.empty()) << "a failed sync is tried again at the next flush";
+  EXPECT_EQ(calls.Log.back(), "sync");
 }
 
 TEST_F(DatabaseOperationsTest, ATableListThatCannotBeReadGivesWhatWasRead) {
