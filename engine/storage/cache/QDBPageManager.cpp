@@ -275,6 +275,8 @@ void TQDBPageManager::InternalReadPages(const std::vector<TQDBPage*>&, std::vect
 
 TQDBPage* TQDBPageManager::AddPage(std::int32_t SessionID, std::uint16_t PageType) {
   TQDBSessionPageInfo& session = SessionInfo(SessionID);
+  // The frame a cold streamed page gives back goes through the pool to the new page.
+  EvictColdStreamedPage();
   auto owned = std::make_unique<TQDBPage>(this);
   InternalAddPage(*owned);
   if (owned->PageNo() == -1) throw EQDBException(20064, "Invalid page number");
@@ -533,16 +535,19 @@ void TQDBPageManager::MoveWrittenPagesToSharedPages(TQDBSessionPageInfo& Session
   // The pages written are those no longer dirty: every page of the list was dirty
   // when the commit began (CheckDirtyPages).
   Session.DirtyPages.DeleteIf([](const TQDBPage* Page) { return !Page->IsDirty(); });
+  std::vector<std::int32_t> kept;
   for (std::size_t i = 0; i < Written; ++i) {
     TQDBPage* page = Order[i];
     DropSharedCopy(page->PageNo());
     if (FSharedPages.Count() < FCacheCapacity) {
       page->SetParentList(&FSharedPages);
       FSharedPages.Insert(page);
+      kept.push_back(page->PageNo());
     } else {
       delete page;
     }
   }
+  if (!kept.empty() && StreamsWrittenPages()) StreamedThrough(kept);
 }
 
 void TQDBPageManager::CancelChanges(std::int32_t SessionID) {

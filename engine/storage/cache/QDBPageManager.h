@@ -68,7 +68,7 @@ public:
   // first to last. Each such page of the shared pages, with a frame of the cache's own,
   // becomes a streamed page: it waits at the cold end, and once the streamed pages
   // reach their share (StreamedShare) the coldest one gives its frame to the next page
-  // read, so that a pass over every value of a large file reuses a bounded memory
+  // read or added, so that a pass over every value of a large file reuses a bounded memory
   // instead of growing the cache by the file. A page streamed through before and
   // evicted since stays an ordinary page: its value is read once more, as a search
   // that repeats reads it, and is then kept like any other page.
@@ -125,6 +125,10 @@ protected:
   virtual std::int32_t InternalReadPageState(std::int32_t PageNo);
   // How the pool of page frames grows (base: from small slabs).
   virtual TQDBSlabGrowth FrameSlabGrowth() const { return TQDBSlabGrowth::FromSmall; }
+  // Whether the pages a commit writes are written once and hardly read again, as in a
+  // file being filled as a copy: each becomes a streamed page (StreamedThrough), so
+  // that the cache stays bounded instead of growing by the file (base: no).
+  virtual bool StreamsWrittenPages() const { return false; }
 
   // The store's own operations. InternalAddPage gives the page a number and a buffer;
   // InternalRemovePage returns a number to the store's free space; InternalReadPage
