@@ -64,8 +64,9 @@ public:
   // one another is read in one step where the store can. Nothing is reported: a page
   // that fails to read or to check is left out, and its own GetPage reads it and says why.
   void ReadAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos, std::uint16_t PageType);
-  // Tells that a BLOB read has just read through the pages of PageNos once, from
-  // first to last. Each such page of the shared pages, with a frame of the cache's own,
+  // Tells that the pages of PageNos were just passed through once: a BLOB read read
+  // through them from first to last, or a commit wrote them (StreamsWrittenPages).
+  // Each such page of the shared pages, with a frame of the cache's own,
   // becomes a streamed page: it waits at the cold end, and once the streamed pages
   // reach their share (StreamedShare) the coldest one gives its frame to the next page
   // read or added, so that a pass over every value of a large file reuses a bounded memory
