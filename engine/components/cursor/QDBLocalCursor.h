@@ -116,6 +116,11 @@ public:
   // written then.
   void CopyFieldValue(std::int32_t SrcFieldNo, bool DirectAccess, std::int32_t DestFieldNo,
                       TQDBCursor& DestCursor) override;
+  // Both fields uncompressed BLOBs (visible numbers) of tables of database files that
+  // no other process shares, and a value that is neither null nor empty, whose stored
+  // length is its length and which starts with no picture header. A value that cannot
+  // be read so is left to the stream copy, which reports why.
+  bool CopyStoredBLOB(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor& DestCursor) override;
 
   // Every field null and zero; with InsertMode the column defaults (not for TEMP).
   void InternalInitRecord(std::uint8_t* RecordBuffer, bool InsertMode) override;
@@ -198,6 +203,13 @@ private:
   // A BLOB's stored data from this cursor's current record into DestCursor's (physical
   // field numbers); 10504 / 10505 "Nil pointer occured" when either has no table.
   void CopyBLOBData(std::int32_t SrcFieldNo, TQDBCursor& DestCursor, std::int32_t DestFieldNo);
+  // Use(Descriptor, Data) over the stored data of the current record's BLOB field
+  // FieldNo (physical number), let go however Use ends; Use's result.
+  template <class Use>
+  auto WithStoredBLOB(std::int32_t FieldNo, Use use);
+  // Whether physical field FieldNo is an uncompressed BLOB of a database file's table
+  // that no other process shares: its stored bytes are its value.
+  bool IsPlainOwnBLOB(std::int32_t FieldNo) const;
   // The table object of a new table made from the definitions; one whose creation
   // failed is freed. 20151 "Pointer is nil" when the database gives none.
   TQDBTableData& MakeTable(TQDBDatabaseData& Database, TQDBFieldDefs& FieldDefs, TQDBIndexDefs& IndexDefs,

@@ -6,6 +6,7 @@
 #include "engine/foundation/formats/QDBGUIDName.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBOwnErrorCodes.h"
+#include "engine/foundation/values/CopyTFieldValue.h"
 #include "engine/storage/disktables/QDBDiskTableData.h"
 #include "engine/storage/tables/QDBDatabaseData.h"
 #include "engine/storage/tables/QDBNullBits.h"
@@ -179,21 +180,61 @@ void TQDBLocalCursor::CopyFieldValue(std::int32_t SrcFieldNo, bool DirectAccess,
   }
 }
 
-void TQDBLocalCursor::CopyBLOBData(std::int32_t SrcFieldNo, TQDBCursor& DestCursor, std::int32_t DestFieldNo) {
+template <class Use>
+auto TQDBLocalCursor::WithStoredBLOB(std::int32_t FieldNo, Use use) {
   TQDBTableData& source = OpenTableData(10504);
+  TQDBPartialTemporaryBLOBDescriptor descriptor{};
+  std::uint8_t* data = nullptr;
+  source.GetDirectBlobData(*this, FieldNo, FCurrentRecordBuffer, descriptor, data);
+  try {
+    auto result = use(descriptor, data);
+    source.FreeDirectBlobData(*this, FieldNo, FCurrentRecordBuffer, descriptor, data);
+    return result;
+  } catch (...) {
+    source.FreeDirectBlobData(*this, FieldNo, FCurrentRecordBuffer, descriptor, data);
+    throw;
+  }
+}
+
+void TQDBLocalCursor::CopyBLOBData(std::int32_t SrcFieldNo, TQDBCursor& DestCursor, std::int32_t DestFieldNo) {
+  OpenTableData(10504);
   const auto* destCursor = dynamic_cast<const TQDBLocalCursor*>(&DestCursor);
   TQDBTableData* dest = destCursor != nullptr ? destCursor->FTableData : nullptr;
   if (dest == nullptr) throw EQDBException(OwnErrorCode::CopyTargetWithoutTable, "Nil pointer occured");
-  TQDBPartialTemporaryBLOBDescriptor descriptor{};
-  std::uint8_t* data = nullptr;
-  source.GetDirectBlobData(*this, SrcFieldNo, FCurrentRecordBuffer, descriptor, data);
+  WithStoredBLOB(SrcFieldNo, [&](TQDBPartialTemporaryBLOBDescriptor& Descriptor, std::uint8_t*& Data) {
+    dest->SetDirectBlobData(DestCursor, DestFieldNo, DestCursor.FCurrentRecordBuffer, Descriptor, Data);
+    return true;
+  });
+}
+
+bool TQDBLocalCursor::IsPlainOwnBLOB(std::int32_t FieldNo) const {
+  const TQDBDiskTableData* disk = DiskTable();
+  const TQDBFieldDef& field = FFieldDefs.GetFieldDef(FieldNo);
+  return disk != nullptr && !disk->DatabaseData().MultiUser() && IsBlobBaseFieldType(field.BaseFieldType()) &&
+         field.BLOBCompressionAlgorithm() == acaNone;
+}
+
+bool TQDBLocalCursor::CopyStoredBLOB(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor& DestCursor) {
+  auto* dest = dynamic_cast<TQDBLocalCursor*>(&DestCursor);
+  if (dest == nullptr || SrcFieldNo < 0 || SrcFieldNo >= FVisibleFieldDefs.Count() || DestFieldNo < 0 ||
+      DestFieldNo >= dest->FVisibleFieldDefs.Count())
+    return false;
+  const std::int32_t source = FVisibleFieldDefs.GetFieldDef(SrcFieldNo).FieldNoReference();
+  const std::int32_t target = dest->FVisibleFieldDefs.GetFieldDef(DestFieldNo).FieldNoReference();
+  if (!IsPlainOwnBLOB(source) || !dest->IsPlainOwnBLOB(target)) return false;
   try {
-    dest->SetDirectBlobData(DestCursor, DestFieldNo, DestCursor.FCurrentRecordBuffer, descriptor, data);
-  } catch (...) {
-    source.FreeDirectBlobData(*this, SrcFieldNo, FCurrentRecordBuffer, descriptor, data);
-    throw;
+    return WithStoredBLOB(source, [&](TQDBPartialTemporaryBLOBDescriptor& Descriptor, std::uint8_t*& Data) {
+      const std::int64_t size = Descriptor.UncompressedSize;
+      if (Data == nullptr || size <= 0 || Descriptor.CompressedSize != size || StartsWithPictureHeader(Data, size))
+        return false;
+      // An uncompressed value is written in no blocks.
+      Descriptor.NumBlocks = 0;
+      dest->FTableData->SetDirectBlobData(*dest, target, dest->FCurrentRecordBuffer, Descriptor, Data);
+      return true;
+    });
+  } catch (const EQDBException&) {
+    return false;
   }
-  source.FreeDirectBlobData(*this, SrcFieldNo, FCurrentRecordBuffer, descriptor, data);
 }
 
 }  // namespace qdb

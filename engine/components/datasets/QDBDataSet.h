@@ -201,6 +201,11 @@ public:
   // without a cursor, 10111 "Dataset not in edit or insert mode" for a writing mode
   // while browsing. The cursor's position and current buffer stay as they were.
   TQDBStream* OpenCursorBlobStream(const plat::TField& Field, plat::TBlobStreamMode Mode);
+  // Source, a BLOB field of this dataset, into Dest, a BLOB field of a dataset being
+  // edited or inserted, by the value's stored bytes where the cursor can copy them so
+  // (TQDBCursor::CopyStoredBLOB), ending as the stream copy ends: Dest modified and its
+  // change announced. False, with nothing changed, otherwise.
+  bool CopyStoredBLOB(const plat::TField& Source, plat::TField& Dest);
 
   // Field values for the SQL layer, by visible number or (DirectAccess) table field
   // number: 10315 / 10316 without a cursor. A BLOB goes through a BLOB stream on the

@@ -5,6 +5,7 @@
 #include "engine/components/datasets/QDBDataSet.h"
 #include "engine/components/errors/QDBEngineError.h"
 #include "engine/foundation/memory/QDBException.h"
+#include "platform/data/BlobField.h"
 
 namespace qdb {
 
@@ -67,6 +68,24 @@ TQDBStream* TQDBDataSet::OpenCursorBlobStream(const plat::TField& Field, plat::T
   cursor.CurrentRecordID = RecordIDOf(record);
   return cursor.InternalCreateBlobStream(State() == plat::dsInsert, State() == plat::dsEdit, fieldNo, openMode,
                                          State() == plat::dsBrowse);
+}
+
+bool TQDBDataSet::CopyStoredBLOB(const plat::TField& Source, plat::TField& Dest) {
+  auto* dest = dynamic_cast<TQDBDataSet*>(Dest.DataSet());
+  std::uint8_t* record = GetStateRecordBuffer();
+  if (Source.DataSet() != this || dest == nullptr || !dest->IsEditing() || dest->ReadOnly() || record == nullptr ||
+      Source.FieldNo() <= 0 || Dest.FieldNo() <= 0)
+    return false;
+  TQDBCursor& source = Cursor(10108);
+  TQDBCursor& target = dest->Cursor(10108);
+  {
+    TQDBCurrentRecordBufferScope sourceBuffer(source, record);
+    TQDBCurrentRecordBufferScope targetBuffer(target, dest->GetStateRecordBuffer());
+    if (!source.CopyStoredBLOB(Source.FieldNo() - 1, Dest.FieldNo() - 1, target)) return false;
+  }
+  if (auto* blob = dynamic_cast<plat::TBlobField*>(&Dest)) blob->SetModified(true);
+  dest->DataEvent(plat::deFieldChange, &Dest);
+  return true;
 }
 
 }  // namespace qdb

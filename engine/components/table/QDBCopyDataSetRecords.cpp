@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/components/datasets/QDBDataSet.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/values/CopyTFieldValue.h"
 #include "platform/data/DataSet.h"
@@ -57,7 +58,8 @@ public:
     // The fields stay the same through the walk: they are matched once, not per record.
     for (int i = 0; i < FSource.FieldDefs().Count(); ++i) {
       plat::TField* source = SourceField(FSource, i);
-      FColumns.push_back({source, source ? DestField(FSource, FDest, i, MatchByObjectID) : nullptr});
+      plat::TField* dest = source ? DestField(FSource, FDest, i, MatchByObjectID) : nullptr;
+      FColumns.push_back({source, dest, CopiesBLOBBytes(source, dest) ? dynamic_cast<TQDBDataSet*>(&FSource) : nullptr});
     }
   }
 
@@ -98,7 +100,8 @@ private:
     plat::TField* dest = FColumns[Index].Dest;
     if (dest == nullptr) return;
     try {
-      CopyTFieldValue(*source, *dest);
+      TQDBDataSet* stored = FColumns[Index].StoredSource;
+      if (stored == nullptr || !stored->CopyStoredBLOB(*source, *dest)) CopyTFieldValue(*source, *dest);
     } catch (const plat::Exception& E) {
       FLog += plat::Format("Error copying table \"%s\". Record #%d, field '%s' was copied with Null value due to error: %s",
                            {FTableName, RecordNumber, source->FieldName(), E.Message()}) +
@@ -135,11 +138,20 @@ private:
   std::string& FLog;
   bool FIgnoreErrors;
   TQDBCopyLosses& FLosses;
-  // Per field definition of Source: its field object, nil when it has none, and the
-  // field of Dest its value goes into, nil when Dest has no such column.
+  // Where CopyTFieldValue copies a BLOB's bytes from one field into the other, and
+  // the engine's datasets may copy them as they are stored.
+  static bool CopiesBLOBBytes(const plat::TField* Source, const plat::TField* Dest) {
+    return Source != nullptr && Dest != nullptr && Source->IsBlob() && Dest->IsBlob() &&
+           Source->DataType() != plat::ftWideMemo && Dest->DataType() != plat::ftWideMemo;
+  }
+
+  // Per field definition of Source: its field object, nil when it has none, the field
+  // of Dest its value goes into, nil when Dest has no such column, and Source when it
+  // is an engine dataset that may copy the value as stored.
   struct TColumn {
     plat::TField* Source;
     plat::TField* Dest;
+    TQDBDataSet* StoredSource;
   };
   std::vector<TColumn> FColumns;
 };

@@ -12,17 +12,6 @@ namespace {
 
 using namespace plat;
 
-// The header that a stored picture may carry before its bytes: a count, a kind and
-// the size of what follows.
-struct TPictureHeader {
-  std::uint16_t Count;
-  std::uint16_t Kind;
-  std::uint32_t Size;
-};
-static_assert(sizeof(TPictureHeader) == 8);
-
-constexpr std::uint16_t PictureHeaderKind = 0x0100;
-
 const TBlobField& AsBlob(const TField& Field) { return static_cast<const TBlobField&>(Field); }
 
 // Source's bytes into Dest, without a picture header that describes exactly them.
@@ -30,12 +19,10 @@ void CopyBlob(const TField& Source, TField& Dest) {
   std::unique_ptr<TStream> from = AsBlob(Source).OpenBlobStream(TBlobStreamMode::bmRead);
   std::unique_ptr<TStream> to = AsBlob(Dest).OpenBlobStream(TBlobStreamMode::bmWrite);
   const std::int64_t size = from->Size();
-  if (size > static_cast<std::int64_t>(sizeof(TPictureHeader))) {
-    TPictureHeader header;
-    from->ReadBuffer(&header, sizeof header);
-    const bool isPictureHeader = header.Count == 1 && header.Kind == PictureHeaderKind &&
-                                 static_cast<std::int64_t>(header.Size) + 8 == size;
-    if (!isPictureHeader) from->SetPosition(0);
+  if (size > kPictureHeaderSize) {
+    std::uint8_t head[kPictureHeaderSize];
+    from->ReadBuffer(head, sizeof head);
+    if (!StartsWithPictureHeader(head, size)) from->SetPosition(0);
   }
   const std::int64_t rest = size - from->Position();
   // CopyFrom takes a count of 0 as "the whole stream", so an empty rest copies nothing.
@@ -56,6 +43,23 @@ std::u16string ReadWideTextFromBlob(const TField& Source) {
 }
 
 }  // namespace
+
+// The header that a stored picture may carry before its bytes: a count, a kind and
+// the size of what follows.
+bool StartsWithPictureHeader(const std::uint8_t* Head, std::int64_t Size) {
+  struct TPictureHeader {
+    std::uint16_t Count;
+    std::uint16_t Kind;
+    std::uint32_t Size;
+  };
+  static_assert(sizeof(TPictureHeader) == kPictureHeaderSize);
+  constexpr std::uint16_t kPictureHeaderKind = 0x0100;
+  if (Size <= kPictureHeaderSize) return false;
+  TPictureHeader header;
+  std::memcpy(&header, Head, sizeof header);
+  return header.Count == 1 && header.Kind == kPictureHeaderKind &&
+         static_cast<std::int64_t>(header.Size) + kPictureHeaderSize == Size;
+}
 
 void CopyTFieldValue(const TField& Source, TField& Dest) {
   if (Source.DataType() == ftVarBytes) {

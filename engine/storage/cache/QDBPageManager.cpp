@@ -291,6 +291,8 @@ void TQDBPageManager::InternalReadPages(const std::vector<TQDBPage*>&, std::vect
 
 TQDBPage* TQDBPageManager::AddPage(std::int32_t SessionID, std::uint16_t PageType) {
   TQDBSessionPageInfo& session = SessionInfo(SessionID);
+  // The frame a cold streamed page gives back goes through the pool to the new page.
+  EvictColdStreamedPage();
   auto owned = std::make_unique<TQDBPage>(this);
   InternalAddPage(*owned);
   if (owned->PageNo() == -1) throw EQDBException(20064, "Invalid page number");
@@ -549,7 +551,7 @@ void TQDBPageManager::MoveWrittenPagesToSharedPages(TQDBSessionPageInfo& Session
   // The pages written are those no longer dirty: every page of the list was dirty
   // when the commit began (CheckDirtyPages).
   Session.DirtyPages.DeleteIf([](const TQDBPage* Page) { return !Page->IsDirty(); });
-  for (std::size_t i = 0; i < Written; ++i) ShareCommittedPage(Order[i]);
+  ShareCommittedPages({Order.data(), Written});
 }
 
 void TQDBPageManager::ShareUnchangedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Unchanged) {
@@ -557,17 +559,22 @@ void TQDBPageManager::ShareUnchangedPages(TQDBSessionPageInfo& Session, const st
   for (TQDBPage* page : Unchanged) page->SetIsDirty(false);
   // Every page of the list is dirty but these (CheckDirtyPages).
   Session.DirtyPages.DeleteIf([](const TQDBPage* Page) { return !Page->IsDirty(); });
-  for (TQDBPage* page : Unchanged) ShareCommittedPage(page);
+  ShareCommittedPages(Unchanged);
 }
 
-void TQDBPageManager::ShareCommittedPage(TQDBPage* Page) {
-  DropSharedCopy(Page->PageNo());
-  if (FSharedPages.Count() < FCacheCapacity) {
-    Page->SetParentList(&FSharedPages);
-    FSharedPages.Insert(Page);
-  } else {
-    delete Page;
+void TQDBPageManager::ShareCommittedPages(std::span<TQDBPage* const> Pages) {
+  std::vector<std::int32_t> kept;
+  for (TQDBPage* page : Pages) {
+    DropSharedCopy(page->PageNo());
+    if (FSharedPages.Count() < FCacheCapacity) {
+      page->SetParentList(&FSharedPages);
+      FSharedPages.Insert(page);
+      kept.push_back(page->PageNo());
+    } else {
+      delete page;
+    }
   }
+  if (!kept.empty() && StreamsWrittenPages()) StreamedThrough(kept);
 }
 
 void TQDBPageManager::CancelChanges(std::int32_t SessionID) {

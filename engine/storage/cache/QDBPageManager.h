@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/foundation/containers/QDBIntegerArray.h"
@@ -66,11 +67,12 @@ public:
   // read along and left out. Nothing is reported: a page that fails to read or to
   // check is left out, and its own GetPage reads it and says why.
   void ReadAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos, std::uint16_t PageType);
-  // Tells that a BLOB read has just read through the pages of PageNos once, from
-  // first to last. Each such page of the shared pages, with a frame of the cache's own,
+  // Tells that the pages of PageNos were just passed through once: a BLOB read read
+  // through them from first to last, or a commit wrote them (StreamsWrittenPages).
+  // Each such page of the shared pages, with a frame of the cache's own,
   // becomes a streamed page: it waits at the cold end, and once the streamed pages
   // reach their share (StreamedShare) the coldest one gives its frame to the next page
-  // read, so that a pass over every value of a large file reuses a bounded memory
+  // read or added, so that a pass over every value of a large file reuses a bounded memory
   // instead of growing the cache by the file. A page streamed through before and
   // evicted since stays an ordinary page: its value is read once more, as a search
   // that repeats reads it, and is then kept like any other page.
@@ -129,6 +131,10 @@ protected:
   virtual std::int32_t InternalReadPageState(std::int32_t PageNo);
   // How the pool of page frames grows (base: from small slabs).
   virtual TQDBSlabGrowth FrameSlabGrowth() const { return TQDBSlabGrowth::FromSmall; }
+  // Whether the pages a commit writes are written once and hardly read again, as in a
+  // file being filled as a copy: each becomes a streamed page (StreamedThrough), so
+  // that the cache stays bounded instead of growing by the file (base: no).
+  virtual bool StreamsWrittenPages() const { return false; }
 
   // The store's own operations. InternalAddPage gives the page a number and a buffer;
   // InternalRemovePage returns a number to the store's free space; InternalReadPage
@@ -219,9 +225,9 @@ private:
   void WriteDirtyPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order);
   void MoveWrittenPagesToSharedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order,
                                      std::size_t Written);
-  // A page as the store now holds it, out of its session's list, becomes the shared
-  // page of its number, or is freed when the shared pages are full.
-  void ShareCommittedPage(TQDBPage* Page);
+  // Pages as the store now holds them, out of their session's list, become the shared
+  // pages of their numbers, or are freed when the shared pages are full.
+  void ShareCommittedPages(std::span<TQDBPage* const> Pages);
 
   std::int32_t FCacheCapacity;
   bool FCapacitySet = false;

@@ -590,6 +590,8 @@ const std::uint8_t* TQDBDiskPageManager::EncryptPageData(TQDBPage& Page) {
   return bytes;
 }
 
+bool TQDBDiskPageManager::StreamsWrittenPages() const { return TQDBUnplacedFile::IsUnplaced(FDatabaseFile.FileName()); }
+
 void TQDBDiskPageManager::InternalAddPage(TQDBPage& aPage) {
   aPage.SetPageNo(FreeSpace(10459).GetPage());
   aPage.AllocPageBuffer();

@@ -190,6 +190,8 @@ protected:
   // database, where a first transaction would otherwise fault in small slabs'
   // memory one system page per new page.
   TQDBSlabGrowth FrameSlabGrowth() const override { return TQDBSlabGrowth::LargeFromStart; }
+  // A file not yet in its place is being filled as a copy.
+  bool StreamsWrittenPages() const override;
   void InternalAddPage(TQDBPage& aPage) override;
   void InternalRemovePage(std::int32_t PageNo) override;
   bool InternalReadPage(TQDBPage& aPage) override;

@@ -73,6 +73,10 @@ public:
                            const plat::TStrings& CaseSensitivityList) = 0;
   virtual void CopyFieldValue(std::int32_t SrcFieldNo, bool DirectAccess, std::int32_t DestFieldNo,
                               TQDBCursor& DestCursor) = 0;
+  // The current record's BLOB field SrcFieldNo into DestCursor's current record by its
+  // stored bytes, where those are the value itself and a copy through BLOB streams
+  // would write them unchanged; false, with nothing written, otherwise.
+  virtual bool CopyStoredBLOB(std::int32_t SrcFieldNo, std::int32_t DestFieldNo, TQDBCursor& DestCursor) = 0;
   virtual void InternalInitRecord(std::uint8_t* RecordBuffer, bool InsertMode) = 0;
   // Returns a buffer of AllocateRecordBuffer to the memory manager; Buffer becomes nil.
   virtual void FreeRecordBuffer(std::uint8_t*& Buffer);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -263,6 +264,101 @@ TEST_F(WholeDatabaseTest, CompactionInPlaceReplacesTheFileWithItsCopy) {
   EXPECT_NE(after.st_ino, before.st_ino);
   EXPECT_EQ(BookContent(Path), Content);
   EXPECT_EQ(Files(), std::vector<std::string>{"Book.lrx"});
+}
+
+// BLOB values whose copies must come out byte for byte as a copy through BLOB
+// streams gives them: a picture header that describes the rest is dropped, anything
+// else kept whole, in one page, over several pages and in a compressed field.
+struct BlobCopyCase {
+  const char* Name;
+  std::string Stored;
+  std::string Copied;
+};
+
+std::vector<BlobCopyCase> BlobCopyCases() {
+  const auto header = [](std::uint32_t Size) {
+    return std::string{1, 0, 0, 1} + std::string(reinterpret_cast<const char*>(&Size), 4);
+  };
+  std::string varied(5000, '\0');
+  for (std::size_t i = 0; i < varied.size(); ++i) varied[i] = char(i * 7 % 251);
+  return {
+      {"one byte", "x", "x"},
+      {"a page", varied.substr(0, 300), varied.substr(0, 300)},
+      {"several pages", varied, varied},
+      {"header describing the rest", header(3) + "abc", "abc"},
+      {"header describing the rest over pages", header(5000) + varied, varied},
+      {"header of another size", header(4) + "abc", header(4) + "abc"},
+      {"header alone", header(0), header(0)},
+      {"null", "", ""},
+  };
+}
+
+// A file of table Values: an ID, a Plain and a Packed (compressed) BLOB, one row per
+// case with the case's value in both BLOBs.
+void BuildBlobValues(const std::string& Path, const std::vector<BlobCopyCase>& Cases) {
+  auto database = BookComponent(Path, "", "Builder");
+  database->PageSize = 512;
+  database->CreateDatabase();
+  database->Open();
+  auto table = BookTable("Values", "Builder");
+  table->AdvFieldDefs().Add("ID", aftInteger, 0, false);
+  table->AdvFieldDefs().Add("Plain", aftBlob, 0, false);
+  table->AdvFieldDefs().Add("Packed", aftGraphic, 0, false, caZLIB, 6);
+  table->AdvIndexDefs().Add("idxID", "ID", plat::ixPrimary);
+  table->CreateTable();
+  table->Open();
+  for (std::size_t i = 0; i < Cases.size(); ++i) {
+    table->Insert();
+    table->FieldByName("ID")->SetAsInteger(int(i));
+    if (!Cases[i].Stored.empty())
+      for (const char* field : {"Plain", "Packed"}) table->FieldByName(field)->SetAsString(Cases[i].Stored);
+    table->Post();
+  }
+}
+
+// Every case's row of Values in the file at Path has its copied value in both BLOBs.
+void ExpectCopiedBlobValues(const std::string& Path, const std::vector<BlobCopyCase>& Cases) {
+  auto database = BookComponent(Path, "", "Reader");
+  database->Open();
+  auto table = BookTable("Values", "Reader");
+  table->SetIndexName("idxID");
+  table->Open();
+  for (std::size_t i = 0; i < Cases.size(); ++i) {
+    ASSERT_TRUE(table->FindKey({int(i)})) << Cases[i].Name;
+    for (const char* field : {"Plain", "Packed"}) {
+      // Compared whole, not printed: a value over pages would flood the output.
+      const std::string value = table->FieldByName(field)->AsString();
+      EXPECT_EQ(value.size(), Cases[i].Copied.size()) << Cases[i].Name << " " << field;
+      EXPECT_TRUE(value == Cases[i].Copied) << Cases[i].Name << " " << field;
+      EXPECT_EQ(table->FieldByName(field)->IsNull(), Cases[i].Copied.empty()) << Cases[i].Name << " " << field;
+    }
+  }
+}
+
+TEST_F(WholeDatabaseTest, CompactionCopiesEveryBLOBValueAsAStreamCopyWould) {
+  const std::string path = Dir.File("Values.lrx");
+  const std::vector<BlobCopyCase> cases = BlobCopyCases();
+  BuildBlobValues(path, cases);
+  EXPECT_TRUE(BookComponent(path, "", "Values")->CompactDatabase());
+  ExpectCopiedBlobValues(path, cases);
+}
+
+TEST_F(WholeDatabaseTest, ARestructureThatCompressesABLOBFieldKeepsItsValues) {
+  const std::string path = Dir.File("Values.lrx");
+  const std::vector<BlobCopyCase> cases = BlobCopyCases();
+  BuildBlobValues(path, cases);
+  {
+    auto database = BookComponent(path, "", "Values");
+    database->Open();
+    auto table = BookTable("Values", "Values");
+    table->Open();
+    table->RestructureFieldDefs().Find("Plain")->BLOBCompressionAlgorithm = caZLIB;
+    table->RestructureFieldDefs().Find("Plain")->BLOBCompressionMode = 6;
+    table->RestructureFieldDefs().Find("Packed")->BLOBCompressionAlgorithm = caNone;
+    table->Close();
+    ASSERT_TRUE(table->RestructureTable());
+  }
+  ExpectCopiedBlobValues(path, cases);
 }
 
 TEST_F(WholeDatabaseTest, PasswordChangeKeepsTheFilesOwnSettings) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -155,6 +156,33 @@ TEST(PageCacheStreamedPages, APassReusesTheShareAndARepeatedPassIsKept) {
   const int reads = cache.Reads;
   pass();
   EXPECT_EQ(cache.Reads, reads);
+}
+
+// A store filled as a copy: each commit's written pages join the streamed ones, and a
+// page added once they fill their share takes the coldest one's place, so that the
+// cache holds the share and one commit's pages, not the whole store. A page changed again in every commit
+// and any page read back after its frame went are as last written.
+TEST(PageCacheStreamedPages, WrittenPagesOfACopyGiveWayToThePagesAddedAfterThem) {
+  constexpr std::int32_t kBatches = 20;
+  constexpr std::int32_t kBatchPages = 5;
+  StorePageManager cache(640);
+  cache.StreamsWritten = true;
+  ASSERT_EQ(cache.StreamedShare(), 10);
+  for (std::int32_t batch = 0; batch < kBatches; ++batch) {
+    {
+      TQDBPageGuard pages(cache);
+      for (std::int32_t i = 0; i < kBatchPages; ++i) {
+        TQDBPage* page = pages.AddPage(kSessionA, ptTableRecord);
+        page->PageData()[0] = std::uint8_t(page->PageNo());
+      }
+    }
+    if (batch > 0) WriteByte(cache, kSessionA, 0, std::uint8_t(100 + batch));
+    cache.ApplyChanges(kSessionA);
+    EXPECT_LE(cache.SharedPages().Count(), cache.StreamedShare() + kBatchPages) << "batch " << batch;
+  }
+  EXPECT_EQ(ReadByte(cache, kSessionB, 0), 100 + kBatches - 1);
+  for (std::int32_t pageNo = 1; pageNo < kBatches * kBatchPages; ++pageNo)
+    EXPECT_EQ(ReadByte(cache, kSessionB, pageNo), pageNo) << "page " << pageNo;
 }
 
 // A streamed page in use or changed keeps its frame: the next read takes the next

@@ -40,8 +40,10 @@ public:
   int Reads = 0, Writes = 0, StateReads = 0;
   int FailReads = 0;   // so many next reads answer False
   int FailWrites = 0;  // so many next writes raise
+  bool StreamsWritten = false;  // the store is filled as a copy
 
 protected:
+  bool StreamsWrittenPages() const override { return StreamsWritten; }
   void InternalAddPage(TQDBPage& aPage) override {
     aPage.SetPageNo(NextPageNo++);
     aPage.AllocPageBuffer();

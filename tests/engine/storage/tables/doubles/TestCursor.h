@@ -124,6 +124,7 @@ public:
     return FTable->IndexExists(*this, FieldNamesList, AscDescList, CaseSensitivityList);
   }
   void CopyFieldValue(std::int32_t, bool, std::int32_t, TQDBCursor&) override { NotUsed(); }
+  bool CopyStoredBLOB(std::int32_t, std::int32_t, TQDBCursor&) override { NotUsed(); }
   void InternalInitRecord(std::uint8_t* RecordBuffer, bool InsertMode) override {
     const std::int32_t nullBytes = FFieldDefs.NullBitmapSize();
     std::memset(RecordBuffer, 0xFF, nullBytes);
