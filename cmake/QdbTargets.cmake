@@ -13,6 +13,9 @@ function(qdb_library target)
   endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
+    # Compiled eight sources to a unit, as the test programs are (see qdb_test): most of
+    # a source's compile time goes on the headers it shares with its neighbours.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     set(scope PUBLIC)
   else()
     add_library(${target} INTERFACE)

@@ -24,7 +24,7 @@ using namespace qdb;
 constexpr std::int32_t kBookPageSize = 512;
 constexpr std::int32_t kAliasNumberRange = 65535;
 
-bool FileExists(const std::string& FileName) {
+bool BookFileExists(const std::string& FileName) {
   struct stat info;
   return plat::FileSystemCalls().Stat(FileName.c_str(), &info) == 0;
 }
@@ -51,7 +51,7 @@ std::string NewBookFileName(const std::string& Target, std::string& Alias) {
   do {
     Alias = "tmpDB" + std::to_string(plat::Random(kAliasNumberRange));
     fileName = Target + "." + Alias;
-  } while (FileExists(fileName));
+  } while (BookFileExists(fileName));
   return fileName;
 }
 
@@ -119,7 +119,7 @@ bool CreateBookDatabase(const std::string& FileName) {
     DiscardNewBook(newBook);
     throw;
   }
-  return FileExists(FileName);
+  return BookFileExists(FileName);
 }
 
 }  // namespace larderix

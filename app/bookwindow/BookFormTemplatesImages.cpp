@@ -14,9 +14,9 @@
 namespace larderix {
 namespace {
 
-const char* const kWaitText = "Подождите пожалуйста...";
+const char* const kTemplateWaitText = "Подождите пожалуйста...";
 const char* const kFinishedStatus = "Конвертация картинок завершена.";
-const char* const kBodyFields[] = {"Descr", "Struct", "Cook", "Comment"};
+const char* const kTemplateBodyFields[] = {"Descr", "Struct", "Cook", "Comment"};
 
 }  // namespace
 
@@ -43,7 +43,7 @@ std::string TBookForm::ConvertAllImages() {
   if (!PostCurrentItem()) return kFinishedStatus;
   const int count = TblRecipes.RecordCount();
   TVisual visual(this);
-  visual.Start("Обработка картинок", kWaitText, TVisual::kStopButton, count);
+  visual.Start("Обработка картинок", kTemplateWaitText, TVisual::kStopButton, count);
   SaveTablePosition();
   std::string error;
   int done = 0;
@@ -52,11 +52,11 @@ std::string TBookForm::ConvertAllImages() {
     try {
       for (TblRecipes.First(); !TblRecipes.Eof(); TblRecipes.Next(), ++done) {
         if (!visual.NextVisual()) break;
-        visual.SetText(kWaitText + plat::Format("\n\r обработано %d из %d записей.", {done, count}));
+        visual.SetText(kTemplateWaitText + plat::Format("\n\r обработано %d из %d записей.", {done, count}));
         groups.BeforeRow();
         TblRecipes.Edit();
         try {
-          for (const char* field : kBodyFields) CompressFieldImages(TblRecipes, field, *tmpRV);
+          for (const char* field : kTemplateBodyFields) CompressFieldImages(TblRecipes, field, *tmpRV);
           TblRecipes.Post();
         } catch (...) {
           TblRecipes.Cancel();

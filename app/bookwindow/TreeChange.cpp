@@ -7,7 +7,7 @@
 namespace larderix {
 namespace {
 
-QTreeWidgetItem* ListOf(QTreeWidget& Tree, QTreeWidgetItem* Parent) {
+QTreeWidgetItem* SiblingListOf(QTreeWidget& Tree, QTreeWidgetItem* Parent) {
   return Parent ? Parent : Tree.invisibleRootItem();
 }
 
@@ -20,7 +20,7 @@ TTreeChange::TTreeChange(QTreeWidget& Tree) : FTree(Tree), FCurrent(Tree.current
 
 void TTreeChange::Touch(QTreeWidgetItem* Parent) {
   if (!FTouchedSet.insert(Parent).second) return;
-  QTreeWidgetItem* list = ListOf(FTree, Parent);
+  QTreeWidgetItem* list = SiblingListOf(FTree, Parent);
   std::vector<QTreeWidgetItem*> children;
   children.reserve(std::size_t(list->childCount()));
   for (int i = 0; i < list->childCount(); ++i) children.push_back(list->child(i));
@@ -38,14 +38,14 @@ std::vector<QTreeWidgetItem*> TTreeChange::PutBack() {
   // before either takes it back.
   std::vector<QTreeWidgetItem*> taken;
   for (QTreeWidgetItem* parent : FTouched) {
-    const QList<QTreeWidgetItem*> children = ListOf(FTree, parent)->takeChildren();
+    const QList<QTreeWidgetItem*> children = SiblingListOf(FTree, parent)->takeChildren();
     taken.insert(taken.end(), children.begin(), children.end());
   }
   std::set<QTreeWidgetItem*> kept;
   for (std::size_t i = 0; i < FTouched.size(); ++i)
     for (QTreeWidgetItem* child : FChildren[i]) {
       if (QTreeWidgetItem* holder = child->parent()) holder->removeChild(child);
-      ListOf(FTree, FTouched[i])->addChild(child);
+      SiblingListOf(FTree, FTouched[i])->addChild(child);
       kept.insert(child);
     }
   std::erase_if(taken, [&](QTreeWidgetItem* Item) { return kept.count(Item) > 0; });

@@ -26,10 +26,10 @@ namespace larderix {
 namespace {
 
 // Element i: text and paragraph style i of the sample sheet, and this settings style.
-constexpr TItemStyle TConfig::*ElementStyles[] = {&TConfig::stTitle,     &TConfig::stDescr,   &TConfig::stStructHdr,
+constexpr TItemStyle TConfig::*ShownElementStyles[] = {&TConfig::stTitle,     &TConfig::stDescr,   &TConfig::stStructHdr,
                                                   &TConfig::stStruct,    &TConfig::stCookHdr, &TConfig::stCook,
                                                   &TConfig::stCommentHdr, &TConfig::stComment};
-constexpr int ElementCount = static_cast<int>(std::size(ElementStyles));
+constexpr int ElementCount = static_cast<int>(std::size(ShownElementStyles));
 
 // The sample recipe, one text per element; a line feed starts a new paragraph.
 const char16_t* const SampleTexts[ElementCount] = {
@@ -157,9 +157,9 @@ void TSetupForm::LoadFromConfig() {
   cbOpenLast->setChecked(FSettings.isLoadLast);
   cbSingleInstance->setChecked(FSettings.isSingleInstance);
   RVS.TextStyles.Clear();
-  for (auto style : ElementStyles) RVS.TextStyles.Add(*(FSettings.*style).Font);
+  for (auto style : ShownElementStyles) RVS.TextStyles.Add(*(FSettings.*style).Font);
   RVS.ParaStyles.Clear();
-  for (auto style : ElementStyles) RVS.ParaStyles.Add(*(FSettings.*style).Para);
+  for (auto style : ShownElementStyles) RVS.ParaStyles.Add(*(FSettings.*style).Para);
 }
 
 void TSetupForm::StoreToConfig() {
@@ -167,7 +167,7 @@ void TSetupForm::StoreToConfig() {
   FSettings.isLoadLast = cbOpenLast->isChecked();
   FSettings.isSingleInstance = cbSingleInstance->isChecked();
   for (int element = 0; element < ElementCount; ++element) {
-    TItemStyle& style = FSettings.*ElementStyles[element];
+    TItemStyle& style = FSettings.*ShownElementStyles[element];
     style.Font->Assign(RVS.TextStyles[element]);
     style.Para->Assign(RVS.ParaStyles[element]);
   }

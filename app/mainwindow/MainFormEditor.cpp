@@ -50,7 +50,7 @@ constexpr int kConvertFontSize = 6;
 constexpr int kConvertMakeLink = 9;
 constexpr int kConvertRemoveLink = 10;
 
-bool IsPictureItem(int ItemStyle) { return ItemStyle == plat::rvsPicture || ItemStyle == plat::rvsHotPicture; }
+bool IsPictureItemStyle(int ItemStyle) { return ItemStyle == plat::rvsPicture || ItemStyle == plat::rvsHotPicture; }
 
 bool CurrentStyleIsLink(plat::TCustomRichViewEdit& Editor) {
   const int styleNo = Editor.CurTextStyleNo();
@@ -59,7 +59,7 @@ bool CurrentStyleIsLink(plat::TCustomRichViewEdit& Editor) {
 
 // A picture the editor's caret stands on, or none.
 std::optional<plat::TRVPictureInfo> CaretPicture(plat::TCustomRichViewEdit& Editor) {
-  if (!IsPictureItem(Editor.GetCurrentItemStyle())) return std::nullopt;
+  if (!IsPictureItemStyle(Editor.GetCurrentItemStyle())) return std::nullopt;
   plat::TRVPictureInfo info = Editor.GetCurrentPictureInfo();
   if (!info.Graphic) return std::nullopt;
   return info;

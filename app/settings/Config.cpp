@@ -167,7 +167,7 @@ std::string DelimitedToLines(const std::string& Delimited) {
   return list.Text();
 }
 
-bool FileExists(const std::string& FileName) {
+bool SettingsFileExists(const std::string& FileName) {
   std::error_code error;
   return std::filesystem::is_regular_file(FileName, error);
 }
@@ -180,7 +180,7 @@ std::string SettingsFileName(const std::string& ExecutablePath) {
   const std::filesystem::path program = std::filesystem::absolute(ExecutablePath, ignored);
   const std::string name = std::filesystem::path(program.filename()).replace_extension(".ini").string();
   const std::string beside = (program.parent_path() / name).string();
-  if (FileExists(beside)) return beside;
+  if (SettingsFileExists(beside)) return beside;
   return GetAppDataFolder() + "/Larderix/" + name;
 }
 
@@ -191,7 +191,7 @@ TConfig::TConfig(const std::string& ExecutablePath) {
   RegIniFile = std::make_unique<TRegIniFile>();
   IniFile = std::make_unique<TIniFile>(fileName);
   for (const TElementStyle& element : ElementStyles) InitItemStyle(this->*element.Style);
-  if (FileExists(fileName)) return;
+  if (SettingsFileExists(fileName)) return;
   try {
     MigrateRegistryToIni();
   } catch (const EIniFileException& e) {
@@ -210,7 +210,7 @@ void TConfig::CreateDefConfig() {
 }
 
 void TConfig::Load() {
-  if (FileExists(IniFile->FileName())) LoadIni();
+  if (SettingsFileExists(IniFile->FileName())) LoadIni();
   else LoadReg();
 }
 

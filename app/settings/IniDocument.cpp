@@ -11,7 +11,7 @@ constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 bool IsQuote(char C) { return C == '"' || C == '\''; }
 
-std::string_view Trim(std::string_view Text) {
+std::string_view TrimIniText(std::string_view Text) {
   while (!Text.empty() && IsBlank(Text.front())) Text.remove_prefix(1);
   while (!Text.empty() && IsBlank(Text.back())) Text.remove_suffix(1);
   return Text;
@@ -21,7 +21,7 @@ char AsciiLower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A
 
 std::string NameKey(std::string_view Name) {
   std::string key;
-  for (char c : Trim(Name)) key += AsciiLower(c);
+  for (char c : TrimIniText(Name)) key += AsciiLower(c);
   return key;
 }
 
@@ -29,7 +29,7 @@ bool SameName(std::string_view A, std::string_view B) { return NameKey(A) == Nam
 
 // The name of a section header line ("[name]"), or nothing for another line.
 std::optional<std::string_view> SectionName(std::string_view Line) {
-  const std::string_view text = Trim(Line);
+  const std::string_view text = TrimIniText(Line);
   if (!text.starts_with('[')) return std::nullopt;
   const size_t close = text.find(']');
   return text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
@@ -37,7 +37,7 @@ std::optional<std::string_view> SectionName(std::string_view Line) {
 
 // The key name of a key line, or nothing for a comment or a line without "=".
 std::optional<std::string_view> KeyName(std::string_view Line) {
-  const std::string_view text = Trim(Line);
+  const std::string_view text = TrimIniText(Line);
   if (text.starts_with(';') || text.starts_with('[')) return std::nullopt;
   const size_t equals = Line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
@@ -45,7 +45,7 @@ std::optional<std::string_view> KeyName(std::string_view Line) {
 }
 
 std::string DecodeValue(std::string_view Raw) {
-  std::string_view value = Trim(Raw);
+  std::string_view value = TrimIniText(Raw);
   if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()) value = value.substr(1, value.size() - 2);
   return std::string(value);
 }
@@ -138,7 +138,7 @@ void TIniDocument::SetValue(std::string_view Section, std::string_view Ident, st
   const std::string encoded = EncodeValue(Value);
   const std::optional<size_t> header = FindSection(Section);
   if (!header) {
-    if (!FLines.empty() && !Trim(FLines.back().Text).empty()) InsertLine(FLines.size(), "");
+    if (!FLines.empty() && !TrimIniText(FLines.back().Text).empty()) InsertLine(FLines.size(), "");
     InsertLine(FLines.size(), "[" + std::string(Section) + "]");
     InsertLine(FLines.size(), std::string(Ident) + "=" + encoded);
     return;

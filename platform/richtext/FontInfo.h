@@ -31,6 +31,9 @@ constexpr int crHandPoint = 101;  // the hand pointer shown over links
 constexpr int MinShownFontSize = 1;
 constexpr int MaxShownFontSize = 1638;
 
+// The platform's "default character set": text in the document's own code page.
+constexpr std::uint8_t DefaultCharSet = 1;
+
 class TFontInfo {
 public:
   std::u16string FontName = u"Arial";
@@ -38,7 +41,7 @@ public:
   TColor Color = clBlack;
   TColor BackColor = clNone;
   TFontStyles Style = 0;
-  std::uint8_t CharSet = 1;  // the platform's "default character set"
+  std::uint8_t CharSet = DefaultCharSet;
   bool Unicode = true;
   TRVSubSuperScriptType SubSuperScriptType = TRVSubSuperScriptType::rvsssNormal;
   bool Jump = false;  // shown and followed as a link

@@ -143,8 +143,6 @@ struct TState {
   int Link = -1;  // the hyperlink this group's text belongs to
 };
 
-constexpr std::uint8_t DefaultCharSet = 1;
-
 struct TFontDef {
   std::string RawName;
   int CharSet = 1;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int TwipsPerPixel = 15;  // 1440 per inch over 96 pixels
 constexpr int DefaultTableWidth = 9000;  // twips
-constexpr int DefaultCharSet = 1;
 constexpr int CyrillicCharSet = 204;  // Windows-1251
 
 // The cell whose span covers Row, Col.

@@ -13,7 +13,7 @@ namespace qdb {
 
 namespace {
 // The record ID and the flag byte after the fields.
-constexpr std::int32_t kRecordIDSize = 6;
+constexpr std::int32_t kCursorRecordIDSize = 6;
 constexpr std::int32_t kFlagSize = 1;
 }  // namespace
 
@@ -208,11 +208,11 @@ void TQDBLocalCursor::InternalInitFieldDefs() {
   const std::int32_t fieldsEnd = fieldCount > 0 ? FFieldDefs.GetMemoryRecordBufferSize() : 0;
   FFieldValuesOffset = fieldCount > 0 ? FFieldDefs.GetFieldDef(0).MemoryOffset() : 0;
   FBookmarkOffset = fieldsEnd;
-  FRecordSize = fieldsEnd + kRecordIDSize + kFlagSize;
+  FRecordSize = fieldsEnd + kCursorRecordIDSize + kFlagSize;
   FRecordBufferSize = FRecordSize;
   FCalculatedFieldsOffset = FRecordSize;
   FKeyOffset = fieldsEnd;
-  FKeyBufferSize = fieldsEnd + kRecordIDSize;
+  FKeyBufferSize = fieldsEnd + kCursorRecordIDSize;
   if (!FSettingProjection) {
     FVisibleFieldDefs.Assign(FFieldDefs);
     for (std::int32_t i = 0; i < fieldCount; ++i) FVisibleFieldDefs.GetFieldDef(i).SetFieldNoReference(i);

@@ -9,16 +9,16 @@
 namespace qdb {
 
 namespace {
-std::atomic<TQDBDatabaseDataList*> processList{nullptr};
+std::atomic<TQDBDatabaseDataList*> processDataList{nullptr};
 }  // namespace
 
 TQDBDatabaseDataList& DatabaseDataList() {
-  TQDBDatabaseDataList* list = processList.load();
+  TQDBDatabaseDataList* list = processDataList.load();
   if (list == nullptr) throw EQDBException(20007, "Database Engine is not initialized");
   return *list;
 }
 
-void SetDatabaseDataList(TQDBDatabaseDataList* List) { processList.store(List); }
+void SetDatabaseDataList(TQDBDatabaseDataList* List) { processDataList.store(List); }
 
 TQDBDatabaseDataList::TQDBDatabaseDataList(std::unique_ptr<TQDBDatabaseData> InMemory,
                                            std::unique_ptr<TQDBDatabaseData> Temporary)

@@ -11,7 +11,7 @@ namespace qdb {
 
 namespace {
 
-constexpr int kRecordIDSize = 6;
+constexpr int kDataSetRecordIDSize = 6;
 constexpr std::uint16_t kNewRecordItemNo = 0xFFFF;
 
 TQDBPageItemID ReadRecordID(const std::uint8_t* Bytes) {
@@ -59,21 +59,21 @@ void TQDBDataSet::InitRecord(plat::TRecordBuffer Buffer) {
 // --- Bookmarks -----------------------------------------------------------------
 
 void TQDBDataSet::GetBookmarkData(plat::TRecordBuffer Buffer, std::uint8_t* Data) {
-  std::memcpy(Data, Buffer + Cursor(10036).FBookmarkOffset, kRecordIDSize);
+  std::memcpy(Data, Buffer + Cursor(10036).FBookmarkOffset, kDataSetRecordIDSize);
 }
 
 void TQDBDataSet::SetBookmarkData(plat::TRecordBuffer Buffer, const std::uint8_t* Data) {
   TQDBCursor& cursor = Cursor(10058);
-  if (Data != nullptr) std::memcpy(Buffer + cursor.FBookmarkOffset, Data, kRecordIDSize);
+  if (Data != nullptr) std::memcpy(Buffer + cursor.FBookmarkOffset, Data, kDataSetRecordIDSize);
 }
 
 plat::TBookmarkFlag TQDBDataSet::GetBookmarkFlag(plat::TRecordBuffer Buffer) {
-  const std::uint8_t flag = Buffer[Cursor(10060).FBookmarkOffset + kRecordIDSize];
+  const std::uint8_t flag = Buffer[Cursor(10060).FBookmarkOffset + kDataSetRecordIDSize];
   return flag <= plat::bfInserted ? static_cast<plat::TBookmarkFlag>(flag) : plat::bfCurrent;
 }
 
 void TQDBDataSet::SetBookmarkFlag(plat::TRecordBuffer Buffer, plat::TBookmarkFlag Value) {
-  Buffer[Cursor(10057).FBookmarkOffset + kRecordIDSize] = static_cast<std::uint8_t>(Value);
+  Buffer[Cursor(10057).FBookmarkOffset + kDataSetRecordIDSize] = static_cast<std::uint8_t>(Value);
 }
 
 void TQDBDataSet::InternalGotoBookmark(const std::uint8_t* Bookmark) {
@@ -93,7 +93,7 @@ int TQDBDataSet::CompareBookmarks(const plat::TBookmark& Bookmark1, const plat::
 }
 
 bool TQDBDataSet::BookmarkValid(const plat::TBookmark& Bookmark) {
-  if (FHandle == nullptr || Bookmark.size() < kRecordIDSize) return false;
+  if (FHandle == nullptr || Bookmark.size() < kDataSetRecordIDSize) return false;
   CursorPosChanged();
   TQDBCursor& cursor = *FHandle;
   std::uint8_t* const previous = cursor.FCurrentRecordBuffer;

@@ -15,7 +15,7 @@
 namespace qdb {
 
 namespace {
-constexpr const char* kLineBreak = "\r\n";
+constexpr const char* kRewriteLogLineBreak = "\r\n";
 }  // namespace
 
 // The byte-for-byte copy of a database file taken before an operation that may write
@@ -107,7 +107,7 @@ std::string TQDBDatabase::RepairDatabase() {
     backup.Remove();
   } else {
     backup.Keep();
-    log += plat::Format("The damaged database file is kept as '%s'.", {backup.BackupName()}) + kLineBreak;
+    log += plat::Format("The damaged database file is kept as '%s'.", {backup.BackupName()}) + kRewriteLogLineBreak;
   }
   return log;
 }
@@ -144,7 +144,7 @@ bool TQDBDatabase::ChangeDatabaseSettings(std::string& Log, bool IgnoreErrors, c
     if (result && Log.empty()) backup.Remove();
     if (result && !Log.empty()) {
       backup.Keep();
-      Log += plat::Format("The original database file is kept as '%s'.", {backup.BackupName()}) + kLineBreak;
+      Log += plat::Format("The original database file is kept as '%s'.", {backup.BackupName()}) + kRewriteLogLineBreak;
     }
   } else {
     result = RewriteInto(FDatabaseFileName, Log, false, settings, kSettingsEvents);

@@ -13,7 +13,7 @@ namespace qdb {
 namespace {
 
 std::recursive_mutex sessionLock;
-TQDBSessionList* processList = nullptr;
+TQDBSessionList* processSessionList = nullptr;
 
 }  // namespace
 
@@ -106,11 +106,11 @@ void TQDBSessionList::ReleaseSessionNumber(int Number) {
 }
 
 TQDBSessionList& SessionList() {
-  if (processList == nullptr) throw EQDBException(20007, "Database Engine is not initialized");
-  return *processList;
+  if (processSessionList == nullptr) throw EQDBException(20007, "Database Engine is not initialized");
+  return *processSessionList;
 }
 
-bool SessionListExists() { return processList != nullptr; }
+bool SessionListExists() { return processSessionList != nullptr; }
 
 TQDBSession& DefaultSession() {
   TQDBSession* session = SessionList().DefaultSession();
@@ -118,7 +118,7 @@ TQDBSession& DefaultSession() {
   return *session;
 }
 
-void SetSessionList(TQDBSessionList* List) { processList = List; }
+void SetSessionList(TQDBSessionList* List) { processSessionList = List; }
 
 std::recursive_mutex& SessionLock() { return sessionLock; }
 

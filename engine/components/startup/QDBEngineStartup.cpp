@@ -20,10 +20,10 @@ namespace {
 
 std::mutex startupLock;
 int startCount = 0;
-std::unique_ptr<TQDBDatabaseDataList> processList;
+std::unique_ptr<TQDBDatabaseDataList> databaseDataList;
 std::unique_ptr<TQDBSessionList> sessionList;
 std::unique_ptr<TQDBWideStringCells> wideStringCells;
-TQDBMemoryDatabaseData* memoryDatabase = nullptr;  // owned by processList
+TQDBMemoryDatabaseData* memoryDatabase = nullptr;  // owned by databaseDataList
 TQDBLocalCursorService cursorService;
 TQDBIndexConstraintRule indexConstraintRule;
 
@@ -34,9 +34,9 @@ void InitializeEngine() {
   if (startCount++ > 0) return;
   auto memory = std::make_unique<TQDBMemoryDatabaseData>();
   memoryDatabase = memory.get();
-  processList = std::make_unique<TQDBDatabaseDataList>(std::move(memory), std::make_unique<TQDBTemporaryDatabaseData>());
-  SetDatabaseDataList(processList.get());
-  RegisterDatabaseListService(processList.get());
+  databaseDataList = std::make_unique<TQDBDatabaseDataList>(std::move(memory), std::make_unique<TQDBTemporaryDatabaseData>());
+  SetDatabaseDataList(databaseDataList.get());
+  RegisterDatabaseListService(databaseDataList.get());
   RegisterLocalCursorFactory(&cursorService);
   RegisterIndexConstraintService(&indexConstraintRule);
   SetEngineDesignMode(false);
@@ -63,7 +63,7 @@ void FinalizeEngine() {
     failure = std::current_exception();
   }
   // The databases go while the list is still the registered service they leave through.
-  processList.reset();
+  databaseDataList.reset();
   memoryDatabase = nullptr;
   RegisterLocalCursorFactory(nullptr);
   RegisterIndexConstraintService(nullptr);

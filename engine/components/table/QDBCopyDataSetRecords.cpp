@@ -15,7 +15,7 @@ namespace qdb {
 
 namespace {
 
-constexpr const char* kLineBreak = "\r\n";
+constexpr const char* kCopyLogLineBreak = "\r\n";
 
 std::string TableNameOf(plat::TDataSet& DataSet) {
   auto* table = dynamic_cast<TQDBTable*>(&DataSet);
@@ -79,7 +79,7 @@ public:
     } catch (const plat::Exception& E) {
       FLog += plat::Format("Error copying table \"%s\". Record #%d was not imported due to error: %s",
                            {FTableName, RecordNumber, E.Message()}) +
-              kLineBreak + kLineBreak;
+              kCopyLogLineBreak + kCopyLogLineBreak;
       CancelInsert();
       Fail();
       ++FLosses.Records;
@@ -92,7 +92,7 @@ private:
     if (source == nullptr) {
       const std::string text = plat::Format("Field '%s' of table '%s' has a data type that is not supported",
                                             {FSource.FieldDefs()[int(Index)].Name(), TableNameOf(FSource)});
-      FLog += text + kLineBreak;
+      FLog += text + kCopyLogLineBreak;
       if (!FIgnoreErrors) throw EQDBException(10499, text);
       Result = false;
       return;
@@ -105,7 +105,7 @@ private:
     } catch (const plat::Exception& E) {
       FLog += plat::Format("Error copying table \"%s\". Record #%d, field '%s' was copied with Null value due to error: %s",
                            {FTableName, RecordNumber, source->FieldName(), E.Message()}) +
-              kLineBreak;
+              kCopyLogLineBreak;
       try {
         dest->Clear();
       } catch (...) {
@@ -180,7 +180,7 @@ bool WalkRecords(TRecordCopy& Copy, plat::TDataSet& Source, std::string& Log, bo
                                    std::max(MinProgress, MaxProgress));
     OnProgress(Source, percent, Continue);
     if (!Continue) {
-      Log += std::string("Terminated by User.") + kLineBreak;
+      Log += std::string("Terminated by User.") + kCopyLogLineBreak;
       return false;
     }
   }

@@ -11,7 +11,7 @@ namespace qdb {
 
 namespace {
 
-constexpr const char* kLineBreak = "\r\n";
+constexpr const char* kImportLogLineBreak = "\r\n";
 
 void AddImportedIndexes(const plat::TIndexDefs& Source, plat::TIndexDefs& Dest, std::string& Log) {
   for (int i = 0; i < Source.Count(); ++i) {
@@ -58,7 +58,7 @@ bool TQDBTable::ImportTable(plat::TDataSet& SourceTable, std::string& Log, const
   try {
     CreateTable();
   } catch (const plat::Exception& E) {
-    Log += plat::Format("Error importing table. Cannot create table due to error: %s", {E.Message()}) + kLineBreak;
+    Log += plat::Format("Error importing table. Cannot create table due to error: %s", {E.Message()}) + kImportLogLineBreak;
     return false;
   }
   std::string copyLog;
@@ -70,7 +70,7 @@ bool TQDBTable::ImportTable(plat::TDataSet& SourceTable, std::string& Log, const
     throw;
   }
   if (!copyLog.empty())
-    Log += plat::Format("Error importing table. Cannot copy data due to error: %s", {copyLog}) + kLineBreak;
+    Log += plat::Format("Error importing table. Cannot copy data due to error: %s", {copyLog}) + kImportLogLineBreak;
   Close();
   return Log == entryLog;
 }
@@ -102,7 +102,7 @@ bool TQDBTable::ExportTable(plat::TDataSet& DestinationTable, const std::functio
       throw;
     }
     if (!copyLog.empty())
-      Log += plat::Format("Error exporting table. Cannot copy data due to error: %s", {copyLog}) + kLineBreak;
+      Log += plat::Format("Error exporting table. Cannot copy data due to error: %s", {copyLog}) + kImportLogLineBreak;
   }
   if (wasActive)
     GotoBookmark(bookmark);
@@ -121,7 +121,7 @@ bool TQDBTable::ExportIntoCreatedTable(plat::TDataSet& DestinationTable,
   try {
     CreateTablePointer();
   } catch (const plat::Exception& E) {
-    Log += plat::Format("Error exporting table. Cannot create table due to error: %s", {E.Message()}) + kLineBreak;
+    Log += plat::Format("Error exporting table. Cannot create table due to error: %s", {E.Message()}) + kImportLogLineBreak;
     return false;
   }
   try {
@@ -131,7 +131,7 @@ bool TQDBTable::ExportIntoCreatedTable(plat::TDataSet& DestinationTable,
     for (int i = 0; i < DestinationTable.Fields().Count(); ++i) DestinationTable.Fields()[i]->SetRequired(false);
   } catch (const plat::Exception& E) {
     Log += plat::Format("Error exporting table. Cannot open destination table due to error: %s", {E.Message()}) +
-           kLineBreak;
+           kImportLogLineBreak;
     return false;
   }
   return true;

@@ -20,7 +20,7 @@ namespace qdb {
 
 namespace {
 
-constexpr std::u16string_view kLineBreak = u"\r\n";
+constexpr std::u16string_view kScriptLineBreak = u"\r\n";
 
 bool HasNoByte(std::u16string_view Text) {
   const plat::CodePage& page = plat::CodePage::Engine();
@@ -64,17 +64,17 @@ public:
 
   void WriteStructure(bool AddDropTable, bool BlobSettings) {
     const std::u16string table = QuotedName(FTable.TableName());
-    if (AddDropTable) Write(u"DROP TABLE " + table + u";" + std::u16string(kLineBreak));
-    Write(u"CREATE TABLE " + table + u" (" + std::u16string(kLineBreak));
+    if (AddDropTable) Write(u"DROP TABLE " + table + u";" + std::u16string(kScriptLineBreak));
+    Write(u"CREATE TABLE " + table + u" (" + std::u16string(kScriptLineBreak));
     const TQDBAdvFieldDefs& fields = FTable.AdvFieldDefs();
     for (std::int32_t i = 0; i < fields.Count(); ++i) {
-      if (i > 0) Write(u"," + std::u16string(kLineBreak));
+      if (i > 0) Write(u"," + std::u16string(kScriptLineBreak));
       WriteColumn(fields.GetFieldDef(i), BlobSettings);
     }
     const TQDBAdvIndexDefs& indexes = FTable.AdvIndexDefs();
     for (std::int32_t i = 0; i < indexes.Count(); ++i)
       if (!IsTemporaryIndex(indexes.GetIndexDef(i))) WriteIndex(indexes.GetIndexDef(i));
-    Write(std::u16string(kLineBreak) + u");" + std::u16string(kLineBreak));
+    Write(std::u16string(kScriptLineBreak) + u");" + std::u16string(kScriptLineBreak));
   }
 
   void WriteData(bool FieldNamesInInserts) {
@@ -95,7 +95,7 @@ public:
         if (i > 0) line += u", ";
         line += RowValue(fields.GetFieldDef(i), i, row);
       }
-      Write(line + u");" + std::u16string(kLineBreak));
+      Write(line + u");" + std::u16string(kScriptLineBreak));
     }
   }
 
@@ -153,7 +153,7 @@ private:
   }
 
   void WriteIndex(const TQDBAdvIndexDef& Index) {
-    std::u16string text = u", " + std::u16string(kLineBreak);
+    std::u16string text = u", " + std::u16string(kScriptLineBreak);
     if (Index.Options & plat::TIndexOptions{plat::ixPrimary})
       text += u"  PRIMARY KEY";
     else if (Index.Options & plat::TIndexOptions{plat::ixUnique})
@@ -219,7 +219,7 @@ void TQDBTable::WriteSqlScript(TQDBSqlScriptSink& Sink) {
     const TQDBExportToSqlOptions& options = FExportToSqlOptions;
     if (options.Structure) writer.WriteStructure(options.AddDropTable, options.BlobSettings);
     if (options.Data) writer.WriteData(options.FieldNamesInInserts);
-    Sink.Write(kLineBreak);
+    Sink.Write(kScriptLineBreak);
   } catch (...) {
     // The export's own error is the one to report.
     try {

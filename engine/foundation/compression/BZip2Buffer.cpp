@@ -15,7 +15,7 @@ namespace {
 void* BZAlloc(void*, int Items, int Size) { return std::malloc(static_cast<std::size_t>(Items) * Size); }
 void BZFree(void*, void* Address) { std::free(Address); }
 
-bz_stream NewStream(const void* In, std::int32_t N) {
+bz_stream NewBZipStream(const void* In, std::int32_t N) {
   bz_stream stream{};
   stream.bzalloc = BZAlloc;
   stream.bzfree = BZFree;
@@ -44,7 +44,7 @@ std::int64_t BZip2FirstDecompressCapacity(std::int32_t InSize, std::int32_t Expe
 
 void BZip2CompressBuffer(const void* In, std::int32_t N, THeapBuffer& Out, std::int32_t& OutSize, int BlockSize) {
   TCompressionOutput output(Out, OutSize, TCompressionOutput::CompressionCapacity(N));
-  bz_stream stream = NewStream(In, N);
+  bz_stream stream = NewBZipStream(In, N);
   Checked<EBZCompressionError>(BZ2_bzCompressInit(&stream, BlockSize, 0, 0));
   TLibraryStreamEnd<bz_stream, BZ2_bzCompressEnd> end(stream);
   Resume(stream, output);
@@ -63,7 +63,7 @@ void BZip2DecompressBuffer(const void* In, std::int32_t N, std::int32_t Expected
   const std::int64_t step = TCompressionOutput::DecompressionStep(N);
   TCompressionOutput output(Out, OutSize, BZip2FirstDecompressCapacity(N, Expected),
                             TCompressionOutput::Limit(Expected));
-  bz_stream stream = NewStream(In, N);
+  bz_stream stream = NewBZipStream(In, N);
   Checked<EBZDecompressionError>(BZ2_bzDecompressInit(&stream, 0, 0));
   TLibraryStreamEnd<bz_stream, BZ2_bzDecompressEnd> end(stream);
   Resume(stream, output);

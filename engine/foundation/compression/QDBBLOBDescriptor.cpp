@@ -7,7 +7,7 @@ namespace qdb {
 namespace {
 
 template <class Record, class Visitor>
-void Fields(Record& R, Visitor& V) {
+void BLOBDescriptorFields(Record& R, Visitor& V) {
   V(R.BlockSize);
   V(R.NumBlocks);
   V(R.UncompressedSize);
@@ -21,12 +21,12 @@ void Fields(Record& R, Visitor& V) {
 
 void TQDBBLOBDescriptor::LoadFrom(const std::uint8_t* Bytes) {
   TLittleEndianReader reader(Bytes);
-  Fields(*this, reader);
+  BLOBDescriptorFields(*this, reader);
 }
 
 void TQDBBLOBDescriptor::SaveTo(std::uint8_t* Bytes) const {
   TLittleEndianWriter writer(Bytes);
-  Fields(*this, writer);
+  BLOBDescriptorFields(*this, writer);
 }
 
 }  // namespace qdb

@@ -13,7 +13,7 @@ namespace qdb {
 
 namespace {
 
-constexpr std::int32_t kHeaderSize = TQDBCompressedStreamBlockHeader::kStoredSize;
+constexpr std::int32_t kBlockHeaderSize = TQDBCompressedStreamBlockHeader::kStoredSize;
 
 }  // namespace
 
@@ -80,7 +80,7 @@ bool TQDBCompressedBLOBStream::IsSoundHeader(const TQDBCompressedStreamBlockHead
                                              std::int64_t Position) const {
   return Header.CompressedSize >= 0 && Header.UncompressedSize >= 1 && Header.UncompressedSize <= ValueBlockSize() &&
          (Last || Header.UncompressedSize == ValueBlockSize()) &&
-         Header.OffsetToNextHeader >= kHeaderSize + std::int64_t(Header.CompressedSize) &&
+         Header.OffsetToNextHeader >= kBlockHeaderSize + std::int64_t(Header.CompressedSize) &&
          Header.OffsetToNextHeader <= INT64_MAX - Position;
 }
 
@@ -95,10 +95,10 @@ void TQDBCompressedBLOBStream::LoadHeaders() {
     const std::int64_t position = FCompressedStream.Position();
     const std::int64_t size = FCompressedStream.Size();
     TQDBCompressedStreamBlockHeader header;
-    const bool whole = size - position >= kHeaderSize;
+    const bool whole = size - position >= kBlockHeaderSize;
     if (whole) {
-      std::uint8_t stored[kHeaderSize];
-      ReadStreamExact(stored, kHeaderSize, FCompressedStream, 10082);
+      std::uint8_t stored[kBlockHeaderSize];
+      ReadStreamExact(stored, kBlockHeaderSize, FCompressedStream, 10082);
       header.LoadFrom(stored);
     }
     if (!whole || !IsSoundHeader(header, i == count - 1, position)) {
@@ -107,7 +107,7 @@ void TQDBCompressedBLOBStream::LoadHeaders() {
         return;
       }
       if (!whole)
-        throw EQDBException(10082, "Stream size = %d too small. Should be at least = %d", {size, position + kHeaderSize});
+        throw EQDBException(10082, "Stream size = %d too small. Should be at least = %d", {size, position + kBlockHeaderSize});
       throw EQDBException(10082,
                           "Invalid block header at position %d: CompressedSize = %d, UncompressedSize = %d, "
                           "OffsetToNextHeader = %d",
@@ -144,7 +144,7 @@ std::int32_t TQDBCompressedBLOBStream::Read(void* Buffer, std::int32_t Count) {
 
 THeapBuffer TQDBCompressedBLOBStream::DecompressBlock(std::int64_t Index) {
   const TQDBCompressedStreamBlockHeader& header = FHeaders.Items(Index);
-  const std::int64_t position = FHeaders.Positions(Index) + kHeaderSize;
+  const std::int64_t position = FHeaders.Positions(Index) + kBlockHeaderSize;
   const std::int64_t size = FCompressedStream.Size();
   // A damaged size must not claim memory for bytes that are not there.
   if (size - position < header.CompressedSize)
@@ -178,7 +178,7 @@ THeapBuffer TQDBCompressedBLOBStream::CompressBlock(const std::uint8_t* Data, st
     throw EQDBException(10085, "Compress buffer failed. CompAlg = %d, CompMode = %d, InSize = %d, OutSize = %d",
                         {int(CompressionAlgorithm()), int(CompressionMode()), Size, compressedSize});
   Header.CompressedSize = compressedSize;
-  Header.OffsetToNextHeader = std::int64_t(compressedSize) + kHeaderSize;
+  Header.OffsetToNextHeader = std::int64_t(compressedSize) + kBlockHeaderSize;
   return compressed;
 }
 
@@ -189,10 +189,10 @@ void TQDBCompressedBLOBStream::WriteBlock(std::int64_t Index, const std::uint8_t
   TQDBCompressedStreamBlockHeader header;
   const THeapBuffer compressed = CompressBlock(Data, Size, header);
   SeekHolding(Position, 10099);
-  std::uint8_t stored[kHeaderSize];
+  std::uint8_t stored[kBlockHeaderSize];
   header.SaveTo(stored);
   try {
-    WriteStreamExact(stored, kHeaderSize, FCompressedStream, 10100);
+    WriteStreamExact(stored, kBlockHeaderSize, FCompressedStream, 10100);
     WriteStreamExact(compressed.Data(), header.CompressedSize, FCompressedStream, 10101);
   } catch (...) {
     // A block rewritten in place is lost once any of its stored bytes were
@@ -320,9 +320,9 @@ void TQDBCompressedBLOBStream::TruncateBlocks(std::int64_t NewSize) {
   const std::int64_t end = FCompressedStream.Seek(0, plat::TSeekOrigin::soEnd);
   if (end != size)
     throw EQDBException(10094, "Cannot set stream position to %d. Position = %d, Size = %d", {size, end, size});
-  std::uint8_t stored[kHeaderSize];
+  std::uint8_t stored[kBlockHeaderSize];
   header.SaveTo(stored);
-  if (FCompressedStream.Write(stored, kHeaderSize) != kHeaderSize) throw EQDBException(10095, "Error writing to stream");
+  if (FCompressedStream.Write(stored, kBlockHeaderSize) != kBlockHeaderSize) throw EQDBException(10095, "Error writing to stream");
   if (FCompressedStream.Write(compressed.Data(), header.CompressedSize) != header.CompressedSize)
     throw EQDBException(10096, "Error writing to stream");
   FHeaders.AppendItem(header, end);

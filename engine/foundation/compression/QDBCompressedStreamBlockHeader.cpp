@@ -7,7 +7,7 @@ namespace qdb {
 namespace {
 
 template <class Record, class Visitor>
-void Fields(Record& R, Visitor& V) {
+void BlockHeaderFields(Record& R, Visitor& V) {
   V(R.CompressedSize);
   V(R.UncompressedSize);
   V(R.Crc32);
@@ -18,12 +18,12 @@ void Fields(Record& R, Visitor& V) {
 
 void TQDBCompressedStreamBlockHeader::LoadFrom(const std::uint8_t* Bytes) {
   TLittleEndianReader reader(Bytes);
-  Fields(*this, reader);
+  BlockHeaderFields(*this, reader);
 }
 
 void TQDBCompressedStreamBlockHeader::SaveTo(std::uint8_t* Bytes) const {
   TLittleEndianWriter writer(Bytes);
-  Fields(*this, writer);
+  BlockHeaderFields(*this, writer);
 }
 
 }  // namespace qdb

@@ -15,7 +15,7 @@ namespace {
 voidpf ZAlloc(voidpf, uInt Items, uInt Size) { return std::calloc(Items, Size); }
 void ZFree(voidpf, voidpf Address) { std::free(Address); }
 
-z_stream NewStream(const void* In, std::int32_t N) {
+z_stream NewZStream(const void* In, std::int32_t N) {
   z_stream stream{};
   stream.zalloc = ZAlloc;
   stream.zfree = ZFree;
@@ -41,7 +41,7 @@ std::int64_t ZLibFirstDecompressCapacity(std::int32_t InSize, std::int32_t Expec
 
 void ZLibCompressBuffer(const void* In, std::int32_t N, THeapBuffer& Out, std::int32_t& OutSize, int Level) {
   TCompressionOutput output(Out, OutSize, TCompressionOutput::CompressionCapacity(N));
-  z_stream stream = NewStream(In, N);
+  z_stream stream = NewZStream(In, N);
   CheckDeflate(deflateInit(&stream, Level));
   TLibraryStreamEnd<z_stream, deflateEnd> end(stream);
   Resume(stream, output);
@@ -58,7 +58,7 @@ void ZLibDecompressBuffer(const void* In, std::int32_t N, std::int32_t Expected,
                           THeapBuffer& Out) {
   const std::int64_t step = TCompressionOutput::DecompressionStep(N);
   TCompressionOutput output(Out, OutSize, ZLibFirstDecompressCapacity(N, Expected), TCompressionOutput::Limit(Expected));
-  z_stream stream = NewStream(In, N);
+  z_stream stream = NewZStream(In, N);
   std::uint64_t produced = 0;
   if (inflateInit(&stream) >= 0) {
     TLibraryStreamEnd<z_stream, inflateEnd> end(stream);

@@ -6,7 +6,7 @@ namespace qdb {
 
 namespace {
 
-constexpr char kSelfTestData[] =
+constexpr char k3TDESSelfTestData[] =
     "\x27\x52\x3A\x38\x1F\x0A\x0F\x3A\x5D\x66\x93\xEE\xE3\x7E\xC2\x2D"
     "\xDB\x17\xCA\xC0\xFC\x7F\xDF\x1C\x7E\xD3\x2D\x04\x62\x89\xF5\x1B";
 
@@ -25,7 +25,7 @@ void SwapWords1And2(std::uint8_t* Block) {
 TCipher_3TDES::TCipher_3TDES(std::shared_ptr<TProtection> AProtection)
     : TCipher_3DES(kBlocks * kDESBlock, std::move(AProtection)) {}
 
-std::string_view TCipher_3TDES::GetSelfTestData() const { return {kSelfTestData, sizeof(kSelfTestData) - 1}; }
+std::string_view TCipher_3TDES::GetSelfTestData() const { return {k3TDESSelfTestData, sizeof(k3TDESSelfTestData) - 1}; }
 
 void TCipher_3TDES::EncryptBlock(std::uint8_t* Block) const {
   for (int i = 0; i < kBlocks; ++i) FKeys[0].Encrypt(Block + i * kDESBlock);

@@ -6,7 +6,7 @@ namespace qdb {
 
 namespace {
 
-constexpr char kSelfTestData[] =
+constexpr char kBlowfishSelfTestData[] =
     "\x94\x39\x24\x4D\xD8\xA5\x12\xF6\x4A\x24\x11\x97\x9B\xF0\x80\x77"
     "\xAC\x1F\x93\x01\x2F\x95\xCA\xCB\x34\x42\xC7\x44\x07\xE7\x51\x51";
 
@@ -20,7 +20,7 @@ constexpr std::size_t kMinKeyLength = 4;
 TCipher_Blowfish::TCipher_Blowfish(std::shared_ptr<TProtection> AProtection)
     : TCipher_Primitive(56, std::move(AProtection)) {}
 
-std::string_view TCipher_Blowfish::GetSelfTestData() const { return {kSelfTestData, sizeof(kSelfTestData) - 1}; }
+std::string_view TCipher_Blowfish::GetSelfTestData() const { return {kBlowfishSelfTestData, sizeof(kBlowfishSelfTestData) - 1}; }
 
 void TCipher_Blowfish::SetupKey(const std::uint8_t* Key, std::int32_t Size) {
   const std::size_t length = Size > 0 ? static_cast<std::size_t>(Size) : 1;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kLengthOffset = 56;
 
-constexpr char kSelfTestDigest[] =
+constexpr char kMD4SelfTestDigest[] =
     "\x25\xEA\xBF\xCC\x8C\xC9\x6F\xD9\x2D\xCF\x7E\xBD\x7F\x87\x7C\x7C";
 
 }  // namespace
@@ -71,7 +71,7 @@ void THash_MD4::Done() {
 std::uint8_t* THash_MD4::DigestKey() { return reinterpret_cast<std::uint8_t*>(FDigest); }
 
 std::string_view THash_MD4::GetSelfTestData() const {
-  return {kSelfTestDigest, sizeof(kSelfTestDigest) - 1};
+  return {kMD4SelfTestDigest, sizeof(kMD4SelfTestDigest) - 1};
 }
 
 void THash_MD4::ProcessBlock(std::uint32_t* Digest, const std::uint32_t* Block) {

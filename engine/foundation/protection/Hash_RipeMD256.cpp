@@ -6,14 +6,14 @@ namespace qdb {
 
 namespace {
 
-constexpr char kSelfTestDigest[] =
+constexpr char kRipeMD256SelfTestDigest[] =
     "\xC3\xB1\xD7\xAC\xA8\x9A\x47\x7A\x38\xD3\x6D\x39\xEF\x00\xFB\x45"
     "\xFC\x4E\xC3\x1A\x71\x21\xDB\x9E\x1C\x76\xC5\xDE\x99\x88\x18\xC2";
 
 }  // namespace
 
 std::string_view THash_RipeMD256::GetSelfTestData() const {
-  return {kSelfTestDigest, sizeof(kSelfTestDigest) - 1};
+  return {kRipeMD256SelfTestDigest, sizeof(kRipeMD256SelfTestDigest) - 1};
 }
 
 void THash_RipeMD256::ProcessBlock(std::uint32_t* Digest, const std::uint32_t* Block) {

@@ -78,6 +78,11 @@ bool IsStringAdvancedFieldType(TQDBAdvancedFieldType DataType) {
   return (DataType >= aftChar && DataType <= aftWideString) || DataType == aftGuid;
 }
 
+bool IsTextAdvancedFieldType(TQDBAdvancedFieldType DataType) {
+  return IsStringAdvancedFieldType(DataType) || DataType == aftMemo || DataType == aftFormattedMemo ||
+         DataType == aftWideMemo;
+}
+
 bool IsWideStringAdvancedFieldType(TQDBAdvancedFieldType DataType) {
   return DataType == aftWideChar || DataType == aftWideString;
 }

@@ -97,6 +97,7 @@ bool IsBlobBaseFieldType(TQDBBaseFieldType DataType);
 
 bool IsStringAdvancedFieldType(TQDBAdvancedFieldType DataType);  // aftGuid included
 bool IsWideStringAdvancedFieldType(TQDBAdvancedFieldType DataType);
+bool IsTextAdvancedFieldType(TQDBAdvancedFieldType DataType);  // strings and memos
 bool IsBytesAdvancedFieldType(TQDBAdvancedFieldType DataType);
 bool IsAutoincAdvancedFieldType(TQDBAdvancedFieldType DataType);
 bool IsBlobAdvancedFieldType(TQDBAdvancedFieldType DataType);

@@ -10,7 +10,7 @@ namespace qdb {
 
 namespace {
 
-constexpr std::int32_t kUnresolved = -2;
+constexpr std::int32_t kInputFieldUnresolved = -2;
 
 }  // namespace
 
@@ -112,7 +112,7 @@ void TQDBAOGroupBy::InternalFirst() {
   FEOF = false;
   if (!FInput) {
     FInput = std::make_unique<TQDBGroupInput>(*FLeftAO->ResultDataset());
-    FInputFields.assign(FFieldLinks.size(), kUnresolved);
+    FInputFields.assign(FFieldLinks.size(), kInputFieldUnresolved);
   }
   FInput->First();
   FFirstTimeCalled = true;
@@ -180,7 +180,7 @@ TQDBCompareResult TQDBAOGroupBy::CompareGroupFields() {
 std::int32_t TQDBAOGroupBy::InputFieldOf(std::int32_t FieldNo) {
   CheckFieldNo(FieldNo, 10307);
   std::int32_t& field = FInputFields[static_cast<std::size_t>(FieldNo)];
-  if (field != kUnresolved) return field;
+  if (field != kInputFieldUnresolved) return field;
   field = -1;
   const TQDBFieldLink& column = FFieldLinks[FieldNo];
   if (column.IsExpression || column.Dataset || column.AO != FLeftAO.get()) return field;

@@ -17,13 +17,9 @@ constexpr const char* DifferentLengths = "Error - different list lengths. L1 = %
 constexpr const char* InvalidJoinField =
     "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d";
 
-bool IsTextType(TQDBAdvancedFieldType Type) {
-  return IsStringAdvancedFieldType(Type) || Type == aftMemo || Type == aftFormattedMemo || Type == aftWideMemo;
-}
-
 std::int32_t ItemCountOf(const TQDBFields* List) { return List ? List->ItemCount() : 0; }
 
-constexpr std::int32_t kUnresolved = -2;
+constexpr std::int32_t kSideFieldUnresolved = -2;
 
 template <class T>
 std::optional<TQDBCompareResult> OrderOfNumbers(const TQDBVariant& Left, const TQDBVariant& Right) {
@@ -125,7 +121,7 @@ void TQDBAOJoin::AddKeyPairs(const TQDBFields& FieldList1, const TQDBFields& Fie
 void TQDBAOJoin::SeparateMixedPairs() {
   std::vector<std::int32_t> keys1, keys2;
   for (std::size_t i = 0; i < FFields1.size(); ++i) {
-    const bool mixed = IsTextType(FFieldLinks[FFields1[i]].FieldType) != IsTextType(FFieldLinks[FFields2[i]].FieldType);
+    const bool mixed = IsTextAdvancedFieldType(FFieldLinks[FFields1[i]].FieldType) != IsTextAdvancedFieldType(FFieldLinks[FFields2[i]].FieldType);
     (mixed ? FConditionFields1 : keys1).push_back(FFields1[i]);
     (mixed ? FConditionFields2 : keys2).push_back(FFields2[i]);
   }
@@ -192,7 +188,7 @@ bool TQDBAOJoin::WalkedField(std::int32_t ColumnNo, TJoinSide*& Side, std::int32
   Side = column.AO == FLeftAO.get() ? &FLeft : column.AO == FRightAO.get() ? &FRight : nullptr;
   if (Side == nullptr) return false;
   std::int32_t& field = FSideFields[static_cast<std::size_t>(ColumnNo)];
-  if (field == kUnresolved) field = Side->FieldOf(column.FieldNo);
+  if (field == kSideFieldUnresolved) field = Side->FieldOf(column.FieldNo);
   FieldNo = field;
   return field >= 0;
 }
@@ -266,7 +262,7 @@ void TQDBAOJoin::OnMaterialized() {
 
 void TQDBAOJoin::InternalFirst() {
   FLeftAONull = FRightAONull = false;
-  FSideFields.assign(static_cast<std::size_t>(FieldCount()), kUnresolved);
+  FSideFields.assign(static_cast<std::size_t>(FieldCount()), kSideFieldUnresolved);
   FStoredCopiesMade = false;
   FLeft.First(*FLeftAO, ChildKeyColumns(FFields1));
   FRight.First(*FRightAO, ChildKeyColumns(FFields2));

@@ -10,10 +10,6 @@
 namespace qdb {
 namespace {
 
-bool IsTextType(TQDBAdvancedFieldType Type) {
-  return IsStringAdvancedFieldType(Type) || Type == aftMemo || Type == aftFormattedMemo || Type == aftWideMemo;
-}
-
 // The first field of Table named Name (upper case), or -1.
 std::int32_t FindField(TQDBTable& Table, const std::string& Name) {
   const TQDBAdvFieldDefs& defs = Table.AdvFieldDefs();
@@ -68,7 +64,7 @@ void TQDBAOUnion::AddPair(std::int32_t LeftField, std::int32_t RightField, bool 
   const TQDBAdvFieldDef& right = FRightAO->ResultDataset()->AdvFieldDefs().GetFieldDef(RightField);
   if (Compared) {
     if (!IsScalarAdvancedFieldType(left.DataType) || !IsScalarAdvancedFieldType(right.DataType)) return;
-    if (IsTextType(left.DataType) != IsTextType(right.DataType))
+    if (IsTextAdvancedFieldType(left.DataType) != IsTextAdvancedFieldType(right.DataType))
       throw EQDBException(10335, "Cannot compare values for fields: %s, %s. Error: %s",
                           {left.Name, right.Name, std::string("a text and a value of another type")});
   }

@@ -6,12 +6,6 @@
 
 namespace qdb {
 
-namespace {
-
-constexpr std::string_view kUnexpectedToken = "Unexpected token '%s' found at line %d, column %d";
-
-}  // namespace
-
 void TQDBDDLAlterTable::CheckNothingLeft() {
   if (GetCurrentToken()) RaiseWithTokenText(30246, kUnexpectedToken);
 }

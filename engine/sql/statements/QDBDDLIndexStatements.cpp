@@ -7,8 +7,6 @@ namespace qdb {
 
 namespace {
 
-constexpr TTokenTypes kNameTokens{tktString, tktQuotedString, tktBracketedString, tktReservedWord};
-
 // The names of the columns that Chosen picks, separated by ";".
 template <class Chosen>
 std::string ColumnList(const std::vector<TQDBSQLIndexField>& Columns, Chosen Picks) {
@@ -38,7 +36,7 @@ void TQDBDDLCreateIndex::Parse() {
   }
   if (!IsReservedWord(Token, rwINDEX))
     RaiseWithTokenText(30268, "'INDEX' keyword expected, but '%s' found at line %d, column %d");
-  ExpectNextToken(kNameTokens, 30269, "index name expected, but '%s' found at line %d, column %d");
+  ExpectNextToken(kDefinitionNameTokens, 30269, "index name expected, but '%s' found at line %d, column %d");
   FIndexName = TokenText();
   ExpectNextToken({tktReservedWord}, 30270, "'ON' keyword expected, but '%s' found at line %d, column %d");
   if (!IsReservedWord(Token, rwON))
@@ -53,7 +51,7 @@ void TQDBDDLCreateIndex::Parse() {
 
 void TQDBDDLCreateIndex::ParseColumns() {
   while (Token.TokenType != tktRightParenthesis) {
-    ExpectNextToken(kNameTokens, 30274, "Field name expected, but '%s' found at line %d, column %d");
+    ExpectNextToken(kDefinitionNameTokens, 30274, "Field name expected, but '%s' found at line %d, column %d");
     if (IsReservedWord(Token, rwPASSWORD)) {
       ExpectNextToken({tktQuotedString, tktParameter}, 30275,
                       "Quoted password expected (for PASSWORD \"passwordData\"), but '%s' found at line %d, column %d");

@@ -15,7 +15,6 @@ namespace qdb {
 
 namespace {
 
-constexpr TTokenTypes kNameTokens{tktString, tktQuotedString, tktBracketedString, tktReservedWord};
 constexpr TTokenTypes kOptionFollowers{tktString,       tktQuotedString,     tktBracketedString,
                                        tktReservedWord, tktRightParenthesis, tktComma};
 constexpr std::string_view kFieldNameExpected = "Field name expected, but '%s' found at line %d, column %d";
@@ -80,7 +79,7 @@ void TQDBDDLTableManipulation::ParseColumnDefinitions() {
     // A command that ends before the closing ")" is no complete definition.
     if (!GetCurrentToken()) RaiseAtToken(30161, "Unexpected end of SQL command found at line %d, column %d");
     if (Token.TokenType == tktRightParenthesis) return;
-    ExpectNextToken(kNameTokens, 30227, kFieldNameExpected);
+    ExpectNextToken(kDefinitionNameTokens, 30227, kFieldNameExpected);
     if (IsReservedWord(Token, rwPRIMARY)) {
       ParsePrimaryKeyClause();
       continue;
@@ -299,7 +298,7 @@ void TQDBDDLTableManipulation::ParseIndexClause() {
   if (!IsReservedWord(Token, rwINDEX))
     RaiseWithTokenText(30268, "'INDEX' keyword expected, but '%s' found at line %d, column %d");
   GetNextToken();
-  if (kNameTokens.Contains(Token.TokenType)) {
+  if (kDefinitionNameTokens.Contains(Token.TokenType)) {
     index.IndexName = TokenText();
     GetNextToken();
   } else if (Token.TokenType != tktLeftParenthesis) {
@@ -313,7 +312,7 @@ void TQDBDDLTableManipulation::ParseIndexColumns(TQDBSQLIndex& Index) {
   if (Token.TokenType != tktLeftParenthesis)
     RaiseWithTokenText(30273, "'(' symbol expected, but '%s' found at line %d, column %d");
   for (;;) {
-    ExpectNextToken(kNameTokens, 30274, kFieldNameExpected);
+    ExpectNextToken(kDefinitionNameTokens, 30274, kFieldNameExpected);
     ParseIndexColumn(Index);
     if (Token.TokenType == tktRightParenthesis) {
       GetNextToken();

@@ -10,9 +10,7 @@ namespace qdb {
 
 namespace {
 
-constexpr TTokenTypes kNameTokens{tktString, tktQuotedString, tktBracketedString};
-constexpr TTokenTypes kTableNameTokens{tktString, tktQuotedString, tktBracketedString, tktReservedWord,
-                                       tktParameter};
+constexpr TTokenTypes kColumnNameTokens{tktString, tktQuotedString, tktBracketedString};
 
 std::atomic<std::int64_t> ParsesCounted{0};
 
@@ -75,13 +73,13 @@ bool TQDBSQLCommand::CheckPseudonym(std::string& Pseudonym) {
 
 void TQDBSQLCommand::ParseColumnNameList(std::vector<std::string>& List) {
   GetCurrentToken();
-  if (!kNameTokens.Contains(Token.TokenType))
+  if (!kColumnNameTokens.Contains(Token.TokenType))
     RaiseWithTokenText(10408, "Field name expected, but expression '%s...' found at line %d, column %d");
   for (;;) {
     List.push_back(TokenText());
     if (!GetNextToken() || Token.TokenType != tktComma) return;
     GetNextToken();
-    if (!kNameTokens.Contains(Token.TokenType))
+    if (!kColumnNameTokens.Contains(Token.TokenType))
       RaiseWithTokenText(10406, "Unexpected token '%s' found at line %d, column %d");
   }
 }

@@ -21,6 +21,17 @@ class TQDBCursor;
 class TQDBDataSet;
 class TQDBLexer;
 
+// Tokens that may name a table: a plain, quoted or bracketed name, a reserved word
+// taken as a name, or a parameter.
+inline constexpr TTokenTypes kTableNameTokens{tktString, tktQuotedString, tktBracketedString, tktReservedWord,
+                                              tktParameter};
+// Tokens that may name an index or a column in a definition: a reserved word is taken
+// as a name there too.
+inline constexpr TTokenTypes kDefinitionNameTokens{tktString, tktQuotedString, tktBracketedString, tktReservedWord};
+
+inline constexpr std::string_view kTableNameExpected = "Table name expected, but '%s' found at line %d, column %d";
+inline constexpr std::string_view kUnexpectedToken = "Unexpected token '%s' found at line %d, column %d";
+
 // A table as the data-change and definition statements name it:
 // [MEMORY] [file .] name [[AS] alias] [PASSWORD 'password'].
 struct TQDBSQLTableName {

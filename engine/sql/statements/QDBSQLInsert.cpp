@@ -18,10 +18,7 @@ namespace qdb {
 
 namespace {
 
-constexpr TTokenTypes kTableNameTokens{tktString, tktQuotedString, tktBracketedString, tktReservedWord,
-                                       tktParameter};
 constexpr std::string_view kUnexpectedEnd = "Unexpected end of SQL command found at line %d, column %d";
-constexpr std::string_view kTableNameExpected = "Table name expected, but '%s' found at line %d, column %d";
 
 }  // namespace
 

@@ -15,11 +15,6 @@ namespace qdb {
 
 namespace {
 
-constexpr TTokenTypes kTableNameTokens{tktString, tktQuotedString, tktBracketedString, tktReservedWord,
-                                       tktParameter};
-constexpr std::string_view kTableNameExpected = "Table name expected, but '%s' found at line %d, column %d";
-constexpr std::string_view kUnexpectedToken = "Unexpected token '%s' found at line %d, column %d";
-
 bool IsJoinKeyword(const TToken& Token) {
   for (TReservedWord word : {rwCROSS, rwNATURAL, rwINNER, rwLEFT, rwRIGHT, rwFULL, rwOUTER, rwJOIN})
     if (IsReservedWord(Token, word)) return true;

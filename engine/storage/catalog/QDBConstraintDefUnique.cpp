@@ -8,7 +8,7 @@ constexpr TCountedNameForm kReadTableName{4, 30307, 30308}, kWriteTableName{4, 3
 constexpr TCountedNameForm kReadIndexName{4, 30321, 30322}, kWriteIndexName{4, 30323, 30324};
 constexpr TCountedNameForm kReadColumnName{4, 30311, 30312}, kWriteColumnName{4, 30321, 30322};
 // A stored column takes at least its object ID, its name count and a length byte.
-constexpr std::int64_t kMinStoredColumnSize = 9;
+constexpr std::int64_t kMinStoredUniqueColumnSize = 9;
 
 }  // namespace
 
@@ -34,7 +34,7 @@ void TQDBConstraintDefUnique::LoadFromStream(plat::TStream& Stream) {
   FIndexName = ReadCountedName(Stream, kReadIndexName);
   const auto count = ReadElement<std::int32_t>(Stream, 30309);
   CheckStoredRange(count, 0, INT32_MAX, "constraint column count", 30309);
-  CheckStoredCountFits(Stream, count, kMinStoredColumnSize, "constraint column count", 30309);
+  CheckStoredCountFits(Stream, count, kMinStoredUniqueColumnSize, "constraint column count", 30309);
   Columns.clear();
   Columns.reserve(count);
   for (std::int32_t i = 0; i < count; ++i) {

@@ -9,7 +9,7 @@ namespace qdb {
 namespace {
 
 // A stored column takes at least its length byte, two flags and its indexed size.
-constexpr std::int64_t kMinStoredColumnSize = 7;
+constexpr std::int64_t kMinStoredIndexColumnSize = 7;
 
 }  // namespace
 
@@ -67,7 +67,7 @@ void TQDBIndexDef::LoadFromStream(plat::TStream& Stream) {
   const auto count = ReadElement<std::int32_t>(Stream, 10352);
   CheckStoredRange(count, 0, INT32_MAX, "index column count", 10352);
   FRootPageNo = ReadElement<std::int32_t>(Stream, 10353);
-  CheckStoredCountFits(Stream, count, kMinStoredColumnSize, "index column count", 10352);
+  CheckStoredCountFits(Stream, count, kMinStoredIndexColumnSize, "index column count", 10352);
   SetColumnCount(count);
   for (auto& column : FIndexColumns) {
     column->FieldName = ReadShortString(Stream, 10358, 10359);

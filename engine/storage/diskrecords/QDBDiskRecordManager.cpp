@@ -21,7 +21,7 @@ constexpr double kFirstVersionWithPageOwners = 2.99;
 // Raised by the cache for a page the file does not hold.
 constexpr std::int32_t kUnreadablePageCode = 20299;
 
-void SetResult(TQDBNavigationInfo& Info, TQDBGetRecordResult Result) { Info.GetRecordResult = Result; }
+void SetDiskResult(TQDBNavigationInfo& Info, TQDBGetRecordResult Result) { Info.GetRecordResult = Result; }
 
 }  // namespace
 
@@ -189,18 +189,18 @@ void TQDBDiskRecordManager::TakeRecord(TQDBPage& Page, TQDBPageItemID RecordID, 
   Info.RecordID = RecordID;
   Info.FirstPosition = false;
   Info.LastPosition = false;
-  SetResult(Info, grrOK);
+  SetDiskResult(Info, grrOK);
 }
 
 void TQDBDiskRecordManager::GetRecordBuffer(std::int32_t SessionID, TQDBNavigationInfo& Info) {
   const TQDBGetRecordMode mode = Info.GetRecordMode;
-  if (FRecordCount == 0) return SetResult(Info, grrEOF);
+  if (FRecordCount == 0) return SetDiskResult(Info, grrEOF);
   if (Info.FirstPosition) {
-    if (mode == grmPrior) return SetResult(Info, grrBOF);
+    if (mode == grmPrior) return SetDiskResult(Info, grrBOF);
     return ReadEndRecord(SessionID, Info, true);
   }
   if (Info.LastPosition) {
-    if (mode == grmNext) return SetResult(Info, grrEOF);
+    if (mode == grmNext) return SetDiskResult(Info, grrEOF);
     return ReadEndRecord(SessionID, Info, false);
   }
   if (mode == grmCurrent) return ReadCurrentRecord(SessionID, Info);
@@ -211,10 +211,10 @@ void TQDBDiskRecordManager::ReadEndRecord(std::int32_t SessionID, TQDBNavigation
   std::int32_t pageNo = -1;
   if (!(First ? FRecordPageIndex.GetFirstRecordPage(SessionID, pageNo)
               : FRecordPageIndex.GetLastRecordPage(SessionID, pageNo)))
-    return SetResult(Info, Info.GetRecordMode == grmCurrent ? grrError : First ? grrEOF : grrBOF);
+    return SetDiskResult(Info, Info.GetRecordMode == grmCurrent ? grrError : First ? grrEOF : grrBOF);
   TQDBPageGuard pages(LPageManager);
   TQDBPage* page = GetValidRecordPage(pages, SessionID, pageNo);
-  if (page == nullptr) return SetResult(Info, grrError);
+  if (page == nullptr) return SetDiskResult(Info, grrError);
   TQDBPageItemID recordID;
   if (First)
     RecordPage(*page).GetFirstRecordID(recordID);
@@ -228,7 +228,7 @@ void TQDBDiskRecordManager::ReadCurrentRecord(std::int32_t SessionID, TQDBNaviga
   TQDBPage* page = GetValidRecordPage(pages, SessionID, Info.RecordID.PageNo);
   std::uint8_t* into = Info.RecordBuffer != nullptr ? FTempDiskRecordBuffer.Data() : nullptr;
   if (page == nullptr || into == nullptr || !RecordPage(*page).GetRecordBuffer(Info.RecordID, into))
-    return SetResult(Info, grrError);
+    return SetDiskResult(Info, grrError);
   TakeRecord(*page, Info.RecordID, Info, 20145);
 }
 
@@ -241,7 +241,7 @@ void TQDBDiskRecordManager::StepRecord(std::int32_t SessionID, TQDBNavigationInf
   }
   std::int32_t neighbour = -1;
   if (!FRecordPageIndex.GetRecordPageBeside(SessionID, Info.RecordID.PageNo, Next, neighbour))
-    return SetResult(Info, Next ? grrEOF : grrBOF);
+    return SetDiskResult(Info, Next ? grrEOF : grrBOF);
   TQDBPage* page = pages.GetPage(SessionID, neighbour, ptTableRecord, true);
   TQDBPageItemID recordID;
   if (Next)

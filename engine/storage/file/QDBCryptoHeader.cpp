@@ -7,7 +7,7 @@ namespace qdb {
 namespace {
 
 template <class Record, class Visitor>
-void Fields(Record& R, Visitor& V) {
+void CryptoHeaderFields(Record& R, Visitor& V) {
   V(R.CryptoHeaderSize);
   V(R.CryptoAlgorithm);
   V(R.CryptoMode);
@@ -20,12 +20,12 @@ void Fields(Record& R, Visitor& V) {
 
 void TQDBCryptoHeader::LoadFrom(const std::uint8_t* Bytes) {
   TLittleEndianReader reader(Bytes);
-  Fields(*this, reader);
+  CryptoHeaderFields(*this, reader);
 }
 
 void TQDBCryptoHeader::SaveTo(std::uint8_t* Bytes) const {
   TLittleEndianWriter writer(Bytes);
-  Fields(*this, writer);
+  CryptoHeaderFields(*this, writer);
 }
 
 }  // namespace qdb

@@ -11,7 +11,7 @@ namespace {
 constexpr double kOldestSoundVersion = 2.99;
 
 template <class Record, class Visitor>
-void Fields(Record& R, Visitor& V) {
+void DBHeaderFields(Record& R, Visitor& V) {
   V(R.Signature);
   V(R.HeaderSize);
   V(R.Version);
@@ -29,12 +29,12 @@ void Fields(Record& R, Visitor& V) {
 
 void TQDBDBHeader::LoadFrom(const std::uint8_t* Bytes) {
   TLittleEndianReader reader(Bytes);
-  Fields(*this, reader);
+  DBHeaderFields(*this, reader);
 }
 
 void TQDBDBHeader::SaveTo(std::uint8_t* Bytes) const {
   TLittleEndianWriter writer(Bytes);
-  Fields(*this, writer);
+  DBHeaderFields(*this, writer);
 }
 
 bool IsDBHeaderStart(const std::uint8_t* Bytes, std::int64_t Count) {

@@ -8,7 +8,7 @@ namespace {
 
 // Every field but the reserved bytes, which a fresh format leaves alone.
 template <class Record, class Visitor>
-void Fields(Record& R, Visitor& V) {
+void DiskPageHeaderFields(Record& R, Visitor& V) {
   V(R.Signature);
   V(R.State);
   V(R.PageType);
@@ -27,18 +27,18 @@ void Fields(Record& R, Visitor& V) {
 
 void TQDBDiskPageHeader::LoadFrom(const std::uint8_t* Bytes) {
   TLittleEndianReader reader(Bytes);
-  Fields(*this, reader);
+  DiskPageHeaderFields(*this, reader);
   reader(Reserved);
 }
 
 void TQDBDiskPageHeader::SaveFieldsTo(std::uint8_t* Bytes) const {
   TLittleEndianWriter writer(Bytes);
-  Fields(*this, writer);
+  DiskPageHeaderFields(*this, writer);
 }
 
 void TQDBDiskPageHeader::SaveTo(std::uint8_t* Bytes) const {
   TLittleEndianWriter writer(Bytes);
-  Fields(*this, writer);
+  DiskPageHeaderFields(*this, writer);
   writer(Reserved);
 }
 

@@ -7,7 +7,7 @@ namespace qdb {
 namespace {
 
 template <class Record, class Visitor>
-void Fields(Record& R, Visitor& V) {
+void LockedBytesFields(Record& R, Visitor& V) {
   V(R.LockedByteSize);
   V(R.FSMByte);
   V(R.TablesByte);
@@ -19,12 +19,12 @@ void Fields(Record& R, Visitor& V) {
 
 void TQDBLockedBytes::LoadFrom(const std::uint8_t* Bytes) {
   TLittleEndianReader reader(Bytes);
-  Fields(*this, reader);
+  LockedBytesFields(*this, reader);
 }
 
 void TQDBLockedBytes::SaveTo(std::uint8_t* Bytes) const {
   TLittleEndianWriter writer(Bytes);
-  Fields(*this, writer);
+  LockedBytesFields(*this, writer);
 }
 
 }  // namespace qdb

@@ -14,7 +14,7 @@ namespace {
 
 std::int64_t FlagByteCount(std::int32_t SlotCount) { return (std::int64_t{SlotCount} + 7) / 8; }
 
-void SetResult(TQDBNavigationInfo& Info, TQDBGetRecordResult Result) { Info.GetRecordResult = Result; }
+void SetMemoryResult(TQDBNavigationInfo& Info, TQDBGetRecordResult Result) { Info.GetRecordResult = Result; }
 
 }  // namespace
 
@@ -153,23 +153,23 @@ std::int32_t TQDBMemoryRecordManager::PriorSlotInUse(std::int32_t Slot) const {
 
 void TQDBMemoryRecordManager::GetRecordBuffer(std::int32_t, TQDBNavigationInfo& Info) {
   const TQDBGetRecordMode mode = Info.GetRecordMode;
-  if (FRecordCount == 0) return SetResult(Info, grrEOF);
+  if (FRecordCount == 0) return SetMemoryResult(Info, grrEOF);
   std::int32_t slot = -1;
   if (Info.FirstPosition) {
-    if (mode != grmNext) return SetResult(Info, mode == grmPrior ? grrBOF : grrError);
+    if (mode != grmNext) return SetMemoryResult(Info, mode == grmPrior ? grrBOF : grrError);
     slot = FFirstRecordID;
   } else if (Info.LastPosition) {
-    if (mode != grmPrior) return SetResult(Info, mode == grmNext ? grrEOF : grrError);
+    if (mode != grmPrior) return SetMemoryResult(Info, mode == grmNext ? grrEOF : grrError);
     slot = FLastRecordID;
   } else if (mode == grmCurrent) {
     slot = Info.RecordID.PageNo;
-    if (!IsSlotInUse(slot)) return SetResult(Info, grrError);
+    if (!IsSlotInUse(slot)) return SetMemoryResult(Info, grrError);
   } else if (mode == grmNext) {
     slot = Info.RecordID.PageNo >= FAllocatedRecordCount - 1 ? -1 : NextSlotInUse(Info.RecordID.PageNo);
-    if (slot < 0) return SetResult(Info, grrEOF);
+    if (slot < 0) return SetMemoryResult(Info, grrEOF);
   } else {
     slot = Info.RecordID.PageNo < 1 ? -1 : PriorSlotInUse(Info.RecordID.PageNo);
-    if (slot < 0) return SetResult(Info, grrBOF);
+    if (slot < 0) return SetMemoryResult(Info, grrBOF);
   }
   if (Info.RecordBuffer != nullptr) {
     if (FRecordBlocks.empty()) throw EQDBException(10019, "Error retrieving record");
@@ -178,7 +178,7 @@ void TQDBMemoryRecordManager::GetRecordBuffer(std::int32_t, TQDBNavigationInfo& 
   Info.RecordID = {slot, 0};
   Info.FirstPosition = false;
   Info.LastPosition = false;
-  SetResult(Info, grrOK);
+  SetMemoryResult(Info, grrOK);
 }
 
 void TQDBMemoryRecordManager::PrefetchRecord(TQDBPageItemID RecordID) const {

@@ -12,13 +12,13 @@ namespace qdb {
 namespace {
 
 // Pages are kept in memory up to a tenth of the free memory.
-constexpr std::int64_t kBudgetShareOfFreeMemory = 10;
+constexpr std::int64_t kPageBudgetShareOfFreeMemory = 10;
 
 }  // namespace
 
 TQDBTemporaryPageManager::TQDBTemporaryPageManager(bool DisableTempFiles, std::int64_t FreeMemorySize)
     : FMaxMemoryPageCount(static_cast<std::int32_t>(std::min<std::int64_t>(
-          FreeMemorySize / kBudgetShareOfFreeMemory / kPageSize, std::numeric_limits<std::int32_t>::max()))),
+          FreeMemorySize / kPageBudgetShareOfFreeMemory / kPageSize, std::numeric_limits<std::int32_t>::max()))),
       FMemoryPageManager(std::make_unique<TQDBMemoryPageManager>()),
       FDisableTempFiles(DisableTempFiles) {
   SetPageSizes(kPageSize, 0);

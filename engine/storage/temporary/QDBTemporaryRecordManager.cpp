@@ -12,7 +12,7 @@ namespace qdb {
 namespace {
 
 // Records are kept in memory up to a tenth of the free memory.
-constexpr std::int64_t kBudgetShareOfFreeMemory = 10;
+constexpr std::int64_t kRecordBudgetShareOfFreeMemory = 10;
 
 // A read from an end of the table: the mode that moves into the table finds the record
 // at that end, the other one stays out, and there is no current record.
@@ -33,7 +33,7 @@ TQDBTemporaryRecordManager::TQDBTemporaryRecordManager(std::int32_t RecordBuffer
       FDisableTempFiles(DisableTempFiles) {
   if (RecordBufferSize <= 0) throw EQDBException(10124, "Invalid record size = %d", {RecordBufferSize});
   FRecordBufferSize = RecordBufferSize;
-  FMaxCachedRecordCount = FreeMemorySize / kBudgetShareOfFreeMemory / RecordBufferSize;
+  FMaxCachedRecordCount = FreeMemorySize / kRecordBudgetShareOfFreeMemory / RecordBufferSize;
   FPageSize = FRecordsPerPage * RecordBufferSize;
   FTempPage = TQDBMemoryBlock(FPageSize);
 }
