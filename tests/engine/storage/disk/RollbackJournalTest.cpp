@@ -20,13 +20,13 @@ namespace {
 
 using Call = FileFaults::Call;
 
-constexpr int kPageCount = 10;
+constexpr int kJournaledPageCount = 10;
 
 class RollbackJournalTest : public ::testing::Test {
 public:
   void SetUp() override {
     manager.CreateAndOpenDatabase(path, {}, kPageSize, 8);
-    pages = CommitNewPages(manager, kPageCount, 'a');
+    pages = CommitNewPages(manager, kJournaledPageCount, 'a');
     manager.CloseDatabase();
     clean = FileBytes(path);
   }

@@ -25,7 +25,7 @@ const std::vector<Dish> kCommitted = {{"Pelmeni", "dough photo"}, {"Borscht", ""
 
 // A change and the row it touches, which a file cut off in its commit may hold
 // before, after or half-way (a photo whose pages were not written yet).
-struct Change {
+struct CutChange {
   const char* Name;
   std::function<void(DiskFixture&)> Run;
   std::string Touched;
@@ -35,7 +35,7 @@ struct Change {
 };
 
 
-const Change kChanges[] = {
+const CutChange kChanges[] = {
     {"insert", [](DiskFixture& f) { f.AddDish(f.Open(f.Session), "Shchi", std::string(9000, 's')); }, "Shchi"},
     {"update",
      [](DiskFixture& f) {
@@ -77,7 +77,7 @@ protected:
 
 TEST_P(FaultsTest, EveryCommittedRowSurvivesAFailingChange) {
   const auto [call, error] = GetParam();
-  for (const Change& change : kChanges) {
+  for (const CutChange& change : kChanges) {
     const auto run = [&change](DiskFixture& f) {
       change.Run(f);
       if (!f.Cursors.empty() && f.Cursors.back()->FErrorCode != 0) ADD_FAILURE() << "the post failed silently";
