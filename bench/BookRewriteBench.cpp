@@ -2,10 +2,14 @@
 // bodies of 0.5 to 2 KB in several styles, links, a 640×480 24-bit BMP in one recipe
 // of a hundred): "Применить ко всем" and "Во всех рецептах" end to end, each on a fresh
 // copy of the book. Beside them the peers: SQLite (synchronous FULL) reading the four
-// BLOBs of every row and writing four of the sizes our run wrote, committed in groups
+// BLOBs of every row and writing the four bodies our run stored, committed in groups
 // of as many rows as ours; and for the compression also libjpeg-turbo encoding the
 // book's 500 bitmaps at quality 85, progressive. The last entry prints the times and
 // the ratios (ours divided by the peers').
+//
+// The peer writes our bodies, not its own read back: SQLite leaves a page alone when
+// an update writes the bytes it holds, so a peer that wrote back what it read would
+// write nothing, where our run restyles and writes every body.
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -40,7 +44,7 @@
 namespace {
 
 using larderix::TBookForm;
-using TSizes = std::map<std::int32_t, std::array<int, 4>>;  // the bodies' sizes by ID
+using TBodies = std::map<std::int32_t, std::array<std::vector<char>, 4>>;  // the bodies by ID
 
 constexpr int kPictureEvery = 100;
 const char* const kBodies[4] = {"Descr", "Struct", "Cook", "Comment"};
@@ -83,24 +87,27 @@ struct TTimes {
   double Compression = 0, CompressionSQLite = 0, Jpeg = 0;
 };
 TTimes gTimes;
-TSizes gTemplateSizes, gCompressionSizes;
+TBodies gTemplateBodies, gCompressionBodies;
 
-TSizes StoredSizes(TBookForm& Form) {
-  TSizes sizes;
+TBodies StoredBodies(TBookForm& Form) {
+  TBodies bodies;
   for (Form.TblRecipes.First(); !Form.TblRecipes.Eof(); Form.TblRecipes.Next()) {
-    auto& row = sizes[Form.TblRecipes.FieldByName("ID")->AsInteger()];
-    for (int body = 0; body < 4; ++body)
-      row[std::size_t(body)] =
-          int(Form.TblRecipes.CreateBlobStream(Form.TblRecipes.FieldByName(kBodies[body]), plat::TBlobStreamMode::bmRead)
-                  ->Size());
+    auto& row = bodies[Form.TblRecipes.FieldByName("ID")->AsInteger()];
+    for (int body = 0; body < 4; ++body) {
+      const auto stream =
+          Form.TblRecipes.CreateBlobStream(Form.TblRecipes.FieldByName(kBodies[body]), plat::TBlobStreamMode::bmRead);
+      std::vector<char>& bytes = row[std::size_t(body)];
+      bytes.resize(std::size_t(stream->Size()));
+      stream->ReadBuffer(bytes.data(), std::int32_t(bytes.size()));
+    }
   }
-  return sizes;
+  return bodies;
 }
 
 // Runs Command on a book window over a fresh copy of the book, timing only Command;
-// Sizes gets the bodies' sizes it left.
+// Bodies gets the bodies it left.
 template <class TCommand>
-double RunOurs(benchmark::State& State, TCommand Command, TSizes& Sizes) {
+double RunOurs(benchmark::State& State, TCommand Command, TBodies& Bodies) {
   Book();
   double seconds = 0;
   for (auto _ : State) {
@@ -111,7 +118,7 @@ double RunOurs(benchmark::State& State, TCommand Command, TSizes& Sizes) {
     State.ResumeTiming();
     seconds = qdb::bench::StepSeconds([&] { Command(*form); });
     State.PauseTiming();
-    Sizes = StoredSizes(*form);
+    Bodies = StoredBodies(*form);
     form.reset();
     State.ResumeTiming();
   }
@@ -119,7 +126,7 @@ double RunOurs(benchmark::State& State, TCommand Command, TSizes& Sizes) {
 }
 
 void BM_TemplatesOurs(benchmark::State& State) {
-  gTimes.Templates = RunOurs(State, [](TBookForm& Form) { Form.TplAll(); }, gTemplateSizes);
+  gTimes.Templates = RunOurs(State, [](TBookForm& Form) { Form.TplAll(); }, gTemplateBodies);
 }
 
 // Answers the compression dialog with "Во всех рецептах" and the boxes at the end.
@@ -145,14 +152,15 @@ private:
 void BM_CompressionOurs(benchmark::State& State) {
   Book();
   TCompressionAnswers answers;
-  gTimes.Compression = RunOurs(State, [](TBookForm& Form) { Form.ConvertImages(); }, gCompressionSizes);
+  gTimes.Compression = RunOurs(State, [](TBookForm& Form) { Form.ConvertImages(); }, gCompressionBodies);
 }
 
 using TSQLite = qdb::bench::TSQLiteConnection;
 
-// Every row's four bodies read and written back at the sizes of Sizes (a row ours did
-// not see keeps its sizes), in transactions of as many rows as ours commits together.
-void RewriteSQLite(const std::string& Path, const TSizes& Sizes) {
+// Every row's four bodies read, and written as Bodies holds them (a row ours did not
+// see is written back as read), in transactions of as many rows as ours commits
+// together.
+void RewriteSQLite(const std::string& Path, const TBodies& Bodies) {
   TSQLite lite(Path);
   lite.Execute("PRAGMA synchronous = FULL");
   std::vector<std::int32_t> ids;
@@ -161,19 +169,18 @@ void RewriteSQLite(const std::string& Path, const TSizes& Sizes) {
   sqlite3_finalize(list);
   sqlite3_stmt* read = lite.Prepare("SELECT Descr, Struct, Cook, Comment FROM Recipes WHERE ID = ?");
   sqlite3_stmt* write = lite.Prepare("UPDATE Recipes SET Descr = ?, Struct = ?, Cook = ?, Comment = ? WHERE ID = ?");
-  std::array<std::vector<char>, 4> bodies;
+  std::array<std::vector<char>, 4> readBack;
   int inGroup = 0;
   for (std::int32_t id : ids) {
     if (inGroup == 0) lite.Execute("BEGIN");
     sqlite3_bind_int(read, 1, id);
     if (sqlite3_step(read) != SQLITE_ROW) throw std::runtime_error("a row is missing");
-    const auto sizes = Sizes.find(id);
+    const auto ours = Bodies.find(id);
     for (int body = 0; body < 4; ++body) {
       const char* bytes = static_cast<const char*>(sqlite3_column_blob(read, body));
-      const int size = sqlite3_column_bytes(read, body);
-      std::vector<char>& written = bodies[std::size_t(body)];
-      written.assign(bytes, bytes + size);
-      written.resize(std::size_t(sizes != Sizes.end() ? sizes->second[std::size_t(body)] : size));
+      std::vector<char>& stored = readBack[std::size_t(body)];
+      stored.assign(bytes, bytes + sqlite3_column_bytes(read, body));
+      const std::vector<char>& written = ours != Bodies.end() ? ours->second[std::size_t(body)] : stored;
       sqlite3_bind_blob(write, body + 1, written.data(), int(written.size()), SQLITE_STATIC);
     }
     sqlite3_reset(read);
@@ -190,19 +197,19 @@ void RewriteSQLite(const std::string& Path, const TSizes& Sizes) {
   sqlite3_finalize(write);
 }
 
-double RunSQLite(benchmark::State& State, const TSizes& Sizes) {
+double RunSQLite(benchmark::State& State, const TBodies& Bodies) {
   double seconds = 0;
   for (auto _ : State) {
     State.PauseTiming();
     const std::string path = WorkCopy(Book().SQLitePath, "book.sqlite");
     State.ResumeTiming();
-    seconds = qdb::bench::StepSeconds([&] { RewriteSQLite(path, Sizes); });
+    seconds = qdb::bench::StepSeconds([&] { RewriteSQLite(path, Bodies); });
   }
   return seconds;
 }
 
-void BM_TemplatesSQLite(benchmark::State& State) { gTimes.TemplatesSQLite = RunSQLite(State, gTemplateSizes); }
-void BM_CompressionSQLite(benchmark::State& State) { gTimes.CompressionSQLite = RunSQLite(State, gCompressionSizes); }
+void BM_TemplatesSQLite(benchmark::State& State) { gTimes.TemplatesSQLite = RunSQLite(State, gTemplateBodies); }
+void BM_CompressionSQLite(benchmark::State& State) { gTimes.CompressionSQLite = RunSQLite(State, gCompressionBodies); }
 
 // One 24-bit picture to progressive JPEG of quality 85, as libjpeg-turbo is used
 // directly.
