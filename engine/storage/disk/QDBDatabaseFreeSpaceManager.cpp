@@ -1,6 +1,7 @@
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 // pages of the system files.
 constexpr std::int32_t kFirstAddPagesStep = 6;
 constexpr std::int32_t kGrowthDivisor = 10;
+// The first PFS page and the first EAM page, pages 0 and 1.
+constexpr std::int32_t kFirstMapPageCount = 2;
 
 // EAM field values.
 constexpr std::uint8_t kExtentNeverWritten = 0;
@@ -116,9 +119,24 @@ void TQDBDatabaseFreeSpaceManager::UnderHeaderLock(std::int32_t LockedCode, Work
 }
 
 void TQDBDatabaseFreeSpaceManager::LoadFromDBHeader(bool ReadFromFile) {
-  if (ReadFromFile) LPageManager.RefreshDBHeader();
+  if (ReadFromFile) RefreshDBHeaderAndFirstMaps();
   FLastUsedPageNo = LPageManager.FDBHeader.LastUsedPageNo;
   FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
+}
+
+// While the file lies within its first map group (8 pages per data byte of a page: 128
+// MB of 4 KB pages), each operation works on its first PFS and EAM pages, pages 0 and
+// 1, which follow the header in the file: they come in the header's read, current under
+// the lock just taken. A larger file reads its maps where it needs them.
+void TQDBDatabaseFreeSpaceManager::RefreshDBHeaderAndFirstMaps() {
+  if (LastPFSIndex() != 0 || LastEAMIndex() != 0) return LPageManager.RefreshDBHeader();
+  LPageManager.RefreshDBHeaderWithFirstPages(kFirstMapPageCount, [this](std::int32_t PageNo, const std::uint8_t* Bytes) {
+    std::unique_ptr<TQDBPage> page = NewMapPage(PageNo);
+    std::memcpy(page->PageBuffer(), Bytes, std::size_t(LPageManager.PageSize()));
+    KeepMapPage(std::move(page));
+  });
+  // A page read with the header that the header does not count is no map page yet.
+  FMapPages.erase(FMapPages.lower_bound(LPageManager.FDBHeader.TotalPageCount), FMapPages.end());
 }
 
 void TQDBDatabaseFreeSpaceManager::SaveToDBHeader() {
@@ -421,14 +439,24 @@ TQDBDatabaseFreeSpaceManager::TMapPage* TQDBDatabaseFreeSpaceManager::FindMapPag
   return found == FMapPages.end() ? nullptr : &found->second;
 }
 
-TQDBDatabaseFreeSpaceManager::TMapPage& TQDBDatabaseFreeSpaceManager::CreatePage(std::int32_t PageNo,
-                                                                                 std::uint16_t PageType) {
+std::unique_ptr<TQDBPage> TQDBDatabaseFreeSpaceManager::NewMapPage(std::int32_t PageNo) {
   auto page = std::make_unique<TQDBPage>(&LPageManager);
   page->SetPageNo(PageNo);
   page->SetSessionID(-2);
   page->AllocPageBuffer();
+  return page;
+}
+
+TQDBDatabaseFreeSpaceManager::TMapPage& TQDBDatabaseFreeSpaceManager::KeepMapPage(std::unique_ptr<TQDBPage> Page) {
+  const std::int32_t pageNo = Page->PageNo();
+  return FMapPages[pageNo] = TMapPage{std::move(Page)};
+}
+
+TQDBDatabaseFreeSpaceManager::TMapPage& TQDBDatabaseFreeSpaceManager::CreatePage(std::int32_t PageNo,
+                                                                                 std::uint16_t PageType) {
+  std::unique_ptr<TQDBPage> page = NewMapPage(PageNo);
   SetPageType(page->PageHeader(), PageType);
-  return FMapPages[PageNo] = TMapPage{std::move(page)};
+  return KeepMapPage(std::move(page));
 }
 
 TQDBDatabaseFreeSpaceManager::TMapPage& TQDBDatabaseFreeSpaceManager::ReadPage(std::int32_t PageNo,
@@ -436,12 +464,10 @@ TQDBDatabaseFreeSpaceManager::TMapPage& TQDBDatabaseFreeSpaceManager::ReadPage(s
                                                                                std::int32_t ErrorCode) {
   TMapPage* map = FindMapPage(PageNo);
   if (map == nullptr) {
-    auto read = std::make_unique<TQDBPage>(&LPageManager);
-    read->SetPageNo(PageNo);
-    read->SetSessionID(-2);
+    std::unique_ptr<TQDBPage> read = NewMapPage(PageNo);
     if (!LPageManager.InternalReadPage(*read))
       throw EQDBException(20299, "Error reading database file page. Page No: %d, type %d", {PageNo, int(PageType)});
-    map = &(FMapPages[PageNo] = TMapPage{std::move(read)});
+    map = &KeepMapPage(std::move(read));
   }
   CheckPageType(GetPageType(map->Page->PageHeader()), PageType, ErrorCode);
   return *map;

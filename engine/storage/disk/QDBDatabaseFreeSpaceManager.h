@@ -94,6 +94,7 @@ private:
   // The working counts from the owner's header, read again from the file first when
   // another process may have changed it.
   void LoadFromDBHeader(bool ReadFromFile);
+  void RefreshDBHeaderAndFirstMaps();
   void SaveToDBHeader();
   void SaveToDBHeaderOrGiveBack(std::int32_t PageNo, std::int32_t LastUsedBefore);
 
@@ -123,6 +124,10 @@ private:
     // The data bytes below this one hold no free page (PFS) or extent with room (EAM).
     std::int32_t FullBytesBelow = 0;
   };
+  // A map page of zeros, not kept yet.
+  std::unique_ptr<TQDBPage> NewMapPage(std::int32_t PageNo);
+  // Kept in place of any page of its number kept before.
+  TMapPage& KeepMapPage(std::unique_ptr<TQDBPage> Page);
   TMapPage& CreatePage(std::int32_t PageNo, std::uint16_t PageType);
   TMapPage& ReadPage(std::int32_t PageNo, std::uint16_t PageType, std::int32_t ErrorCode);
   TMapPage* FindMapPage(std::int32_t PageNo);

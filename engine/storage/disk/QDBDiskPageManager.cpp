@@ -300,9 +300,30 @@ void TQDBDiskPageManager::RefreshDBHeader() {
   if (!MultiUser()) return;
   const std::int32_t knownPageCount = FDBHeader.TotalPageCount;
   ReadDBHeader();
+  TakeRefreshedDBHeader(knownPageCount);
+}
+
+// The pages lie right behind the header, the crypto header, the lock bytes and the
+// object-ID counter: one read brings them all. A file that does not hold them whole
+// has its header read alone, with that read's errors.
+void TQDBDiskPageManager::RefreshDBHeaderWithFirstPages(std::int32_t PageCount, const TPageBytes& Page) {
+  if (!MultiUser()) return;
+  CheckOpened(10459);
+  const std::int64_t pagesAt = FOffsetToFirstPage - FOffsetToDBHeader;
+  FRunBytes.resize(std::size_t(pagesAt + std::int64_t(PageCount) * PageSize()));
+  if (!FDatabaseFile.ReadWholeBuffer(FRunBytes.data(), std::int64_t(FRunBytes.size()), FOffsetToDBHeader))
+    return RefreshDBHeader();
+  const std::int32_t knownPageCount = FDBHeader.TotalPageCount;
+  FDBHeader.LoadFrom(FRunBytes.data());
+  for (std::int32_t pageNo = 0; pageNo < PageCount; ++pageNo)
+    Page(pageNo, FRunBytes.data() + pagesAt + std::int64_t(pageNo) * PageSize());
+  TakeRefreshedDBHeader(knownPageCount);
+}
+
+void TQDBDiskPageManager::TakeRefreshedDBHeader(std::int32_t KnownPageCount) {
   // Another process cut or grew the file since: a size equal to the one this process
   // synced may now be one that process set and never synced.
-  if (FDBHeader.TotalPageCount != knownPageCount) FDurableFileSize = 0;
+  if (FDBHeader.TotalPageCount != KnownPageCount) FDurableFileSize = 0;
   if (FDBHeader.WriteChangesState == kWriteChangesInProgress && !FCommitting) PlayBackUnfinishedCommit();
 }
 void TQDBDiskPageManager::WriteDBHeader() {

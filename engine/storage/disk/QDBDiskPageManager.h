@@ -243,6 +243,13 @@ private:
   // Reads the header unless this process holds the file alone: then no other process
   // writes it, and the copy in memory is the newest.
   void RefreshDBHeader();
+  // RefreshDBHeader with the file's first PageCount pages in the same read, each handed
+  // to Page as stored before the header is taken: a play-back the header calls for
+  // comes after them and may drop what Page kept of them.
+  using TPageBytes = std::function<void(std::int32_t PageNo, const std::uint8_t* Bytes)>;
+  void RefreshDBHeaderWithFirstPages(std::int32_t PageCount, const TPageBytes& Page);
+  // The header just read from the file: what a change of another process calls for.
+  void TakeRefreshedDBHeader(std::int32_t KnownPageCount);
   void WriteDBHeader();
   void ReadCryptoHeader();
   void WriteCryptoHeader();
