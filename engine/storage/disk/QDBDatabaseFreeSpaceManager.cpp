@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/memory/QDBException.h"
@@ -129,14 +130,24 @@ void TQDBDatabaseFreeSpaceManager::LoadFromDBHeader(bool ReadFromFile) {
 // 1, which follow the header in the file: they come in the header's read, current under
 // the lock just taken. A larger file reads its maps where it needs them.
 void TQDBDatabaseFreeSpaceManager::RefreshDBHeaderAndFirstMaps() {
+  std::map<std::int32_t, TMapPage> unproved = std::exchange(FUnprovedMapPages, {});
   if (LastPFSIndex() != 0 || LastEAMIndex() != 0) return LPageManager.RefreshDBHeader();
-  LPageManager.RefreshDBHeaderWithFirstPages(kFirstMapPageCount, [this](std::int32_t PageNo, const std::uint8_t* Bytes) {
-    std::unique_ptr<TQDBPage> page = NewMapPage(PageNo);
-    std::memcpy(page->PageBuffer(), Bytes, std::size_t(LPageManager.PageSize()));
-    KeepMapPage(std::move(page));
+  LPageManager.RefreshDBHeaderWithFirstPages(kFirstMapPageCount, [&](std::int32_t PageNo, const std::uint8_t* Bytes) {
+    const auto kept = unproved.find(PageNo);
+    FMapPages[PageNo] = kept == unproved.end() ? TMapPage{NewMapPage(PageNo)} : std::move(kept->second);
+    TakeStoredBytes(FMapPages[PageNo], Bytes);
   });
   // A page read with the header that the header does not count is no map page yet.
   FMapPages.erase(FMapPages.lower_bound(LPageManager.FDBHeader.TotalPageCount), FMapPages.end());
+}
+
+// A page that holds these bytes already keeps where its searches ended: that depends on
+// its bytes alone.
+void TQDBDatabaseFreeSpaceManager::TakeStoredBytes(TMapPage& Map, const std::uint8_t* Bytes) {
+  const auto size = std::size_t(LPageManager.PageSize());
+  if (std::memcmp(Map.Page->PageBuffer(), Bytes, size) == 0) return;
+  std::memcpy(Map.Page->PageBuffer(), Bytes, size);
+  Map.FullBytesBelow = 0;
 }
 
 void TQDBDatabaseFreeSpaceManager::SaveToDBHeader() {
@@ -417,10 +428,17 @@ void TQDBDatabaseFreeSpaceManager::ForgetMapPagesFrom(std::int32_t PageNo) {
   FMapPages.erase(FMapPages.lower_bound(PageNo), FMapPages.end());
 }
 
-void TQDBDatabaseFreeSpaceManager::DropMapPages() { FMapPages.clear(); }
+void TQDBDatabaseFreeSpaceManager::DropMapPages() {
+  FUnprovedMapPages.clear();
+  for (std::int32_t pageNo = 0; pageNo < kFirstMapPageCount; ++pageNo)
+    if (const auto kept = FMapPages.find(pageNo); kept != FMapPages.end())
+      FUnprovedMapPages.emplace(pageNo, std::move(kept->second));
+  FMapPages.clear();
+}
 
 void TQDBDatabaseFreeSpaceManager::Restart() {
   FMapPages.clear();
+  FUnprovedMapPages.clear();
   FLastUsedPageNo = LPageManager.FDBHeader.LastUsedPageNo;
   FTotalPageCount = LPageManager.FDBHeader.TotalPageCount;
   FFullEAMsBelow = 0;

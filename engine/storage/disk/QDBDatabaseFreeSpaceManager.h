@@ -4,9 +4,11 @@
 // QDBFreeSpaceLayout.h) are pages of the file that it reads and writes directly under
 // the header lock, outside every session. In a file that other processes share, an
 // allocation is on disk and visible to them at once, and a call that takes the lock
-// starts from the header on disk, as another process may have changed it; while an
-// outer scope of this process holds the lock (a commit, or a batch of pages that one
-// operation takes), the header and maps read once stay current and are not read again.
+// starts from the header on disk, as another process may have changed it (while the
+// file lies in its first map group, the first PFS and EAM pages come in the same read);
+// while an outer scope of this process holds the lock (a commit, or a batch of pages
+// that one operation takes), the header and maps read once stay current and are not
+// read again.
 // In a file this process holds alone, no lock is taken at all: the maps stay in
 // memory once read, and a changed map page and the header's counts wait for the next
 // commit, which writes them once between its marks (the owner's CommitBetweenMarks):
@@ -74,7 +76,8 @@ public:
   void WriteChangedMapPages();
   // Drops the kept map pages from PageNo on: the file was cut there.
   void ForgetMapPagesFrom(std::int32_t PageNo);
-  // Drops every kept map page: another process may change them from now on.
+  // Drops every kept map page: another process may change them from now on. The first
+  // ones are set aside unproved, for the next read of the header to prove current.
   void DropMapPages();
   // Forgets all it knew of the maps and takes the counts from the owner's header: the
   // file was put back under it (a journal played back). Safe to call from within one
@@ -129,6 +132,7 @@ private:
   // Kept in place of any page of its number kept before.
   TMapPage& KeepMapPage(std::unique_ptr<TQDBPage> Page);
   TMapPage& CreatePage(std::int32_t PageNo, std::uint16_t PageType);
+  void TakeStoredBytes(TMapPage& Map, const std::uint8_t* Bytes);
   TMapPage& ReadPage(std::int32_t PageNo, std::uint16_t PageType, std::int32_t ErrorCode);
   TMapPage* FindMapPage(std::int32_t PageNo);
   void WritePage(TQDBPage& Page);
@@ -142,6 +146,10 @@ private:
   // By page number: a commit of many rows looks its map pages up for every page it
   // takes or gives back.
   std::map<std::int32_t, TMapPage> FMapPages;
+  // The first map pages as this process last knew them, set aside when it gave the
+  // header lock up: the next read of the header brings their stored bytes, and a page
+  // that still holds them keeps where its searches ended.
+  std::map<std::int32_t, TMapPage> FUnprovedMapPages;
   // The EAM pages below this index had no extent with room when last searched. Lowered
   // by every release here, and forgotten when another process may have released pages
   // (the header's commit counter moved), it spares a growing file a pass over all its

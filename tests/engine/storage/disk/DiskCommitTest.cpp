@@ -95,6 +95,17 @@ QDB_CHILD_SCENARIO(CommitPages) {
   return 0;
 }
 
+// args: path, and how many writes of the commit to let through before the process
+// stops. Gives back three of the test's pages, 3 to 5, multi-user.
+QDB_CHILD_SCENARIO(GiveBackPages) {
+  TQDBDiskPageManager manager;
+  OpenDisk(manager, args.at(0), "", true);
+  for (std::int32_t pageNo = 3; pageNo <= 5; ++pageNo) manager.RemovePage(0, pageNo);
+  PauseBeforeWrite pause(std::stoi(args.at(1)));
+  manager.ApplyChanges(0);
+  return 0;
+}
+
 class DiskCommitTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -691,6 +702,37 @@ TEST_F(DiskCommitTest, AProcessKilledInTheMiddleOfItsCommitIsUndoneByTheNextPage
   const std::vector<std::int32_t> added = CommitNewPages(manager, 2, 'n');
   EXPECT_EQ(StoredFills(), "aaaaaaaaaa");
   EXPECT_EQ(added, (std::vector<std::int32_t>{12, 13}));
+  EXPECT_FALSE(ReopensNeedingRepair());
+}
+
+// A commit killed after it gave pages back in the free-space maps, before its mark 2:
+// the running process reads the maps with the header that calls for the play-back, and
+// takes its next page from the maps as the play-back left them, not from those it read.
+TEST_F(DiskCommitTest, PagesGivenBackByAKilledCommitAreNotTakenByTheNextPageTaken) {
+  manager.CloseDatabase();
+  const std::string bytesBefore = FileBytes(path);
+  int commitWrites = 0;
+  {
+    TQDBDiskPageManager counting;
+    OpenDisk(counting, path, "", true);
+    for (std::int32_t pageNo = 3; pageNo <= 5; ++pageNo) counting.RemovePage(0, pageNo);
+    FileFaults calls;
+    counting.ApplyChanges(0);
+    commitWrites = calls.Calls(Call::PWrite);
+  }
+  WriteFileBytes(path, bytesBefore);
+  OpenDisk(manager, path, "", true);
+  EXPECT_EQ(CommitNewPages(manager, 1, 'n'), std::vector<std::int32_t>{12});
+
+  ChildProcess dying = ChildProcess::Start("GiveBackPages", {path, std::to_string(commitWrites - 1)});
+  ASSERT_EQ(dying.ReadLine(), "paused");
+  dying.Kill(SIGKILL);
+  EXPECT_EQ(dying.Wait(), 128 + SIGKILL);
+  ASSERT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesInProgress);
+  ASSERT_EQ(StoredPage(path, 0, kPageSize)[kDiskPageHeaderSize] & 0x38, 0) << "pages 3 to 5 free in the map";
+
+  EXPECT_EQ(CommitNewPages(manager, 2, 'm'), (std::vector<std::int32_t>{13, 14}));
+  EXPECT_EQ(StoredFills(), "aaaaaaaaaa");
   EXPECT_FALSE(ReopensNeedingRepair());
 }
 

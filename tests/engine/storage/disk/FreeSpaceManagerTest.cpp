@@ -651,6 +651,63 @@ TEST_P(FreeSpaceHoldTest, TwoProcessesAllocatingAtOnceGetDisjointPages) {
   for (std::int32_t pageNo : seen) EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(pageNo));
 }
 
+// args: path. Takes a page for "take", printing its number, and gives page N back for
+// "free N", printing "freed", until "end".
+QDB_CHILD_SCENARIO(TakeAndGiveBackPages) {
+  TQDBDiskPageManager manager;
+  OpenDisk(manager, args.at(0), "", true);
+  std::cout << "ready" << std::endl;
+  for (std::string command; std::getline(std::cin, command) && command != "end";) {
+    if (command == "take") {
+      std::cout << manager.FreeSpaceManager()->GetPage() << std::endl;
+    } else {
+      manager.FreeSpaceManager()->FreePage(std::stoi(command.substr(5)));
+      std::cout << "freed" << std::endl;
+    }
+  }
+  return 0;
+}
+
+// While a shared file lies in its first map group, a page taken or given back reads
+// the header and the first PFS and EAM pages in one read under the lock it takes. What
+// another process changed in them between two calls is what the next call works on,
+// also where this process's last search had found the map full.
+TEST_F(FreeSpaceManagerTest, EachCallReadsTheHeaderAndFirstMapsOnceAndFindsAnotherProcesssChanges) {
+  for (std::int32_t expected = 2; expected <= 69; ++expected) ASSERT_EQ(FreeSpace().GetPage(), expected);
+  ChildProcess other = ChildProcess::Start("TakeAndGiveBackPages", {path});
+  ASSERT_EQ(other.ReadLine(), "ready");
+  const auto ask = [&](const std::string& Command) {
+    other.WriteLine(Command);
+    return other.ReadLine();
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Between;
+    std::function<std::int32_t()> Call;
+    std::int32_t Expected;  // the page the call takes, or -1 for a release
+  };
+  const auto take = [&] { return FreeSpace().GetPage(); };
+  const TCase cases[] = {
+      {"nothing between", [] {}, take, 70},
+      {"the other takes the next page", [&] { EXPECT_EQ(ask("take"), "71"); }, take, 72},
+      {"the other gives back a page where this one found the map full", [&] { EXPECT_EQ(ask("free 5"), "freed"); },
+       take, 5},
+      {"this one gives a page back", [] {}, [&] { return FreeSpace().FreePage(40), -1; }, -1},
+      {"the other takes the page given back", [&] { EXPECT_EQ(ask("take"), "40"); }, take, 73},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Between();
+    FileFaults calls;
+    EXPECT_EQ(c.Call(), c.Expected);
+    EXPECT_EQ(calls.Calls(FileFaults::Call::PRead), 1);
+  }
+  other.WriteLine("end");
+  EXPECT_EQ(other.Wait(), 0);
+  EXPECT_EQ(StoredHeader(path).LastUsedPageNo, 73);
+  for (std::int32_t pageNo : {5, 40, 71, 73}) EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(pageNo)) << pageNo;
+}
+
 // The map pages up to Last, from the page numbers the layout gives each map page.
 std::set<std::int64_t> MapPagesUpTo(const TQDBFreeSpaceLayout& Layout, std::int64_t Last) {
   std::set<std::int64_t> pages;
