@@ -43,6 +43,11 @@ public:
   void SetCompareFieldCount(std::int32_t Value) { FCompareFieldCount = Value; }
   // Whether a part keeps only the start of its values (short and full keys differ).
   bool HasTruncatedParts() const { return FShortKeySize != FFullKeySize; }
+  // Whether the last search of a leaf ended after its last entry: keys that come in
+  // ascending order keep it set, keys in no order rarely. It only decides whether a
+  // search first tries the end of a page, never where a search ends.
+  bool LastLeafSearchAtEnd() const { return FLastLeafSearchAtEnd; }
+  void SetLastLeafSearchAtEnd(bool Value) { FLastLeafSearchAtEnd = Value; }
 
   // Zero-filled key buffers from the engine memory manager.
   std::uint8_t* AllocShortKeyBuffer() const;
@@ -74,6 +79,7 @@ protected:
   std::uint16_t FReferenceSize = 0;
   bool FKeyIsReference = false;
   std::int32_t FCompareFieldCount = 0;
+  bool FLastLeafSearchAtEnd = true;
 
 public:
   std::vector<TQDBKeyPart> Parts;

@@ -45,9 +45,12 @@ std::int32_t TQDBBTreePageController::FindKeyPosition(bool MayUseFullKeys, std::
   };
   std::int32_t lo = Start, hi = count - 1;
   // Keys that come in ascending order (new identifiers) go after the last entry: one
-  // comparison finds their place, where the search below would end as well. Keys cut
-  // to a width are left to the search, as a tie of theirs reads records.
-  if (lo <= hi && !keys.HasTruncatedParts() && compareAt(hi) > 0) {
+  // comparison finds their place, where the search below would end as well. It is
+  // tried while the searches of leaves end there, so that keys in no order do not pay
+  // it on every page of a descent. Keys cut to a width are left to the search, as a
+  // tie of theirs reads records.
+  const bool onLeaf = FPage.IsLeaf();
+  if (lo <= hi && keys.LastLeafSearchAtEnd() && !keys.HasTruncatedParts() && compareAt(hi) > 0) {
     Kind = kppBeforeKey;
     return count;
   }
@@ -60,6 +63,7 @@ std::int32_t TQDBBTreePageController::FindKeyPosition(bool MayUseFullKeys, std::
       lo = mid + 1;
     } else {
       Kind = kppOnKey;
+      if (onLeaf) keys.SetLastLeafSearchAtEnd(false);
       std::int32_t position = mid;
       if (Mode == TQDBFindMode::First) {
         while (position - 1 >= Start && CompareKeyAtPosition(MayUseFullKeys, SessionID, Key, position - 1) == 0)
@@ -72,6 +76,7 @@ std::int32_t TQDBBTreePageController::FindKeyPosition(bool MayUseFullKeys, std::
     }
   }
   Kind = kppBeforeKey;
+  if (onLeaf) keys.SetLastLeafSearchAtEnd(lo == count);
   return lo;
 }
 

@@ -43,6 +43,15 @@ std::int32_t TQDBSmallRecordPage::FindUsed(std::int32_t Slot, std::int32_t Step)
   return -1;
 }
 
+std::int32_t TQDBSmallRecordPage::FirstFreeSlot() const {
+  // Pages fill from their first slot on: whole bytes of used slots are passed at once.
+  const std::uint8_t* used = LPage.PageData();
+  std::int32_t slot = 0;
+  while (slot + 8 <= FMaxRecordsOnPage && used[slot / 8] == 0xFF) slot += 8;
+  while (slot < FMaxRecordsOnPage && IsUsed(slot)) ++slot;
+  return slot;
+}
+
 std::int64_t TQDBSmallRecordPage::RecordCount() const {
   std::int64_t count = 0;
   for (std::int32_t slot = 0; slot < FMaxRecordsOnPage; ++slot) count += IsUsed(slot) ? 1 : 0;
@@ -50,8 +59,7 @@ std::int64_t TQDBSmallRecordPage::RecordCount() const {
 }
 
 void TQDBSmallRecordPage::AddRecord(const std::uint8_t* RecordBuffer, TQDBPageItemID& RecordID) {
-  std::int32_t slot = 0;
-  while (slot < FMaxRecordsOnPage && IsUsed(slot)) ++slot;
+  const std::int32_t slot = FirstFreeSlot();
   if (slot == FMaxRecordsOnPage) throw EQDBException(20141, "Cannot add record to page. Page is full");
   std::memcpy(Slot(slot), RecordBuffer, std::size_t(FRecordBufferSize));
   SetBufferBit(true, slot, LPage.PageData());

@@ -49,6 +49,8 @@ private:
   TQDBPageItemID SlotID(std::int32_t Slot) const;
   // The first used slot from Slot stepping by Step (+1 or -1); -1 when none.
   std::int32_t FindUsed(std::int32_t Slot, std::int32_t Step) const;
+  // The first free slot, FMaxRecordsOnPage when every slot is used.
+  std::int32_t FirstFreeSlot() const;
 
   TQDBPage& LPage;
   std::int32_t FRecordBufferSize;

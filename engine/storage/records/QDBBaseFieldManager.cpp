@@ -106,8 +106,11 @@ std::int64_t TQDBBaseFieldManager::InternalGetNextAutoinc(std::int32_t FieldNo) 
 
 void TQDBBaseFieldManager::RecordSessionValue(TQDBBaseSession& Session, std::int32_t FieldNo,
                                               std::int64_t Value) const {
-  Session.SetObject(
-      std::make_unique<TQDBSessionNamedObjectSequenceValue>(FFieldDefs.GetFieldDef(FieldNo).ObjectID(), Value));
+  const std::int32_t id = FFieldDefs.GetFieldDef(FieldNo).ObjectID();
+  // Every insert records a value: the session's object for the field takes it in place.
+  if (auto* kept = dynamic_cast<TQDBSessionNamedObjectSequenceValue*>(Session.GetObjectByID(id)))
+    return kept->SetValue(Value);
+  Session.SetObject(std::make_unique<TQDBSessionNamedObjectSequenceValue>(id, Value));
 }
 
 std::int64_t TQDBBaseFieldManager::GetNextAutoinc(TQDBBaseSession& Session, std::int32_t FieldNo) {

@@ -140,12 +140,29 @@ void TQDBInternalDBTransactedAccessFile::CopyToPages(std::int32_t SessionID, con
     TQDBPageGuard pages(LPageManager);
     TQDBPage* page = pages.GetPage(SessionID, Pages[i], FPageTypeID, false);
     if (i == 0) Header.SaveTo(page->PageData());
-    if (part > 0) std::memcpy(page->PageData() + offset, From, std::size_t(part));
-    page->SetIsDirty(true);
+    FillPage(*page, offset, From, part);
     From += part;
     Count -= part;
     offset = 0;
   }
+}
+
+void TQDBInternalDBTransactedAccessFile::FillPage(TQDBPage& Page, std::int32_t Offset, const std::uint8_t* From,
+                                                  std::int32_t Count) {
+  if (Count > 0) std::memcpy(Page.PageData() + Offset, From, std::size_t(Count));
+  Page.SetIsDirty(true);
+}
+
+bool TQDBInternalDBTransactedAccessFile::WriteLoneStartPage(std::int32_t SessionID,
+                                                            const TQDBInternalFileHeader& Header,
+                                                            const std::uint8_t* From, std::int32_t Count) {
+  if (GetInternalFilePageCount(Count, PageDataSize()) != 1) return false;
+  TQDBPageGuard pages(LPageManager);
+  TQDBPage* start = pages.GetPage(SessionID, FStartPageNo, FPageTypeID, false);
+  if (GetNextPageNo(start->PageHeader()) != -1) return false;
+  Header.SaveTo(start->PageData());
+  FillPage(*start, kInternalFileHeaderSize, From, Count);
+  return true;
 }
 
 void TQDBInternalDBTransactedAccessFile::LinkPage(std::int32_t SessionID, std::int32_t PageNo,
@@ -298,8 +315,11 @@ void TQDBInternalDBTransactedAccessFile::WriteFile(std::int32_t SessionID, const
       throw EQDBException(20187, "Table file compression error");
     content = compressed.Data();
   }
-  CopyToPages(SessionID, ResizeChain(SessionID, storedSize), HeaderOf(storedSize, Count, Algorithm), content,
-              storedSize);
+  const TQDBInternalFileHeader header = HeaderOf(storedSize, Count, Algorithm);
+  // Most files (a table's counters, rewritten at every change of its records) are one
+  // page and stay so: their chain needs neither a walk nor a change.
+  if (WriteLoneStartPage(SessionID, header, content, storedSize)) return;
+  CopyToPages(SessionID, ResizeChain(SessionID, storedSize), header, content, storedSize);
 }
 
 bool TQDBInternalDBTransactedAccessFile::HasUncommittedChange(std::int32_t SessionID) const {

@@ -20,6 +20,7 @@
 namespace qdb {
 
 class TQDBDiskPageManager;
+class TQDBPage;
 
 // The content a file's stored bytes were last decompressed to, kept by the caller
 // from one reading to the next.
@@ -94,6 +95,12 @@ private:
                      std::int32_t Count, bool SynchronizeAllowed);
   void CopyToPages(std::int32_t SessionID, const std::vector<std::int32_t>& Pages, const TQDBInternalFileHeader& Header,
                    const std::uint8_t* From, std::int32_t Count);
+  // Count stored bytes from Offset on one page, which becomes dirty.
+  static void FillPage(TQDBPage& Page, std::int32_t Offset, const std::uint8_t* From, std::int32_t Count);
+  // Writes Header and Count stored bytes in one visit of the start page when the chain
+  // is that page alone and stays so; false, with nothing written, otherwise.
+  bool WriteLoneStartPage(std::int32_t SessionID, const TQDBInternalFileHeader& Header, const std::uint8_t* From,
+                          std::int32_t Count);
   // Makes the chain as long as NewSize stored bytes need: its pages in order.
   std::vector<std::int32_t> ResizeChain(std::int32_t SessionID, std::int32_t NewSize);
   static TQDBInternalFileHeader HeaderOf(std::int32_t StoredSize, std::int32_t DecompressedSize,

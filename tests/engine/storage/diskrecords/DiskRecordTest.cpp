@@ -349,5 +349,37 @@ TEST_F(DiskRecordTest, APageViewUsesTheLowestFreeSlotAndStepsBitByBit) {
   disk.CancelChanges(kSession);
 }
 
+// 114 slots of 4 bytes: fourteen whole bytes of the bitmap and two bits of a fifteenth,
+// whose other bits, set as a damaged page may have them, are no slots. Freed slots come
+// back lowest first wherever they lie: at a byte's edges, inside the bytes passed whole,
+// and in the part byte at the end.
+TEST_F(DiskRecordTest, APageOfManySlotsFillsItsLowestFreeSlotFirst) {
+  TQDBPageGuard pages(disk);
+  TQDBPage* page = pages.AddPage(kSession, ptTableRecord);
+  const std::int32_t slots = GetMaxRecordsOnPage(page->PageDataSize(), 4);
+  ASSERT_EQ(slots, 114);
+  page->PageData()[14] = 0xFC;
+  TQDBSmallRecordPage view(*page, 4, slots);
+  const std::vector<std::uint8_t> record(4, 0x5A);
+  TQDBPageItemID id;
+  for (std::int32_t slot = 0; slot < slots; ++slot) {
+    view.AddRecord(record.data(), id);
+    ASSERT_EQ(id.ItemNo, slot);
+  }
+  EXPECT_QDB_ERROR(view.AddRecord(record.data(), id), 20141,
+                   "Cannot add record to page. Page is full - Native error: 20141");
+  const std::vector<std::uint16_t> freed{113, 112, 64, 15, 8, 7, 0};
+  for (const std::uint16_t slot : freed) ASSERT_TRUE(view.DeleteRecord({page->PageNo(), slot}));
+  for (auto slot = freed.rbegin(); slot != freed.rend(); ++slot) {
+    view.AddRecord(record.data(), id);
+    EXPECT_EQ(id.ItemNo, *slot);
+  }
+  EXPECT_EQ(view.RecordCount(), slots);
+  EXPECT_QDB_ERROR(view.AddRecord(record.data(), id), 20141,
+                   "Cannot add record to page. Page is full - Native error: 20141");
+  pages.PutPage(page);
+  disk.CancelChanges(kSession);
+}
+
 }  // namespace
 }  // namespace qdb::test

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/storage/cache/QDBPageGuard.h"
 #include "tests/engine/storage/system/SystemFileFixture.h"
 #include "tests/support/QDBAsserts.h"
@@ -24,6 +29,12 @@ protected:
     file.WriteFile(kSystemSessionID, content.data(), Count, Algorithm, 1);
     Commit();
     return file.StartPageNo();
+  }
+  // The pages of a stored chain, from its start page on.
+  std::vector<std::int32_t> StoredChain(std::int32_t StartPageNo) const {
+    std::vector<std::int32_t> chain{StartPageNo};
+    while (StoredNextPageNo(chain.back()) != -1) chain.push_back(StoredNextPageNo(chain.back()));
+    return chain;
   }
   std::vector<std::uint8_t> ReadBack(std::int32_t StartPageNo) {
     TQDBInternalDBTransactedAccessFile file(manager, ptTableMetaData);
@@ -75,6 +86,30 @@ TEST_F(TransactedFileTest, ShrinkingReleasesThePagesItNoLongerNeeds) {
   Commit();
   Reopen();
   EXPECT_EQ(ReadBack(start), large);
+}
+
+// A rewrite leaves the chain exactly as long as its content needs, whether the content
+// stays on the start page alone, leaves it or comes back to it; a page left behind is
+// released.
+TEST_F(TransactedFileTest, RewritesKeepTheChainAsLongAsTheContentNeeds) {
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{100, 462}, {0, 0}, {462, 463}, {2000, 100}, {600, 0}};
+  for (const auto& [before, after] : sizes) {
+    SCOPED_TRACE(std::to_string(before) + " to " + std::to_string(after) + " bytes");
+    const std::int32_t start = CommitFile(before);
+    const std::vector<std::int32_t> old = StoredChain(start);
+    std::vector<std::uint8_t> content = Counting(after);
+    std::reverse(content.begin(), content.end());
+    TQDBInternalDBTransactedAccessFile file(manager, ptTableMetaData);
+    file.OpenFile(start);
+    file.WriteFile(kSystemSessionID, content.data(), after, acaNone, 0);
+    Commit();
+    Reopen();
+    EXPECT_EQ(ReadBack(start), content);
+    const std::vector<std::int32_t> chain = StoredChain(start);
+    EXPECT_EQ(std::int32_t(chain.size()), GetInternalFilePageCount(after, 472));
+    for (const std::int32_t pageNo : old)
+      EXPECT_EQ(PageUsed(pageNo), std::find(chain.begin(), chain.end(), pageNo) != chain.end()) << pageNo;
+  }
 }
 
 TEST_F(TransactedFileTest, CompressedContentReadsBackAndDamageIsReported) {

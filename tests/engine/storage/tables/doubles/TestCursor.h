@@ -15,8 +15,10 @@
 #include "engine/foundation/memory/QDBMemoryBlock.h"
 #include "engine/storage/componentservices/QDBDesignMode.h"
 #include "engine/storage/records/QDBBaseFieldManager.h"
+#include "engine/storage/tables/QDBBaseRecordManager.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "engine/storage/tables/QDBTableData.h"
+#include "platform/rtl/ScopeExit.h"
 #include "tests/engine/storage/tables/doubles/TestPlanner.h"
 #include "tests/engine/storage/tables/doubles/TestSession.h"
 
@@ -156,6 +158,10 @@ public:
     TQDBDatabaseLock lock(Database());
     FErrorCode = 0;
     FErrorMessage.clear();
+    // The check searches the unique indexes unless the table is temporary, or empty;
+    // an insert after such a search does not search them again.
+    const TQDBBaseRecordManager* records = FTable->RecordManager();
+    const bool keysSearched = ToInsert && !FTemporary && records != nullptr && records->FRecordCount > 0;
     try {
       if (ToInsert) FTable->FieldManager()->ApplyAutoincsToRecordBuffer(*FSession, FCurrentRecordBuffer);
       if (!FTemporary)
@@ -166,6 +172,8 @@ public:
       return;
     }
     if (ToInsert) {
+      FUniqueKeysSearched = keysSearched;
+      const plat::TScopeExit searched([this] { FUniqueKeysSearched = false; });
       if (!FTable->InsertRecord(*this)) Fail(-1, "");
       return;
     }
