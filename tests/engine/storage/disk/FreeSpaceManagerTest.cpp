@@ -386,8 +386,9 @@ TEST_F(FreeSpaceManagerTest, FileGrowsAndShrinksByWholeSteps) {
     for (; next >= step.Freed; --next) FreeSpace().FreePage(next);
     EXPECT_EQ(manager.DBHeader().TotalPageCount, step.Total) << "after freeing " << step.Freed;
     // A cut takes the tail the shared file grew ahead with, too.
-    if (step.Total != std::exchange(total, step.Total))
+    if (step.Total != std::exchange(total, step.Total)) {
       EXPECT_EQ(std::filesystem::file_size(path), 380u + std::uint64_t(step.Total) * kPageSize);
+    }
   }
   EXPECT_EQ(manager.DBHeader().LastUsedPageNo, 75);
 }
