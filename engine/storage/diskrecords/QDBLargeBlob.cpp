@@ -308,12 +308,16 @@ void TQDBLargeBlob::ReadHeadPagesAhead(std::int32_t HeadPageNo) {
 // last of them or on the page after: when the head names a list page there, the pages
 // up to it are read in one step, instead of the list page alone and then the data
 // pages between. The head's numbers are not checked yet: a wrong guess reads a few
-// pages ahead for nothing, and the list is still read and checked as always.
+// pages ahead for nothing, and the list is still read and checked as always. A list
+// page the cache holds costs no read: the data pages are then read ahead as the list
+// names them, those between in one step too.
 void TQDBLargeBlob::ReadFollowingPagesAhead(const TQDBPage& Head) {
   const std::int32_t listPageNo = GetLittleEndian<std::int32_t>(Head.PageData() + kListPageNoOffset);
   const std::int32_t listCount = GetLittleEndian<std::int32_t>(Head.PageData() + kListCountOffset);
   const std::int64_t following = std::int64_t(listPageNo) - Head.PageNo();
-  if (following < 1 || following > listCount || following > kMaxFollowingPagesAhead) return;
+  if (following < 1 || following > listCount || following > kMaxFollowingPagesAhead ||
+      LPageManager.SharedPages().Find(listPageNo) != nullptr)
+    return;
   std::vector<std::int32_t> pageNos(static_cast<std::size_t>(following));
   std::iota(pageNos.begin(), pageNos.end(), Head.PageNo() + 1);
   LPageManager.ReadAhead(FSessionID, pageNos, ptTableBlob);
