@@ -66,6 +66,7 @@ void TQDBSharedPageList::GrowTable() {
 void TQDBSharedPageList::Remove(TQDBPage* Page) {
   RemoveFromTable(SlotOf(Page->PageNo()));
   --FCount;
+  ++FRemovals;
   if (Page->Streamed()) --FStreamedCount;
   Unlink(Page);
 }
@@ -114,6 +115,7 @@ void TQDBSharedPageList::Clear() {
   }
   FSlots.assign(FSlots.size(), TSlot{});
   FCount = 0;
+  ++FRemovals;
   FStreamedCount = 0;
   FLeastRecent = FMostRecent = FNewestStreamed = nullptr;
 }

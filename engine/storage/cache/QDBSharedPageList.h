@@ -36,6 +36,10 @@ public:
   std::int32_t StreamedCount() const { return FStreamedCount; }
   // Forgets every page; the pages are not freed.
   void Clear();
+  // How many times pages left the list (Remove, Clear). While it stays the same, every
+  // page found in the list is still in it, at the same address: one who kept pointers
+  // to pages may use them without looking each up again.
+  std::uint64_t Removals() const { return FRemovals; }
 
   // The walk in order of last use: the least recently used page, then each more
   // recently used one; nil at the end.
@@ -70,6 +74,7 @@ private:
   // are it and every page less recent than it.
   TQDBPage* FNewestStreamed = nullptr;
   std::int32_t FStreamedCount = 0;
+  std::uint64_t FRemovals = 0;
 };
 
 }  // namespace qdb

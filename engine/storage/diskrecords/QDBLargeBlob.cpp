@@ -227,41 +227,68 @@ TQDBLargeBlob::TLayout TQDBLargeBlob::Locate(std::int32_t HeadPageNo, TQDBDiskBL
   return layout;
 }
 
-void TQDBLargeBlob::CheckDataPages(const TLayout& Layout) {
+TQDBLargeBlob::TCommittedPages TQDBLargeBlob::GetCommittedPages(const TLayout& Layout) {
+  const TQDBSharedPageList& shared = LPageManager.SharedPages();
+  TCommittedPages committed;
+  committed.SharedRemovals = shared.Removals();
+  committed.Pages.reserve(Layout.DataPages.size());
   for (const std::int32_t pageNo : Layout.DataPages) {
-    TQDBPageGuard pages(LPageManager);
-    pages.GetPage(FSessionID, pageNo, ptTableBlob, true);
+    // Put back at once, its room in the list made before: nothing raises while it is in use.
+    TQDBPage* page = LPageManager.GetCommittedPage(FSessionID, pageNo, ptTableBlob);
+    committed.Pages.push_back(page);
+    LPageManager.PutPage(page);
   }
+  // A page read for a later one may have taken the frame of an earlier one.
+  if (shared.Removals() != committed.SharedRemovals) committed.Pages.clear();
+  return committed;
 }
 
 bool TQDBLargeBlob::ChangedBySession(const TLayout& Layout) const {
   const TQDBSessionPageInfo* session = LPageManager.FindSession(FSessionID);
-  return session != nullptr && std::any_of(Layout.OwnPages.begin(), Layout.OwnPages.end(), [&](std::int32_t PageNo) {
+  return session != nullptr && session->DirtyPages.Count() > 0 &&
+         std::any_of(Layout.OwnPages.begin(), Layout.OwnPages.end(), [&](std::int32_t PageNo) {
            return session->DirtyPages.Find(PageNo) != nullptr;
          });
 }
 
 // Stored byte N lies on the head page at 32 + N while N is below the head's share,
 // and on data page 1 + (N - share) / DataSize past it.
-void TQDBLargeBlob::CopyStored(const TLayout& Layout, std::int64_t Offset, std::int64_t Count, std::uint8_t* To,
-                               TPagesSeen Seen) {
+template <class TCopyPart>
+void TQDBLargeBlob::ForEachPart(std::int64_t Offset, std::int64_t Count, TCopyPart CopyPart) const {
   const std::int64_t dataSize = DataSize();
   const std::int64_t inHead = dataSize - kLargeBlobHeadSize;
-  TQDBPageGuard pages(LPageManager);
-  while (Count > 0) {
-    const bool onHead = Offset < inHead;
-    const std::size_t index = onHead ? 0 : std::size_t(1 + (Offset - inHead) / dataSize);
-    const std::int64_t start = onHead ? kLargeBlobHeadSize + Offset : (Offset - inHead) % dataSize;
+  const bool onHead = Offset < inHead;
+  std::size_t index = onHead ? 0 : std::size_t(1 + (Offset - inHead) / dataSize);
+  std::int64_t start = onHead ? kLargeBlobHeadSize + Offset : (Offset - inHead) % dataSize;
+  // Past the first part, each part starts a page's data.
+  for (; Count > 0; ++index, start = 0) {
     const std::int64_t part = std::min(dataSize - start, Count);
-    const std::int32_t pageNo = Layout.DataPages[index];
-    TQDBPage* page = Seen == TPagesSeen::Committed ? pages.GetCommittedPage(FSessionID, pageNo, ptTableBlob)
-                                                   : pages.GetPage(FSessionID, pageNo, ptTableBlob, true);
-    std::memcpy(To, page->PageData() + start, std::size_t(part));
-    pages.PutPage(page);
-    To += part;
-    Offset += part;
+    CopyPart(index, start, part);
     Count -= part;
   }
+}
+
+void TQDBLargeBlob::CopyStored(const TLayout& Layout, std::int64_t Offset, std::int64_t Count, std::uint8_t* To,
+                               TPagesSeen Seen) {
+  TQDBPageGuard pages(LPageManager);
+  ForEachPart(Offset, Count, [&](std::size_t Index, std::int64_t Start, std::int64_t Part) {
+    const std::int32_t pageNo = Layout.DataPages[Index];
+    TQDBPage* page = Seen == TPagesSeen::Committed ? pages.GetCommittedPage(FSessionID, pageNo, ptTableBlob)
+                                                   : pages.GetPage(FSessionID, pageNo, ptTableBlob, true);
+    std::memcpy(To, page->PageData() + Start, std::size_t(Part));
+    pages.PutPage(page);
+    To += Part;
+  });
+}
+
+bool TQDBLargeBlob::CopyCommitted(const TCommittedPages& Pages, std::int64_t Offset, std::int64_t Count,
+                                  std::uint8_t* To) const {
+  if (Pages.Pages.empty() || LPageManager.SharedPages().Removals() != Pages.SharedRemovals) return false;
+  ForEachPart(Offset, Count, [&](std::size_t Index, std::int64_t Start, std::int64_t Part) {
+    std::memcpy(To, Pages.Pages[Index]->PageData() + Start, std::size_t(Part));
+    To += Part;
+  });
+  return true;
 }
 
 // Before its head says where the value lies, the head and the pages after it, where a
@@ -281,12 +308,16 @@ void TQDBLargeBlob::ReadHeadPagesAhead(std::int32_t HeadPageNo) {
 // last of them or on the page after: when the head names a list page there, the pages
 // up to it are read in one step, instead of the list page alone and then the data
 // pages between. The head's numbers are not checked yet: a wrong guess reads a few
-// pages ahead for nothing, and the list is still read and checked as always.
+// pages ahead for nothing, and the list is still read and checked as always. A list
+// page the cache holds costs no read: the data pages are then read ahead as the list
+// names them, those between in one step too.
 void TQDBLargeBlob::ReadFollowingPagesAhead(const TQDBPage& Head) {
   const std::int32_t listPageNo = GetLittleEndian<std::int32_t>(Head.PageData() + kListPageNoOffset);
   const std::int32_t listCount = GetLittleEndian<std::int32_t>(Head.PageData() + kListCountOffset);
   const std::int64_t following = std::int64_t(listPageNo) - Head.PageNo();
-  if (following < 1 || following > listCount || following > kMaxFollowingPagesAhead) return;
+  if (following < 1 || following > listCount || following > kMaxFollowingPagesAhead ||
+      LPageManager.SharedPages().Find(listPageNo) != nullptr)
+    return;
   std::vector<std::int32_t> pageNos(static_cast<std::size_t>(following));
   std::iota(pageNos.begin(), pageNos.end(), Head.PageNo() + 1);
   LPageManager.ReadAhead(FSessionID, pageNos, ptTableBlob);

@@ -53,15 +53,29 @@ public:
   // Reads the value's head and page list, its counts into Counts (no data, no stored
   // size), and reads ahead the data pages the cache lacks, adjacent ones in one step.
   TLayout Locate(std::int32_t HeadPageNo, TQDBDiskBLOBCache& Counts);
-  // Gets each data page once, as the session sees it: a page that cannot be read, or
-  // reads as another type, raises as a read of its bytes would.
-  void CheckDataPages(const TLayout& Layout);
+  // The committed data pages of a value, in order, as the cache held them, and the
+  // count of the cache's removals of shared pages when they were got: while that count
+  // stays the same they are still there, where they were. In a file held alone a
+  // shared page's bytes change only by a session that changes the page, which takes
+  // it out of the shared pages as it puts it back, and by a commit.
+  struct TCommittedPages {
+    std::vector<const TQDBPage*> Pages;
+    std::uint64_t SharedRemovals = 0;
+  };
+  // Gets each committed data page once: a page that cannot be read, or reads as
+  // another type, raises as a read of its bytes would. No pages when the cache let
+  // one go while they were got.
+  TCommittedPages GetCommittedPages(const TLayout& Layout);
   // Whether the session holds an uncommitted copy of one of the value's pages.
   bool ChangedBySession(const TLayout& Layout) const;
   // Copies Count bytes of the stored form from Offset on into To, each page's part
   // once; the range lies inside the stored form.
   void CopyStored(const TLayout& Layout, std::int64_t Offset, std::int64_t Count, std::uint8_t* To,
                   TPagesSeen Seen);
+  // Copies as CopyStored does the committed pages, from Pages without a lookup of
+  // any; False, with nothing copied, when the cache let a shared page go since they
+  // were got. Called before any commit after GetCommittedPages.
+  bool CopyCommitted(const TCommittedPages& Pages, std::int64_t Offset, std::int64_t Count, std::uint8_t* To) const;
   // Releases every data and list page, through Undo.
   void Delete(std::int32_t HeadPageNo, TQDBBlobPagesUndo& Undo);
   // Whether the page's head reads as a large value's: a stored size that its list
@@ -89,6 +103,10 @@ private:
   void ReadFollowingPagesAhead(const TQDBPage& Head);
   // Every page of the value once: its data pages, then the list pages that hold no data.
   static std::vector<std::int32_t> OwnPages(const TPageList& List);
+  // Calls CopyPart(index in the data pages, start in that page's data, byte count) for
+  // each page's part of the stored form's range [Offset, Offset + Count), in order.
+  template <class TCopyPart>
+  void ForEachPart(std::int64_t Offset, std::int64_t Count, TCopyPart CopyPart) const;
   std::int32_t WriteInto(const TQDBDiskBLOBCache& BlobCache, TReusedPages* Reused);
   // The next page to write: a reused one while any is left, else a new one.
   TQDBPage* NextPage(TQDBPageGuard& Pages, TReusedPages* Reused);

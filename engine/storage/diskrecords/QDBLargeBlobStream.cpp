@@ -14,14 +14,16 @@ TQDBLargeBlobStream::TQDBLargeBlobStream(TQDBDatabaseData& Database, TQDBPageMan
                                          std::int32_t SessionID, std::int32_t HeadPageNo, TQDBDiskBLOBCache& Counts)
     : FDatabase(Database), FPageManager(PageManager), FValue(PageManager, SessionID) {
   FLayout = FValue.Locate(HeadPageNo, Counts);
-  FValue.CheckDataPages(FLayout);
-  FPageManager.StreamedThrough(FLayout.OwnPages);
   // Another process may change the pages between two reads with nothing to tell this
   // one; the session's own copies are what it must see, and they are not committed.
-  if (FPageManager.MultiUser() || FValue.ChangedBySession(FLayout))
+  // Either way the copy's reads check every data page, as getting the committed ones does.
+  const bool copied = FPageManager.MultiUser() || FValue.ChangedBySession(FLayout);
+  if (copied)
     CopyValue(TQDBLargeBlob::TPagesSeen::BySession);
   else
-    FPageManager.AddCommittedPagesReader(*this);
+    FCommitted = FValue.GetCommittedPages(FLayout);
+  FPageManager.StreamedThrough(FLayout.OwnPages);
+  if (!copied) FPageManager.AddCommittedPagesReader(*this);
 }
 
 TQDBLargeBlobStream::~TQDBLargeBlobStream() {
@@ -31,9 +33,19 @@ TQDBLargeBlobStream::~TQDBLargeBlobStream() {
 
 void TQDBLargeBlobStream::CopyValue(TQDBLargeBlob::TPagesSeen Seen) {
   TQDBMemoryBlock copy = TQDBMemoryBlock::ForOverwrite(FLayout.StoredSize);
-  FValue.CopyStored(FLayout, 0, FLayout.StoredSize, copy.Data(), Seen);
+  if (Seen == TQDBLargeBlob::TPagesSeen::Committed)
+    CopyCommitted(0, FLayout.StoredSize, copy.Data());
+  else
+    FValue.CopyStored(FLayout, 0, FLayout.StoredSize, copy.Data(), Seen);
   FCopy = std::move(copy);
   FSource = TSource::Copy;
+}
+
+// The pages got when the stream opened serve while the cache keeps them all; once it
+// let one go, each page is looked up again.
+void TQDBLargeBlobStream::CopyCommitted(std::int64_t Offset, std::int64_t Count, std::uint8_t* To) {
+  if (!FValue.CopyCommitted(FCommitted, Offset, Count, To))
+    FValue.CopyStored(FLayout, Offset, Count, To, TQDBLargeBlob::TPagesSeen::Committed);
 }
 
 // Told under the committing session's call: a failure to read is the reader's, not
@@ -57,7 +69,7 @@ std::int32_t TQDBLargeBlobStream::Read(void* Buffer, std::int32_t Count) {
   if (FSource == TSource::Copy)
     std::memcpy(to, FCopy.Data() + FPosition, std::size_t(count));
   else
-    FValue.CopyStored(FLayout, FPosition, count, to, TQDBLargeBlob::TPagesSeen::Committed);
+    CopyCommitted(FPosition, count, to);
   FPosition += count;
   return std::int32_t(count);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // TQDBLargeBlobStream: the stored form of one large BLOB value, for a reader. It gives
 // what the value held when the stream was opened; a read copies each page's part of it
-// once, straight from the cached pages into the reader's buffer.
+// once, straight from the cached pages into the reader's buffer. The pages are checked
+// and got when the stream opens; a read takes them from there, without a lookup per
+// page, while the cache has let none of its shared pages go.
 //
 // The stream reads the committed pages as it goes; before any commit changes them (or
 // the cache closes) it copies what is left of the value and reads that from then on.
@@ -47,11 +49,13 @@ private:
   void BeforeCommit() override;
   void CacheClosed() noexcept override;
   void CopyValue(TQDBLargeBlob::TPagesSeen Seen);
+  void CopyCommitted(std::int64_t Offset, std::int64_t Count, std::uint8_t* To);
 
   TQDBDatabaseData& FDatabase;
   TQDBPageManager& FPageManager;
   TQDBLargeBlob FValue;
   TQDBLargeBlob::TLayout FLayout;
+  TQDBLargeBlob::TCommittedPages FCommitted;
   TSource FSource = TSource::Pages;
   TQDBMemoryBlock FCopy;
   std::int64_t FPosition = 0;

@@ -115,6 +115,11 @@ TEST_F(LargeBlobStreamTest, AReadingStreamGivesTheValueAsItWasWhenItOpened) {
          ASSERT_EQ(TheirEditor->Delete(), 0);
          SetPicture(*TheirEditor, 2, same);
        }},
+      {"another session rewrites it in a transaction it has not committed",
+       [&] {
+         Theirs->StartTransaction();
+         SetPicture(*TheirEditor, 1, same);
+       }},
       {"the session changes it in a transaction it has not committed",
        [&] {
          Mine->StartTransaction();
@@ -144,7 +149,8 @@ TEST_F(LargeBlobStreamTest, AReadingStreamGivesTheValueAsItWasWhenItOpened) {
       c.BeforeTheRead();
       EXPECT_EQ(ReadInPieces(stream, piece), Old);
       Reader->Cursor().InternalCloseBLOB(rcPicture);
-      if (Mine->InTransaction) Mine->Rollback();
+      for (TQDBLocalSession* session : {Mine.get(), Theirs.get()})
+        if (session->InTransaction) session->Rollback();
     }
   }
 }

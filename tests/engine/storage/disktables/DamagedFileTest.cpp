@@ -130,6 +130,8 @@ TEST_F(DamagedFileTest, EachDamageGivesAClearErrorAndChangesNoByte) {
       {"a record page of another table",
        [&] { Patch(PageOffset(Parts.RecordPage) + kPageObjectIDOffset, std::int32_t(999)); }, kReadError},
       {"a missing small BLOB entry", [&] { Patch(DataOffset(Parts.SmallBlobPage), std::uint16_t(0)); }, 20162},
+      {"a large value's data page of another type",
+       [&] { Patch(PageOffset(Parts.LargeBlobHead + 1) + kPageTypeOffset, std::uint16_t(ptTableRecord)); }, 20153},
       {"a large head whose list leaves the file",
        [&] { Patch(DataOffset(Parts.LargeBlobHead) + kBlobEntryHeadSize, far); }, 20299},
       {"an object-ID counter at 2^31 - 1",
