@@ -609,12 +609,7 @@ void TRTFReader::TextFrom(std::span<const std::uint8_t> First) {
     return;
   }
   FTextBytes.assign(First.begin(), First.end());
-  for (TRTFToken next; FTokens.NextText(next);) {
-    if (next.Kind == TRTFTokenKind::HexByte)
-      FTextBytes.push_back(next.Byte);
-    else
-      FTextBytes.insert(FTextBytes.end(), next.Bytes.begin(), next.Bytes.end());
-  }
+  FTokens.TakeText(FTextBytes);
   Text(FTextBytes);
 }
 
