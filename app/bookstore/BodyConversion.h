@@ -18,9 +18,11 @@ namespace larderix {
 void TextToRVFStream(const std::string& Text, plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor,
                      const plat::TParaInfo& ParaStyle, const plat::TFontInfo& TextStyle);
 
-// Reads Stream from its start as RTF into Editor (its styles found or added in the
-// editor's sheet) and replaces Stream's content by the document. False, with Stream
-// and Editor empty and the sheet unchanged, when the RTF reader refuses the bytes.
+// Reads the whole of Stream as RTF (its styles found or added in the editor's sheet)
+// and replaces Stream's content by the document, saved straight from the reading: a
+// copy into the editor would cost a move of every item. Editor is left empty. False,
+// with Stream and Editor empty and the sheet unchanged, when the RTF reader refuses
+// the bytes.
 bool RTFStreamToRVF(plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor);
 
 }  // namespace larderix

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/bookstore/BodyConversion.h"
 #include "app/bookstore/BookStyles.h"
 #include "platform/richtext/RVFOptions.h"
+#include "platform/richtext/RVFWriter.h"
+#include "platform/richtext/RVViewFiles.h"
 #include "tests/app/bookstore/OldBookReading.h"
 
 namespace larderix {
@@ -57,6 +62,34 @@ TEST(BodyConversion, BodiesCarryNoStyleTablesWhateverTheEditorsOptions) {
   converted.Write(rtf, sizeof rtf - 1);
   ASSERT_TRUE(RTFStreamToRVF(converted, desk.Editor));
   EXPECT_EQ(DescribeBody(converted, desk.Sheet), "{b}two");
+}
+
+// A body converted from RTF is saved straight from the reading: the stream and the
+// sheet are those of the same RTF shown in an editor and saved from it, for documents
+// of every kind of item (tables, lists, pictures, links).
+TEST(BodyConversion, RTFBodiesAreTheDocumentsAnEditorShows) {
+  constexpr plat::TRVFOptions kStyleTables = plat::rvfoSaveTextStyles | plat::rvfoSaveParaStyles;
+  const std::filesystem::path folder(QDB_TESTS_DIR "/platform/richtext/data/rtf");
+  int documents = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".rtf") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string rtf((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    TConversionDesk converted, shown;
+    plat::TByteArrayStream body(QByteArray::fromStdString(rtf));
+    ASSERT_TRUE(RTFStreamToRVF(body, converted.Editor));
+    EXPECT_EQ(converted.Editor.ItemCount(), 0);
+    plat::TByteArrayStream source(QByteArray::fromStdString(rtf));
+    ASSERT_TRUE(plat::LoadRTFFromStream(shown.Editor, source));
+    plat::TByteArrayStream saved;
+    plat::SaveRVF(saved, shown.Editor.Document(), shown.Sheet, shown.Editor.RVFOptions & ~kStyleTables);
+    EXPECT_EQ(body.Bytes(), saved.Bytes());
+    const auto sheet = [](const plat::TRVStyle& Sheet) { return plat::WriteRVF(plat::TRVDocument(), Sheet, kStyleTables); };
+    EXPECT_EQ(sheet(converted.Sheet), sheet(shown.Sheet));
+    ++documents;
+  }
+  EXPECT_GT(documents, 0);
 }
 
 TEST(BodyConversion, RefusedRTFLeavesTheBodyAndTheSheetEmptyHanded) {
