@@ -1,6 +1,7 @@
 #include "platform/richtext/RTFTokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace plat {
@@ -9,11 +10,24 @@ namespace {
 bool IsLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
-int HexValue(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// Each byte's value as a hexadecimal digit, -1 for a byte that is none: a document in a
+// code page is mostly hexadecimal bytes, two digits each.
+constexpr std::array<std::int8_t, 256> kHexDigits = [] {
+  std::array<std::int8_t, 256> digits{};
+  for (int c = 0; c < 256; ++c)
+    digits[std::size_t(c)] = std::int8_t(c >= '0' && c <= '9'   ? c - '0'
+                                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                : -1);
+  return digits;
+}();
+
+// The byte the two hexadecimal digits at At of Data stand for; -1 when they are not two.
+int HexPair(std::span<const std::uint8_t> Data, std::size_t At) {
+  if (At > Data.size() || Data.size() - At < 2) return -1;
+  const int high = kHexDigits[Data[At]];
+  const int low = kHexDigits[Data[At + 1]];
+  return (high | low) < 0 ? -1 : high * 16 + low;
 }
 
 }  // namespace
@@ -47,7 +61,7 @@ void TRTFTokenizer::TakeText(std::vector<std::uint8_t>& Bytes) {
     if (FData[at] == '\\') {
       // A hexadecimal byte, which is what the letters of a document in a code page are
       // written as; any other escape ends the text.
-      const int byte = at + 1 < FData.size() && FData[at + 1] == '\'' ? HexPairAt(at + 2) : -1;
+      const int byte = at + 1 < FData.size() && FData[at + 1] == '\'' ? HexPair(FData, at + 2) : -1;
       if (byte < 0) return;
       Bytes.push_back(static_cast<std::uint8_t>(byte));
       FPos = at + 4;
@@ -95,7 +109,7 @@ TRTFToken TRTFTokenizer::ControlSymbol() {
   TRTFToken token;
   const std::uint8_t symbol = FData[FPos++];
   if (symbol == '\'') {
-    const int byte = HexPairAt(FPos);
+    const int byte = HexPair(FData, FPos);
     if (byte < 0) {
       token.Kind = TRTFTokenKind::Damaged;
       return token;
@@ -121,13 +135,6 @@ std::size_t TRTFTokenizer::TextRunEnd(std::size_t From) const {
     ++end;
   }
   return end;
-}
-
-int TRTFTokenizer::HexPairAt(std::size_t At) const {
-  if (At >= FData.size() || FData.size() - At < 2) return -1;
-  const int high = HexValue(FData[At]);
-  const int low = HexValue(FData[At + 1]);
-  return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
 TRTFToken TRTFTokenizer::TextRun() {

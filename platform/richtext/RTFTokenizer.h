@@ -41,8 +41,6 @@ private:
   TRTFToken TextRun();
   // Where the text run that starts at From ends.
   std::size_t TextRunEnd(std::size_t From) const;
-  // The byte the two hexadecimal digits at At stand for; -1 when they are not two.
-  int HexPairAt(std::size_t At) const;
 
   std::span<const std::uint8_t> FData;
   std::size_t FPos = 0;
