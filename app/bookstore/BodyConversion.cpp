@@ -45,15 +45,14 @@ void TextToRVFStream(const std::string& Text, plat::TByteArrayStream& Stream, pl
   SaveBody(Editor.Document(), Editor, Stream);
 }
 
-bool RTFStreamToRVF(plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor) {
+bool RTFStreamToRVF(plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor, plat::TRVDocument& Document) {
   Editor.Clear();
-  plat::TRVDocument document;
   const QByteArray& rtf = Stream.Bytes();
   const bool read = plat::ReadRTF(
-      std::span(reinterpret_cast<const std::uint8_t*>(rtf.constData()), std::size_t(rtf.size())), document,
+      std::span(reinterpret_cast<const std::uint8_t*>(rtf.constData()), std::size_t(rtf.size())), Document,
       Editor.Style());
   Empty(Stream);
-  if (read) SaveBody(document, Editor, Stream);
+  if (read) SaveBody(Document, Editor, Stream);
   return read;
 }
 
