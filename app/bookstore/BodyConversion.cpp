@@ -1,8 +1,8 @@
 #include "app/bookstore/BodyConversion.h"
 
 #include "app/bookstore/BookStyles.h"
+#include "platform/richtext/RTFReader.h"
 #include "platform/richtext/RVFWriter.h"
-#include "platform/richtext/RVViewFiles.h"
 #include "platform/text/CodePage.h"
 
 namespace larderix {
@@ -27,10 +27,10 @@ void Empty(plat::TByteArrayStream& Stream) {
   Stream.SetPosition(0);
 }
 
-// The whole document, never with style tables, whatever the editor's own options.
-void SaveBody(plat::TCustomRichViewEdit& Editor, plat::TByteArrayStream& Stream) {
+// The whole of Document, never with style tables, whatever the editor's own options.
+void SaveBody(const plat::TRVDocument& Document, plat::TCustomRichViewEdit& Editor, plat::TByteArrayStream& Stream) {
   const plat::TRVFOptions options = Editor.RVFOptions & ~(plat::rvfoSaveTextStyles | plat::rvfoSaveParaStyles);
-  plat::SaveRVF(Stream, Editor.Document(), Editor.Style(), options);
+  plat::SaveRVF(Stream, Document, Editor.Style(), options);
 }
 
 }  // namespace
@@ -42,14 +42,17 @@ void TextToRVFStream(const std::string& Text, plat::TByteArrayStream& Stream, pl
   const int paraNo = FindOrAddParaStyle(Editor.Style(), ParaStyle);
   const int styleNo = FindOrAddTextStyle(Editor.Style(), TextStyle);
   AddLines(Editor, plat::AnsiToWide(Text), styleNo, paraNo);
-  SaveBody(Editor, Stream);
+  SaveBody(Editor.Document(), Editor, Stream);
 }
 
-bool RTFStreamToRVF(plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor) {
-  Stream.SetPosition(0);
-  const bool read = plat::LoadRTFFromStream(Editor, Stream);
+bool RTFStreamToRVF(plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor, plat::TRVDocument& Document) {
+  Editor.Clear();
+  const QByteArray& rtf = Stream.Bytes();
+  const bool read = plat::ReadRTF(
+      std::span(reinterpret_cast<const std::uint8_t*>(rtf.constData()), std::size_t(rtf.size())), Document,
+      Editor.Style());
   Empty(Stream);
-  if (read) SaveBody(Editor, Stream);
+  if (read) SaveBody(Document, Editor, Stream);
   return read;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/richtext/ByteArrayStream.h"
+#include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RichViewEdit.h"
 
 namespace larderix {
@@ -18,9 +19,11 @@ namespace larderix {
 void TextToRVFStream(const std::string& Text, plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor,
                      const plat::TParaInfo& ParaStyle, const plat::TFontInfo& TextStyle);
 
-// Reads Stream from its start as RTF into Editor (its styles found or added in the
-// editor's sheet) and replaces Stream's content by the document. False, with Stream
-// and Editor empty and the sheet unchanged, when the RTF reader refuses the bytes.
-bool RTFStreamToRVF(plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor);
+// Reads the whole of Stream as RTF (its styles found or added in the editor's sheet)
+// into Document and replaces Stream's content by it, saved straight from the reading:
+// a copy into the editor would cost a move of every item. Document's memory serves
+// again for the next body. Editor is left empty. False, with Stream, Document and
+// Editor empty and the sheet unchanged, when the RTF reader refuses the bytes.
+bool RTFStreamToRVF(plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor, plat::TRVDocument& Document);
 
 }  // namespace larderix

@@ -56,10 +56,10 @@ void WriteStreamToField(qdb::TQDBDataSet& Table, const std::string& FieldName, p
   field->CopyFrom(Source, 0);
 }
 
-void WriteBytesToField(qdb::TQDBDataSet& Table, const std::string& FieldName, const QByteArray& Bytes) {
+void WriteBytesToField(qdb::TQDBDataSet& Table, const plat::TField& Field, const QByteArray& Bytes) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(Bytes.constData()),
                                             std::size_t(Bytes.size()));
-  WriteAll(*OpenField(Table, FieldName, plat::TBlobStreamMode::bmWrite), bytes);
+  WriteAll(*Table.CreateBlobStream(&Field, plat::TBlobStreamMode::bmWrite), bytes);
 }
 
 }  // namespace larderix

@@ -7,6 +7,7 @@ class QByteArray;
 
 namespace plat {
 class TCustomRichView;
+class TField;
 class TStream;
 }  // namespace plat
 
@@ -29,7 +30,8 @@ bool LoadFieldToEditor(qdb::TQDBDataSet& Table, const std::string& FieldName, pl
 // Writes the whole of Source into the field of a freshly inserted record (the table in
 // insert or edit state).
 void WriteStreamToField(qdb::TQDBDataSet& Table, const std::string& FieldName, plat::TStream& Source);
-// The same for bytes in memory, written without an intermediate copy.
-void WriteBytesToField(qdb::TQDBDataSet& Table, const std::string& FieldName, const QByteArray& Bytes);
+// The same for bytes in memory, written without an intermediate copy, into Field of
+// Table.
+void WriteBytesToField(qdb::TQDBDataSet& Table, const plat::TField& Field, const QByteArray& Bytes);
 
 }  // namespace larderix

@@ -19,6 +19,6 @@ void TEditorBodyConverter::TextToBody(TBookPart Part, const std::string& Text, p
   TextToRVFStream(Text, Body, FEditor, *style.Para, *style.Font);
 }
 
-bool TEditorBodyConverter::RTFToBody(plat::TByteArrayStream& Body) { return RTFStreamToRVF(Body, FEditor); }
+bool TEditorBodyConverter::RTFToBody(plat::TByteArrayStream& Body) { return RTFStreamToRVF(Body, FEditor, FRTFDocument); }
 
 }  // namespace larderix

@@ -59,6 +59,7 @@ namespace larderix {
 
 class TBookFormHost;
 class TBookItem;
+struct TRecipeFields;
 class TWorkTimer;
 
 class TBookForm : public QMdiSubWindow {
@@ -400,8 +401,9 @@ private:
   // Asks for the converted book's name until it is not the old file itself; empty
   // when cancelled.
   std::string GetConversionTarget(const std::string& OldFileName);
-  // Adds one converted item to the tree and, in the running batch, to "Recipes".
-  TTreeNode* ImportBookItem(const TBookItem& Item);
+  // Adds one converted item to the tree and, in the running batch, to "Recipes"
+  // (whose fields are Fields).
+  TTreeNode* ImportBookItem(const TBookItem& Item, const TRecipeFields& Fields);
   // Ends a failed conversion: the pending rows dropped, the new book closed and, when
   // Created, deleted; the tree emptied.
   void AbandonConversion(const std::string& NewFileName, bool Created);

@@ -21,6 +21,7 @@
 #include "app/bookstore/OldBookFile.h"
 #include "app/bookstore/OldBookMessages.h"
 #include "app/bookstore/ReadAheadStream.h"
+#include "app/bookstore/RecipeFields.h"
 #include "app/bookwindow/BookForm.h"
 #include "app/dialogs/ErrorBox.h"
 #include "app/progress/EngineText.h"
@@ -36,8 +37,6 @@ namespace {
 // The rows held back before the batch is written: the conversion's memory stays
 // bounded while a book of any size costs only a few syncs.
 constexpr std::int64_t kConversionBatchBytes = std::int64_t{4} << 20;
-
-const char* const kBodyFields[4] = {"Descr", "Struct", "Cook", "Comment"};
 
 std::string ConfirmationText(const std::string& FileName) {
   return "Внимание!\rФайл \"" + FileName +
@@ -115,6 +114,7 @@ void TBookForm::OpenOldFormat(const std::string& FileName) {
     const std::string ofCount = " из " + std::to_string(header.Count);
     TBookItem item;
     TEditorBodyConverter converter(*tmpRV, *Config);
+    const TRecipeFields fields(TblRecipes);
     qdb::TQDBLocalCursor& recipes = BatchCursor(TblRecipes);
     recipes.BeginBatchUpdate();
     FLoading = true;
@@ -127,7 +127,7 @@ void TBookForm::OpenOldFormat(const std::string& FileName) {
         }
         item.LoadFromStream(file, header.Version, converter);
         if (item.BodiesLeftEmpty > 0) ++itemsLeftEmpty;
-        ImportBookItem(item);
+        ImportBookItem(item, fields);
         if (recipes.PendingBytes() >= kConversionBatchBytes) {
           recipes.EndBatchUpdate();
           recipes.BeginBatchUpdate();
@@ -170,7 +170,7 @@ std::string TBookForm::GetConversionTarget(const std::string& OldFileName) {
   }
 }
 
-TTreeNode* TBookForm::ImportBookItem(const TBookItem& Item) {
+TTreeNode* TBookForm::ImportBookItem(const TBookItem& Item, const TRecipeFields& Fields) {
   // The tree shows an item whose parent is not (yet) known at the top, and its row
   // says the same, so that a sort or a reopening puts it where it is shown.
   TTreeNode* parent = FindNodeByID(Item.ParentID);
@@ -186,18 +186,18 @@ TTreeNode* TBookForm::ImportBookItem(const TBookItem& Item) {
   const QString name = EngineText(Item.Name).left(kNameMaxLength);
 
   TblRecipes.Insert();
-  if (keepID) TblRecipes.FieldByName("ID")->SetAsInteger(Item.ID);
-  TblRecipes.FieldByName("ItemType")->SetAsInteger(int(Item.ItemType));
-  TblRecipes.FieldByName("ParentID")->SetAsInteger(parentID);
-  TblRecipes.FieldByName("Name")->SetAsString(ToEngineText(name));
-  TblRecipes.FieldByName("Mark")->SetAsInteger(Item.Mark);
-  TblRecipes.FieldByName("Level")->SetAsInteger(level);
-  TblRecipes.FieldByName("SortCode")->SetAsInteger(sortCode);
+  if (keepID) Fields.ID->SetAsInteger(Item.ID);
+  Fields.ItemType->SetAsInteger(int(Item.ItemType));
+  Fields.ParentID->SetAsInteger(parentID);
+  Fields.Name->SetAsString(ToEngineText(name));
+  Fields.Mark->SetAsInteger(Item.Mark);
+  Fields.Level->SetAsInteger(level);
+  Fields.SortCode->SetAsInteger(sortCode);
   const plat::TByteArrayStream* bodies[4] = {&Item.Descr, &Item.Struct, &Item.Cook, &Item.Comment};
   for (int part = 0; part < 4; ++part)
-    if (!bodies[part]->Bytes().isEmpty()) WriteBytesToField(TblRecipes, kBodyFields[part], bodies[part]->Bytes());
+    if (!bodies[part]->Bytes().isEmpty()) WriteBytesToField(TblRecipes, *Fields.Bodies[part], bodies[part]->Bytes());
   TblRecipes.Post();
-  const std::int32_t id = keepID ? Item.ID : TblRecipes.FieldByName("ID")->AsInteger();
+  const std::int32_t id = keepID ? Item.ID : Fields.ID->AsInteger();
   TTreeNode* node = AddTreeNode(id, parentID, Item.ItemType, Item.Mark, name);
   isModified = false;
   return node;

@@ -181,10 +181,12 @@ std::uint8_t CellBorderBit(TBorderTarget Target) {
 
 class TRTFReader {
 public:
-  TRTFReader(std::span<const std::uint8_t> Data, TRVStyle& Style)
-      : FTokens(Data), FStyle(Style), FTextFinder(Style.TextStyles), FParaFinder(Style.ParaStyles), FListFinder(Style.ListStyles) {}
+  // Reads into Document, which starts empty.
+  TRTFReader(std::span<const std::uint8_t> Data, TRVStyle& Style, TRVDocument& Document)
+      : FTokens(Data), FStyle(Style), FTextFinder(Style.TextStyles), FParaFinder(Style.ParaStyles), FListFinder(Style.ListStyles),
+        FDocument(Document) {}
 
-  bool Read(TRVDocument& Document);
+  bool Read();
   std::int64_t TokenCount() const { return FTokens.TokenCount(); }
   std::size_t Position() const { return FTokens.Position(); }
 
@@ -268,10 +270,10 @@ private:
 
   std::vector<TRVItem> FRuns;  // of the current paragraph
   bool FPageBreak = false;      // the next paragraph starts a page
-  TRVDocument FDocument;
+  TRVDocument& FDocument;
 };
 
-bool TRTFReader::Read(TRVDocument& Document) {
+bool TRTFReader::Read() {
   TRTFToken token = FTokens.Next();
   if (token.Kind != TRTFTokenKind::GroupStart) return false;
   token = FTokens.Next();
@@ -300,7 +302,6 @@ bool TRTFReader::Read(TRVDocument& Document) {
         if (FStack.size() == 1) {  // the document ends; what follows is ignored
           if (!FRuns.empty()) EndParagraph(false);
           FlushTable();
-          Document = std::move(FDocument);
           return true;
         }
         GroupEnd();
@@ -609,12 +610,7 @@ void TRTFReader::TextFrom(std::span<const std::uint8_t> First) {
     return;
   }
   FTextBytes.assign(First.begin(), First.end());
-  for (TRTFToken next; FTokens.NextText(next);) {
-    if (next.Kind == TRTFTokenKind::HexByte)
-      FTextBytes.push_back(next.Byte);
-    else
-      FTextBytes.insert(FTextBytes.end(), next.Bytes.begin(), next.Bytes.end());
-  }
+  FTokens.TakeText(FTextBytes);
   Text(FTextBytes);
 }
 
@@ -916,16 +912,20 @@ private:
 
 bool ReadRTF(std::span<const std::uint8_t> Data, TRVDocument& Document, TRVStyle& Style, TRTFReadWork* Work) {
   TSheetAdditions additions(Style);
-  TRVDocument read;
-  TRTFReader reader(Data, Style);
-  const bool ok = reader.Read(read);
+  // The items go straight into Document, whose memory a caller may keep from one
+  // reading to the next: growing a vector of items anew for each of many small
+  // documents is much of their reading.
+  Document.Clear();
+  TRTFReader reader(Data, Style, Document);
+  const bool ok = reader.Read();
   if (Work) {
     Work->Tokens = reader.TokenCount();
     Work->Bytes = std::int64_t(reader.Position());
   }
-  Document.Clear();
-  if (!ok) return false;
-  Document = std::move(read);
+  if (!ok) {
+    Document.Clear();
+    return false;
+  }
   additions.Keep();
   return true;
 }

@@ -27,8 +27,9 @@ struct TRTFReadWork {
   std::int64_t Bytes = 0;
 };
 
-// Reads Data into Document (replacing its items) with Style's styles; False, an
-// empty Document and Style unchanged when Data is not a readable RTF document.
+// Reads Data into Document (replacing its items, in the memory they held) with Style's
+// styles; False, an empty Document and Style unchanged when Data is not a readable RTF
+// document.
 bool ReadRTF(std::span<const std::uint8_t> Data, TRVDocument& Document, TRVStyle& Style, TRTFReadWork* Work = nullptr);
 // The same for a file (False also when it cannot be read) and for the rest of a stream.
 bool LoadRTF(const std::string& FileName, TRVDocument& Document, TRVStyle& Style);

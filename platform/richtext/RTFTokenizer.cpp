@@ -1,6 +1,7 @@
 #include "platform/richtext/RTFTokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace plat {
@@ -9,11 +10,24 @@ namespace {
 bool IsLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
-int HexValue(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// Each byte's value as a hexadecimal digit, -1 for a byte that is none: a document in a
+// code page is mostly hexadecimal bytes, two digits each.
+constexpr std::array<std::int8_t, 256> kHexDigits = [] {
+  std::array<std::int8_t, 256> digits{};
+  for (int c = 0; c < 256; ++c)
+    digits[std::size_t(c)] = std::int8_t(c >= '0' && c <= '9'   ? c - '0'
+                                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                : -1);
+  return digits;
+}();
+
+// The byte the two hexadecimal digits at At of Data stand for; -1 when they are not two.
+int HexPair(std::span<const std::uint8_t> Data, std::size_t At) {
+  if (At > Data.size() || Data.size() - At < 2) return -1;
+  const int high = kHexDigits[Data[At]];
+  const int low = kHexDigits[Data[At + 1]];
+  return (high | low) < 0 ? -1 : high * 16 + low;
 }
 
 }  // namespace
@@ -38,28 +52,25 @@ TRTFToken TRTFTokenizer::Next() {
   }
 }
 
-bool TRTFTokenizer::NextText(TRTFToken& Token) {
-  // A hexadecimal byte, which is what the letters of a document in a code page are
-  // written as, is read here directly.
-  if (FData.size() - FPos >= 4 && FData[FPos] == '\\' && FData[FPos + 1] == '\'') {
-    const int high = HexValue(FData[FPos + 2]);
-    const int low = HexValue(FData[FPos + 3]);
-    if (high >= 0 && low >= 0) {
-      FPos += 4;
-      ++FTokens;
-      Token = TRTFToken{};
-      Token.Kind = TRTFTokenKind::HexByte;
-      Token.Byte = static_cast<std::uint8_t>(high * 16 + low);
-      return true;
+void TRTFTokenizer::TakeText(std::vector<std::uint8_t>& Bytes) {
+  for (;;) {
+    // Line ends carry nothing, as in Next; they stay untaken when no text follows.
+    std::size_t at = FPos;
+    while (at < FData.size() && (FData[at] == '\r' || FData[at] == '\n')) ++at;
+    if (at >= FData.size() || FData[at] == '{' || FData[at] == '}') return;
+    if (FData[at] == '\\') {
+      // A hexadecimal byte, which is what the letters of a document in a code page are
+      // written as; any other escape ends the text.
+      const int byte = at + 1 < FData.size() && FData[at + 1] == '\'' ? HexPair(FData, at + 2) : -1;
+      if (byte < 0) return;
+      Bytes.push_back(static_cast<std::uint8_t>(byte));
+      FPos = at + 4;
+    } else {
+      FPos = TextRunEnd(at);
+      Bytes.insert(Bytes.end(), FData.begin() + std::ptrdiff_t(at), FData.begin() + std::ptrdiff_t(FPos));
     }
+    ++FTokens;
   }
-  const std::size_t position = FPos;
-  const std::int64_t tokens = FTokens;
-  Token = Next();
-  if (Token.Kind == TRTFTokenKind::Text || Token.Kind == TRTFTokenKind::HexByte) return true;
-  FPos = position;
-  FTokens = tokens;
-  return false;
 }
 
 TRTFToken TRTFTokenizer::ControlWord() {
@@ -98,15 +109,14 @@ TRTFToken TRTFTokenizer::ControlSymbol() {
   TRTFToken token;
   const std::uint8_t symbol = FData[FPos++];
   if (symbol == '\'') {
-    int high = FPos < FData.size() ? HexValue(FData[FPos]) : -1;
-    int low = FPos + 1 < FData.size() ? HexValue(FData[FPos + 1]) : -1;
-    if (high < 0 || low < 0) {
+    const int byte = HexPair(FData, FPos);
+    if (byte < 0) {
       token.Kind = TRTFTokenKind::Damaged;
       return token;
     }
     FPos += 2;
     token.Kind = TRTFTokenKind::HexByte;
-    token.Byte = static_cast<std::uint8_t>(high * 16 + low);
+    token.Byte = static_cast<std::uint8_t>(byte);
     return token;
   }
   // A backslash before a line end is a paragraph mark.
@@ -117,15 +127,21 @@ TRTFToken TRTFTokenizer::ControlSymbol() {
   return token;
 }
 
+std::size_t TRTFTokenizer::TextRunEnd(std::size_t From) const {
+  std::size_t end = From;
+  while (end < FData.size()) {
+    const std::uint8_t c = FData[end];
+    if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n') break;
+    ++end;
+  }
+  return end;
+}
+
 TRTFToken TRTFTokenizer::TextRun() {
   TRTFToken token;
   token.Kind = TRTFTokenKind::Text;
   const std::size_t start = FPos;
-  while (FPos < FData.size()) {
-    std::uint8_t c = FData[FPos];
-    if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n') break;
-    ++FPos;
-  }
+  FPos = TextRunEnd(start);
   token.Bytes = FData.subspan(start, FPos - start);
   return token;
 }

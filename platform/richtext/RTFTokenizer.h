@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -26,9 +27,10 @@ public:
   explicit TRTFTokenizer(std::span<const std::uint8_t> Data) : FData(Data) {}
 
   TRTFToken Next();
-  // The next token when it is a run of text or a hexadecimal byte; otherwise false,
-  // with nothing taken.
-  bool NextText(TRTFToken& Token);
+  // Appends to Bytes the runs of text and the hexadecimal bytes that come next, each
+  // counted as the token Next would have made of it, and stops before the first other
+  // token, which Next then gives.
+  void TakeText(std::vector<std::uint8_t>& Bytes);
   // Tokens handed out so far; the reader's work is bounded by it.
   std::int64_t TokenCount() const { return FTokens; }
   std::size_t Position() const { return FPos; }
@@ -37,6 +39,8 @@ private:
   TRTFToken ControlWord();
   TRTFToken ControlSymbol();
   TRTFToken TextRun();
+  // Where the text run that starts at From ends.
+  std::size_t TextRunEnd(std::size_t From) const;
 
   std::span<const std::uint8_t> FData;
   std::size_t FPos = 0;

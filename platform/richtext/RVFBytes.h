@@ -1,7 +1,8 @@
 #pragma once
 // Little-endian building blocks of the document stream: TRVFByteWriter appends to a
 // byte vector, or only counts the bytes the same writes would take, so that a stream
-// can be sized once before it is written; TRVFByteReader reads from a span and raises
+// can be sized once before it is written and each write is then a copy into place;
+// TRVFByteReader reads from a span and raises
 // ERVFDamaged when a value does not fit in what is left or is out of its range.
 
 #include <cstdint>
@@ -17,9 +18,12 @@ class ERVFDamaged {};
 class TRVFByteWriter {
 public:
   enum TMode { Writing, Counting };
-  explicit TRVFByteWriter(TMode Mode = Writing) : FCounting(Mode == Counting) {}
+  // Writing takes the memory for Expected bytes at once (the size a counting pass found)
+  // and grows only if the writes go past them.
+  explicit TRVFByteWriter(TMode Mode = Writing, std::size_t Expected = 0)
+      : Bytes(Mode == Counting ? 0 : Expected), FCounting(Mode == Counting) {}
 
-  // What was written; stays empty when counting.
+  // What was written (the first Size() bytes); stays empty when counting.
   std::vector<std::uint8_t> Bytes;
   std::size_t Size() const { return FSize; }
 
@@ -50,10 +54,12 @@ public:
   }
 
 private:
+  // Copies into the bytes already sized where it can: an insertion at the end per field
+  // costs several times the copy of its few bytes.
   void Raw(const void* p, std::size_t n) {
-    if (!FCounting) {
-      const auto* bytes = static_cast<const std::uint8_t*>(p);
-      Bytes.insert(Bytes.end(), bytes, bytes + n);
+    if (!FCounting && n > 0) {
+      if (FSize + n > Bytes.size()) Bytes.resize(FSize + n);
+      std::memcpy(Bytes.data() + FSize, p, n);
     }
     FSize += n;
   }

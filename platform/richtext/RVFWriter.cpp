@@ -101,9 +101,9 @@ void WriteStream(TRVFByteWriter& out, const TRVDocument& Document, const TRVStyl
 std::vector<std::uint8_t> WriteRVF(const TRVDocument& Document, const TRVStyle& Style, TRVFOptions Options) {
   TRVFByteWriter counter(TRVFByteWriter::Counting);
   WriteStream(counter, Document, Style, Options);
-  TRVFByteWriter out;
-  out.Bytes.reserve(counter.Size());
+  TRVFByteWriter out(TRVFByteWriter::Writing, counter.Size());
   WriteStream(out, Document, Style, Options);
+  out.Bytes.resize(out.Size());
   return std::move(out.Bytes);
 }
 

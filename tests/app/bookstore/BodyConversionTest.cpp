@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/bookstore/BodyConversion.h"
 #include "app/bookstore/BookStyles.h"
 #include "platform/richtext/RVFOptions.h"
+#include "platform/richtext/RVFWriter.h"
+#include "platform/richtext/RVViewFiles.h"
 #include "tests/app/bookstore/OldBookReading.h"
 
 namespace larderix {
@@ -55,8 +60,39 @@ TEST(BodyConversion, BodiesCarryNoStyleTablesWhateverTheEditorsOptions) {
   const char rtf[] = "{\\rtf1 {\\b two}\\par}";
   plat::TByteArrayStream converted;
   converted.Write(rtf, sizeof rtf - 1);
-  ASSERT_TRUE(RTFStreamToRVF(converted, desk.Editor));
+  plat::TRVDocument read;
+  ASSERT_TRUE(RTFStreamToRVF(converted, desk.Editor, read));
   EXPECT_EQ(DescribeBody(converted, desk.Sheet), "{b}two");
+}
+
+// A body converted from RTF is saved straight from the reading: the stream and the
+// sheet are those of the same RTF shown in an editor and saved from it, for documents
+// of every kind of item (tables, lists, pictures, links), each read into the document
+// that held the one before.
+TEST(BodyConversion, RTFBodiesAreTheDocumentsAnEditorShows) {
+  constexpr plat::TRVFOptions kStyleTables = plat::rvfoSaveTextStyles | plat::rvfoSaveParaStyles;
+  const std::filesystem::path folder(QDB_TESTS_DIR "/platform/richtext/data/rtf");
+  int documents = 0;
+  plat::TRVDocument reused;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".rtf") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string rtf((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    TConversionDesk converted, shown;
+    plat::TByteArrayStream body(QByteArray::fromStdString(rtf));
+    ASSERT_TRUE(RTFStreamToRVF(body, converted.Editor, reused));
+    EXPECT_EQ(converted.Editor.ItemCount(), 0);
+    plat::TByteArrayStream source(QByteArray::fromStdString(rtf));
+    ASSERT_TRUE(plat::LoadRTFFromStream(shown.Editor, source));
+    plat::TByteArrayStream saved;
+    plat::SaveRVF(saved, shown.Editor.Document(), shown.Sheet, shown.Editor.RVFOptions & ~kStyleTables);
+    EXPECT_EQ(body.Bytes(), saved.Bytes());
+    const auto sheet = [](const plat::TRVStyle& Sheet) { return plat::WriteRVF(plat::TRVDocument(), Sheet, kStyleTables); };
+    EXPECT_EQ(sheet(converted.Sheet), sheet(shown.Sheet));
+    ++documents;
+  }
+  EXPECT_GT(documents, 0);
 }
 
 TEST(BodyConversion, RefusedRTFLeavesTheBodyAndTheSheetEmptyHanded) {
@@ -65,8 +101,10 @@ TEST(BodyConversion, RefusedRTFLeavesTheBodyAndTheSheetEmptyHanded) {
   const int paraStyles = desk.Sheet.ParaStyles.Count();
   plat::TByteArrayStream body;
   body.Write("not RTF", 7);
-  EXPECT_FALSE(RTFStreamToRVF(body, desk.Editor));
+  plat::TRVDocument read = plat::TRVDocument{{plat::TRVItem::MakeText(0, u"before", 0)}};
+  EXPECT_FALSE(RTFStreamToRVF(body, desk.Editor, read));
   EXPECT_EQ(body.Bytes().size(), 0);
+  EXPECT_TRUE(read.Items.empty());
   EXPECT_EQ(desk.Editor.ItemCount(), 0);
   EXPECT_EQ(desk.Sheet.TextStyles.Count(), textStyles);
   EXPECT_EQ(desk.Sheet.ParaStyles.Count(), paraStyles);

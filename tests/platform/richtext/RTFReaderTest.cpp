@@ -209,6 +209,39 @@ TEST(RTFRead, BadInputIsRefusedOrReadSensibly) {
   }
 }
 
+// Text and hexadecimal bytes that follow each other, line ends between them too, make
+// one run up to the next control word, symbol or group; a broken hexadecimal byte after
+// text refuses the input. Each run and byte counts as a token of the reader's work.
+TEST(RTFRead, TextAndHexadecimalBytesJoinUpToTheNextControl) {
+  struct TTextCase {
+    const char* Rtf;
+    bool Reads;
+    std::vector<std::u16string> Texts;  // of the items, in order
+    std::int64_t Tokens;
+  };
+  const TTextCase cases[] = {
+      {"{\\rtf1 ab\\'41\r\n\\'42cd\r\nef\\par}", true, {u"abABcdef"}, 9},
+      {"{\\rtf1 \\'41\n\n\\'42\\tab c\\par}", true, {u"AB\tc"}, 8},
+      {"{\\rtf1 ab\\{c\\'7d\\par}", true, {u"ab{c}"}, 8},
+      {"{\\rtf1 \\'41{\\b B}\\'43\r\n\\par}", true, {u"A", u"B", u"C"}, 10},
+      {"{\\rtf1 ab\\'4z\\par}", false, {}, 4},
+      {"{\\rtf1 ab\\'4", false, {}, 4},
+      {"{\\rtf1 ab\r\n", false, {}, 3},
+  };
+  for (const TTextCase& c : cases) {
+    const std::string rtf = c.Rtf;
+    TRVStyle sheet;
+    TRVDocument document;
+    TRTFReadWork work;
+    EXPECT_EQ(c.Reads, ReadRTF(std::span(reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size()), document, sheet, &work))
+        << rtf;
+    std::vector<std::u16string> texts;
+    for (const TRVItem& item : document.Items) texts.push_back(item.Text);
+    EXPECT_EQ(c.Texts, texts) << rtf;
+    EXPECT_EQ(c.Tokens, work.Tokens) << rtf;
+  }
+}
+
 // A style met in a document is the first style of the sheet equal to it, whether the
 // sheet is small (searched style by style) or large (searched through a map), and an
 // input refused after it added styles takes them back in either.

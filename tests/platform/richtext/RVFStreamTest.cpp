@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/richtext/ByteArrayStream.h"
+#include "platform/richtext/RVFBytes.h"
 #include "platform/richtext/RVFStyleMapper.h"
 #include "tests/platform/richtext/GoldenDocument.h"
 #include "tests/platform/richtext/RVFTestHelpers.h"
@@ -28,6 +29,34 @@ TRVFContent Read(const std::vector<std::uint8_t>& Bytes, TRVFError Expected = TR
 TEST(RVFStream, GoldenBytesWithAndWithoutTables) {
   test::ExpectGolden("golden-body.rvf", WriteRVF(GoldenDocument(), GoldenStyle(), 0));
   test::ExpectGolden("golden-with-styles.rvf", WriteRVF(GoldenDocument(), GoldenStyle(), WithTables));
+}
+
+// The writer copies each field into memory taken up front for the bytes it expects; a
+// wrong expectation still gives exactly the bytes written, which counting measures.
+TEST(RVFStream, WriterGivesTheSameBytesWhateverSizeItExpects) {
+  const auto write = [](TRVFByteWriter& Out) {
+    const std::size_t record = Out.BeginRecord();
+    Out.Signature(RVFSignature);
+    Out.U8(7), Out.Bool(true), Out.U16(0xBEEF), Out.I32(-2);
+    Out.String(u"строка");
+    Out.Blob({});
+    Out.String(std::u16string(300, u'x'));
+    Out.EndRecord(record);
+  };
+  TRVFByteWriter counter(TRVFByteWriter::Counting);
+  write(counter);
+  EXPECT_TRUE(counter.Bytes.empty());
+  TRVFByteWriter exact(TRVFByteWriter::Writing, counter.Size());
+  write(exact);
+  ASSERT_EQ(counter.Size(), exact.Bytes.size());
+  std::uint32_t length = 0;
+  std::memcpy(&length, exact.Bytes.data(), 4);
+  EXPECT_EQ(counter.Size() - 4, length);
+  for (std::size_t expected : {std::size_t(0), std::size_t(5), counter.Size() - 1}) {
+    TRVFByteWriter out(TRVFByteWriter::Writing, expected);
+    write(out);
+    EXPECT_EQ(exact.Bytes, out.Bytes) << "expecting " << expected;
+  }
 }
 
 TEST(RVFStream, GoldenResetSheet) {
