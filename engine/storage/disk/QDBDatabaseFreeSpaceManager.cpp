@@ -23,6 +23,9 @@ constexpr std::int32_t kFirstAddPagesStep = 6;
 constexpr std::int32_t kGrowthDivisor = 10;
 // The first PFS page and the first EAM page, pages 0 and 1.
 constexpr std::int32_t kFirstMapPageCount = 2;
+// The most pages one allocation in a shared file takes ahead: a run of them costs one
+// lock and one read of the header, and each page one write of its map page.
+constexpr std::int32_t kMaxReserveRun = 32;
 
 // EAM field values.
 constexpr std::uint8_t kExtentNeverWritten = 0;
@@ -158,7 +161,8 @@ void TQDBDatabaseFreeSpaceManager::SaveToDBHeader() {
   if (!HoldsFileAlone()) LPageManager.WriteDBHeader();
 }
 
-std::int32_t TQDBDatabaseFreeSpaceManager::GetPage() {
+std::int32_t TQDBDatabaseFreeSpaceManager::GetPage(bool MayTakeAhead) {
+  if (FNextReserved < FReservedPages.size()) return FReservedPages[FNextReserved++];
   std::int32_t result = -1;
   UnderHeaderLock(20231, [&] {
     const std::int32_t lastUsedBefore = FLastUsedPageNo;
@@ -166,8 +170,51 @@ std::int32_t TQDBDatabaseFreeSpaceManager::GetPage() {
     if (result == -1) result = ExtendAndAllocatePage();
     FLastUsedPageNo = std::max(FLastUsedPageNo, result);
     SaveToDBHeaderOrGiveBack(result, lastUsedBefore);
+    if (MayTakeAhead && !HoldsFileAlone()) ReservePages(FReserveRun - 1);
   });
+  if (MayTakeAhead) FReserveRun = std::min(FReserveRun * 2, kMaxReserveRun);
   return result;
+}
+
+// The map pages the run changes are written once, when all its pages are marked, and
+// before the header that counts them. Taking pages ahead only spares later locks: a
+// failure takes none (a page whose mark reached the file before the failure stays
+// used, lost to free space but to no data), and leaves the page asked for to its
+// caller. The maps in memory then differ from the file, so the next operation reads
+// them again.
+void TQDBDatabaseFreeSpaceManager::ReservePages(std::int32_t Count) {
+  FReservedPages.clear();
+  FNextReserved = 0;
+  if (Count <= 0) return;
+  const std::int32_t lastUsedBefore = FLastUsedPageNo;
+  FDeferMapWrites = true;
+  try {
+    for (std::int32_t pageNo = 0; Count > 0 && (pageNo = FindFreePage()) != -1; --Count) {
+      FReservedPages.push_back(pageNo);
+      FLastUsedPageNo = std::max(FLastUsedPageNo, pageNo);
+    }
+    FDeferMapWrites = false;
+    WriteChangedMapPages();
+  } catch (...) {
+    FDeferMapWrites = false;
+    FReservedPages.clear();
+    FLastUsedPageNo = lastUsedBefore;
+    for (auto& [pageNo, map] : FMapPages) map.Page->SetIsDirty(false);
+    FFailedInSharedFile = true;
+    DropMapPages();
+  }
+}
+
+void TQDBDatabaseFreeSpaceManager::ReleaseReservedPages() {
+  FReserveRun = 1;
+  if (FNextReserved == FReservedPages.size()) return;
+  UnderHeaderLock(20232, [&] {
+    for (; FNextReserved < FReservedPages.size(); ++FNextReserved) {
+      ReleasePage(FReservedPages[FNextReserved]);
+      std::erase(FUnfinishedReleases, FReservedPages[FNextReserved]);
+    }
+    FLastUsedPageNo = FindLastUsedPage();
+  });
 }
 
 // A page whose header write fails never reaches the caller: its mark is taken back, so
@@ -197,15 +244,19 @@ bool TQDBDatabaseFreeSpaceManager::IsReleaseUnfinished(std::int32_t PageNo) cons
 void TQDBDatabaseFreeSpaceManager::FreePage(std::int32_t PageNo) {
   CheckPageNoForSystemPages(PageNo);
   UnderHeaderLock(20232, [&] {
-    if (!IsReleaseUnfinished(PageNo)) {
-      SetPageUsageInPFS(PageNo, false);
-      FUnfinishedReleases.push_back(PageNo);
-    }
-    UpdateExtentUsageInEAM(PageNo);
+    ReleasePage(PageNo);
     FLastUsedPageNo = FindLastUsedPage();
     TruncateFreeTail();
   });
   std::erase(FUnfinishedReleases, PageNo);
+}
+
+void TQDBDatabaseFreeSpaceManager::ReleasePage(std::int32_t PageNo) {
+  if (!IsReleaseUnfinished(PageNo)) {
+    SetPageUsageInPFS(PageNo, false);
+    FUnfinishedReleases.push_back(PageNo);
+  }
+  UpdateExtentUsageInEAM(PageNo);
 }
 
 // The group of the file's last page first, where new pages are; then the earlier
@@ -492,7 +543,7 @@ TQDBDatabaseFreeSpaceManager::TMapPage& TQDBDatabaseFreeSpaceManager::ReadPage(s
 }
 
 void TQDBDatabaseFreeSpaceManager::WritePage(TQDBPage& Page) {
-  if (HoldsFileAlone())
+  if (HoldsFileAlone() || FDeferMapWrites)
     Page.SetIsDirty(true);
   else
     WritePageNow(Page);

@@ -20,6 +20,14 @@
 // search starts where the last one ended rather than at the page's first byte; a
 // release below that point moves it back, so the page found is the same.
 //
+// In a shared file, a run of a session's allocations (those that may take ahead)
+// without a commit between them takes pages ahead, twice as many at each turn up to a
+// limit: a transaction that adds many pages then takes the header lock once per run of
+// them, not once per page. The pages taken ahead are marked used on disk like any
+// allocation, so no other process hands them out, and go back when the commit or
+// cancel comes; they never grow the file, so the header and maps end as they would
+// have without them.
+//
 // The file grows by a tenth of its pages (at least one extent; 6 pages when empty)
 // and shrinks only by whole such steps, so that it neither grows nor shrinks page by
 // page; it never ends with a map page, so the map page that covers the file's last
@@ -46,13 +54,19 @@ public:
   ~TQDBDatabaseFreeSpaceManager();
 
   // Allocates a page and returns its number; the file grows when no page is free.
-  // 20231 when the header stays locked.
-  std::int32_t GetPage();
+  // 20231 when the header stays locked. With MayTakeAhead, a shared file's allocation
+  // takes pages ahead for the next such calls (see above), which are handed out first.
+  std::int32_t GetPage(bool MayTakeAhead = false);
   // Returns a page to free space, cutting whole steps of free pages off the file's
   // end. 30434 for a map page, 30427 for a free page, 20232 when the header stays
   // locked. A release that fails after the page's PFS bit was cleared on disk is
   // completed by the next FreePage of that page, which leaves the bit alone.
   void FreePage(std::int32_t PageNo);
+  // Gives back the pages taken ahead and not handed out (a shared file's), without a
+  // cut of the file: they were free before. The owner calls it when a commit or cancel
+  // starts. 20232 when the header stays locked; what could not be given back stays
+  // kept for the next call.
+  void ReleaseReservedPages();
   // A release of the page failed after its PFS bit was cleared on disk.
   bool IsReleaseUnfinished(std::int32_t PageNo) const;
   // 30434 "Cannot delete PFS or EAM page" for a map page.
@@ -102,6 +116,10 @@ private:
   void SaveToDBHeaderOrGiveBack(std::int32_t PageNo, std::int32_t LastUsedBefore);
 
   std::int32_t FindFreePage();
+  // Takes up to Count free pages of the file as it is, for the next allocations.
+  void ReservePages(std::int32_t Count);
+  // Clears the page's usage under the lock, completing a release that failed part way.
+  void ReleasePage(std::int32_t PageNo);
   std::int32_t FindFreePageInEAM(std::int32_t EAMIndex);
   std::int32_t ExtendAndAllocatePage();
   bool FormatNewMapPages(std::int32_t OldLastPFSIndex, std::int32_t OldLastEAMIndex);
@@ -161,6 +179,14 @@ private:
   bool FFailedInSharedFile = false;
   // Pages whose release failed after their PFS bit was cleared on disk.
   std::vector<std::int32_t> FUnfinishedReleases;
+  // Pages taken ahead in a shared file, lowest first, handed out from the front so that
+  // the pages come in the order single allocations would give them.
+  std::vector<std::int32_t> FReservedPages;
+  std::size_t FNextReserved = 0;
+  // How many pages the next allocation under the lock takes, the one asked for included.
+  std::int32_t FReserveRun = 1;
+  // Set while pages are taken ahead: their map changes are written once at the end.
+  bool FDeferMapWrites = false;
 };
 
 }  // namespace qdb

@@ -10,6 +10,7 @@
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBCRC32.h"
 #include "engine/storage/cache/QDBPage.h"
+#include "engine/storage/cache/QDBPageBatch.h"
 #include "engine/storage/disk/QDBDBHeaderLock.h"
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/file/QDBDiskPageHeader.h"
@@ -255,6 +256,11 @@ void TQDBDiskPageManager::CloseDatabase() {
   if (FDatabaseFile.IsOpened() && !MultiUser() && FDatabaseFile.AccessMode() == amReadWrite && !FDamaged &&
       FDBHeader.WriteChangesState == kWriteChangesDone && !TQDBUnplacedFile::IsUnplaced(FDatabaseFile.FileName()))
     TQDBRollbackJournal::Remove(FDatabaseFile.FileName());
+  try {
+    ReleaseReservedPages();
+  } catch (const EQDBException&) {
+    // The pages stay marked used: lost to free space, but to no data.
+  }
   FDatabaseFreeSpaceManager.reset();
   FLockDBHeaderCount = 0;
   FPageBatchHoldsLock = false;
@@ -614,7 +620,10 @@ const std::uint8_t* TQDBDiskPageManager::EncryptPageData(TQDBPage& Page) {
 bool TQDBDiskPageManager::StreamsWrittenPages() const { return TQDBUnplacedFile::IsUnplaced(FDatabaseFile.FileName()); }
 
 void TQDBDiskPageManager::InternalAddPage(TQDBPage& aPage) {
-  aPage.SetPageNo(FreeSpace(10459).GetPage());
+  // A session adds pages in runs until it commits or cancels, which give back what
+  // was taken ahead.
+  constexpr bool kMayTakeAhead = true;
+  aPage.SetPageNo(FreeSpace(10459).GetPage(kMayTakeAhead));
   aPage.AllocPageBuffer();
 }
 
@@ -701,12 +710,21 @@ void TQDBDiskPageManager::ApplyChanges(std::int32_t SessionID) {
     return;
   TQDBSessionPageInfo* session = CheckApplyChanges(SessionID);
   TQDBDBHeaderLock lock(*this, 20213);
+  ReleaseReservedPages();
   CommitBetweenMarks(*session);
 }
 
 void TQDBDiskPageManager::CancelChanges(std::int32_t SessionID) {
   std::erase(FRolledBackSessions, SessionID);
+  const TQDBPageBatch batch(*this);
+  ReleaseReservedPages();
   TQDBPageManager::CancelChanges(SessionID);
+}
+
+// Before the session's own releases, which may then cut the file's free tail as they
+// would have without the pages taken ahead.
+void TQDBDiskPageManager::ReleaseReservedPages() {
+  if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->ReleaseReservedPages();
 }
 
 // A file that already carries mark 1 keeps it: a commit of another process may have

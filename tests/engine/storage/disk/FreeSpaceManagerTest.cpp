@@ -709,6 +709,94 @@ TEST_F(FreeSpaceManagerTest, EachCallReadsTheHeaderAndFirstMapsOnceAndFindsAnoth
   for (std::int32_t pageNo : {5, 40, 71, 73}) EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(pageNo)) << pageNo;
 }
 
+// In a shared file a session's run of allocations takes pages ahead, twice as many at
+// each turn: one read of the header and maps per turn, the pages in the order single
+// allocations give them, none of those taken ahead handed to another process, and no
+// growth for them: past the file's free pages, a turn takes fewer. Those not used go
+// back without a cut, and are the next ones handed out.
+TEST_F(FreeSpaceManagerTest, ARunOfAllocationsTakesPagesAheadOnceATurnAndGivesBackTheRest) {
+  constexpr bool kMayTakeAhead = true;
+  ChildProcess other = ChildProcess::Start("TakeAndGiveBackPages", {path});
+  ASSERT_EQ(other.ReadLine(), "ready");
+  struct TCall {
+    bool Ours;
+    std::int32_t Page;
+    int Reads;
+  };
+  EXPECT_EQ(FreeSpace().GetPage(), 2);  // of the file's 6 pages, 3 to 5 are free
+  const TCall calls[] = {
+      {true, 3, 1},                             // turn 1: one page
+      {true, 4, 1},                             // turn 2: page 5 taken ahead
+      {false, 6, 0}, {true, 5, 0},              // the other passes page 5 by, growing the file to 14 pages
+      {true, 7, 1},  {true, 8, 0}, {true, 9, 0}, {true, 10, 0},  // turn 3: 8 to 10 ahead
+      {true, 11, 1}, {true, 12, 0},             // turn 4 finds only 12 and 13 free
+  };
+  for (const TCall& call : calls) {
+    FileFaults counted;
+    if (call.Ours) {
+      EXPECT_EQ(FreeSpace().GetPage(kMayTakeAhead), call.Page);
+    } else {
+      other.WriteLine("take");
+      EXPECT_EQ(other.ReadLine(), std::to_string(call.Page));
+    }
+    EXPECT_EQ(counted.Calls(FileFaults::Call::PRead), call.Reads) << call.Page;
+  }
+  other.WriteLine("end");
+  EXPECT_EQ(other.Wait(), 0);
+  EXPECT_EQ(StoredHeader(path).LastUsedPageNo, 13);
+  EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(13));
+
+  manager.ReleaseReservedPages();
+  EXPECT_EQ(StoredHeader(path).LastUsedPageNo, 12);
+  EXPECT_EQ(StoredHeader(path).TotalPageCount, 14);
+  EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(13));
+  EXPECT_EQ(FreeSpace().GetPage(kMayTakeAhead), 13);
+}
+
+// Pages taken ahead whose map write fails are not taken: the page asked for is handed
+// out all the same, and the next turn reads the maps again and hands out no page twice.
+TEST_F(FreeSpaceManagerTest, PagesTakenAheadWhoseMapWriteFailsAreNotTaken) {
+  constexpr bool kMayTakeAhead = true;
+  EXPECT_EQ(FreeSpace().GetPage(kMayTakeAhead), 2);
+  {
+    FailWritesAt failing(kDefaultOffsetToFirstPage, 1);  // the PFS page 0, after page 3's own mark
+    EXPECT_EQ(FreeSpace().GetPage(kMayTakeAhead), 3);
+  }
+  EXPECT_EQ(StoredHeader(path).LastUsedPageNo, 3);
+  EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(4));
+  FileFaults counted;
+  EXPECT_EQ(FreeSpace().GetPage(kMayTakeAhead), 4);
+  EXPECT_EQ(counted.Calls(FileFaults::Call::PRead), 1);
+  EXPECT_EQ(FreeSpace().GetPage(kMayTakeAhead), 5);
+}
+
+// A commit or a cancel gives back what its session's pages took ahead: the file then
+// holds the pages as single allocations would have left it.
+TEST_F(FreeSpaceManagerTest, ACommitOrACancelGivesBackThePagesTakenAheadForItsSession) {
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "commit" : "cancel");
+    const std::int32_t lastUsedBefore = StoredHeader(path).LastUsedPageNo;
+    std::int32_t lastAdded = 0;
+    {
+      TQDBPageGuard guard(manager);
+      for (int i = 0; i < 20; ++i) {  // turns of 1, 2, 4, 8 and 16 pages: 11 left
+        TQDBPage* page = guard.AddPage(0, ptTableRecord);
+        FillPage(*page, 'r');
+        lastAdded = page->PageNo();
+      }
+    }
+    if (commit) {
+      manager.ApplyChanges(0);
+    } else {
+      manager.CancelChanges(0);
+    }
+    const TQDBDBHeader stored = StoredHeader(path);
+    EXPECT_EQ(stored.LastUsedPageNo, commit ? lastAdded : lastUsedBefore);
+    for (std::int32_t pageNo = stored.LastUsedPageNo + 1; pageNo < stored.TotalPageCount; ++pageNo)
+      if (!AllocationModel::IsMapPage(pageNo)) EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(pageNo)) << pageNo;
+  }
+}
+
 // The map pages up to Last, from the page numbers the layout gives each map page.
 std::set<std::int64_t> MapPagesUpTo(const TQDBFreeSpaceLayout& Layout, std::int64_t Last) {
   std::set<std::int64_t> pages;
