@@ -710,7 +710,6 @@ void TQDBDiskPageManager::ApplyChanges(std::int32_t SessionID) {
     return;
   TQDBSessionPageInfo* session = CheckApplyChanges(SessionID);
   TQDBDBHeaderLock lock(*this, 20213);
-  ReleaseReservedPages();
   CommitBetweenMarks(*session);
 }
 
@@ -734,6 +733,8 @@ void TQDBDiskPageManager::ReleaseReservedPages() {
 void TQDBDiskPageManager::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
   RefreshDBHeader();
   if (FDBHeader.WriteChangesState != kWriteChangesDone) FDamaged = true;
+  // Against the header just read, and before the journal keeps the maps' originals.
+  ReleaseReservedPages();
   const bool damagedBefore = FDamaged;
   const bool journaled = !TQDBUnplacedFile::IsUnplaced(FDatabaseFile.FileName());
   FCommitting = true;

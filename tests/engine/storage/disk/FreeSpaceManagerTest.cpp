@@ -797,6 +797,32 @@ TEST_F(FreeSpaceManagerTest, ACommitOrACancelGivesBackThePagesTakenAheadForItsSe
   }
 }
 
+// The pages taken ahead go back against the header as another process left it: its
+// growth and its pages stay.
+TEST_F(FreeSpaceManagerTest, PagesTakenAheadGoBackAgainstTheHeaderAnotherProcessLeft) {
+  {
+    TQDBPageGuard guard(manager);
+    for (int i = 0; i < 2; ++i) FillPage(*guard.AddPage(0, ptTableRecord), 'a');  // pages 2 and 3, 4 ahead
+  }
+  ChildProcess other = ChildProcess::Start("TakeAndGiveBackPages", {path});
+  ASSERT_EQ(other.ReadLine(), "ready");
+  std::set<std::int32_t> othersPages;
+  for (int i = 0; i < 20; ++i) {
+    other.WriteLine("take");
+    othersPages.insert(std::stoi(other.ReadLine()));
+  }
+  other.WriteLine("end");
+  EXPECT_EQ(other.Wait(), 0);
+  const TQDBDBHeader grown = StoredHeader(path);
+  EXPECT_EQ(grown.LastUsedPageNo, *othersPages.rbegin());
+
+  manager.ApplyChanges(0);
+  EXPECT_EQ(StoredHeader(path).TotalPageCount, grown.TotalPageCount);
+  EXPECT_EQ(StoredHeader(path).LastUsedPageNo, grown.LastUsedPageNo);
+  EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(4));
+  for (std::int32_t pageNo : othersPages) EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(pageNo)) << pageNo;
+}
+
 // The map pages up to Last, from the page numbers the layout gives each map page.
 std::set<std::int64_t> MapPagesUpTo(const TQDBFreeSpaceLayout& Layout, std::int64_t Last) {
   std::set<std::int64_t> pages;
