@@ -1,6 +1,7 @@
 #include "engine/storage/cache/QDBPageManager.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 #include "engine/foundation/memory/QDBException.h"
@@ -249,6 +250,13 @@ void TQDBPageManager::ReadAhead(std::int32_t SessionID, const std::vector<std::i
     }
     if (toRead > 1) ReadRunAhead(SessionID, PageNos, from, end, PageType);
   }
+}
+
+void TQDBPageManager::ReadValuePagesAhead(std::int32_t SessionID, std::int32_t FirstPageNo, std::uint16_t PageType) {
+  if (FSharedPages.Find(FirstPageNo) != nullptr) return;
+  std::vector<std::int32_t> pageNos(std::size_t(FValueReadWindow.PagesFrom(FirstPageNo)));
+  std::iota(pageNos.begin(), pageNos.end(), FirstPageNo);
+  ReadAhead(SessionID, pageNos, PageType);
 }
 
 void TQDBPageManager::ReadRunAhead(std::int32_t SessionID, const std::vector<std::int32_t>& PageNos,

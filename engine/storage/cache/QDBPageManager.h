@@ -79,7 +79,14 @@ public:
   void StreamedThrough(const std::vector<std::int32_t>& PageNos);
   // How many streamed pages may hold frames before their frames are reused.
   std::int32_t StreamedShare() const;
-  // How far the reads of large BLOB values read ahead from a value's head.
+  // Before a BLOB value's first page is read: when the cache lacks it, that page and
+  // the pages after it, where a small value lies whole and the next values follow, are
+  // read in one step, as many as the value read window gives; a page there of another
+  // type is left out, one of another value is kept for that value's read. A first page
+  // found in the cache reads nothing ahead, so that a value read again costs no read
+  // for the pages after it that are left out.
+  void ReadValuePagesAhead(std::int32_t SessionID, std::int32_t FirstPageNo, std::uint16_t PageType);
+  // How far the reads of BLOB values read ahead from a value's first page.
   TQDBSequentialReadWindow& ValueReadWindow() { return FValueReadWindow; }
   // Ends one use of a page.
   void PutPage(TQDBPage* aPage);

@@ -547,8 +547,12 @@ bool TQDBDiskPageManager::InternalReadPage(TQDBPage& aPage) {
   return true;
 }
 
+// A run that reaches past the pages the header counts (a read ahead at the file's end)
+// reads only up to them: the pages after them are left out unread.
 void TQDBDiskPageManager::InternalReadPages(const std::vector<TQDBPage*>& Pages, std::vector<bool>& Read) {
-  const std::int32_t whole = ReadRun(Pages.front()->PageNo(), std::int32_t(Pages.size()), 10474);
+  const std::int32_t counted =
+      std::clamp(FDBHeader.TotalPageCount - Pages.front()->PageNo(), 0, std::int32_t(Pages.size()));
+  const std::int32_t whole = counted == 0 ? 0 : ReadRun(Pages.front()->PageNo(), counted, 10474);
   for (std::size_t i = 0; i < Pages.size(); ++i) {
     TQDBPage& page = *Pages[i];
     Read[i] = std::int32_t(i) < whole;

@@ -375,9 +375,11 @@ void TQDBDiskBlobManager::ForgetReleases(std::int32_t SessionID) {
 
 void TQDBDiskBlobManager::ReadSmallBlob(std::int32_t SessionID, TQDBPageItemID Address,
                                         TQDBDiskBLOBCache& BlobCache) {
+  LPageManager.ReadValuePagesAhead(SessionID, Address.PageNo, ptTableBlob);
   TQDBPageGuard pages(LPageManager);
   TQDBPage* page = pages.GetPage(SessionID, Address.PageNo, ptTableBlob, true);
   if (!TQDBSmallBlobPage(*page).ReadBlob(BlobCache, Address)) RaiseUnreadable(20162);
+  LPageManager.ValueReadWindow().Ended(Address.PageNo + 1);
 }
 
 TQDBPageItemID TQDBDiskBlobManager::WriteSmallBlob(std::int32_t SessionID, const TQDBDiskBLOBCache& BlobCache) {

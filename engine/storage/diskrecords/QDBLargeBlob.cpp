@@ -213,7 +213,8 @@ void TQDBLargeBlob::Read(std::int32_t HeadPageNo, TQDBDiskBLOBCache& BlobCache) 
 }
 
 TQDBLargeBlob::TLayout TQDBLargeBlob::Locate(std::int32_t HeadPageNo, TQDBDiskBLOBCache& Counts) {
-  ReadHeadPagesAhead(HeadPageNo);
+  // Before the head says where the value lies.
+  LPageManager.ReadValuePagesAhead(FSessionID, HeadPageNo, ptTableBlob);
   TQDBPageGuard headPage(LPageManager);
   const TQDBPage* head = headPage.GetPage(FSessionID, HeadPageNo, ptTableBlob, true);
   ReadFollowingPagesAhead(*head);
@@ -289,19 +290,6 @@ bool TQDBLargeBlob::CopyCommitted(const TCommittedPages& Pages, std::int64_t Off
     To += Part;
   });
   return true;
-}
-
-// Before its head says where the value lies, the head and the pages after it, where a
-// small value lies whole, are read in one step: a page there of another type is left
-// out, one of another value is kept for that value's read; in a pass over values that
-// follow one another, the step takes several of them (TQDBSequentialReadWindow). A head
-// found in the cache reads nothing ahead, so that a value read again costs no read for
-// the pages after it that are left out.
-void TQDBLargeBlob::ReadHeadPagesAhead(std::int32_t HeadPageNo) {
-  if (LPageManager.SharedPages().Find(HeadPageNo) != nullptr) return;
-  std::vector<std::int32_t> pageNos(std::size_t(LPageManager.ValueReadWindow().PagesFrom(HeadPageNo)));
-  std::iota(pageNos.begin(), pageNos.end(), HeadPageNo);
-  LPageManager.ReadAhead(FSessionID, pageNos, ptTableBlob);
 }
 
 // A value written in one go lies on the pages that follow its head, its list in the

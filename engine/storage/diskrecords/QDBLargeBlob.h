@@ -97,8 +97,6 @@ private:
   // The value's list of pages, read from its head page and the list pages it names.
   TPageList ReadPageList(const TQDBPage& Head, TQDBDiskBLOBCache* BlobCache);
   TPageList ReadPageList(std::int32_t HeadPageNo);
-  // Reads ahead the head and the pages after it, before the head is read.
-  void ReadHeadPagesAhead(std::int32_t HeadPageNo);
   // Reads ahead the pages between the head and its list page, where they follow it.
   void ReadFollowingPagesAhead(const TQDBPage& Head);
   // Every page of the value once: its data pages, then the list pages that hold no data.

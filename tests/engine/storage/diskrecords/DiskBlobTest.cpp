@@ -191,6 +191,33 @@ TEST_F(DiskBlobTest, ValuesUpTo447StoredBytesShareAPageAndLargerOnesGetTheirOwn)
   EXPECT_EQ(descriptor.UncompressedSize, 448 - BlockOverhead());
 }
 
+// In a pass over small values that lie one after another, a value whose page the cache
+// lacks reads that page and the pages after it in one step, more at each step; each
+// value reads back whole. A value read alone reads its page and a few more.
+TEST_F(DiskBlobTest, APassOverSmallValuesReadsTheirPagesAheadInWideningSteps) {
+  constexpr int kValues = 60;
+  std::vector<TBytes> records;
+  for (int i = 0; i < kValues; ++i) records.push_back(Written(200, std::uint8_t(i)));
+  disk.ApplyChanges(kSession);
+  std::vector<std::int32_t> pages;
+  for (const TBytes& record : records) pages.push_back(Address(record).PageNo);
+  ASSERT_EQ(pages.back() - pages.front(), kValues / 2 - 1);  // two values a page, the pages in a row
+  disk.CloseDatabase();
+
+  for (const bool pass : {true, false}) {
+    SCOPED_TRACE(pass ? "a pass" : "a value alone");
+    ASSERT_FALSE(OpenDisk(disk, path));
+    FileFaults calls;
+    for (int i = pass ? 0 : kValues / 2; i < (pass ? kValues : kValues / 2 + 1); ++i) {
+      TQDBBLOBDescriptor descriptor;
+      ASSERT_EQ(Stored(records[std::size_t(i)]), Unwritten(200, descriptor, std::uint8_t(i))) << i;
+    }
+    // The 30 pages: 8, then 16, then the last 6 of a step of 32.
+    EXPECT_EQ(calls.Calls(FileFaults::Call::PRead), pass ? 3 : 1);
+    disk.CloseDatabase();
+  }
+}
+
 TEST_F(DiskBlobTest, LargeValuesKeepTheirPageListAfterTheDataAndDeleteEveryPageOnce) {
   // Data ending exactly at a page end puts the list on a page of its own; data that
   // leaves two bytes puts no number there and continues on a new page; data that
