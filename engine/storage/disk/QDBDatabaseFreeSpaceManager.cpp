@@ -217,6 +217,10 @@ void TQDBDatabaseFreeSpaceManager::ReleaseReservedPages() {
   });
 }
 
+std::vector<std::int32_t> TQDBDatabaseFreeSpaceManager::ReservedPages() const {
+  return {FReservedPages.begin() + std::ptrdiff_t(FNextReserved), FReservedPages.end()};
+}
+
 // A page whose header write fails never reaches the caller: its mark is taken back, so
 // that the page is not lost, and a later growth does not meet it as already used past
 // the header's last used page (which reads as a damaged header).
@@ -325,7 +329,14 @@ std::int32_t TQDBDatabaseFreeSpaceManager::ExtendAndAllocatePage() {
   const std::int32_t oldLastUsedPageNo = FLastUsedPageNo;
   const std::int32_t oldTotalPageCount = FTotalPageCount;
 
-  const std::int32_t candidate = NextNonSystemPage(FLastUsedPageNo);
+  // A page past the header's last used one (or its page count) that a map in the file
+  // marks used was taken by an allocation whose header write never reached the disk (a
+  // power cut between the two): no commit holds it, as a commit's header counts its
+  // pages. It is passed over, lost to free space, rather than refused as already used
+  // at every growth.
+  std::int32_t candidate = NextNonSystemPage(FLastUsedPageNo);
+  while (FLayout.PFSPageNo(FLayout.PFSIndexOf(candidate)) < FTotalPageCount && MarkedUsed(candidate))
+    candidate = NextNonSystemPage(candidate);
   std::int32_t step = AddPagesStep();
   if (FTotalPageCount + step <= candidate) step = candidate - FTotalPageCount + 1;
   while (IsSystemPage(FTotalPageCount + step - 1)) ++step;
@@ -433,9 +444,12 @@ bool TQDBDatabaseFreeSpaceManager::GetPageUsageFromPFS(std::int32_t PageNo) {
 // A page whose PFS page lies beyond the last used page counts as free: its PFS page
 // may not even be in the file.
 bool TQDBDatabaseFreeSpaceManager::PageUsage(std::int32_t PageNo) {
-  const std::int32_t pfsPageNo = FLayout.PFSPageNo(FLayout.PFSIndexOf(PageNo));
-  if (FLastUsedPageNo < pfsPageNo) return false;
-  const TQDBPage& pfs = *ReadPage(pfsPageNo, ptPFS, kGetUsagePageTypeError).Page;
+  if (FLastUsedPageNo < FLayout.PFSPageNo(FLayout.PFSIndexOf(PageNo))) return false;
+  return MarkedUsed(PageNo);
+}
+
+bool TQDBDatabaseFreeSpaceManager::MarkedUsed(std::int32_t PageNo) {
+  const TQDBPage& pfs = *ReadPage(FLayout.PFSPageNo(FLayout.PFSIndexOf(PageNo)), ptPFS, kGetUsagePageTypeError).Page;
   return (pfs.PageData()[FLayout.PFSByteOf(PageNo)] & FLayout.PFSMaskOf(PageNo)) != 0;
 }
 

@@ -25,8 +25,8 @@
 // limit: a transaction that adds many pages then takes the header lock once per run of
 // them, not once per page. The pages taken ahead are marked used on disk like any
 // allocation, so no other process hands them out, and go back when the commit or
-// cancel comes; they never grow the file, so the header and maps end as they would
-// have without them.
+// cancel comes; they never grow the file, so the maps and the file's size end as they
+// would have without them.
 //
 // The file grows by a tenth of its pages (at least one extent; 6 pages when empty)
 // and shrinks only by whole such steps, so that it neither grows nor shrinks page by
@@ -63,10 +63,13 @@ public:
   // completed by the next FreePage of that page, which leaves the bit alone.
   void FreePage(std::int32_t PageNo);
   // Gives back the pages taken ahead and not handed out (a shared file's), without a
-  // cut of the file: they were free before. The owner calls it when a commit or cancel
-  // starts. 20232 when the header stays locked; what could not be given back stays
-  // kept for the next call.
+  // cut of the file: they were free before. The owner calls it inside a commit, where
+  // the journal holds the originals of their maps (see ReservedPages), and when a
+  // cancel starts. 20232 when the header stays locked; what could not be given back
+  // stays kept for the next call.
   void ReleaseReservedPages();
+  // The pages taken ahead and not handed out yet.
+  std::vector<std::int32_t> ReservedPages() const;
   // A release of the page failed after its PFS bit was cleared on disk.
   bool IsReleaseUnfinished(std::int32_t PageNo) const;
   // 30434 "Cannot delete PFS or EAM page" for a map page.
@@ -127,6 +130,8 @@ private:
   void SetPageUsageInPFS(std::int32_t PageNo, bool Used);
   void UpdateExtentUsageInEAM(std::int32_t PageNo);
   bool PageUsage(std::int32_t PageNo);
+  // The page's bit in its PFS page, which must lie in the file.
+  bool MarkedUsed(std::int32_t PageNo);
   std::int32_t FindLastUsedPage();
   void TruncateFreeTail();
 

@@ -256,11 +256,6 @@ void TQDBDiskPageManager::CloseDatabase() {
   if (FDatabaseFile.IsOpened() && !MultiUser() && FDatabaseFile.AccessMode() == amReadWrite && !FDamaged &&
       FDBHeader.WriteChangesState == kWriteChangesDone && !TQDBUnplacedFile::IsUnplaced(FDatabaseFile.FileName()))
     TQDBRollbackJournal::Remove(FDatabaseFile.FileName());
-  try {
-    ReleaseReservedPages();
-  } catch (const EQDBException&) {
-    // The pages stay marked used: lost to free space, but to no data.
-  }
   FDatabaseFreeSpaceManager.reset();
   FLockDBHeaderCount = 0;
   FPageBatchHoldsLock = false;
@@ -737,8 +732,6 @@ void TQDBDiskPageManager::ReleaseReservedPages() {
 void TQDBDiskPageManager::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
   RefreshDBHeader();
   if (FDBHeader.WriteChangesState != kWriteChangesDone) FDamaged = true;
-  // Against the header just read, and before the journal keeps the maps' originals.
-  ReleaseReservedPages();
   const bool damagedBefore = FDamaged;
   const bool journaled = !TQDBUnplacedFile::IsUnplaced(FDatabaseFile.FileName());
   FCommitting = true;
@@ -755,6 +748,9 @@ void TQDBDiskPageManager::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
     FDBHeader.WriteChangesState = kWriteChangesInProgress;
     WriteDBHeader();
     SyncFile();
+    // Under the journal, so that a header that reached the disk counting them no more
+    // never stands beside maps that still mark them used.
+    ReleaseReservedPages();
     // The pages taken since the last commit reach the maps before the session's pages
     // do, and the pages it gives back after them, so that a file cut off in between
     // hands out no page twice while it is repaired; mark 1, synced first, counts them.
@@ -806,6 +802,7 @@ void TQDBDiskPageManager::JournalKnownOriginals(TQDBSessionPageInfo& Session) {
   std::vector<std::int32_t> mapPages;
   JournalReleasedPages(Session.RemovedPageNumbers, mapPages);
   for (std::int32_t i = 0; i < added.ItemCount(); ++i) JournalMapPagesOf(added[i], mapPages);
+  for (const std::int32_t reserved : FreeSpace(10459).ReservedPages()) JournalMapPagesOf(reserved, mapPages);
   FJournal.Sync();
 }
 

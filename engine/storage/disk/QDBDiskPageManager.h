@@ -154,8 +154,9 @@ public:
     FCommitCompletion = std::move(Completion);
   }
   void CancelChanges(std::int32_t SessionID) override;
-  // The pages a shared file's allocations took ahead go back when a commit or cancel
-  // starts, and when the file closes.
+  // The pages a shared file's allocations took ahead go back inside a commit, before
+  // its session's pages are written, and when a cancel starts. A file closed with them
+  // leaves them used, as it leaves the pages of changes never committed.
   void ReleaseReservedPages();
   // In a shared file, the header lock that the batch's first page allocation or
   // release takes is held until the batch ends, so that its other pages cost no lock

@@ -497,7 +497,7 @@ TEST_F(FreeSpaceManagerTest, ACrashAfterAnyHeaderWriteOfAReleaseLeavesAFileThatO
   }
 }
 
-TEST_F(FreeSpaceManagerTest, BadReleasesAndADamagedHeaderFailWithoutHandingOutAPageTwice) {
+TEST_F(FreeSpaceManagerTest, BadReleasesFailAndAHeaderBehindItsMapsHandsOutNoPageTwice) {
   for (int i = 0; i < 4; ++i) FreeSpace().GetPage();  // pages 2 to 5: the file's 6 pages are used
   FreeSpace().FreePage(4);
   EXPECT_QDB_ERROR(FreeSpace().FreePage(4), 30427, "Page: 4 already free - Native error: 30427");
@@ -505,10 +505,13 @@ TEST_F(FreeSpaceManagerTest, BadReleasesAndADamagedHeaderFailWithoutHandingOutAP
   EXPECT_QDB_ERROR(FreeSpace().FreePage(1), 30434, "Cannot delete PFS or EAM page. PageNo=1 - Native error: 30434");
   EXPECT_EQ(FreeSpace().GetPage(), 4);
 
-  const std::int32_t staleLastUsed = 2;  // a header that lost track of pages 3 to 5
+  // A header that lost track of pages 3 to 5, as a power cut between an allocation's
+  // map write and its header write leaves it: the growth passes over them.
+  const std::int32_t staleLastUsed = 2;
   PatchFile(path, 34, &staleLastUsed, sizeof staleLastUsed);
-  EXPECT_QDB_ERROR(FreeSpace().GetPage(), 30425, "Page: 3 already used - Native error: 30425");
-  for (std::int32_t pageNo = 2; pageNo <= 5; ++pageNo) EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(pageNo));
+  EXPECT_EQ(FreeSpace().GetPage(), 6);
+  EXPECT_EQ(StoredHeader(path).LastUsedPageNo, 6);
+  for (std::int32_t pageNo = 2; pageNo <= 6; ++pageNo) EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(pageNo));
 }
 
 // With 48-byte pages a PFS page covers 64 pages and an EAM page 256: pages 256 and 257

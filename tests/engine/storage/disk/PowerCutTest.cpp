@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -71,9 +72,11 @@ protected:
   // Each image of the folder after a cut reopens (shared or alone) without repair, at a
   // commit no older than the last one returned before the cut and no newer than the last
   // one begun, with exactly that commit's pages.
-  void ExpectEachCutReopensAtAWholeCommit(const std::vector<std::map<std::string, std::string>>& Images,
-                                          const std::vector<std::size_t>& ImageCalls,
-                                          std::int32_t StateBefore, bool Shared) {
+  // Then, when given, goes on with each file so opened and the pages of its commit.
+  void ExpectEachCutReopensAtAWholeCommit(
+      const std::vector<std::map<std::string, std::string>>& Images, const std::vector<std::size_t>& ImageCalls,
+      std::int32_t StateBefore, bool Shared,
+      const std::function<void(TQDBDiskPageManager&, const TCommitPages&)>& Then = {}) {
     for (std::size_t i = 0; i < Images.size(); ++i) {
       const std::size_t calls = ImageCalls[i];
       SCOPED_TRACE("calls kept: " + std::to_string(calls) + ", cut kind " + std::to_string(i % 3));
@@ -87,6 +90,7 @@ protected:
       ASSERT_GE(commit, CommitsReturned(calls));
       ASSERT_LE(commit, CommitsBegun(calls));
       ExpectPagesOf(opened, expected[commit]);
+      if (Then) Then(opened, expected[commit]);
     }
   }
 
@@ -224,6 +228,48 @@ TEST_F(PowerCutTest, ASharedFileCutInsideOrAfterAGrowthAheadReopensClean) {
 
   const std::int32_t stateBefore = StoredHeader(path).State - std::int32_t(spans.size());
   ExpectEachCutReopensAtAWholeCommit(images, imageCalls, stateBefore, true);
+}
+
+// Commits whose session took pages ahead give back the ones left over inside the
+// commit: whatever the cut, the file reopened hands out pages as a sound one does, none
+// of the commit's own and none twice, its header naming no used page past its last.
+TEST_F(PowerCutTest, ACutCommitThatGivesBackPagesTakenAheadLeavesMapsAndHeaderAgreeing) {
+  manager.CloseDatabase();
+  OpenDisk(manager, path, "", true);
+  std::vector<std::map<std::string, std::string>> images;
+  std::vector<std::size_t> imageCalls;
+  {
+    PowerCutRecorder recorder(dir.Path());
+    for (const char fill : std::string("bc")) {
+      TCommitPages pages = expected.back();
+      {
+        TQDBPageGuard guard(manager);
+        for (int i = 0; i < 20; ++i) {  // turns of 1, 2, 4, 8 and 16 pages: 11 left over
+          TQDBPage* page = guard.AddPage(0, ptTableRecord);
+          FillPage(*page, fill);
+          pages.Fills[page->PageNo()] = fill;
+        }
+      }
+      Commit(recorder, [] {}, pages);
+    }
+    using Cut = PowerCutRecorder::Cut;
+    for (std::size_t calls = 0; calls <= recorder.Calls(); ++calls)
+      for (Cut cut : {Cut::Dropped, Cut::Torn, Cut::Subset}) {
+        images.push_back(recorder.FilesAfterCut(calls, cut, unsigned(calls)));
+        imageCalls.push_back(calls);
+      }
+  }
+  const std::int32_t stateBefore = StoredHeader(path).State - std::int32_t(spans.size());
+  ExpectEachCutReopensAtAWholeCommit(images, imageCalls, stateBefore, true,
+                                     [](TQDBDiskPageManager& Opened, const TCommitPages& Pages) {
+                                       std::set<std::int32_t> handedOut;
+                                       for (int i = 0; i < 40; ++i) {
+                                         std::int32_t pageNo = -1;
+                                         ASSERT_NO_THROW(pageNo = Opened.FreeSpaceManager()->GetPage());
+                                         EXPECT_EQ(Pages.Fills.count(pageNo), 0u) << "page " << pageNo;
+                                         EXPECT_TRUE(handedOut.insert(pageNo).second) << "page " << pageNo;
+                                       }
+                                     });
 }
 
 }  // namespace
