@@ -25,8 +25,8 @@
 // limit: a transaction that adds many pages then takes the header lock once per run of
 // them, not once per page. The pages taken ahead are marked used on disk like any
 // allocation, so no other process hands them out, and go back when the commit or
-// cancel comes; they never grow the file, so the maps and the file's size end as they
-// would have without them.
+// cancel comes; they never grow the file, so the header and maps end as they would have
+// without them.
 //
 // The file grows by a tenth of its pages (at least one extent; 6 pages when empty)
 // and shrinks only by whole such steps, so that it neither grows nor shrinks page by
