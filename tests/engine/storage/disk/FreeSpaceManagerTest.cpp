@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -653,17 +655,21 @@ TEST_P(FreeSpaceHoldTest, TwoProcessesAllocatingAtOnceGetDisjointPages) {
 }
 
 // args: path. Takes a page for "take", printing its number, and gives page N back for
-// "free N", printing "freed", until "end".
+// "free N", printing "freed", until "end"; a call that fails prints "error" and its code.
 QDB_CHILD_SCENARIO(TakeAndGiveBackPages) {
   TQDBDiskPageManager manager;
   OpenDisk(manager, args.at(0), "", true);
   std::cout << "ready" << std::endl;
   for (std::string command; std::getline(std::cin, command) && command != "end";) {
-    if (command == "take") {
-      std::cout << manager.FreeSpaceManager()->GetPage() << std::endl;
-    } else {
-      manager.FreeSpaceManager()->FreePage(std::stoi(command.substr(5)));
-      std::cout << "freed" << std::endl;
+    try {
+      if (command == "take") {
+        std::cout << manager.FreeSpaceManager()->GetPage() << std::endl;
+      } else {
+        manager.FreeSpaceManager()->FreePage(std::stoi(command.substr(5)));
+        std::cout << "freed" << std::endl;
+      }
+    } catch (const EQDBException& e) {
+      std::cout << "error " << e.NativeError << std::endl;
     }
   }
   return 0;
@@ -821,6 +827,91 @@ TEST_F(FreeSpaceManagerTest, PagesTakenAheadGoBackAgainstTheHeaderAnotherProcess
   EXPECT_EQ(StoredHeader(path).LastUsedPageNo, grown.LastUsedPageNo);
   EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(4));
   for (std::int32_t pageNo : othersPages) EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(pageNo)) << pageNo;
+}
+
+// The last page that the stored first PFS page marks used, map pages aside.
+std::int32_t LastMarkedPage(const std::string& Path) {
+  const std::string pfs = StoredPage(Path, 0, kPageSize);
+  for (std::int32_t n = std::int32_t(kPFSPages) - 1; n >= 0; --n)
+    if (!AllocationModel::IsMapPage(n) && (pfs[std::size_t(kDiskPageHeaderSize + n / 8)] >> (n % 8) & 1) != 0) return n;
+  return -1;
+}
+
+// Of a fresh shared file's runs of allocations, the fifth turn grows the file from 6 to
+// 14 pages for page 6 and takes pages 7 to 13 ahead, which fill the first extent.
+void TakeUpToTheGrowingTurn(TQDBDatabaseFreeSpaceManager& FreeSpace) {
+  constexpr bool kMayTakeAhead = true;
+  for (std::int32_t expected = 2; expected <= 5; ++expected) ASSERT_EQ(FreeSpace.GetPage(kMayTakeAhead), expected);
+}
+
+// The page another process takes, and the one this process takes after it.
+std::pair<std::string, std::int32_t> PagesTakenHereAndThere(TQDBDiskPageManager& Manager, const std::string& Path) {
+  constexpr bool kMayTakeAhead = true;
+  ChildProcess other = ChildProcess::Start("TakeAndGiveBackPages", {Path});
+  EXPECT_EQ(other.ReadLine(), "ready");
+  other.WriteLine("take");
+  const std::string theirs = other.ReadLine();
+  other.WriteLine("end");
+  EXPECT_EQ(other.Wait(), 0);
+  std::int32_t ours = -1;
+  EXPECT_NO_THROW(ours = Manager.FreeSpaceManager()->GetPage(kMayTakeAhead));
+  return {theirs, ours};
+}
+
+// A turn whose take-ahead fails part way hands out the page asked for all the same, and
+// leaves no page marked used past the header's last used page: a later growth, in this
+// process or another, would meet it as already used.
+TEST_F(FreeSpaceManagerTest, ATakeAheadThatFailsPartWayLeavesNoMarkPastTheHeadersLastUsedPage) {
+  constexpr bool kMayTakeAhead = true;
+  const struct {
+    const char* What;
+    off_t Offset;
+    int WritesLetThrough;
+  } cases[] = {
+      {"the PFS page's write, after page 6's own mark", kDefaultOffsetToFirstPage, 1},
+      {"the EAM page's write, after the PFS page's", kDefaultOffsetToFirstPage + kPageSize, 0},
+      {"the header's write, after page 6's own", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TQDBDiskPageManager pages;
+    const std::string file = dir.File("turn" + std::to_string(c.Offset) + ".qdb");
+    CreateShared(pages, file, kPageSize, kExtent);
+    TakeUpToTheGrowingTurn(*pages.FreeSpaceManager());
+    {
+      FailWritesAt failing(c.Offset, c.WritesLetThrough);
+      std::int32_t pageNo = -1;
+      EXPECT_NO_THROW(pageNo = pages.FreeSpaceManager()->GetPage(kMayTakeAhead));
+      EXPECT_EQ(pageNo, 6);
+    }
+    EXPECT_GE(StoredHeader(file).LastUsedPageNo, LastMarkedPage(file));
+    const auto [theirs, ours] = PagesTakenHereAndThere(pages, file);
+    EXPECT_GT(std::atoi(theirs.c_str()), 6) << theirs;
+    EXPECT_GT(ours, 6);
+    EXPECT_NE(theirs, std::to_string(ours));
+  }
+}
+
+// A give-back that fails once a page's PFS bit is clear on disk has handed that page to
+// free space: another process may take it now, so it is not handed out from the pages
+// taken ahead any more. The next give-back takes the others back.
+TEST_F(FreeSpaceManagerTest, APageWhoseGiveBackFailedPartWayIsNotHandedOutAgain) {
+  constexpr bool kMayTakeAhead = true;
+  TakeUpToTheGrowingTurn(FreeSpace());
+  ASSERT_EQ(FreeSpace().GetPage(kMayTakeAhead), 6);
+  {
+    FailWritesAt failing(kDefaultOffsetToFirstPage + kPageSize, 0);  // the EAM page: page 7's extent has room again
+    EXPECT_THROW(manager.ReleaseReservedPages(), EQDBException);
+  }
+  EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(7));
+  const auto [theirs, ours] = PagesTakenHereAndThere(manager, path);
+  EXPECT_EQ(theirs, "7");
+  EXPECT_EQ(ours, 8);
+
+  manager.ReleaseReservedPages();
+  EXPECT_EQ(StoredHeader(path).LastUsedPageNo, 8);
+  for (std::int32_t pageNo = 2; pageNo < StoredHeader(path).TotalPageCount; ++pageNo)
+    EXPECT_EQ(FreeSpace().GetPageUsageFromPFS(pageNo), pageNo <= 8) << pageNo;
 }
 
 // The map pages up to Last, from the page numbers the layout gives each map page.
