@@ -829,6 +829,29 @@ TEST_F(FreeSpaceManagerTest, PagesTakenAheadGoBackAgainstTheHeaderAnotherProcess
   for (std::int32_t pageNo : othersPages) EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(pageNo)) << pageNo;
 }
 
+// A cancel whose give-back of the pages taken ahead fails throws the session's changes
+// away all the same: a later commit of the session must not carry out what was
+// cancelled. The pages taken ahead go back at the next give-back.
+TEST_F(FreeSpaceManagerTest, ACancelWhoseGiveBackFailsStillThrowsTheSessionsChangesAway) {
+  const std::vector<std::int32_t> kept = CommitNewPages(manager, 1, 'a');
+  ChangePages(manager, kept, 'b');
+  {
+    TQDBPageGuard guard(manager);
+    for (int i = 0; i < 2; ++i) FillPage(*guard.AddPage(0, ptTableRecord), 'c');  // the second turn takes one ahead
+  }
+  {
+    FileFaults faults;
+    faults.FailFrom(FileFaults::Call::PWrite, EIO, 1, 2);  // the give-back's first write, of the PFS page, and its retry
+    EXPECT_NO_THROW(manager.CancelChanges(0));
+  }
+  manager.ApplyChanges(0);
+  EXPECT_EQ(StoredPage(path, kept[0], kPageSize)[kDiskPageHeaderSize], 'a');
+  EXPECT_EQ(FirstDataByte(manager, kept[0]), 'a');
+
+  manager.ReleaseReservedPages();
+  EXPECT_EQ(StoredHeader(path).LastUsedPageNo, kept[0]);
+}
+
 // The last page that the stored first PFS page marks used, map pages aside.
 std::int32_t LastMarkedPage(const std::string& Path) {
   const std::string pfs = StoredPage(Path, 0, kPageSize);
