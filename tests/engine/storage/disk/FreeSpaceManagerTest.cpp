@@ -21,6 +21,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "engine/storage/cache/QDBPageBatch.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
@@ -935,6 +936,89 @@ TEST_F(FreeSpaceManagerTest, APageWhoseGiveBackFailedPartWayIsNotHandedOutAgain)
   EXPECT_EQ(StoredHeader(path).LastUsedPageNo, 8);
   for (std::int32_t pageNo = 2; pageNo < StoredHeader(path).TotalPageCount; ++pageNo)
     EXPECT_EQ(FreeSpace().GetPageUsageFromPFS(pageNo), pageNo <= 8) << pageNo;
+}
+
+// args: path, fill, seed, rounds. Once the parent says "go", each round adds 1 to 40
+// pages filled with the fill, gives back up to 3 of the pages committed before, and
+// commits, or cancels one round in three; then prints the pages it holds.
+QDB_CHILD_SCENARIO(AddGiveBackAndCancelAtRandom) {
+  TQDBDiskPageManager manager;
+  OpenDisk(manager, args.at(0), "", true);
+  std::cout << "ready" << std::endl;
+  std::string line;
+  std::getline(std::cin, line);
+  std::mt19937 random(std::uint32_t(std::stoul(args.at(2))));
+  std::vector<std::int32_t> held;
+  for (int round = 0; round < std::stoi(args.at(3)); ++round) {
+    std::vector<std::int32_t> added;
+    {
+      TQDBPageGuard guard(manager);
+      for (int i = 0, count = 1 + int(random() % 40); i < count; ++i) {
+        TQDBPage* page = guard.AddPage(0, ptTableRecord);
+        FillPage(*page, args.at(1)[0]);
+        added.push_back(page->PageNo());
+      }
+    }
+    std::vector<std::int32_t> removed;
+    for (int i = int(random() % 4); i > 0 && !held.empty(); --i) {
+      const auto at = held.begin() + std::ptrdiff_t(random() % held.size());
+      removed.push_back(*at);
+      held.erase(at);
+      manager.RemovePage(0, removed.back());
+    }
+    const bool cancel = random() % 3 == 0;
+    if (cancel) {
+      manager.CancelChanges(0);
+    } else {
+      manager.ApplyChanges(0);
+    }
+    const std::vector<std::int32_t>& kept = cancel ? removed : added;
+    held.insert(held.end(), kept.begin(), kept.end());
+  }
+  std::ostringstream pages;
+  for (std::int32_t pageNo : held) pages << pageNo << ' ';
+  std::cout << pages.str() << std::endl;
+  return 0;
+}
+
+// Four processes add pages in runs that take pages ahead, give pages back, commit and
+// cancel at once: every page is held by one of them and marked used, every other page
+// is free, and the header names the last held page. With 48-byte pages the file spans
+// many map groups.
+TEST(SharedFreeSpaceStress, ProcessesAddingGivingBackAndCancellingAtOnceLeaveEachPageUsedOnce) {
+  for (const std::uint16_t pageSize : {std::uint16_t(kPageSize), std::uint16_t(48)}) {
+    SCOPED_TRACE(pageSize);
+    TempDir dir;
+    const std::string file = dir.File("stress.qdb");
+    {
+      TQDBDiskPageManager creator;
+      creator.CreateAndOpenDatabase(file, {}, pageSize, kExtent);
+    }
+    std::vector<ChildProcess> children;
+    for (const char fill : {'A', 'B', 'C', 'D'})
+      children.push_back(ChildProcess::Start("AddGiveBackAndCancelAtRandom", {file, std::string(1, fill),
+                                                                                std::to_string(int(fill) * 7919), "30"}));
+    for (ChildProcess& child : children) ASSERT_EQ(child.ReadLine(), "ready");
+    for (ChildProcess& child : children) child.WriteLine("go");
+
+    std::set<std::int32_t> held;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const char fill = char('A' + i);
+      std::istringstream pages(children[i].ReadLine());
+      for (std::int32_t pageNo; pages >> pageNo;) {
+        EXPECT_TRUE(held.insert(pageNo).second) << "page " << pageNo << " held twice";
+        EXPECT_EQ(StoredPage(file, pageNo, pageSize)[kDiskPageHeaderSize], fill) << pageNo;
+      }
+      EXPECT_EQ(children[i].Wait(), 0);
+    }
+    TQDBDiskPageManager pages;
+    EXPECT_FALSE(OpenDisk(pages, file));
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(pages.DBHeader().LastUsedPageNo, *held.rbegin());
+    for (std::int32_t pageNo = 0; pageNo < pages.DBHeader().TotalPageCount; ++pageNo)
+      if (!pages.FreeSpaceManager()->IsSystemPage(pageNo))
+        ASSERT_EQ(pages.FreeSpaceManager()->GetPageUsageFromPFS(pageNo), held.count(pageNo) == 1) << pageNo;
+  }
 }
 
 // The map pages up to Last, from the page numbers the layout gives each map page.
