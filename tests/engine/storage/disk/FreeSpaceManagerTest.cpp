@@ -799,8 +799,11 @@ TEST_F(FreeSpaceManagerTest, ACommitOrACancelGivesBackThePagesTakenAheadForItsSe
     }
     const TQDBDBHeader stored = StoredHeader(path);
     EXPECT_EQ(stored.LastUsedPageNo, commit ? lastAdded : lastUsedBefore);
-    for (std::int32_t pageNo = stored.LastUsedPageNo + 1; pageNo < stored.TotalPageCount; ++pageNo)
-      if (!AllocationModel::IsMapPage(pageNo)) EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(pageNo)) << pageNo;
+    for (std::int32_t pageNo = stored.LastUsedPageNo + 1; pageNo < stored.TotalPageCount; ++pageNo) {
+      if (!AllocationModel::IsMapPage(pageNo)) {
+        EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(pageNo)) << pageNo;
+      }
+    }
   }
 }
 
@@ -1015,9 +1018,11 @@ TEST(SharedFreeSpaceStress, ProcessesAddingGivingBackAndCancellingAtOnceLeaveEac
     EXPECT_FALSE(OpenDisk(pages, file));
     ASSERT_FALSE(held.empty());
     EXPECT_EQ(pages.DBHeader().LastUsedPageNo, *held.rbegin());
-    for (std::int32_t pageNo = 0; pageNo < pages.DBHeader().TotalPageCount; ++pageNo)
-      if (!pages.FreeSpaceManager()->IsSystemPage(pageNo))
+    for (std::int32_t pageNo = 0; pageNo < pages.DBHeader().TotalPageCount; ++pageNo) {
+      if (!pages.FreeSpaceManager()->IsSystemPage(pageNo)) {
         ASSERT_EQ(pages.FreeSpaceManager()->GetPageUsageFromPFS(pageNo), held.count(pageNo) == 1) << pageNo;
+      }
+    }
   }
 }
 
