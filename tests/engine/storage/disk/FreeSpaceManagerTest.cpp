@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -916,6 +917,64 @@ TEST_F(FreeSpaceManagerTest, ATakeAheadThatFailsPartWayLeavesNoMarkPastTheHeader
     EXPECT_GT(std::atoi(theirs.c_str()), 6) << theirs;
     EXPECT_GT(ours, 6);
     EXPECT_NE(theirs, std::to_string(ours));
+  }
+}
+
+// args: path, writes. Takes a fresh shared file's pages up to the turn that grows it and
+// takes pages ahead, and stops for good before that turn's write number writes + 1;
+// prints the page the turn hands out when it gets that far.
+QDB_CHILD_SCENARIO(StopInTheGrowingTurn) {
+  constexpr bool kMayTakeAhead = true;
+  TQDBDiskPageManager manager;
+  OpenDisk(manager, args.at(0), "", true);
+  TakeUpToTheGrowingTurn(*manager.FreeSpaceManager());
+  PauseBeforeWrite pause(std::stoi(args.at(1)));
+  std::cout << manager.FreeSpaceManager()->GetPage(kMayTakeAhead) << std::endl;
+  std::string line;
+  std::getline(std::cin, line);
+  return 0;
+}
+
+// A process killed at a write of a turn that takes pages ahead, or holding the pages it
+// took, leaves no page marked used past the header's last used page: another process
+// goes on taking pages, growing the file past them, and gets none of the dead one's.
+TEST_F(FreeSpaceManagerTest, AProcessKilledInATakeAheadTurnLeavesAFileOthersGoOnGrowing) {
+  // Page 6's PFS page, the header for it and for the pages taken ahead, their PFS and
+  // EAM pages. A stop between the first two is a single allocation's, and not tried.
+  constexpr int kTurnWrites = 5;
+  const struct {
+    const char* When;
+    int Writes;  // of the turn, before the stop
+    std::int32_t LastTaken;  // by the killed process
+  } cases[] = {
+      {"before the turn writes", 0, 5},
+      {"once the header counts page 6", 2, 6},
+      {"once the header counts the pages taken ahead", 3, 6},
+      {"once their PFS page is written", 4, 6},
+      {"holding the pages taken ahead", kTurnWrites, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.When);
+    const std::string file = dir.File("killed" + std::to_string(c.Writes) + ".qdb");
+    {
+      TQDBDiskPageManager creator;
+      CreateShared(creator, file, kPageSize, kExtent);
+    }
+    ChildProcess child = ChildProcess::Start("StopInTheGrowingTurn", {file, std::to_string(c.Writes)});
+    EXPECT_EQ(child.ReadLine(), c.Writes < kTurnWrites ? "paused" : "6");
+    child.Kill(SIGKILL);
+    child.Wait();
+
+    EXPECT_GE(StoredHeader(file).LastUsedPageNo, LastMarkedPage(file));
+    TQDBDiskPageManager pages;
+    EXPECT_FALSE(OpenDisk(pages, file, "", true));
+    std::set<std::int32_t> taken;
+    for (int i = 0; i < 20; ++i) {
+      std::int32_t pageNo = -1;
+      ASSERT_NO_THROW(pageNo = pages.FreeSpaceManager()->GetPage());
+      EXPECT_GT(pageNo, c.LastTaken);
+      EXPECT_TRUE(taken.insert(pageNo).second) << pageNo;
+    }
   }
 }
 
