@@ -177,16 +177,18 @@ std::int32_t TQDBDatabaseFreeSpaceManager::GetPage(bool MayTakeAhead) {
 }
 
 // The map pages the run changes are written once, when all its pages are marked, and
-// before the header that counts them. Taking pages ahead only spares later locks: a
-// failure takes none (a page whose mark reached the file before the failure stays
-// used, lost to free space but to no data), and leaves the page asked for to its
-// caller. The maps in memory then differ from the file, so the next operation reads
-// them again.
+// after the header that counts them: a failure part way then leaves no page marked used
+// past the header's last used page, which a later growth would meet as already used.
+// Taking pages ahead only spares later locks: a failure takes none (a page whose mark
+// reached the file before the failure stays used, lost to free space but to no data),
+// and leaves the page asked for to its caller. The maps in memory then differ from the
+// file, so the next operation reads them again.
 void TQDBDatabaseFreeSpaceManager::ReservePages(std::int32_t Count) {
   FReservedPages.clear();
   FNextReserved = 0;
   if (Count <= 0) return;
   const std::int32_t lastUsedBefore = FLastUsedPageNo;
+  std::vector<const TQDBPage*> changedMaps;
   FDeferMapWrites = true;
   try {
     for (std::int32_t pageNo = 0; Count > 0 && (pageNo = FindFreePage()) != -1; --Count) {
@@ -194,24 +196,46 @@ void TQDBDatabaseFreeSpaceManager::ReservePages(std::int32_t Count) {
       FLastUsedPageNo = std::max(FLastUsedPageNo, pageNo);
     }
     FDeferMapWrites = false;
+    for (const auto& [pageNo, map] : FMapPages)
+      if (map.Page->IsDirty()) changedMaps.push_back(map.Page.get());
+    SaveToDBHeader();
     WriteChangedMapPages();
   } catch (...) {
     FDeferMapWrites = false;
     FReservedPages.clear();
-    FLastUsedPageNo = lastUsedBefore;
+    const bool mapWritten = std::any_of(changedMaps.begin(), changedMaps.end(),
+                                        [](const TQDBPage* Map) { return !Map->IsDirty(); });
     for (auto& [pageNo, map] : FMapPages) map.Page->SetIsDirty(false);
     FFailedInSharedFile = true;
     DropMapPages();
+    if (!mapWritten) UncountReservedPages(lastUsedBefore);
   }
 }
 
+// No mark of the run reached the file: the header counts the pages it counted before.
+// A header left counting more only names a free page as its last used one.
+void TQDBDatabaseFreeSpaceManager::UncountReservedPages(std::int32_t LastUsedBefore) {
+  FLastUsedPageNo = LastUsedBefore;
+  try {
+    SaveToDBHeader();
+  } catch (...) {
+    // The run's failure is the one that counts; the header in memory is current.
+  }
+}
+
+// A page leaves the pages to hand out once its PFS bit is clear on disk: another process
+// may take it from then on, also when its EAM field cannot be written. That field then
+// shows the extent full until the extent's next change; a failure before the bit keeps
+// the page, still marked used, for the next call.
 void TQDBDatabaseFreeSpaceManager::ReleaseReservedPages() {
   FReserveRun = 1;
   if (FNextReserved == FReservedPages.size()) return;
   UnderHeaderLock(20232, [&] {
-    for (; FNextReserved < FReservedPages.size(); ++FNextReserved) {
-      ReleasePage(FReservedPages[FNextReserved]);
-      std::erase(FUnfinishedReleases, FReservedPages[FNextReserved]);
+    while (FNextReserved < FReservedPages.size()) {
+      const std::int32_t pageNo = FReservedPages[FNextReserved];
+      SetPageUsageInPFS(pageNo, false);
+      ++FNextReserved;
+      UpdateExtentUsageInEAM(pageNo);
     }
     FLastUsedPageNo = FindLastUsedPage();
   });
@@ -248,19 +272,15 @@ bool TQDBDatabaseFreeSpaceManager::IsReleaseUnfinished(std::int32_t PageNo) cons
 void TQDBDatabaseFreeSpaceManager::FreePage(std::int32_t PageNo) {
   CheckPageNoForSystemPages(PageNo);
   UnderHeaderLock(20232, [&] {
-    ReleasePage(PageNo);
+    if (!IsReleaseUnfinished(PageNo)) {
+      SetPageUsageInPFS(PageNo, false);
+      FUnfinishedReleases.push_back(PageNo);
+    }
+    UpdateExtentUsageInEAM(PageNo);
     FLastUsedPageNo = FindLastUsedPage();
     TruncateFreeTail();
   });
   std::erase(FUnfinishedReleases, PageNo);
-}
-
-void TQDBDatabaseFreeSpaceManager::ReleasePage(std::int32_t PageNo) {
-  if (!IsReleaseUnfinished(PageNo)) {
-    SetPageUsageInPFS(PageNo, false);
-    FUnfinishedReleases.push_back(PageNo);
-  }
-  UpdateExtentUsageInEAM(PageNo);
 }
 
 // The group of the file's last page first, where new pages are; then the earlier

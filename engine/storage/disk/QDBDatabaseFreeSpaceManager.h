@@ -65,8 +65,9 @@ public:
   // Gives back the pages taken ahead and not handed out (a shared file's), without a
   // cut of the file: they were free before. The owner calls it inside a commit, where
   // the journal holds the originals of their maps (see ReservedPages), and when a
-  // cancel starts. 20232 when the header stays locked; what could not be given back
-  // stays kept for the next call.
+  // cancel starts. 20232 when the header stays locked; a page whose PFS bit could not
+  // be cleared stays kept for the next call, a page already free on disk is not handed
+  // out again.
   void ReleaseReservedPages();
   // The pages taken ahead and not handed out yet.
   std::vector<std::int32_t> ReservedPages() const;
@@ -121,8 +122,7 @@ private:
   std::int32_t FindFreePage();
   // Takes up to Count free pages of the file as it is, for the next allocations.
   void ReservePages(std::int32_t Count);
-  // Clears the page's usage under the lock, completing a release that failed part way.
-  void ReleasePage(std::int32_t PageNo);
+  void UncountReservedPages(std::int32_t LastUsedBefore);
   std::int32_t FindFreePageInEAM(std::int32_t EAMIndex);
   std::int32_t ExtendAndAllocatePage();
   bool FormatNewMapPages(std::int32_t OldLastPFSIndex, std::int32_t OldLastEAMIndex);

@@ -712,10 +712,17 @@ void TQDBDiskPageManager::ApplyChanges(std::int32_t SessionID) {
   CommitBetweenMarks(*session);
 }
 
+// The session's changes go whatever becomes of the pages taken ahead: callers count on
+// a cancel, also one that fails, to leave a later commit nothing of them. Pages that
+// could not be given back stay kept for the next give-back.
 void TQDBDiskPageManager::CancelChanges(std::int32_t SessionID) {
   std::erase(FRolledBackSessions, SessionID);
   const TQDBPageBatch batch(*this);
-  ReleaseReservedPages();
+  try {
+    ReleaseReservedPages();
+  } catch (const EQDBException&) {
+    // The session's own releases meet the same file, and report what they cannot do.
+  }
   TQDBPageManager::CancelChanges(SessionID);
 }
 

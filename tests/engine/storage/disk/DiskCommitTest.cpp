@@ -61,23 +61,6 @@ std::vector<std::string> CommitPageWrites(TQDBDiskPageManager& Manager) {
   return pageWrites;
 }
 
-// Stops the process for good before its write number Writes + 1, telling the parent
-// "paused", so that the parent can kill it there.
-class PauseBeforeWrite : public FileFaults {
-public:
-  explicit PauseBeforeWrite(int Writes) : FWritesLeft(Writes) {}
-  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
-    if (FWritesLeft-- == 0) {
-      std::cout << "paused" << std::endl;
-      for (;;) pause();
-    }
-    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
-  }
-
-private:
-  int FWritesLeft;
-};
-
 // args: path, fill, and how many page writes of the commit to let through before the
 // process stops (none: the commit completes). Rewrites the test's pages multi-user.
 QDB_CHILD_SCENARIO(CommitPages) {

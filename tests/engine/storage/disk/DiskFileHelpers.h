@@ -3,10 +3,13 @@
 // committing pages of known content, and reading what the file holds, byte by byte,
 // without the engine.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,23 @@ inline char FirstDataByte(TQDBDiskPageManager& Manager, std::int32_t PageNo, std
   TQDBPageGuard guard(Manager);
   return char(guard.GetPage(SessionID, PageNo, AnyPageType, true)->PageData()[0]);
 }
+
+// Stops the process for good before its write number Writes + 1, telling the parent
+// "paused", so that the parent can kill it there.
+class PauseBeforeWrite : public FileFaults {
+public:
+  explicit PauseBeforeWrite(int Writes) : FWritesLeft(Writes) {}
+  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
+    if (FWritesLeft-- == 0) {
+      std::cout << "paused" << std::endl;
+      for (;;) pause();
+    }
+    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
+  }
+
+private:
+  int FWritesLeft;
+};
 
 // Records the file transfers and syncs in order: "write@OFFSET", "read@OFFSET",
 // "sync" (a file's data), "folder-sync".

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -17,8 +19,10 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "engine/storage/cache/QDBPageBatch.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
@@ -656,17 +660,21 @@ TEST_P(FreeSpaceHoldTest, TwoProcessesAllocatingAtOnceGetDisjointPages) {
 }
 
 // args: path. Takes a page for "take", printing its number, and gives page N back for
-// "free N", printing "freed", until "end".
+// "free N", printing "freed", until "end"; a call that fails prints "error" and its code.
 QDB_CHILD_SCENARIO(TakeAndGiveBackPages) {
   TQDBDiskPageManager manager;
   OpenDisk(manager, args.at(0), "", true);
   std::cout << "ready" << std::endl;
   for (std::string command; std::getline(std::cin, command) && command != "end";) {
-    if (command == "take") {
-      std::cout << manager.FreeSpaceManager()->GetPage() << std::endl;
-    } else {
-      manager.FreeSpaceManager()->FreePage(std::stoi(command.substr(5)));
-      std::cout << "freed" << std::endl;
+    try {
+      if (command == "take") {
+        std::cout << manager.FreeSpaceManager()->GetPage() << std::endl;
+      } else {
+        manager.FreeSpaceManager()->FreePage(std::stoi(command.substr(5)));
+        std::cout << "freed" << std::endl;
+      }
+    } catch (const EQDBException& e) {
+      std::cout << "error " << e.NativeError << std::endl;
     }
   }
   return 0;
@@ -795,8 +803,11 @@ TEST_F(FreeSpaceManagerTest, ACommitOrACancelGivesBackThePagesTakenAheadForItsSe
     }
     const TQDBDBHeader stored = StoredHeader(path);
     EXPECT_EQ(stored.LastUsedPageNo, commit ? lastAdded : lastUsedBefore);
-    for (std::int32_t pageNo = stored.LastUsedPageNo + 1; pageNo < stored.TotalPageCount; ++pageNo)
-      if (!AllocationModel::IsMapPage(pageNo)) EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(pageNo)) << pageNo;
+    for (std::int32_t pageNo = stored.LastUsedPageNo + 1; pageNo < stored.TotalPageCount; ++pageNo) {
+      if (!AllocationModel::IsMapPage(pageNo)) {
+        EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(pageNo)) << pageNo;
+      }
+    }
   }
 }
 
@@ -824,6 +835,261 @@ TEST_F(FreeSpaceManagerTest, PagesTakenAheadGoBackAgainstTheHeaderAnotherProcess
   EXPECT_EQ(StoredHeader(path).LastUsedPageNo, grown.LastUsedPageNo);
   EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(4));
   for (std::int32_t pageNo : othersPages) EXPECT_TRUE(FreeSpace().GetPageUsageFromPFS(pageNo)) << pageNo;
+}
+
+// A cancel whose give-back of the pages taken ahead fails throws the session's changes
+// away all the same: a later commit of the session must not carry out what was
+// cancelled. The pages taken ahead go back at the next give-back.
+TEST_F(FreeSpaceManagerTest, ACancelWhoseGiveBackFailsStillThrowsTheSessionsChangesAway) {
+  const std::vector<std::int32_t> kept = CommitNewPages(manager, 1, 'a');
+  ChangePages(manager, kept, 'b');
+  {
+    TQDBPageGuard guard(manager);
+    for (int i = 0; i < 2; ++i) FillPage(*guard.AddPage(0, ptTableRecord), 'c');  // the second turn takes one ahead
+  }
+  {
+    FileFaults faults;
+    faults.FailFrom(FileFaults::Call::PWrite, EIO, 1, 2);  // the give-back's first write, of the PFS page, and its retry
+    EXPECT_NO_THROW(manager.CancelChanges(0));
+  }
+  manager.ApplyChanges(0);
+  EXPECT_EQ(StoredPage(path, kept[0], kPageSize)[kDiskPageHeaderSize], 'a');
+  EXPECT_EQ(FirstDataByte(manager, kept[0]), 'a');
+
+  manager.ReleaseReservedPages();
+  EXPECT_EQ(StoredHeader(path).LastUsedPageNo, kept[0]);
+}
+
+// The last page that the stored first PFS page marks used, map pages aside.
+std::int32_t LastMarkedPage(const std::string& Path) {
+  const std::string pfs = StoredPage(Path, 0, kPageSize);
+  for (std::int32_t n = std::int32_t(kPFSPages) - 1; n >= 0; --n)
+    if (!AllocationModel::IsMapPage(n) && (pfs[std::size_t(kDiskPageHeaderSize + n / 8)] >> (n % 8) & 1) != 0) return n;
+  return -1;
+}
+
+// Of a fresh shared file's runs of allocations, the fifth turn grows the file from 6 to
+// 14 pages for page 6 and takes pages 7 to 13 ahead, which fill the first extent.
+void TakeUpToTheGrowingTurn(TQDBDatabaseFreeSpaceManager& FreeSpace) {
+  constexpr bool kMayTakeAhead = true;
+  for (std::int32_t expected = 2; expected <= 5; ++expected) ASSERT_EQ(FreeSpace.GetPage(kMayTakeAhead), expected);
+}
+
+// The page another process takes, and the one this process takes after it.
+std::pair<std::string, std::int32_t> PagesTakenHereAndThere(TQDBDiskPageManager& Manager, const std::string& Path) {
+  constexpr bool kMayTakeAhead = true;
+  ChildProcess other = ChildProcess::Start("TakeAndGiveBackPages", {Path});
+  EXPECT_EQ(other.ReadLine(), "ready");
+  other.WriteLine("take");
+  const std::string theirs = other.ReadLine();
+  other.WriteLine("end");
+  EXPECT_EQ(other.Wait(), 0);
+  std::int32_t ours = -1;
+  EXPECT_NO_THROW(ours = Manager.FreeSpaceManager()->GetPage(kMayTakeAhead));
+  return {theirs, ours};
+}
+
+// A turn whose take-ahead fails part way hands out the page asked for all the same, and
+// leaves no page marked used past the header's last used page: a later growth, in this
+// process or another, would meet it as already used.
+TEST_F(FreeSpaceManagerTest, ATakeAheadThatFailsPartWayLeavesNoMarkPastTheHeadersLastUsedPage) {
+  constexpr bool kMayTakeAhead = true;
+  const struct {
+    const char* What;
+    off_t Offset;
+    int WritesLetThrough;
+  } cases[] = {
+      {"the PFS page's write, after page 6's own mark", kDefaultOffsetToFirstPage, 1},
+      {"the EAM page's write, after the PFS page's", kDefaultOffsetToFirstPage + kPageSize, 0},
+      {"the header's write, after page 6's own", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TQDBDiskPageManager pages;
+    const std::string file = dir.File("turn" + std::to_string(c.Offset) + ".qdb");
+    CreateShared(pages, file, kPageSize, kExtent);
+    TakeUpToTheGrowingTurn(*pages.FreeSpaceManager());
+    {
+      FailWritesAt failing(c.Offset, c.WritesLetThrough);
+      std::int32_t pageNo = -1;
+      EXPECT_NO_THROW(pageNo = pages.FreeSpaceManager()->GetPage(kMayTakeAhead));
+      EXPECT_EQ(pageNo, 6);
+    }
+    EXPECT_GE(StoredHeader(file).LastUsedPageNo, LastMarkedPage(file));
+    const auto [theirs, ours] = PagesTakenHereAndThere(pages, file);
+    EXPECT_GT(std::atoi(theirs.c_str()), 6) << theirs;
+    EXPECT_GT(ours, 6);
+    EXPECT_NE(theirs, std::to_string(ours));
+  }
+}
+
+// args: path, writes. Takes a fresh shared file's pages up to the turn that grows it and
+// takes pages ahead, and stops for good before that turn's write number writes + 1;
+// prints the page the turn hands out when it gets that far.
+QDB_CHILD_SCENARIO(StopInTheGrowingTurn) {
+  constexpr bool kMayTakeAhead = true;
+  TQDBDiskPageManager manager;
+  OpenDisk(manager, args.at(0), "", true);
+  TakeUpToTheGrowingTurn(*manager.FreeSpaceManager());
+  PauseBeforeWrite pause(std::stoi(args.at(1)));
+  std::cout << manager.FreeSpaceManager()->GetPage(kMayTakeAhead) << std::endl;
+  std::string line;
+  std::getline(std::cin, line);
+  return 0;
+}
+
+// A process killed at a write of a turn that takes pages ahead, or holding the pages it
+// took, leaves no page marked used past the header's last used page but the one a
+// single allocation marks before its header counts it: another process goes on taking
+// pages, growing the file past them, and gets none of the dead one's.
+TEST_F(FreeSpaceManagerTest, AProcessKilledInATakeAheadTurnLeavesAFileOthersGoOnGrowing) {
+  // Page 6's PFS page, the header for it and for the pages taken ahead, their PFS and
+  // EAM pages.
+  constexpr int kTurnWrites = 5;
+  const struct {
+    const char* When;
+    int Writes;  // of the turn, before the stop
+    std::int32_t LastTaken;  // by the killed process
+  } cases[] = {
+      {"before the turn writes", 0, 5},
+      {"once page 6 is marked, before the header counts it", 1, 6},
+      {"once the header counts page 6", 2, 6},
+      {"once the header counts the pages taken ahead", 3, 6},
+      {"once their PFS page is written", 4, 6},
+      {"holding the pages taken ahead", kTurnWrites, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.When);
+    const std::string file = dir.File("killed" + std::to_string(c.Writes) + ".qdb");
+    {
+      TQDBDiskPageManager creator;
+      CreateShared(creator, file, kPageSize, kExtent);
+    }
+    ChildProcess child = ChildProcess::Start("StopInTheGrowingTurn", {file, std::to_string(c.Writes)});
+    EXPECT_EQ(child.ReadLine(), c.Writes < kTurnWrites ? "paused" : "6");
+    child.Kill(SIGKILL);
+    child.Wait();
+
+    if (c.Writes != 1) {
+      EXPECT_GE(StoredHeader(file).LastUsedPageNo, LastMarkedPage(file));
+    }
+    TQDBDiskPageManager pages;
+    EXPECT_FALSE(OpenDisk(pages, file, "", true));
+    std::set<std::int32_t> taken;
+    for (int i = 0; i < 20; ++i) {
+      std::int32_t pageNo = -1;
+      ASSERT_NO_THROW(pageNo = pages.FreeSpaceManager()->GetPage());
+      EXPECT_GT(pageNo, c.LastTaken);
+      EXPECT_TRUE(taken.insert(pageNo).second) << pageNo;
+    }
+  }
+}
+
+// A give-back that fails once a page's PFS bit is clear on disk has handed that page to
+// free space: another process may take it now, so it is not handed out from the pages
+// taken ahead any more. The next give-back takes the others back.
+TEST_F(FreeSpaceManagerTest, APageWhoseGiveBackFailedPartWayIsNotHandedOutAgain) {
+  constexpr bool kMayTakeAhead = true;
+  TakeUpToTheGrowingTurn(FreeSpace());
+  ASSERT_EQ(FreeSpace().GetPage(kMayTakeAhead), 6);
+  {
+    FailWritesAt failing(kDefaultOffsetToFirstPage + kPageSize, 0);  // the EAM page: page 7's extent has room again
+    EXPECT_THROW(manager.ReleaseReservedPages(), EQDBException);
+  }
+  EXPECT_FALSE(FreeSpace().GetPageUsageFromPFS(7));
+  const auto [theirs, ours] = PagesTakenHereAndThere(manager, path);
+  EXPECT_EQ(theirs, "7");
+  EXPECT_EQ(ours, 8);
+
+  manager.ReleaseReservedPages();
+  EXPECT_EQ(StoredHeader(path).LastUsedPageNo, 8);
+  for (std::int32_t pageNo = 2; pageNo < StoredHeader(path).TotalPageCount; ++pageNo)
+    EXPECT_EQ(FreeSpace().GetPageUsageFromPFS(pageNo), pageNo <= 8) << pageNo;
+}
+
+// args: path, fill, seed, rounds. Once the parent says "go", each round adds 1 to 40
+// pages filled with the fill, gives back up to 3 of the pages committed before, and
+// commits, or cancels one round in three; then prints the pages it holds.
+QDB_CHILD_SCENARIO(AddGiveBackAndCancelAtRandom) {
+  TQDBDiskPageManager manager;
+  OpenDisk(manager, args.at(0), "", true);
+  std::cout << "ready" << std::endl;
+  std::string line;
+  std::getline(std::cin, line);
+  std::mt19937 random(std::uint32_t(std::stoul(args.at(2))));
+  std::vector<std::int32_t> held;
+  for (int round = 0; round < std::stoi(args.at(3)); ++round) {
+    std::vector<std::int32_t> added;
+    {
+      TQDBPageGuard guard(manager);
+      for (int i = 0, count = 1 + int(random() % 40); i < count; ++i) {
+        TQDBPage* page = guard.AddPage(0, ptTableRecord);
+        FillPage(*page, args.at(1)[0]);
+        added.push_back(page->PageNo());
+      }
+    }
+    std::vector<std::int32_t> removed;
+    for (int i = int(random() % 4); i > 0 && !held.empty(); --i) {
+      const auto at = held.begin() + std::ptrdiff_t(random() % held.size());
+      removed.push_back(*at);
+      held.erase(at);
+      manager.RemovePage(0, removed.back());
+    }
+    const bool cancel = random() % 3 == 0;
+    if (cancel) {
+      manager.CancelChanges(0);
+    } else {
+      manager.ApplyChanges(0);
+    }
+    const std::vector<std::int32_t>& kept = cancel ? removed : added;
+    held.insert(held.end(), kept.begin(), kept.end());
+  }
+  std::ostringstream pages;
+  for (std::int32_t pageNo : held) pages << pageNo << ' ';
+  std::cout << pages.str() << std::endl;
+  return 0;
+}
+
+// Four processes add pages in runs that take pages ahead, give pages back, commit and
+// cancel at once: every page is held by one of them and marked used, every other page
+// is free, and the header names the last held page. With 48-byte pages the file spans
+// many map groups.
+TEST(SharedFreeSpaceStress, ProcessesAddingGivingBackAndCancellingAtOnceLeaveEachPageUsedOnce) {
+  for (const std::uint16_t pageSize : {std::uint16_t(kPageSize), std::uint16_t(48)}) {
+    SCOPED_TRACE(pageSize);
+    TempDir dir;
+    const std::string file = dir.File("stress.qdb");
+    {
+      TQDBDiskPageManager creator;
+      creator.CreateAndOpenDatabase(file, {}, pageSize, kExtent);
+    }
+    std::vector<ChildProcess> children;
+    for (const char fill : {'A', 'B', 'C', 'D'})
+      children.push_back(ChildProcess::Start("AddGiveBackAndCancelAtRandom", {file, std::string(1, fill),
+                                                                                std::to_string(int(fill) * 7919), "30"}));
+    for (ChildProcess& child : children) ASSERT_EQ(child.ReadLine(), "ready");
+    for (ChildProcess& child : children) child.WriteLine("go");
+
+    std::set<std::int32_t> held;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const char fill = char('A' + i);
+      std::istringstream pages(children[i].ReadLine());
+      for (std::int32_t pageNo; pages >> pageNo;) {
+        EXPECT_TRUE(held.insert(pageNo).second) << "page " << pageNo << " held twice";
+        EXPECT_EQ(StoredPage(file, pageNo, pageSize)[kDiskPageHeaderSize], fill) << pageNo;
+      }
+      EXPECT_EQ(children[i].Wait(), 0);
+    }
+    TQDBDiskPageManager pages;
+    EXPECT_FALSE(OpenDisk(pages, file));
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(pages.DBHeader().LastUsedPageNo, *held.rbegin());
+    for (std::int32_t pageNo = 0; pageNo < pages.DBHeader().TotalPageCount; ++pageNo) {
+      if (!pages.FreeSpaceManager()->IsSystemPage(pageNo)) {
+        ASSERT_EQ(pages.FreeSpaceManager()->GetPageUsageFromPFS(pageNo), held.count(pageNo) == 1) << pageNo;
+      }
+    }
+  }
 }
 
 // The map pages up to Last, from the page numbers the layout gives each map page.
