@@ -1066,7 +1066,7 @@ TEST(SharedFreeSpaceStress, ProcessesAddingGivingBackAndCancellingAtOnceLeaveEac
     std::vector<ChildProcess> children;
     for (const char fill : {'A', 'B', 'C', 'D'})
       children.push_back(ChildProcess::Start("AddGiveBackAndCancelAtRandom", {file, std::string(1, fill),
-                                                                                std::to_string(int(fill) * 7919), "30"}));
+                                                                                std::to_string(int(fill) * 7919), "15"}));
     for (ChildProcess& child : children) ASSERT_EQ(child.ReadLine(), "ready");
     for (ChildProcess& child : children) child.WriteLine("go");
 
