@@ -418,24 +418,50 @@ void TQDBDiskTableData::OpenFirstCursor(TQDBCursor& Cursor) {
 bool TQDBDiskTableData::KeptTableStillValid(const TQDBCursor& Cursor, std::int32_t TableID,
                                             std::int32_t MetadataFilePageNo, std::int32_t MostUpdatedFilePageNo,
                                             std::int32_t LocksFilePageNo) {
-  if (FKeptDefinition.empty() || !FRecordManager || !FTableLocksFile || IsRepairing()) return false;
-  if (Cursor.FDisableTempFiles != FDisableTempFiles || TableID != FTableID) return false;
+  if (IsRepairing() || Cursor.FDisableTempFiles != FDisableTempFiles) return false;
+  return StoredTableUnchanged(Cursor.SessionID(), TableID, MetadataFilePageNo, MostUpdatedFilePageNo, LocksFilePageNo);
+}
+
+bool TQDBDiskTableData::StoredTableUnchanged(std::int32_t SessionID, std::int32_t TableID,
+                                             std::int32_t MetadataFilePageNo, std::int32_t MostUpdatedFilePageNo,
+                                             std::int32_t LocksFilePageNo) {
+  if (FKeptDefinition.empty() || !FRecordManager || !FTableLocksFile || TableID != FTableID) return false;
   if (MetadataFilePageNo != FTableMetadataFile->StartPageNo() ||
       MostUpdatedFilePageNo != FTableMostUpdatedFile->StartPageNo() ||
       LocksFilePageNo != FTableLocksFile->StartPageNo())
     return false;
   // Another process may have stored another definition under the same files.
-  return FTableMetadataFile->ReadContent(Cursor.SessionID(), true, Database().LastTableDefinition(FTableID)) ==
+  return FTableMetadataFile->ReadContent(SessionID, true, Database().LastTableDefinition(FTableID)) ==
          FKeptDefinition;
 }
 
-bool TQDBDiskTableData::KeptTableHeldForWriting(const TQDBCursor& Cursor) const {
-  if (FKeptDefinition.empty() || !FRecordManager || IsRepairing() || Cursor.FDisableTempFiles != FDisableTempFiles)
+// Whatever keeps the check from an answer (the table-list lock refused, a list that
+// no longer names the table, files that hold anything now) frees the kept objects
+// all the same: nothing of them is needed, as the table's next cursor reads the
+// table from the file.
+bool TQDBDiskTableData::KeptTableStillListed(std::int32_t SessionID) {
+  if (SessionHoldsTableForWriting(SessionID)) return true;
+  try {
+    TTableListLock listLock(Database(), true);
+    std::int32_t tableID = -1, metadataPageNo = -1, mostUpdatedPageNo = -1, locksPageNo = -1;
+    Database().FindTableInList(FTableName, tableID, metadataPageNo, mostUpdatedPageNo, locksPageNo);
+    return StoredTableUnchanged(SessionID, tableID, metadataPageNo, mostUpdatedPageNo, locksPageNo);
+  } catch (const plat::Exception&) {
     return false;
-  const TQDBDatabaseTableLockManager* locks = LockManagerFor(Cursor.SessionID());
+  }
+}
+
+bool TQDBDiskTableData::KeptTableHeldForWriting(const TQDBCursor& Cursor) const {
+  if (IsRepairing() || Cursor.FDisableTempFiles != FDisableTempFiles) return false;
+  return SessionHoldsTableForWriting(Cursor.SessionID());
+}
+
+bool TQDBDiskTableData::SessionHoldsTableForWriting(std::int32_t SessionID) const {
+  if (FKeptDefinition.empty() || !FRecordManager) return false;
+  const TQDBDatabaseTableLockManager* locks = LockManagerFor(SessionID);
   if (locks == nullptr) return false;
   const std::int32_t table = FTableLocksFile->StartPageNo();
-  for (const TQDBTableLockItem& held : locks->SessionLocks(Cursor.SessionID()).Items())
+  for (const TQDBTableLockItem& held : locks->SessionLocks(SessionID).Items())
     if (held.LocksFilePageNo == table && !IsLockCompatible(held.LockType, ltRW) &&
         !IsLockCompatible(held.LockType, ltXIRW))
       return true;
@@ -708,12 +734,20 @@ void TQDBDiskTableData::DeleteIndex(std::int32_t IndexID, TQDBCursor* Cursor) {
   ApplyChanges(Cursor->SessionID(), Cursor->InTransaction());
 }
 
+// The BLOB values the session's changes released are forgotten first, so that no
+// failure after it leaves them for the session's next commit to delete. A kept table
+// that no cursor has open may have been dropped or made anew by another process since:
+// its objects are then freed, not read.
 void TQDBDiskTableData::Rollback(std::int32_t SessionID) {
   TQDBDatabaseLock lock(FDatabaseData);
   if (!FRecordManager) return;
+  if (FBlobManager) FBlobManager->ForgetReleases(SessionID);
+  if (FCursorList.empty() && !KeptTableStillListed(SessionID)) {
+    ForgetKeptTable();
+    return;
+  }
   LoadMostUpdated(SessionID);
   if (FTemporaryPageManager) FTemporaryPageManager->CancelChanges(SessionID);
-  if (FBlobManager) FBlobManager->ForgetReleases(SessionID);
   TQDBTableData::Rollback(SessionID);
   if (FTemporaryPageManager) FTemporaryPageManager->ApplyChanges(SessionID);
 }

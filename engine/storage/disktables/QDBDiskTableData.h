@@ -111,7 +111,8 @@ public:
   void SetRecNo(TQDBCursor& Cursor, std::int64_t RecNo) override;
   std::int64_t GetRecNo(TQDBCursor& Cursor) override;
   std::int64_t LastAutoincValue(std::int32_t FieldNo, TQDBBaseSession& Session) override;
-  // The committed counters replace the cancelled ones; temporary indexes follow.
+  // The committed counters replace the cancelled ones; temporary indexes follow. Kept
+  // objects of a table that another process dropped or made anew are freed instead.
   void Rollback(std::int32_t SessionID) override;
   // Deletes the small BLOB values that the session's changes released, inside the
   // commit of those changes once their pages are in the file.
@@ -266,6 +267,15 @@ private:
   // have renamed, dropped or restructured it since; a change in this process forgets
   // the kept objects.
   bool KeptTableHeldForWriting(const TQDBCursor& Cursor) const;
+  // The session holds such a lock on the table whose objects are kept.
+  bool SessionHoldsTableForWriting(std::int32_t SessionID) const;
+  // The kept files and managers describe the table the list names with these pages,
+  // with the definition they were loaded from.
+  bool StoredTableUnchanged(std::int32_t SessionID, std::int32_t TableID, std::int32_t MetadataFilePageNo,
+                            std::int32_t MostUpdatedFilePageNo, std::int32_t LocksFilePageNo);
+  // Checked against the table list for a rollback: the kept objects are still the
+  // table's.
+  bool KeptTableStillListed(std::int32_t SessionID);
   // Once no cursor is left: the files and managers go unless they may be kept.
   void ReleaseUnkeptTable() noexcept;
   // A change of the definition or name: nothing is kept past the last cursor.

@@ -79,8 +79,16 @@ void TQDBDatabaseData::Rollback(std::int32_t SessionID) {
     failure = std::current_exception();
   }
   // A table's rollback may not change the list, but copy it so that it cannot matter.
+  // Every table runs its part, whatever an earlier one raised: a table skipped would
+  // keep what the taken-back changes left in it. The first failure is raised at the end.
   const std::vector<TQDBTableData*> tables = FTableDataList;
-  for (TQDBTableData* table : tables) table->Rollback(SessionID);
+  for (TQDBTableData* table : tables) {
+    try {
+      table->Rollback(SessionID);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -52,7 +52,8 @@ public:
   virtual std::int32_t GetNewObjectId() = 0;
   // Writes the session's pages.
   virtual void Commit(std::int32_t SessionID, bool DoFlushBuffers);
-  // Throws the session's pages away, then lets every open table catch up.
+  // Throws the session's pages away, then lets every open table catch up, each also
+  // when an earlier one failed; the first failure is raised at the end.
   virtual void Rollback(std::int32_t SessionID);
   virtual void FlushBuffers() {}
 
