@@ -62,6 +62,14 @@ std::int32_t FirstExtentWithRoom(const std::uint8_t* Data, std::int32_t From, st
   return -1;
 }
 
+// A used page whose header shows that no commit left it there: a commit writes every
+// page it adds whole, signature first, and marks every page it gives back removed
+// before its number is free, and nothing writes the page again until a commit adds it.
+bool HoldsNoCommittedPage(const std::uint8_t* Header) {
+  static constexpr std::uint8_t kNoSignature[kPageSignatureSize] = {};
+  return std::memcmp(Header, kNoSignature, kPageSignatureSize) == 0 || GetPageState(Header) == kRemovedPageState;
+}
+
 }  // namespace
 
 TQDBDatabaseFreeSpaceManager::TQDBDatabaseFreeSpaceManager(TQDBDiskPageManager& aPageManager)
@@ -239,6 +247,52 @@ void TQDBDatabaseFreeSpaceManager::ReleaseReservedPages() {
     }
     FLastUsedPageNo = FindLastUsedPage();
   });
+}
+
+// The map changes are written once, all of them before the header that counts the
+// last used page anew: a failure part way leaves pages used that the next call finds
+// again, or a header that names a free page as the last used one. A file held alone
+// writes them at once as well, not in its next commit, which may never come: the maps
+// on disk then still differ from those of the last commit only by pages nothing names.
+void TQDBDatabaseFreeSpaceManager::ReleaseUnwrittenPages() {
+  UnderHeaderLock(20232, [&] {
+    const std::vector<std::int32_t> pages = UnwrittenUsedPages();
+    if (pages.empty()) return;
+    FDeferMapWrites = true;
+    try {
+      for (const std::int32_t pageNo : pages) SetPageUsage(pageNo, false);
+      FDeferMapWrites = false;
+      WriteChangedMapPages();
+    } catch (...) {
+      FDeferMapWrites = false;
+      // A shared file's maps are read again by the next operation; a file held alone
+      // keeps its maps in memory, to be written by its next commit.
+      if (!HoldsFileAlone())
+        for (auto& [pageNo, map] : FMapPages) map.Page->SetIsDirty(false);
+      throw;
+    }
+    FLastUsedPageNo = FindLastUsedPage();
+  });
+}
+
+std::vector<std::int32_t> TQDBDatabaseFreeSpaceManager::UnwrittenUsedPages() {
+  std::vector<std::int32_t> pages;
+  if (FLastUsedPageNo == -1) return pages;
+  std::uint8_t header[kPageStateOffset + sizeof(std::int32_t)];
+  for (std::int32_t i = 0; i <= LastPFSIndex(); ++i) {
+    const TQDBPage& pfs = *ReadPage(FLayout.PFSPageNo(i), ptPFS, kGetUsagePageTypeError).Page;
+    const std::uint8_t* data = pfs.PageData();
+    for (std::int32_t j = 0; j < pfs.PageDataSize(); ++j) {
+      if (data[j] == 0) continue;
+      for (int bit = 0; bit < 8; ++bit) {
+        const std::int64_t pageNo = std::int64_t(FLayout.PFSPageNo(i)) + 8 * j + bit;
+        if ((data[j] & (1u << bit)) == 0 || pageNo >= FTotalPageCount || IsSystemPage(std::int32_t(pageNo))) continue;
+        LPageManager.ReadPageRegion(header, std::int32_t(pageNo), 0, sizeof header);
+        if (HoldsNoCommittedPage(header)) pages.push_back(std::int32_t(pageNo));
+      }
+    }
+  }
+  return pages;
 }
 
 std::vector<std::int32_t> TQDBDatabaseFreeSpaceManager::ReservedPages() const {

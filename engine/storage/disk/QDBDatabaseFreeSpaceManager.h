@@ -71,6 +71,13 @@ public:
   void ReleaseReservedPages();
   // The pages taken ahead and not handed out yet.
   std::vector<std::int32_t> ReservedPages() const;
+  // Gives back every page the maps mark used whose stored header shows no page a
+  // commit left: never written (no signature) or marked removed by the commit that
+  // gave it back. A session that died before its commit leaves such pages used: those
+  // of its changes and those it took ahead. The owner calls it only while no other
+  // connection works on the file, as a live session's pages look the same. The file
+  // is not cut. 20232 when the header stays locked.
+  void ReleaseUnwrittenPages();
   // A release of the page failed after its PFS bit was cleared on disk.
   bool IsReleaseUnfinished(std::int32_t PageNo) const;
   // 30434 "Cannot delete PFS or EAM page" for a map page.
@@ -133,6 +140,8 @@ private:
   // The page's bit in its PFS page, which must lie in the file.
   bool MarkedUsed(std::int32_t PageNo);
   std::int32_t FindLastUsedPage();
+  // The pages ReleaseUnwrittenPages gives back, lowest first.
+  std::vector<std::int32_t> UnwrittenUsedPages();
   void TruncateFreeTail();
 
   std::int32_t NextNonSystemPage(std::int32_t PageNo) const;

@@ -131,11 +131,29 @@ std::int32_t TQDBDiskDatabaseData::LowestFreeSessionID() const {
                       "single-user mode");
 }
 
-std::int32_t TQDBDiskDatabaseData::MultiUserSessionID() {
+std::int32_t TQDBDiskDatabaseData::MultiUserSessionID(const std::function<void()>& WhenAlone) {
   const std::vector<TQDBBaseSession*>& sessions = SessionList();
-  return FActiveSessionsFile->MultiUserConnect([&sessions](std::int32_t id) {
-    return std::any_of(sessions.begin(), sessions.end(), [id](const TQDBBaseSession* s) { return s->SessionID == id; });
-  });
+  return FActiveSessionsFile->MultiUserConnect(
+      [&sessions](std::int32_t id) {
+        return std::any_of(sessions.begin(), sessions.end(),
+                           [id](const TQDBBaseSession* s) { return s->SessionID == id; });
+      },
+      WhenAlone);
+}
+
+// Nothing else can hold such pages now: a session of another process holds its byte of
+// the sessions file, and a process that died took its locks along. A commit it left
+// cut off goes back first, so that the maps read are those of the last returned
+// commit. A failure leaves the pages used, as they were, for the next such open.
+void TQDBDiskDatabaseData::ReleaseDeadSessionsPages() noexcept {
+  TQDBDiskPageManager* pages = DiskPageManager();
+  if (pages == nullptr || pages->FreeSpaceManager() == nullptr) return;
+  try {
+    if (MultiUser()) pages->PlayBackDeadCommit();
+    pages->FreeSpaceManager()->ReleaseUnwrittenPages();
+  } catch (...) {
+    // The pages stay lost to free space, and to no data.
+  }
 }
 
 void TQDBDiskDatabaseData::ConnectSession(TQDBBaseSession& Session) {
@@ -154,13 +172,17 @@ void TQDBDiskDatabaseData::ConnectSession(TQDBBaseSession& Session) {
   try {
     if (Session.MultiUser != MultiUser())
       throw EQDBException(20235, "Cannot open database in multi-user and signle-user mode at the same time");
-    const std::int32_t sessionID = MultiUser() ? MultiUserSessionID() : LowestFreeSessionID();
+    const bool mayReleaseDeadPages = opening && !ReadOnly() && !Session.RepairNeeded && !Session.OpensForRepair;
+    std::function<void()> releaseDeadPages;
+    if (mayReleaseDeadPages) releaseDeadPages = [this] { ReleaseDeadSessionsPages(); };
+    const std::int32_t sessionID = MultiUser() ? MultiUserSessionID(releaseDeadPages) : LowestFreeSessionID();
     if (!MultiUser() && !FSingleUserConnected) {
       if (!FActiveSessionsFile->SingleUserConnect())
         throw EQDBException(20094,
                             "Cannot connect session. Maximum connections quantity exceeded or database is open in "
                             "single-user mode");
       FSingleUserConnected = true;
+      if (mayReleaseDeadPages) ReleaseDeadSessionsPages();
     }
     Session.SessionID = sessionID;
     try {

@@ -21,6 +21,7 @@
 // way is reported afterwards.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -126,7 +127,12 @@ private:
   std::int32_t LowestFreeSessionID() const;
   // The lowest session byte free in the sessions file and among this process's
   // connections, kept locked until the session disconnects: 20094 when none is.
-  std::int32_t MultiUserSessionID();
+  // WhenAlone: see TQDBActiveSessionsFile::MultiUserConnect.
+  std::int32_t MultiUserSessionID(const std::function<void()>& WhenAlone);
+  // The first connection of a file that no other connection works on gives back the
+  // pages that sessions which died before their commits left used (see
+  // TQDBDatabaseFreeSpaceManager::ReleaseUnwrittenPages).
+  void ReleaseDeadSessionsPages() noexcept;
   // Another process may have changed the stored list since it was read.
   void ReloadSharedTableList(TQDBTableListFile& List);
   TQDBTableListFile& TableList(std::int32_t NilCode) const;

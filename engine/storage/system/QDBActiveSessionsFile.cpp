@@ -56,13 +56,16 @@ void TQDBActiveSessionsFile::UnderMutex(const char* OperationName, std::int32_t 
   if (!file.UnlockFile()) throw EQDBException(ErrorCode, "Cannot unlock sessions file");
 }
 
-std::int32_t TQDBActiveSessionsFile::MultiUserConnect(const std::function<bool(std::int32_t)>& UsedHere) {
+std::int32_t TQDBActiveSessionsFile::MultiUserConnect(const std::function<bool(std::int32_t)>& UsedHere,
+                                                     const std::function<void()>& WhenAlone) {
   if (!LPageManager.MultiUser()) return 0;
   std::int32_t sessionID = -1;
   UnderMutex("MultiUserConnect", 20093, [&](TQDBInternalDBDirectAccessFile& File) {
     const std::int32_t count = SessionByteCount(File);
     for (std::int32_t byte = 0; byte < count && sessionID < 0; ++byte)
       if (!UsedHere(byte) && File.LockByte(byte)) sessionID = byte;
+    if (sessionID < 0 || !WhenAlone) return;
+    if (!File.IsRegionLocked(0, sessionID) && !File.IsRegionLocked(sessionID + 1, count - sessionID - 1)) WhenAlone();
   });
   if (sessionID < 0)
     throw EQDBException(20094,

@@ -32,8 +32,11 @@ public:
   // The lowest free session number, its byte kept locked until the session
   // disconnects; 0 at once in single-user mode. 20094 when every byte is taken.
   // UsedHere names the numbers of this process's own connections: a byte lock of the
-  // process does not keep out another of its own.
-  std::int32_t MultiUserConnect(const std::function<bool(std::int32_t)>& UsedHere = [](std::int32_t) { return false; });
+  // process does not keep out another of its own. WhenAlone, when given, runs with the
+  // byte taken and under the mutex when no other connection holds a byte: no other
+  // can come until it returns.
+  std::int32_t MultiUserConnect(const std::function<bool(std::int32_t)>& UsedHere = [](std::int32_t) { return false; },
+                                const std::function<void()>& WhenAlone = {});
   // 20095 when the byte cannot be unlocked.
   void MultiUserDisconnect(std::int32_t SessionID);
   // Takes every byte when none is taken, one lock per page of the file; a claim that
