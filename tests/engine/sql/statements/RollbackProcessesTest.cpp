@@ -1,19 +1,16 @@
 // A ROLLBACK on a multi-user file after another process dropped a table this process
-// had read, and created others in its pages: the rollback raises nothing, and the
+// had read (or made it anew), and created others in its pages: the rollback raises nothing, and the
 // BLOB value the rolled-back UPDATE replaced stays the row's, also through the commits
 // that follow.
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <iostream>
 #include <string>
-#include <vector>
 
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/startup/QDBEngineStartup.h"
-#include "engine/components/table/QDBTable.h"
-#include "engine/storage/tables/QDBCursor.h"
-#include "tests/engine/sql/statements/StatementFixture.h"
+#include "tests/engine/sql/statements/SelectFixture.h"
 #include "tests/support/ChildProcess.h"
 
 namespace qdb::test {
@@ -39,8 +36,9 @@ void RunWithBody(TQDBDataSet& Query, const char16_t* Text, const std::string& Bo
   processor.ExecuteQuery();
 }
 
-// Drops the table x of the multi-user file (args: path), creates six tables with rows
-// and BLOB values, and says "done".
+// Drops the table x of the multi-user file (args: path, "drop" or "recreate"), creates
+// six tables with rows and BLOB values, the last one named x again when asked, and says
+// "done".
 QDB_CHILD_SCENARIO(DropAndCreateTables) {
   InitializeEngine();
   {
@@ -59,7 +57,8 @@ QDB_CHILD_SCENARIO(DropAndCreateTables) {
       drop.ExecuteQuery();
     }
     for (int t = 0; t < kCreatedTables; ++t) {
-      const std::u16string name = u"n" + plat::AnsiToWide(std::to_string(t));
+      const bool recreated = args.at(1) == "recreate" && t == kCreatedTables - 1;
+      const std::u16string name = recreated ? u"x" : u"n" + plat::AnsiToWide(std::to_string(t));
       TQDBLocalSQLProcessor create(query);
       create.PrepareStatement(u"CREATE TABLE " + name + u" (id INTEGER, k INTEGER, body BLOB)");
       create.ExecuteQuery();
@@ -74,58 +73,55 @@ QDB_CHILD_SCENARIO(DropAndCreateTables) {
   return 0;
 }
 
-struct RollbackSizes {
+struct RollbackCase {
   std::size_t Stored;    // the value row 1 keeps
   std::size_t Replaced;  // the value the rolled-back UPDATE wrote
+  bool Recreated;        // the other process made x anew after dropping it
 };
 
-void PrintTo(const RollbackSizes& Sizes, std::ostream* os) { *os << Sizes.Stored << "/" << Sizes.Replaced; }
+std::string CaseName(const RollbackCase& Case) {
+  return std::to_string(Case.Stored) + "_" + std::to_string(Case.Replaced) + (Case.Recreated ? "_recreated" : "");
+}
 
-class RollbackAfterDrop : public StatementTest, public ::testing::WithParamInterface<RollbackSizes> {
+void PrintTo(const RollbackCase& Case, std::ostream* os) { *os << CaseName(Case); }
+
+class RollbackAfterDrop : public SelectTest, public ::testing::WithParamInterface<RollbackCase> {
 protected:
   // Row 1's body, read through a new query.
   std::string BodyOfRowOne() {
-    std::unique_ptr<TQDBLocalSQLProcessor> select = Run("SELECT body FROM a WHERE id = 1");
-    TQDBCursor* cursor = select->OpenQuery();
-    cursor->FSettingProjection = true;
-    TQDBTable result;
-    result.SetDatabaseName("Book");
-    result.SetTableName("result");
-    result.SetExternalHandle(cursor);
-    result.Open();
-    EXPECT_FALSE(result.Eof());
-    return result.Eof() ? "<no row>" : result.Fields()[0]->AsString();
+    const TResult result = Open("SELECT body FROM a WHERE id = 1");
+    EXPECT_FALSE(result.View->Eof());
+    return result.View->Eof() ? "<no row>" : result.View->Fields()[0]->AsString();
   }
 };
 
 TEST_P(RollbackAfterDrop, RaisesNothingAndKeepsTheRowsValue) {
-  const RollbackSizes sizes = GetParam();
-  const std::string stored = BlobBytes(sizes.Stored, 'a');
+  const RollbackCase c = GetParam();
+  const std::string stored = BlobBytes(c.Stored, 'a');
   UseQueryAlias("Book", true);
   Run("CREATE TABLE x (id INTEGER, v INTEGER); CREATE TABLE a (id INTEGER, body BLOB); INSERT INTO x VALUES (1, 1)");
   RunWithBody(*Query, u"INSERT INTO a VALUES (1, :body)", stored);
   Run("SELECT * FROM x");
   EXPECT_EQ(BodyOfRowOne(), stored);
 
-  ChildProcess other = ChildProcess::Start("DropAndCreateTables", {Path});
+  ChildProcess other = ChildProcess::Start("DropAndCreateTables", {Path, c.Recreated ? "recreate" : "drop"});
   ASSERT_EQ(other.ReadLine(), "done");
   ASSERT_EQ(other.Wait(), 0);
 
   RunWithBody(*Query, u"START TRANSACTION; UPDATE a SET body = :body WHERE id = 1",
-              BlobBytes(sizes.Replaced, 'q'));
+              BlobBytes(c.Replaced, 'q'));
   EXPECT_NO_THROW(Run("ROLLBACK"));
-  RunWithBody(*Query, u"START TRANSACTION; INSERT INTO a VALUES (2, :body); COMMIT", BlobBytes(sizes.Replaced, 'r'));
+  RunWithBody(*Query, u"START TRANSACTION; INSERT INTO a VALUES (2, :body); COMMIT", BlobBytes(c.Replaced, 'r'));
   for (int row = 0; row < kRowsAfterwards; ++row)
-    RunWithBody(*Query, u"INSERT INTO a VALUES (3, :body)", BlobBytes(sizes.Stored + std::size_t(row), 's'));
+    RunWithBody(*Query, u"INSERT INTO a VALUES (3, :body)", BlobBytes(c.Stored + std::size_t(row), 's'));
   EXPECT_EQ(BodyOfRowOne(), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RollbackAfterDrop,
-                         ::testing::Values(RollbackSizes{17, 25}, RollbackSizes{17, 3000}, RollbackSizes{3000, 17},
-                                           RollbackSizes{100, 100}, RollbackSizes{20000, 30000}),
-                         [](const ::testing::TestParamInfo<RollbackSizes>& info) {
-                           return std::to_string(info.param.Stored) + "_" + std::to_string(info.param.Replaced);
-                         });
+                         ::testing::Values(RollbackCase{17, 25, false}, RollbackCase{17, 3000, false},
+                                           RollbackCase{3000, 17, false}, RollbackCase{100, 100, false},
+                                           RollbackCase{20000, 30000, false}, RollbackCase{17, 25, true}),
+                         [](const ::testing::TestParamInfo<RollbackCase>& info) { return CaseName(info.param); });
 
 }  // namespace
 }  // namespace qdb::test
