@@ -60,6 +60,19 @@ void TQDBPage::AllocPageBuffer() {
   InitHeader();
 }
 
+void TQDBPage::TakeFrameForRead() {
+  FreeAndNilPageBuffer();
+  TQDBPageFramePool& pool = LPageManager->FramePool();
+  FPageBuffer = pool.Take();
+  FFramePool = &pool;
+  FOwnBuffer = true;
+}
+
+void TQDBPage::ClearPageBuffer() {
+  std::memset(FPageBuffer, 0, std::size_t(PageSize()));
+  InitHeader();
+}
+
 void TQDBPage::InitHeader() {
   if (PageHeaderSize() > 0) InitPageHeader(FPageBuffer);
 }
