@@ -326,9 +326,12 @@ bool TQDBPlannedSearch::FindByIndexInPhysicalOrder(std::int32_t Start, std::int3
   // rather than scanning the range once more each. (In physical order the conditions
   // are the cursor's filters only: none depends on the current record.)
   const bool fillsBitmap = FBitmap != nullptr && (FRestart || !singleEqual);
+  // Only a bitmap that may be kept is shown the matches: an equality's step, which
+  // keeps none, leaves the bitmap empty instead of spending one of the table's size.
+  const bool keepsBitmap = FBitmap != nullptr && (FBuildBitmap || !singleEqual);
   if (fillsBitmap) {
     FPlanner.InitRecordBitmap(*FBitmap, -1);
-    FPlanner.PresizeRecordBitmap(*FBitmap, SessionID());
+    if (keepsBitmap) FPlanner.PresizeRecordBitmap(*FBitmap, SessionID());
   }
   const std::unique_ptr<TQDBIndexSearchInfo> searchInfo = index.CreateSearchInfo();
   const TQDBScanSearchCondition* end = End == -1 ? nullptr : &FList.Item(End);
@@ -345,7 +348,7 @@ bool TQDBPlannedSearch::FindByIndexInPhysicalOrder(std::int32_t Start, std::int3
        restart = false) {
     bool read = false;
     if (!HitMatches(Start, End, hit, read)) continue;
-    if (FBitmap != nullptr) FBitmap->ShowRecord(hit);
+    if (keepsBitmap) FBitmap->ShowRecord(hit);
     if (FBuildBitmap) continue;
     if (!FRestart && !nearer(current, hit)) continue;
     if (!found || nearer(hit, best)) best = hit;
