@@ -200,22 +200,7 @@ public:
   }
 
   TStep Lookups(const std::string& Table, const std::vector<int>& IDs) {
-    TQDBQuery query;
-    query.SetDatabaseName("Bench");
-    query.SQL().SetText(WithTable(kLookup, Table));
-    query.Prepare();
-    plat::TParam& id = query.ParamByName("ID");
-    id.SetDataType(plat::ftInteger);
-    TStep step;
-    const auto start = Clock::now();
-    for (const int key : IDs) {
-      id.SetValue(plat::TVariant::FromInteger(key));
-      query.Open();
-      AddRow(query, step.Check);
-      query.Close();
-    }
-    step.Ms = MsSince(start);
-    return step;
+    return SelectsByID(WithTable(kLookup, Table), IDs, AddRow);
   }
 
   TStep BookQuery(const std::string& Table) {
@@ -272,22 +257,7 @@ public:
   }
 
   TStep PointSelects(const std::string& Table, const std::vector<int>& IDs) {
-    TQDBQuery query;
-    query.SetDatabaseName("Bench");
-    query.SQL().SetText(WithTable(kPointSelect, Table));
-    query.Prepare();
-    plat::TParam& id = query.ParamByName("ID");
-    id.SetDataType(plat::ftInteger);
-    TStep step;
-    const auto start = Clock::now();
-    for (const int key : IDs) {
-      id.SetValue(plat::TVariant::FromInteger(key));
-      query.Open();
-      AddMemoFields(query, step.Check);
-      query.Close();
-    }
-    step.Ms = MsSince(start);
-    return step;
+    return SelectsByID(WithTable(kPointSelect, Table), IDs, AddMemoFields);
   }
 
   TStep RangeSelects(const std::string& Table, const std::vector<int>& Firsts) {
@@ -314,6 +284,28 @@ public:
   }
 
 private:
+  // One prepared query of SQL with the parameter :ID, opened for each of IDs, its row
+  // added to the check by AddFields and the query closed again.
+  static TStep SelectsByID(const std::string& SQL, const std::vector<int>& IDs,
+                           void (*AddFields)(TQDBQuery&, std::uint64_t&)) {
+    TQDBQuery query;
+    query.SetDatabaseName("Bench");
+    query.SQL().SetText(SQL);
+    query.Prepare();
+    plat::TParam& id = query.ParamByName("ID");
+    id.SetDataType(plat::ftInteger);
+    TStep step;
+    const auto start = Clock::now();
+    for (const int key : IDs) {
+      id.SetValue(plat::TVariant::FromInteger(key));
+      query.Open();
+      AddFields(query, step.Check);
+      query.Close();
+    }
+    step.Ms = MsSince(start);
+    return step;
+  }
+
   static void AddMemoFields(TQDBQuery& Query, std::uint64_t& Sum) {
     const plat::TFields& fields = Query.Fields();
     AddMemoRow(Sum, fields[0]->AsInteger(), fields[1]->AsString(), fields[2]->AsFloat(), fields[3]->AsString());

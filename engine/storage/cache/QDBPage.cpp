@@ -52,18 +52,16 @@ void TQDBPage::ResetForReuse() {
 }
 
 void TQDBPage::AllocPageBuffer() {
-  FreeAndNilPageBuffer();
-  TQDBPageFramePool& pool = LPageManager->FramePool();
-  FPageBuffer = pool.TakeZeroed();
-  FFramePool = &pool;
-  FOwnBuffer = true;
+  TakeFrame(true);
   InitHeader();
 }
 
-void TQDBPage::TakeFrameForRead() {
+void TQDBPage::TakeFrameForRead() { TakeFrame(false); }
+
+void TQDBPage::TakeFrame(bool Zeroed) {
   FreeAndNilPageBuffer();
   TQDBPageFramePool& pool = LPageManager->FramePool();
-  FPageBuffer = pool.Take();
+  FPageBuffer = Zeroed ? pool.TakeZeroed() : pool.Take();
   FFramePool = &pool;
   FOwnBuffer = true;
 }

@@ -123,6 +123,9 @@ public:
 private:
   friend class TQDBSharedPageList;  // threads its order of use through the pages
 
+  // A frame of the manager's pool in place of the buffer, zeroed or as it comes.
+  void TakeFrame(bool Zeroed);
+
   TQDBPageManager* LPageManager;
   std::int32_t FPageNo = -1;
   std::uint8_t* FPageBuffer = nullptr;
