@@ -161,25 +161,29 @@ double ResidentMegabytes() {
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Resident memory before the book is opened and after the first mode's searches: the
-// growth is what the open book and its page cache hold.
-double gResidentBeforeOpen = 0, gResidentAfterSearch = 0;
+// Resident memory before the book is opened, after the first mode's searches and after
+// the book is closed: the growth is what the open book and its page cache hold, and
+// what is left after closing is what the closed book still costs.
+double gResidentBeforeOpen = 0, gResidentAfterSearch = 0, gResidentAfterClose = 0;
 
 void BM_SearchOurs(benchmark::State& state) {
   Book();
   const bool firstMode = state.range(0) == 0;
   if (firstMode) gResidentBeforeOpen = ResidentMegabytes();
-  QuietHost host;
-  TBookForm form(host);
-  form.Open(Book().Path);
-  const auto& [step, type] = kModes[state.range(0)];
-  for (auto _ : state) {
-    KeepFastest(gOurs.Milliseconds[step], 1000 * qdb::bench::StepSeconds([&, type = type] {
-                  form.Search(kPlanted.toStdU16String(), type, kFourParts);
-                }));
-    gOurs.Hits[step] = form.SearchResults->topLevelItemCount();
+  {
+    QuietHost host;
+    TBookForm form(host);
+    form.Open(Book().Path);
+    const auto& [step, type] = kModes[state.range(0)];
+    for (auto _ : state) {
+      KeepFastest(gOurs.Milliseconds[step], 1000 * qdb::bench::StepSeconds([&, type = type] {
+                    form.Search(kPlanted.toStdU16String(), type, kFourParts);
+                  }));
+      gOurs.Hits[step] = form.SearchResults->topLevelItemCount();
+    }
+    if (firstMode) gResidentAfterSearch = ResidentMegabytes();
   }
-  if (firstMode) gResidentAfterSearch = ResidentMegabytes();
+  if (firstMode) gResidentAfterClose = ResidentMegabytes();
 }
 
 // The part of the search that is the engine's: the four bodies of every recipe read
@@ -357,8 +361,10 @@ void BM_BookSearchRatio(benchmark::State& state) {
     state.counters[step] = ratio;
   }
   std::printf("of our search, the bodies read alone: %.1f ms\n", gBodyReads);
-  std::printf("resident memory: %.0f MB before the book is opened, %.0f MB after its searches; the book file %.0f MB\n",
-              gResidentBeforeOpen, gResidentAfterSearch,
+  std::printf(
+      "resident memory: %.0f MB before the book is opened, %.0f MB after its searches, %.0f MB after it is closed; "
+      "the book file %.0f MB\n",
+      gResidentBeforeOpen, gResidentAfterSearch, gResidentAfterClose,
               double(std::filesystem::file_size(Book().Path)) / (1024.0 * 1024.0));
   if (!agree) state.SkipWithError("the hit counts differ");
 }

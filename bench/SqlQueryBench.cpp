@@ -12,6 +12,12 @@
 //    the same SELECT;
 //  - ExportToSQL: the table written as INSERT lines into a string, against SQLite
 //    producing the same lines with quote() in one SELECT.
+// Then a table with a MEMO column (ID INTEGER key, Name VARCHAR(40) indexed, Val FLOAT,
+// Body MEMO of 200 to 2,000 bytes), at 2,000 and at 200,000 rows:
+//  - point select with MEMO: 10,000 random "select ID, Name, Val, Body ... where
+//    ID = :ID" through one prepared query, opened, read and closed, as above;
+//  - range selects (on the 2,000 rows): 1,000 selects of the 100 rows whose names lie
+//    between :Lo and :Hi, in the order of the indexed name.
 // Prints milliseconds per step, our time over SQLite's, and what must agree: the rows
 // inserted, a checksum of the rows read, the script's length.
 
@@ -57,6 +63,14 @@ constexpr const char* kLookup = "select ID, ParentID, ItemType, Mark, Name from 
 constexpr const char* kInsert =
     "INSERT INTO %s VALUES (:ID, :ParentID, :ItemType, :Mark, :Name, :Level, :SortCode)";
 
+constexpr int kPointSelects = 10000;
+constexpr int kRangeSelects = 1000;
+constexpr int kRangeRows = 100;
+constexpr const char* kMemoColumns = "(ID INTEGER, Name VARCHAR(40), Val FLOAT, Body MEMO, PRIMARY KEY (ID))";
+constexpr const char* kMemoInsert = "INSERT INTO %s VALUES (:ID, :Name, :Val, :Body)";
+constexpr const char* kPointSelect = "SELECT ID, Name, Val, Body FROM %s WHERE ID = :ID";
+constexpr const char* kRangeSelect = "SELECT ID, Name, Val FROM %s WHERE Name >= :Lo AND Name < :Hi ORDER BY Name";
+
 struct TStep {
   double Ms = 0;
   std::uint64_t Check = 0;
@@ -71,6 +85,35 @@ TBookRow BookRowOf(int ID) {
   const bench::TRecipe recipe = bench::RecipeOf(ID);
   return {ID, ID <= 100 ? 0 : recipe.ParentID % 100 + 1, ID <= 100 ? 1 : 2, ID % 5, ID <= 100 ? 0 : 1,
           recipe.SortCode, recipe.Name};
+}
+
+// A row of the MEMO table: the names are a permutation of the numbers 0 .. Rows - 1,
+// written with six digits and a word, so that the names from "N%06d" k up to k + 100
+// are exactly 100 rows.
+struct TMemoRow {
+  int ID;
+  std::string Name;
+  double Val;
+  std::string Body;
+};
+
+std::string NameKey(int Number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "N%06d", Number);
+  return text;
+}
+
+TMemoRow MemoRowOf(int ID, int Rows) {
+  static const char* const kWords[] = {" borscht", " pelmeni", " blini with honey", " kasha", " pirozhki"};
+  const int number = static_cast<int>((static_cast<std::int64_t>(ID) * 7919) % Rows);
+  std::string body(static_cast<std::size_t>(200 + (ID * 613) % 1801), ' ');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (ID + i * 7) % 26);
+  return {ID, NameKey(number) + kWords[ID % 5], (ID % 1000) / 8.0, std::move(body)};
+}
+
+// The values of one row read back, summed the same way on both sides.
+void AddMemoRow(std::uint64_t& Sum, std::int64_t ID, const std::string& Name, double Val, const std::string& Body) {
+  bench::AddToSum(Sum, ID, static_cast<std::int64_t>(Val * 8), static_cast<std::int64_t>(Body.size()), Name + Body);
 }
 
 std::string Folder() {
@@ -157,22 +200,7 @@ public:
   }
 
   TStep Lookups(const std::string& Table, const std::vector<int>& IDs) {
-    TQDBQuery query;
-    query.SetDatabaseName("Bench");
-    query.SQL().SetText(WithTable(kLookup, Table));
-    query.Prepare();
-    plat::TParam& id = query.ParamByName("ID");
-    id.SetDataType(plat::ftInteger);
-    TStep step;
-    const auto start = Clock::now();
-    for (const int key : IDs) {
-      id.SetValue(plat::TVariant::FromInteger(key));
-      query.Open();
-      AddRow(query, step.Check);
-      query.Close();
-    }
-    step.Ms = MsSince(start);
-    return step;
+    return SelectsByID(WithTable(kLookup, Table), IDs, AddRow);
   }
 
   TStep BookQuery(const std::string& Table) {
@@ -202,7 +230,87 @@ public:
     return step;
   }
 
+  TStep FillMemo(const std::string& Table, int Rows) {
+    Exec("CREATE TABLE " + Table + " " + kMemoColumns);
+    Exec("CREATE INDEX " + Table + "ByName ON " + Table + " (Name)");
+    TQDBQuery query;
+    query.SetDatabaseName("Bench");
+    query.SQL().SetText(WithTable(kMemoInsert, Table));
+    query.Prepare();
+    TStep step;
+    const auto start = Clock::now();
+    FDatabase.StartTransaction();
+    for (int id = 1; id <= Rows; ++id) {
+      const TMemoRow row = MemoRowOf(id, Rows);
+      query.Params()[0].SetDataType(plat::ftInteger);
+      query.Params()[0].SetValue(plat::TVariant::FromInteger(row.ID));
+      query.Params()[1].SetAsString(row.Name);
+      query.Params()[2].SetDataType(plat::ftFloat);
+      query.Params()[2].SetValue(plat::TVariant::FromDouble(row.Val));
+      query.Params()[3].SetAsString(row.Body);
+      query.ExecSQL();
+      step.Check += static_cast<std::uint64_t>(query.RowsAffected());
+    }
+    FDatabase.Commit(true);
+    step.Ms = MsSince(start);
+    return step;
+  }
+
+  TStep PointSelects(const std::string& Table, const std::vector<int>& IDs) {
+    return SelectsByID(WithTable(kPointSelect, Table), IDs, AddMemoFields);
+  }
+
+  TStep RangeSelects(const std::string& Table, const std::vector<int>& Firsts) {
+    TQDBQuery query;
+    query.SetDatabaseName("Bench");
+    query.SQL().SetText(WithTable(kRangeSelect, Table));
+    query.Prepare();
+    plat::TParam& low = query.ParamByName("Lo");
+    plat::TParam& high = query.ParamByName("Hi");
+    TStep step;
+    const auto start = Clock::now();
+    for (const int first : Firsts) {
+      low.SetAsString(NameKey(first));
+      high.SetAsString(NameKey(first + kRangeRows));
+      query.Open();
+      for (; !query.Eof(); query.Next()) {
+        const plat::TFields& fields = query.Fields();
+        AddMemoRow(step.Check, fields[0]->AsInteger(), fields[1]->AsString(), fields[2]->AsFloat(), "");
+      }
+      query.Close();
+    }
+    step.Ms = MsSince(start);
+    return step;
+  }
+
 private:
+  // One prepared query of SQL with the parameter :ID, opened for each of IDs, its row
+  // added to the check by AddFields and the query closed again.
+  static TStep SelectsByID(const std::string& SQL, const std::vector<int>& IDs,
+                           void (*AddFields)(TQDBQuery&, std::uint64_t&)) {
+    TQDBQuery query;
+    query.SetDatabaseName("Bench");
+    query.SQL().SetText(SQL);
+    query.Prepare();
+    plat::TParam& id = query.ParamByName("ID");
+    id.SetDataType(plat::ftInteger);
+    TStep step;
+    const auto start = Clock::now();
+    for (const int key : IDs) {
+      id.SetValue(plat::TVariant::FromInteger(key));
+      query.Open();
+      AddFields(query, step.Check);
+      query.Close();
+    }
+    step.Ms = MsSince(start);
+    return step;
+  }
+
+  static void AddMemoFields(TQDBQuery& Query, std::uint64_t& Sum) {
+    const plat::TFields& fields = Query.Fields();
+    AddMemoRow(Sum, fields[0]->AsInteger(), fields[1]->AsString(), fields[2]->AsFloat(), fields[3]->AsString());
+  }
+
   // The row through the query's field objects, as the book window reads them.
   static void AddRow(TQDBQuery& Query, std::uint64_t& Sum) {
     const plat::TFields& fields = Query.Fields();
@@ -296,7 +404,69 @@ public:
     return step;
   }
 
+  TStep FillMemo(int Rows) {
+    Exec("DROP TABLE IF EXISTS Memos");
+    Exec("CREATE TABLE Memos (ID INTEGER PRIMARY KEY, Name VARCHAR(40), Val FLOAT, Body TEXT)");
+    Exec("CREATE INDEX MemosByName ON Memos (Name)");
+    sqlite3_stmt* insert = Prepare("INSERT INTO Memos VALUES (?, ?, ?, ?)");
+    TStep step;
+    const auto start = Clock::now();
+    Exec("BEGIN");
+    for (int id = 1; id <= Rows; ++id) {
+      const TMemoRow row = MemoRowOf(id, Rows);
+      sqlite3_bind_int(insert, 1, row.ID);
+      sqlite3_bind_text(insert, 2, row.Name.data(), static_cast<int>(row.Name.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_double(insert, 3, row.Val);
+      sqlite3_bind_text(insert, 4, row.Body.data(), static_cast<int>(row.Body.size()), SQLITE_TRANSIENT);
+      CheckSQLite(sqlite3_step(insert), FDb);
+      sqlite3_reset(insert);
+      step.Check += static_cast<std::uint64_t>(sqlite3_changes(FDb));
+    }
+    Exec("COMMIT");
+    step.Ms = MsSince(start);
+    sqlite3_finalize(insert);
+    return step;
+  }
+
+  TStep PointSelects(const std::vector<int>& IDs) {
+    sqlite3_stmt* select = Prepare("SELECT ID, Name, Val, Body FROM Memos WHERE ID = ?");
+    TStep step;
+    const auto start = Clock::now();
+    for (const int key : IDs) {
+      sqlite3_bind_int(select, 1, key);
+      while (sqlite3_step(select) == SQLITE_ROW)
+        AddMemoRow(step.Check, sqlite3_column_int64(select, 0), Text(select, 1), sqlite3_column_double(select, 2),
+                   Text(select, 3));
+      sqlite3_reset(select);
+    }
+    step.Ms = MsSince(start);
+    sqlite3_finalize(select);
+    return step;
+  }
+
+  TStep RangeSelects(const std::vector<int>& Firsts) {
+    sqlite3_stmt* select = Prepare(WithTable(kRangeSelect, "Memos").c_str());
+    TStep step;
+    const auto start = Clock::now();
+    for (const int first : Firsts) {
+      const std::string low = NameKey(first), high = NameKey(first + kRangeRows);
+      sqlite3_bind_text(select, 1, low.data(), static_cast<int>(low.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(select, 2, high.data(), static_cast<int>(high.size()), SQLITE_TRANSIENT);
+      while (sqlite3_step(select) == SQLITE_ROW)
+        AddMemoRow(step.Check, sqlite3_column_int64(select, 0), Text(select, 1), sqlite3_column_double(select, 2), "");
+      sqlite3_reset(select);
+    }
+    step.Ms = MsSince(start);
+    sqlite3_finalize(select);
+    return step;
+  }
+
 private:
+  static std::string Text(sqlite3_stmt* Select, int Column) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(Select, Column)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(Select, Column)));
+  }
+
   static void AddRow(sqlite3_stmt* Select, std::uint64_t& Sum) {
     const std::string name(reinterpret_cast<const char*>(sqlite3_column_text(Select, 4)),
                            static_cast<std::size_t>(sqlite3_column_bytes(Select, 4)));
@@ -322,6 +492,27 @@ void Report(benchmark::State& state, const char* Step, const TStep& Ours, const 
   std::printf("%-22s ours %9.1f ms, SQLite %9.1f ms, ratio %.2f; %llx %llx%s\n", Step, Ours.Ms, SQLite.Ms, ratio,
               static_cast<unsigned long long>(Ours.Check), static_cast<unsigned long long>(SQLite.Check),
               Ours.Check == SQLite.Check ? "" : " DIFFER");
+}
+
+// The MEMO table of Rows rows on both sides, its point selects and, on the small
+// table, its range selects; each step is run once unmeasured first, as above.
+void MemoSteps(benchmark::State& state, TOurs& Ours, TSQLite& SQLite, int Rows) {
+  const std::string table = "Memos" + std::to_string(Rows);
+  const TStep oursFill = Ours.FillMemo(table, Rows);
+  Report(state, ("fill MEMO " + std::to_string(Rows)).c_str(), oursFill, SQLite.FillMemo(Rows));
+  std::vector<int> ids(kPointSelects);
+  std::mt19937 random(2);
+  for (int& id : ids) id = static_cast<int>(random() % Rows) + 1;
+  Ours.PointSelects(table, ids);
+  SQLite.PointSelects(ids);
+  Report(state, ("point select with MEMO " + std::to_string(Rows)).c_str(), Ours.PointSelects(table, ids),
+         SQLite.PointSelects(ids));
+  if (Rows > 2000) return;
+  std::vector<int> firsts(kRangeSelects);
+  for (int& first : firsts) first = static_cast<int>(random() % (Rows - kRangeRows));
+  Ours.RangeSelects(table, firsts);
+  SQLite.RangeSelects(firsts);
+  Report(state, "range selects", Ours.RangeSelects(table, firsts), SQLite.RangeSelects(firsts));
 }
 
 void BM_SqlQuery(benchmark::State& state) {
@@ -357,6 +548,24 @@ void BM_SqlQuery(benchmark::State& state) {
   std::filesystem::remove_all(Folder());
 }
 
+// Run first, in a process whose heap no earlier step has grown: a select that takes and
+// gives back large blocks then pays what it pays in a program.
+void BM_SqlQueryMemo(benchmark::State& state) {
+  InitializeEngine();
+  RegisterSQLExpressionService();
+  RegisterSQLProcessorFactory();
+  {
+    TOurs ours;
+    TSQLite sqlite;
+    for (auto _ : state)
+      for (const int rows : {2000, 200000}) MemoSteps(state, ours, sqlite, rows);
+  }
+  UnregisterSQLProcessorFactory();
+  UnregisterSQLExpressionService();
+  FinalizeEngine();
+}
+
+BENCHMARK(BM_SqlQueryMemo)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlQuery)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "engine/components/query/QDBQuery.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/table/QDBTable.h"
+#include "platform/os/SystemMemory.h"
 #include "platform/richtext/Graphic.h"
 #include "platform/richtext/HTMLImporter.h"
 #include "platform/richtext/RVPrint.h"
@@ -137,6 +138,10 @@ public:
   // Whether a run over the book's rows holds the window: until it ends, the window
   // neither closes nor takes another command, whoever asks.
   bool LongRunning() const { return FLongRuns > 0; }
+  // Declared first, so that it ends last: once the window's views, tables and book
+  // have freed their memory, the heap gives it back to the system, and a closed book
+  // leaves no resident memory behind.
+  plat::THeapGiveBack FHeapGiveBack;
   // The pictures of HTML pastes, fetched through the main window; their cache is
   // DownloadedImages.
   TPastedPictures PastedPictures = NewPastedPictures();

@@ -1,5 +1,6 @@
 #include "platform/os/SystemMemory.h"
 
+#include <malloc.h>
 #include <sys/sysinfo.h>
 
 namespace plat {
@@ -9,5 +10,7 @@ std::int64_t PhysicalMemorySize() {
   if (sysinfo(&info) != 0) return 0;
   return static_cast<std::int64_t>(info.totalram) * info.mem_unit;
 }
+
+void GiveFreeHeapMemoryBack() { malloc_trim(0); }
 
 }  // namespace plat

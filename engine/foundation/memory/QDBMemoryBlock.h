@@ -44,6 +44,15 @@ public:
       MemoryManager.ReallocMemAndClearTail(FData, Size);
   }
 
+  // Moves the contents to a block of Size bytes (Size above 0), the added bytes left
+  // as allocated, for a caller that writes them before anything reads them.
+  void ResizeForOverwrite(std::int64_t Size) {
+    if (FData == nullptr)
+      FData = MemoryManager.GetMem(Size);
+    else
+      MemoryManager.ReallocMem(FData, Size, false);
+  }
+
   // Releases the block, raising when it was written past its end.
   void Release() {
     if (FData != nullptr) MemoryManager.FreeAndNillMem(FData);

@@ -1,7 +1,7 @@
 #include "engine/foundation/streams/QDBStream.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/QDBExactTransfer.h"
@@ -11,6 +11,15 @@
 namespace qdb {
 
 namespace {
+
+// The buffer of a copy of Count bytes in chunks of at most BlockSize: no larger than
+// the copy, and not cleared, since every chunk is read into it before it is written
+// out. A copy of a small value takes a small block, which the heap serves from its
+// free memory instead of growing and shrinking by a whole block size each time.
+std::unique_ptr<std::uint8_t[]> CopyBuffer(std::int32_t BlockSize, std::int64_t Count) {
+  return std::make_unique_for_overwrite<std::uint8_t[]>(
+      static_cast<std::size_t>(std::clamp<std::int64_t>(Count, 1, BlockSize)));
+}
 
 // Puts a stream back at a remembered position when the copy ends, also when it fails.
 class TPositionKeeper {
@@ -51,11 +60,11 @@ void TQDBStream::SaveToStream(TQDBStream& Stream) {
     SetPosition(0);
     DoProgress(0);
     const std::int64_t size = Size();
-    std::vector<std::uint8_t> buffer(FBlockSize);
+    const auto buffer = CopyBuffer(FBlockSize, size);
     for (std::int64_t done = 0; done < size;) {
       const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(FBlockSize, size - done));
-      ReadStreamExact(buffer.data(), chunk, *this, 10146);
-      WriteStreamExact(buffer.data(), chunk, Stream, 10147);
+      ReadStreamExact(buffer.get(), chunk, *this, 10146);
+      WriteStreamExact(buffer.get(), chunk, Stream, 10147);
       done += chunk;
       DoProgress(static_cast<double>(done) / size * 100);
     }
@@ -73,12 +82,12 @@ void TQDBStream::LoadFromStreamWithPosition(TQDBStream& Stream, std::int64_t Fro
     SetSize(0);
     SetPosition(0);
     DoProgress(0);
-    std::vector<std::uint8_t> buffer(FBlockSize);
+    const auto buffer = CopyBuffer(FBlockSize, StreamSize);
     const std::int64_t end = FromPosition + StreamSize;
     for (std::int64_t position = Stream.Position(); position < end; position = Stream.Position()) {
       const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(FBlockSize, end - position));
-      ReadStreamExact(buffer.data(), chunk, Stream, 10148);
-      WriteStreamExact(buffer.data(), chunk, *this, 10149);
+      ReadStreamExact(buffer.get(), chunk, Stream, 10148);
+      WriteStreamExact(buffer.get(), chunk, *this, 10149);
       DoProgress(static_cast<double>(Stream.Position()) / Stream.Size() * 100);
     }
   }

@@ -52,11 +52,22 @@ void TQDBPage::ResetForReuse() {
 }
 
 void TQDBPage::AllocPageBuffer() {
+  TakeFrame(true);
+  InitHeader();
+}
+
+void TQDBPage::TakeFrameForRead() { TakeFrame(false); }
+
+void TQDBPage::TakeFrame(bool Zeroed) {
   FreeAndNilPageBuffer();
   TQDBPageFramePool& pool = LPageManager->FramePool();
-  FPageBuffer = pool.TakeZeroed();
+  FPageBuffer = Zeroed ? pool.TakeZeroed() : pool.Take();
   FFramePool = &pool;
   FOwnBuffer = true;
+}
+
+void TQDBPage::ClearPageBuffer() {
+  std::memset(FPageBuffer, 0, std::size_t(PageSize()));
   InitHeader();
 }
 

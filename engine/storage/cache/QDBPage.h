@@ -72,6 +72,29 @@ public:
   // PageSize zeroed bytes of its own, a frame of its manager's pool, with a freshly
   // formatted header.
   void AllocPageBuffer();
+  // Fills the buffer by a read of the whole page: Read gets the buffer and answers
+  // whether it filled all PageSize bytes. A page without a buffer of its own takes a
+  // frame of its manager's pool that is not cleared first, since the read overwrites
+  // every byte; a read that fails, falls short or raises leaves the buffer cleared with
+  // a fresh header instead, so that no byte of the frame's former page stays in it.
+  template <typename TRead>
+  bool ReadWhole(TRead&& Read) {
+    if (FPageBuffer == nullptr || !FOwnBuffer) TakeFrameForRead();
+    bool filled = false;
+    try {
+      filled = Read(FPageBuffer);
+    } catch (...) {
+      ClearPageBuffer();
+      throw;
+    }
+    if (!filled) ClearPageBuffer();
+    return filled;
+  }
+  // A frame of its manager's pool, its bytes undefined, for a read of the whole page
+  // into it.
+  void TakeFrameForRead();
+  // Zeroes the buffer and formats a fresh header.
+  void ClearPageBuffer();
   // Formats the page header as a fresh page's (nothing on pages without a header).
   void InitHeader();
   void FreeAndNilPageBuffer();
@@ -99,6 +122,9 @@ public:
 
 private:
   friend class TQDBSharedPageList;  // threads its order of use through the pages
+
+  // A frame of the manager's pool in place of the buffer, zeroed or as it comes.
+  void TakeFrame(bool Zeroed);
 
   TQDBPageManager* LPageManager;
   std::int32_t FPageNo = -1;

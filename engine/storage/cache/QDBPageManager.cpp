@@ -268,7 +268,8 @@ void TQDBPageManager::ReadRunAhead(std::int32_t SessionID, const std::vector<std
   for (std::size_t i = From; i < End; ++i) {
     TQDBPage* frame = owned.emplace_back(NewSharedFrame()).get();
     frame->SetPageNo(PageNos[i]);
-    if (frame->PageBuffer() == nullptr) frame->AllocPageBuffer();
+    // Filled whole by the read, or left unused: not cleared first.
+    if (frame->PageBuffer() == nullptr) frame->TakeFrameForRead();
     frames.push_back(frame);
   }
   std::vector<bool> read(frames.size());

@@ -44,7 +44,7 @@ std::byte* TQDBPageSlabReserve::Take(bool& Fresh) {
 void TQDBPageSlabReserve::Give(std::byte* Slab) {
   {
     const std::lock_guard lock(FMutex);
-    if (FMappedBytes.load(std::memory_order_relaxed) <= PageCacheMemoryLimit()) {
+    if (FKept.size() < kKeptSlabsLimit && FMappedBytes.load(std::memory_order_relaxed) <= PageCacheMemoryLimit()) {
       (void)madvise(Slab, kSlabBytes, MADV_FREE);
       FKept.push_back(Slab);
       return;

@@ -6,9 +6,12 @@
 // a program that closes one book and opens another, or copies a file into a new one,
 // would otherwise pay for every page again.
 //
-// The rule: slabs are kept while all the slabs of the process, in caches and kept here,
-// stay within PageCacheMemoryLimit; beyond it a slab given back is unmapped. Kept slabs
-// are marked free to the system, which may reclaim them when memory runs short.
+// The rule: a few slabs are kept (kKeptSlabsLimit), while all the slabs of the process,
+// in caches and kept here, stay within PageCacheMemoryLimit; beyond either a slab given
+// back is unmapped. Kept slabs are marked free to the system, which may reclaim them
+// when memory runs short. A closed book so gives its cache's memory back to the system,
+// but for the few slabs that serve the next small database opened, or the next
+// temporary cache, without new memory.
 
 #include <atomic>
 #include <cstddef>
@@ -29,6 +32,8 @@ class TQDBPageSlabReserve {
 public:
   // Large slabs are this size, placed on its boundary (a huge page of the system).
   static constexpr std::size_t kSlabBytes = plat::kHugePageBytes;
+  // The most slabs kept for the next cache.
+  static constexpr std::size_t kKeptSlabsLimit = 8;
 
   static TQDBPageSlabReserve& Process();
 

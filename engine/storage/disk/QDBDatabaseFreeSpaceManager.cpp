@@ -596,10 +596,15 @@ TQDBDatabaseFreeSpaceManager::TMapPage* TQDBDatabaseFreeSpaceManager::FindMapPag
   return found == FMapPages.end() ? nullptr : &found->second;
 }
 
-std::unique_ptr<TQDBPage> TQDBDatabaseFreeSpaceManager::NewMapPage(std::int32_t PageNo) {
+std::unique_ptr<TQDBPage> TQDBDatabaseFreeSpaceManager::MapPageWithoutBuffer(std::int32_t PageNo) {
   auto page = std::make_unique<TQDBPage>(&LPageManager);
   page->SetPageNo(PageNo);
   page->SetSessionID(-2);
+  return page;
+}
+
+std::unique_ptr<TQDBPage> TQDBDatabaseFreeSpaceManager::NewMapPage(std::int32_t PageNo) {
+  std::unique_ptr<TQDBPage> page = MapPageWithoutBuffer(PageNo);
   page->AllocPageBuffer();
   return page;
 }
@@ -621,7 +626,8 @@ TQDBDatabaseFreeSpaceManager::TMapPage& TQDBDatabaseFreeSpaceManager::ReadPage(s
                                                                                std::int32_t ErrorCode) {
   TMapPage* map = FindMapPage(PageNo);
   if (map == nullptr) {
-    std::unique_ptr<TQDBPage> read = NewMapPage(PageNo);
+    // The read fills the page's frame whole, or clears it when it fails.
+    std::unique_ptr<TQDBPage> read = MapPageWithoutBuffer(PageNo);
     if (!LPageManager.InternalReadPage(*read))
       throw EQDBException(20299, "Error reading database file page. Page No: %d, type %d", {PageNo, int(PageType)});
     map = &KeepMapPage(std::move(read));

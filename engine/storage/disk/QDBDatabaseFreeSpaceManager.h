@@ -161,6 +161,8 @@ private:
   };
   // A map page of zeros, not kept yet.
   std::unique_ptr<TQDBPage> NewMapPage(std::int32_t PageNo);
+  // A map page not kept yet whose buffer its read takes.
+  std::unique_ptr<TQDBPage> MapPageWithoutBuffer(std::int32_t PageNo);
   // Kept in place of any page of its number kept before.
   TMapPage& KeepMapPage(std::unique_ptr<TQDBPage> Page);
   TMapPage& CreatePage(std::int32_t PageNo, std::uint16_t PageType);

@@ -530,10 +530,10 @@ bool TQDBDiskPageManager::IsPageEncrypted(const TQDBPage& Page) const {
 }
 
 bool TQDBDiskPageManager::InternalReadPage(TQDBPage& aPage) {
-  if (aPage.PageBuffer() == nullptr) aPage.AllocPageBuffer();
   // A page that the file holds only in part, or not at all, fails like an unreadable
   // one: zeros past the end are no page.
-  if (!FDatabaseFile.ReadWholeBuffer(aPage.PageBuffer(), PageSize(), GetPageOffset(aPage.PageNo()))) {
+  const std::int64_t offset = GetPageOffset(aPage.PageNo());
+  if (!aPage.ReadWhole([&](std::uint8_t* Buffer) { return FDatabaseFile.ReadWholeBuffer(Buffer, PageSize(), offset); })) {
     SetPageState(aPage.PageHeader(), kRemovedPageState);
     return false;
   }

@@ -69,7 +69,7 @@ TQDBIndex& TQDBPlannedSearch::Index(std::int32_t IndexID, std::int32_t NilCode) 
 void TQDBPlannedSearch::ChooseScanConditions(std::int32_t& Start, std::int32_t& End) {
   Start = -1;
   End = -1;
-  if (!ChooseIndexByRules(Start)) ChooseIndexByCost(Start, End);
+  if (!ChooseIndexByRules(Start, End)) ChooseIndexByCost(Start, End);
   if (Start == -1 || End == -1) return;
   const int order = Index(FList.Item(Start).IndexID, 20273).CompareConditions(FList.Item(Start), FList.Item(End));
   if (FGoForward ? order > 0 : order < 0) std::swap(Start, End);
@@ -84,8 +84,9 @@ bool TQDBPlannedSearch::IsIndexUniqueOrAutoinc(std::int32_t IndexID) {
   return fieldNo >= 0 && IsAutoincAdvancedFieldType(fields.GetFieldDef(fieldNo).AdvancedFieldType());
 }
 
-bool TQDBPlannedSearch::ChooseIndexByRules(std::int32_t& Start) {
+bool TQDBPlannedSearch::ChooseIndexByRules(std::int32_t& Start, std::int32_t& End) {
   std::int32_t indexConditions = 0;
+  std::int32_t first = -1;
   std::int32_t last = -1;
   for (std::int32_t i = 0; i < FList.Count(); ++i) {
     const TQDBScanSearchCondition& entry = FList.Item(i);
@@ -94,11 +95,20 @@ bool TQDBPlannedSearch::ChooseIndexByRules(std::int32_t& Start) {
       Start = i;
       return true;
     }
-    ++indexConditions;
+    if (++indexConditions == 1) first = i;
     last = i;
   }
   if (indexConditions == 1 && FList.Item(last).IndexID == FCursor.FIndexID) {
     Start = last;
+    return true;
+  }
+  // A range on the cursor's own index, the only index conditions: the scan of that
+  // range in the cursor's order is what the costs would choose, without the walks down
+  // the index that estimating them takes at every step.
+  if (indexConditions == 2 && last == first + 1 && FList.Item(first).IndexID == FCursor.FIndexID &&
+      FList.Item(last).IndexID == FCursor.FIndexID && FormRange(FList.Item(first), FList.Item(last))) {
+    Start = first;
+    End = last;
     return true;
   }
   return false;
@@ -326,9 +336,12 @@ bool TQDBPlannedSearch::FindByIndexInPhysicalOrder(std::int32_t Start, std::int3
   // rather than scanning the range once more each. (In physical order the conditions
   // are the cursor's filters only: none depends on the current record.)
   const bool fillsBitmap = FBitmap != nullptr && (FRestart || !singleEqual);
+  // Only a bitmap that may be kept is shown the matches: an equality's step, which
+  // keeps none, leaves the bitmap empty instead of spending one of the table's size.
+  const bool keepsBitmap = FBitmap != nullptr && (FBuildBitmap || !singleEqual);
   if (fillsBitmap) {
     FPlanner.InitRecordBitmap(*FBitmap, -1);
-    FPlanner.PresizeRecordBitmap(*FBitmap, SessionID());
+    if (keepsBitmap) FPlanner.PresizeRecordBitmap(*FBitmap, SessionID());
   }
   const std::unique_ptr<TQDBIndexSearchInfo> searchInfo = index.CreateSearchInfo();
   const TQDBScanSearchCondition* end = End == -1 ? nullptr : &FList.Item(End);
@@ -345,7 +358,7 @@ bool TQDBPlannedSearch::FindByIndexInPhysicalOrder(std::int32_t Start, std::int3
        restart = false) {
     bool read = false;
     if (!HitMatches(Start, End, hit, read)) continue;
-    if (FBitmap != nullptr) FBitmap->ShowRecord(hit);
+    if (keepsBitmap) FBitmap->ShowRecord(hit);
     if (FBuildBitmap) continue;
     if (!FRestart && !nearer(current, hit)) continue;
     if (!found || nearer(hit, best)) best = hit;

@@ -42,7 +42,7 @@ private:
 
   std::int32_t SessionID() const;
   TQDBIndex& Index(std::int32_t IndexID, std::int32_t NilCode);
-  bool ChooseIndexByRules(std::int32_t& Start);
+  bool ChooseIndexByRules(std::int32_t& Start, std::int32_t& End);
   bool IsIndexUniqueOrAutoinc(std::int32_t IndexID);
   void ChooseIndexByCost(std::int32_t& Start, std::int32_t& End);
   double EstimateIndexScanCost(TCandidate Candidate);

@@ -187,7 +187,11 @@ bool TQDBTableSearchPlanner::FindMatchingRecord(TQDBCursor& Cursor, TQDBBaseExpr
   if (FTable.RecordManager()->FRecordCount == 0) return false;
   if (Bitmap != nullptr && (BuildBitmap || Bitmap->Outdated())) {
     InitRecordBitmap(*Bitmap, Cursor.FIndexID);
-    PresizeRecordBitmap(*Bitmap, Cursor.SessionID());
+    // A bitmap this search builds takes the table's size at once; a step that builds
+    // none leaves it empty, for a scan that fills it to size it (a bitmap grows to
+    // every record shown to it): a step that finds one row then costs no bitmap of
+    // the whole table.
+    if (BuildBitmap) PresizeRecordBitmap(*Bitmap, Cursor.SessionID());
   }
   if (Bitmap != nullptr && Bitmap->Active()) return FindRecordInBitmap(Cursor, Restart, GoForward, *Bitmap, RecordID);
 

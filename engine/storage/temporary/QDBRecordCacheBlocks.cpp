@@ -8,18 +8,38 @@
 
 namespace qdb {
 
+namespace {
+
+// The first block's first allocation: a few records of a typical result row.
+constexpr std::int64_t kFirstBlockStartBytes = 1024;
+
+}  // namespace
+
 TQDBRecordCacheBlocks::~TQDBRecordCacheBlocks() { Clear(); }
 
 std::uint8_t* TQDBRecordCacheBlocks::Add(std::int64_t Bytes) {
   FBlocks.reserve(FBlocks.size() + 1);
   if (FBlocks.empty()) {
     // A small table stays on the heap: most temporary tables hold a few rows.
-    FFirst = TQDBMemoryBlock::ForOverwrite(Bytes);
+    const std::int64_t start = std::min(Bytes, kFirstBlockStartBytes);
+    FFirst = TQDBMemoryBlock::ForOverwrite(start);
+    FFirstReached = start;
+    FFirstBytes = Bytes;
     FBlocks.push_back(FFirst.Data());
   } else {
     FBlocks.push_back(CutFromSlab(static_cast<std::size_t>(Bytes)));
   }
   return FBlocks.back();
+}
+
+void TQDBRecordCacheBlocks::Reach(std::int64_t Bytes) {
+  if (Bytes <= FFirstReached) return;
+  std::int64_t grown = FFirstReached;
+  while (grown < Bytes) grown *= 2;
+  grown = std::min(grown, FFirstBytes);
+  FFirst.ResizeForOverwrite(grown);
+  FBlocks.front() = FFirst.Data();
+  FFirstReached = grown;
 }
 
 std::uint8_t* TQDBRecordCacheBlocks::CutFromSlab(std::size_t Bytes) {
@@ -47,6 +67,7 @@ void TQDBRecordCacheBlocks::Clear() {
   FSlabFreeBytes = 0;
   FBlocks.clear();
   FFirst = TQDBMemoryBlock();
+  FFirstReached = FFirstBytes = 0;
 }
 
 }  // namespace qdb

@@ -24,8 +24,12 @@ public:
 
   // Appends a block of Bytes, its contents undefined (the caller writes every slot
   // before reading it); std::bad_alloc, with the blocks as they were, when there is
-  // no memory.
+  // no memory. Of the first block only the first bytes are there until Reach asks for
+  // more.
   std::uint8_t* Add(std::int64_t Bytes);
+  // Makes the first Bytes of the first block usable, keeping what it holds: it grows,
+  // and may move, by doubling up to the size it was added with.
+  void Reach(std::int64_t Bytes);
   std::uint8_t* operator[](std::size_t BlockNo) const { return FBlocks[BlockNo]; }
   std::size_t Count() const { return FBlocks.size(); }
   // Gives every block back.
@@ -36,6 +40,9 @@ private:
   std::uint8_t* CutFromSlab(std::size_t Bytes);
 
   TQDBMemoryBlock FFirst;
+  // The bytes of the first block that are there, and the size it was added with.
+  std::int64_t FFirstReached = 0;
+  std::int64_t FFirstBytes = 0;
   std::vector<std::uint8_t*> FBlocks;
   std::vector<std::byte*> FSlabs;
   std::byte* FSlabFree = nullptr;

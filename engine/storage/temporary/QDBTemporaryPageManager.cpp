@@ -80,10 +80,11 @@ bool TQDBTemporaryPageManager::InternalReadPage(TQDBPage& aPage) {
   CheckInUse(aPage.PageNo(), 10396);
   if (IsMemoryPage(aPage.PageNo())) return FMemoryPageManager->InternalReadPage(aPage);
   if (!FTempPageFile) throw EQDBException(30482, "Invalid pointer");
-  if (aPage.PageBuffer() == nullptr || !aPage.OwnBuffer()) aPage.AllocPageBuffer();
-  SeekPage(aPage.PageNo());
-  FTempPageFile->ReadBuffer(aPage.PageBuffer(), kPageSize);
-  return true;
+  return aPage.ReadWhole([&](std::uint8_t* Buffer) {
+    SeekPage(aPage.PageNo());
+    FTempPageFile->ReadBuffer(Buffer, kPageSize);
+    return true;
+  });
 }
 
 void TQDBTemporaryPageManager::InternalWritePage(TQDBPage& aPage) {

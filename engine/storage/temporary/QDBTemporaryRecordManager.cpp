@@ -88,6 +88,7 @@ void TQDBTemporaryRecordManager::AddToCache(const std::uint8_t* RecordBuffer) {
     FCacheBlocks.Add((grown - FAllocatedRecordCount) * FRecordBufferSize);
     FAllocatedRecordCount = grown;
   }
+  if (FCachedRecordCount < FAllocRecordsBy) FCacheBlocks.Reach((FCachedRecordCount + 1) * FRecordBufferSize);
   std::memcpy(CachedRecord(FCachedRecordCount), RecordBuffer, static_cast<std::size_t>(FRecordBufferSize));
   ++FCachedRecordCount;
 }

@@ -79,6 +79,21 @@ TEST(TQDBStream, LoadFromStreamWithPositionTakesExactlyThePart) {
   EXPECT_EQ(StreamContent(dest), Digits(200));
 }
 
+// The copy buffer is sized to what is copied when that is less than a block: contents
+// shorter than, as long as and longer than a block copy whole both ways.
+TEST(TQDBStream, CopiesAroundTheBlockSizeKeepEveryByte) {
+  for (const int size : {1, 19, 20, 21, 45}) {
+    TQDBMemoryStream source, saved, loaded;
+    Fill(source, Digits(size));
+    source.SetBlockSize(20);
+    loaded.SetBlockSize(20);
+    source.SaveToStream(saved);
+    loaded.LoadFromStreamWithPosition(source, 0, size);
+    EXPECT_EQ(StreamContent(saved), Digits(size)) << size;
+    EXPECT_EQ(StreamContent(loaded), Digits(size)) << size;
+  }
+}
+
 TEST(TQDBStream, CopyFailuresRaiseTheirCodes) {
   TQDBMemoryStream source, dest;
   Fill(source, Digits(120));

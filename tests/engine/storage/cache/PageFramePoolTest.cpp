@@ -78,6 +78,23 @@ TEST(TQDBPageFramePool, LargeSlabsOfAnEndedPoolServeTheNextPool) {
   EXPECT_EQ(reserve.KeptSlabs(), keptAfterFirst);
 }
 
+// A cache that ends keeps only a few of its slabs for the next one: a closed book's
+// memory goes back to the system.
+TEST(TQDBPageFramePool, AnEndedPoolLeavesNoMoreThanTheKeptSlabsToTheReserve) {
+  TQDBPageSlabReserve& reserve = TQDBPageSlabReserve::Process();
+  const std::int64_t mappedBefore = reserve.MappedBytes();
+  const std::size_t framesPerSlab = TQDBPageSlabReserve::kSlabBytes / 4096 - 1;
+  {
+    TQDBPageFramePool pool(4096, TQDBSlabGrowth::LargeFromStart);
+    TakeFrames(pool, framesPerSlab * (TQDBPageSlabReserve::kKeptSlabsLimit + 4));
+    ASSERT_GT(reserve.MappedBytes(),
+              mappedBefore + std::int64_t(TQDBPageSlabReserve::kKeptSlabsLimit * TQDBPageSlabReserve::kSlabBytes));
+  }
+  EXPECT_LE(reserve.KeptSlabs(), TQDBPageSlabReserve::kKeptSlabsLimit);
+  EXPECT_LE(reserve.MappedBytes(),
+            mappedBefore + std::int64_t(TQDBPageSlabReserve::kKeptSlabsLimit * TQDBPageSlabReserve::kSlabBytes));
+}
+
 bool AllZero(const std::uint8_t* Frame, std::size_t Size) {
   return std::all_of(Frame, Frame + Size, [](std::uint8_t Byte) { return Byte == 0; });
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,6 +186,37 @@ TEST_F(DiskPageManagerTest, PagesTheFileNoLongerHoldsFailToRead) {
   }
   EXPECT_EQ(manager.InternalReadPageState(pages[3]), kRemovedPageState);
   EXPECT_EQ(FirstDataByte(manager, pages[1]), 'x');
+}
+
+// A page is read into a frame that is not cleared first, as the read fills it whole. A
+// read the file cannot fill leaves the frame cleared with a fresh header and the
+// removed state: no byte of the page the frame held before, whether the page read
+// again into its own buffer or took a frame another page gave back.
+TEST_F(DiskPageManagerTest, AReadThatFallsShortLeavesNoByteOfTheFramesFormerPage) {
+  struct ReadingManager : TQDBDiskPageManager {
+    using TQDBDiskPageManager::InternalReadPage;
+  };
+  for (const bool ownBuffer : {true, false}) {
+    SCOPED_TRACE(ownBuffer);
+    TempDir folder;
+    const std::string file = folder.File("cut.qdb");
+    ReadingManager reader;
+    reader.CreateAndOpenDatabase(file, {}, 512, 8);
+    const auto pages = CommitNewPages(reader, 4, 'x');
+    reader.CloseDatabase();
+    OpenDisk(reader, file);
+    std::filesystem::resize_file(file, 380 + 4 * 512 + 100);  // pages[3] held in part
+    auto page = std::make_unique<TQDBPage>(&reader);
+    page->SetPageNo(pages[1]);
+    ASSERT_TRUE(reader.InternalReadPage(*page));
+    ASSERT_EQ(PageText(*page), std::string(std::size_t(page->PageDataSize()), 'x'));
+    if (!ownBuffer) page = std::make_unique<TQDBPage>(&reader);
+    page->SetPageNo(pages[3]);
+    EXPECT_FALSE(reader.InternalReadPage(*page));
+    EXPECT_EQ(PageText(*page), std::string(std::size_t(page->PageDataSize()), '\0'));
+    EXPECT_EQ(GetPageState(page->PageHeader()), kRemovedPageState);
+    EXPECT_EQ(GetPageType(page->PageHeader()), 0);
+  }
 }
 
 TEST_F(DiskPageManagerTest, WrongPasswordFailsBeforeAnyPageIsRead) {
