@@ -204,13 +204,15 @@ bool TQDBExprNodeComparison::ConstantIsSeekable(const TQDBExprNodeField& Field, 
   const TQDBVariant& value = *Constant.GetDataValue();
   if (value.IsNull()) return !F3ValueLogic;
   const TQDBBaseFieldType fieldType = Field.BaseFieldType();
-  if (TypeKind(GetResultDataType(fieldType, value.DataType(), true)) != TypeKind(fieldType)) return false;
+  const TQDBBaseFieldType comparedAs = GetResultDataType(fieldType, value.DataType(), true);
+  if (TypeKind(comparedAs) != TypeKind(fieldType)) return false;
   try {
     TQDBVariant key;
     key.Assign(value, true);
     key.Cast(fieldType);
     if (key.Compare(value, false, false, false) != cmprEqual) return false;
-    return !IsIntegerBaseFieldType(fieldType) || KeyStandsAlone(key, value);
+    // Integers compared as integers are compared exactly.
+    return !IsIntegerBaseFieldType(fieldType) || IsIntegerBaseFieldType(comparedAs) || KeyStandsAlone(key, value);
   } catch (const plat::Exception&) {
     return false;  // a value the column's type cannot hold
   }
