@@ -3,15 +3,22 @@
 // side name while the table stays open exclusively, then takes the table's place in
 // one change of the catalogue; a stop or an error drops it and leaves the table as it
 // was.
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/components/cursor/QDBLocalCursor.h"
+#include "engine/components/definitions/QDBAdvFieldDefs.h"
+#include "engine/components/definitions/QDBAdvIndexDefs.h"
+#include "engine/components/definitions/QDBDefinitionConversion.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessions/QDBLocalSession.h"
 #include "engine/components/table/QDBBatchedRecordCopy.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/components/table/QDBTableDBFlagScope.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/StringList.h"
 
 namespace qdb {
 
@@ -23,6 +30,24 @@ void DropQuietly(TQDBTable& Table) noexcept {
   } catch (...) {
     // The error that led here is the one to report.
   }
+}
+
+// A temporary index is the engine's own, made for a query's order or DISTINCT: one
+// that names a column the new layout lacks is left out of it rather than refusing it.
+void LeaveOutTemporaryIndexesOfLostColumns(TQDBAdvIndexDefs& Indexes, const TQDBAdvFieldDefs& Fields) {
+  std::vector<std::string> lost;
+  for (std::int32_t i = 0; i < Indexes.Count(); ++i) {
+    const TQDBAdvIndexDef& index = Indexes.GetIndexDef(i);
+    if (!index.Temporary) continue;
+    plat::TStringList columns;
+    SplitFieldList(&columns, index.Fields);
+    for (int c = 0; c < columns.Count(); ++c) {
+      if (Fields.Find(columns[c]) != nullptr) continue;
+      lost.push_back(index.Name);
+      break;
+    }
+  }
+  for (const std::string& name : lost) Indexes.DeleteIndexDef(name);
 }
 
 }  // namespace
@@ -65,6 +90,7 @@ std::unique_ptr<TQDBTable> TQDBTable::NewLayoutTable(const std::string& Name) {
   layout->SetTableName(Name);
   layout->AdvFieldDefs().Assign(RestructureFieldDefs());
   layout->AdvIndexDefs().Assign(RestructureIndexDefs(), false);
+  LeaveOutTemporaryIndexesOfLostColumns(layout->AdvIndexDefs(), layout->AdvFieldDefs());
   return layout;
 }
 

@@ -14,6 +14,7 @@ public:
   explicit TQDBAOSQLTopRowCount(std::unique_ptr<TQDBAO> Child);
 
   void SetTopRowCount(std::int32_t FirstRowNo, std::int32_t TopRowCount) override;
+  bool KeepsConditionsAbove() const override { return true; }
 };
 
 }  // namespace qdb

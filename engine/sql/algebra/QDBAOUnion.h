@@ -35,6 +35,7 @@ public:
   void InternalFirst() override;
   void InternalNext() override;
   bool InternalGetEof() override;
+  bool KeepsConditionsAbove() const override { return true; }
 
 protected:
   bool UsesDirectAccess() const override { return !FIsRootAO && FHasSetResultFields; }

@@ -281,6 +281,7 @@ void TQDBExpression::AddAndMoveNodesFromExpression(TQDBExpression& Expr) {
 
 void TQDBExpression::ApplyFilterParts(TQDBAO* AO, TQDBAO* ParentQueryAO, TQDBCursor* ParentCursor,
                                       bool AllowRecurse, bool ForHavingClause) {
+  if (AO != nullptr && AO->KeepsConditionsAbove()) return;
   if (AllowRecurse && AO != nullptr && !AO->IsOuterJoin()) {
     if (TQDBAO* left = AO->LeftAO()) ApplyFilterParts(left, ParentQueryAO, ParentCursor, true, ForHavingClause);
     if (TQDBAO* right = AO->RightAO()) ApplyFilterParts(right, ParentQueryAO, ParentCursor, true, ForHavingClause);

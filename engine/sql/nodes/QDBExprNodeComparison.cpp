@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "engine/foundation/containers/QDBIntegerArray.h"
@@ -67,6 +68,29 @@ bool TryOrderWords(const TQDBVariant& Left, const TQDBVariant& Right, TQDBCompar
   std::memcpy(&left, Left.pData(), sizeof left);
   std::memcpy(&right, Right.pData(), sizeof right);
   Result = left < right ? cmprLower : (left > right ? cmprGreater : cmprEqual);
+  return true;
+}
+
+bool IsIntegerBaseFieldType(TQDBBaseFieldType Type) { return Type >= bftSignedInt8 && Type <= bftUnsignedInt32; }
+
+// Whether no integer next to Key (of an integer type) compares equal to Constant as
+// Key does. A LARGEINT beyond 2^53 compared with a real is compared as a double, which
+// it shares with its neighbours: one key would then miss rows the comparison accepts,
+// and a key range would hold rows it refuses.
+bool KeyStandsAlone(const TQDBVariant& Key, const TQDBVariant& Constant) {
+  const std::int64_t key = Key.AsInt64();
+  for (const std::int64_t step : {std::int64_t{-1}, std::int64_t{1}}) {
+    if (key == (step < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max()))
+      continue;
+    try {
+      TQDBVariant neighbour;
+      neighbour.SetAsInt64(key + step);
+      neighbour.Cast(Key.DataType());
+      if (neighbour.Compare(Constant, false, false, false) == cmprEqual) return false;
+    } catch (const plat::Exception&) {
+      // No value of the column's type lies there.
+    }
+  }
   return true;
 }
 
@@ -180,12 +204,15 @@ bool TQDBExprNodeComparison::ConstantIsSeekable(const TQDBExprNodeField& Field, 
   const TQDBVariant& value = *Constant.GetDataValue();
   if (value.IsNull()) return !F3ValueLogic;
   const TQDBBaseFieldType fieldType = Field.BaseFieldType();
-  if (TypeKind(GetResultDataType(fieldType, value.DataType(), true)) != TypeKind(fieldType)) return false;
+  const TQDBBaseFieldType comparedAs = GetResultDataType(fieldType, value.DataType(), true);
+  if (TypeKind(comparedAs) != TypeKind(fieldType)) return false;
   try {
     TQDBVariant key;
     key.Assign(value, true);
     key.Cast(fieldType);
-    return key.Compare(value, false, false, false) == cmprEqual;
+    if (key.Compare(value, false, false, false) != cmprEqual) return false;
+    // Integers compared as integers are compared exactly.
+    return !IsIntegerBaseFieldType(fieldType) || IsIntegerBaseFieldType(comparedAs) || KeyStandsAlone(key, value);
   } catch (const plat::Exception&) {
     return false;  // a value the column's type cannot hold
   }

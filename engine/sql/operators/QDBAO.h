@@ -163,6 +163,10 @@ public:
   virtual TQDBAO* RightAO() { return FRightAO.get(); }
   // An outer join: no part of a condition above it may be evaluated below it.
   virtual bool IsOuterJoin() const { return false; }
+  // TOP and the set operations: their rows are a result of their own (picked by the
+  // TOP's own order, made of two inputs); a condition of the query around such an
+  // operator is evaluated neither on it nor below it.
+  virtual bool KeepsConditionsAbove() const { return false; }
   // A grouping operator: the only one under which aggregates can be evaluated.
   virtual bool IsGroupingOperator() const { return FIsAOGroupBy; }
 

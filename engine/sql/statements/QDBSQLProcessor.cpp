@@ -59,7 +59,10 @@ void TQDBSQLProcessor::ClearCommands() {
 }
 
 void TQDBSQLProcessor::ReleaseResult() {
-  if (FStatementKept && !FStatement->LetGoBetweenRuns()) ClearCommands();
+  // Whatever the run did, nothing of it holds a table from here on: a statement that
+  // cannot run again, or cannot let its table go, goes with its result.
+  if (FStatementKept && FStatement->LetGoBetweenRuns()) return;
+  ClearCommands();
 }
 
 bool TQDBSQLProcessor::RebindKeptStatement() {
@@ -75,6 +78,16 @@ bool TQDBSQLProcessor::RebindKeptStatement() {
   return true;
 }
 
+void TQDBSQLProcessor::RunText() {
+  if (RebindKeptStatement()) return RunStatement();
+  ClearCommands();
+  FLex.reset();
+  FLex = std::make_unique<TQDBLexer>(FSqlText, &FSQLParams, false);
+  while (ParseNextCommand(*FLex)) RunStatement();
+  FStatementKept = FLex->NumCommands() == 1 && FStatement->CanRunAgain();
+  FKeptRequestLive = FRequestLive;
+}
+
 void TQDBSQLProcessor::RunStatement() {
   FStatement->ExecSQL(FQuery, true, FRequestLive, FReadOnly, nullptr, nullptr);
   FRowsAffected += FStatement->RowsAffected;
@@ -82,18 +95,20 @@ void TQDBSQLProcessor::RunStatement() {
 
 TQDBCursor* TQDBSQLProcessor::OpenQuery() {
   FRowsAffected = 0;
-  if (RebindKeptStatement()) {
-    RunStatement();
-  } else {
-    ClearCommands();
-    FLex.reset();
-    FLex = std::make_unique<TQDBLexer>(FSqlText, &FSQLParams, false);
-    while (ParseNextCommand(*FLex)) RunStatement();
-    FStatementKept = FLex->NumCommands() == 1 && FStatement->CanRunAgain();
-    FKeptRequestLive = FRequestLive;
+  try {
+    RunText();
+  } catch (...) {
+    // A failed run hands out no cursor either.
+    ReleaseResult();
+    throw;
   }
   TQDBCursor* cursor = FStatement ? FStatement->GetResultCursor() : nullptr;
-  if (cursor != nullptr) cursor->InternalFirst();
+  if (cursor == nullptr) {
+    // Nobody is handed a result to release later: the run lets go now.
+    ReleaseResult();
+    return nullptr;
+  }
+  cursor->InternalFirst();
   return cursor;
 }
 

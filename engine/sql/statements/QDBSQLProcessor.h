@@ -11,7 +11,8 @@
 // runs the statement again, as long as each value keeps its type and nullness, the
 // result is asked for as live as before and the statement's table kept its definition
 // (else the text is scanned and parsed anew). Once the caller is done with a result
-// (ReleaseResult), a kept statement lets its table go until the next run.
+// (ReleaseResult), and after a run that failed, a kept statement lets its table go
+// until the next run; any other statement is freed with its result.
 
 #include <cstdint>
 #include <memory>
@@ -40,10 +41,11 @@ public:
   void PrepareStatement(std::u16string_view SQLText) override;
   // Runs the whole text: the result cursor of the statement run last, on its first
   // row, or nullptr when that statement yields none. The cursor lives until the next
-  // run or the processor's end. 30145 "Blank SQL command" for a text without commands.
+  // run, ReleaseResult or the processor's end; a run that fails or gives no cursor
+  // releases what it kept at once. 30145 "Blank SQL command" for a text without commands.
   TQDBCursor* OpenQuery() override;
-  // Runs the whole text; no cursor is handed out, so a kept statement lets its table
-  // go at once, whatever the run's end.
+  // Runs the whole text; no cursor is handed out, so the run releases what it kept at
+  // once, whatever its end.
   void ExecuteQuery() override;
   void ReleaseResult() override;
   void ClearCommands();
@@ -68,6 +70,8 @@ private:
   // Gives the kept statement the current parameter values; false when there is none
   // that can run again on them.
   bool RebindKeptStatement();
+  // The kept statement on the current values, else every statement of the text.
+  void RunText();
   void RunStatement();
   // The statement object of the lexer's current command, parsed.
   std::unique_ptr<TQDBSQLCommand> CreateStatement(TQDBLexer& Lexer);

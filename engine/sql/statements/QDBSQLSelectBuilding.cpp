@@ -162,6 +162,10 @@ std::unique_ptr<TQDBAO> TQDBSQLSelect::BuildSubqueryAO(TQDBTableReference& Refer
   std::unique_ptr<TQDBAO> AO =
       subquery.BuildAOTree(*ResultDataset, true, ParentQueryAO, ParentCursor, AllowNotAppliedConditions);
   FSubqueryHasNotAppliedConditions = !subquery.AllConditionsApplied();
+  // The outer query orders and filters the rows of a TOP or a set operation through an
+  // operator of its own: ORDER BY set on a TOP would pick its rows, and a condition
+  // taken by one input of a UNION would leave the other unfiltered.
+  if (AO->KeepsConditionsAbove()) AO = std::make_unique<TQDBAOTableExpr>(std::move(AO));
   AO->ShowAsDerivedTable(Reference.Pseudonym);
   return AO;
 }

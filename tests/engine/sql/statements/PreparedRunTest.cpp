@@ -454,6 +454,19 @@ protected:
   std::int64_t ParsesOfAnotherRun() const { return OnFile() ? 0 : kQueryParses; }
   bool OnFile() const { return std::get<0>(GetParam()) != "MEMORY"; }
   bool Live() const { return std::get<1>(GetParam()); }
+  // The table t again with its three rows.
+  void CreateAndFill() {
+    Run("CREATE TABLE t (a INTEGER, b VARCHAR(10), UNIQUE INDEX ua (a))");
+    Run("INSERT INTO t (a, b) VALUES (1, 'one'), (2, 'two'), (3, NULL)");
+  }
+  // Change runs without an error; After names what ran before it.
+  void ExpectSucceeds(const std::string& Change, const std::string& After) {
+    try {
+      Run(Change);
+    } catch (const plat::Exception& e) {
+      ADD_FAILURE() << After << ": " << Change << ": " << e.Message();
+    }
+  }
 };
 
 std::string KeptQueryCaseName(const ::testing::TestParamInfo<TKeptQueryCase>& Info) {
@@ -578,6 +591,66 @@ TEST_P(KeptQueryTest, EachRunSeesTheTableAsItIsThen) {
   EXPECT_EQ(LookUp(4, &parses), (std::vector<std::string>{"four|4"}));
   EXPECT_EQ(parses, ParsesOfAnotherRun());
   ExpectTableFree();
+}
+
+// One statement run on the kept processor with parameter values a and b; whether the
+// run raises or not is the case's own.
+struct TKeptRun {
+  int A;
+  std::string B;
+};
+
+struct TKeptStatementCase {
+  const char16_t* Text;
+  std::vector<TKeptRun> Runs;
+};
+
+// Whatever its runs did (a result read in order or without repeats, a change refused by
+// a key, a division by zero or an unknown column), a kept statement holds no table
+// between runs: renaming, emptying, dropping a column and dropping the table succeed
+// while the processor lives. A temporary index left by DISTINCT or ORDER BY never keeps
+// its column from being dropped.
+TEST_P(KeptQueryTest, AKeptStatementHoldsNoTableWhateverItsRunsDid) {
+  const std::vector<TKeptStatementCase> cases = {
+      {u"SELECT DISTINCT b FROM t", {{0, ""}, {0, ""}, {0, ""}}},
+      {u"SELECT a FROM t ORDER BY a DESC", {{0, ""}, {0, ""}}},
+      {u"SELECT a, b FROM t WHERE a > :a ORDER BY b", {{1, ""}, {0, ""}, {2, ""}}},
+      {u"SELECT DISTINCT b FROM t WHERE a <> :a", {{1, ""}, {2, ""}}},
+      {u"UPDATE t SET a = :a WHERE b = :b", {{9, "one"}, {2, "one"}, {3, "two"}}},
+      {u"UPDATE t SET a = a / 0 WHERE b = :b", {{0, "one"}, {0, "two"}}},
+      {u"UPDATE t SET nosuch = :a WHERE b = :b", {{0, "one"}}},
+      {u"DELETE FROM t WHERE a = :a", {{1, ""}, {2, ""}}},
+      {u"DELETE FROM t WHERE a / 0 = :a", {{1, ""}, {1, ""}}},
+      {u"DELETE FROM t WHERE nosuch = :a", {{1, ""}, {1, ""}}},
+      {u"INSERT INTO t (a, b) VALUES (:a, :b)", {{5, "five"}, {5, "again"}, {1, "one"}}},
+  };
+  const std::vector<std::string> changes = {"ALTER TABLE t RENAME TO t2", "ALTER TABLE t2 RENAME TO t",
+                                            "TRUNCATE TABLE t", "ALTER TABLE t DROP COLUMN b", "DROP TABLE t"};
+  for (const TKeptStatementCase& c : cases) {
+    const std::string text = plat::WideToAnsi(c.Text);
+    for (const TKeptRun& run : c.Runs) {
+      Param(0).SetAsInteger(run.A);
+      Param(1).SetAsAnsiString(run.B);
+      try {
+        KeptRows(c.Text);
+      } catch (const plat::Exception&) {
+        // A refused run is one of the cases.
+      }
+    }
+    for (const std::string& change : changes) ExpectSucceeds(change, text);
+    CreateAndFill();
+  }
+}
+
+// A query run in a processor of its own leaves no temporary index that keeps a column
+// from being dropped.
+TEST_P(KeptQueryTest, AFreshQueryLeavesEveryColumnDroppable) {
+  for (const char* text : {"SELECT DISTINCT b FROM t", "SELECT b FROM t ORDER BY b", "SELECT a FROM t ORDER BY b DESC"}) {
+    EXPECT_EQ(ReadRows(*Open(text, Live()).View).size(), 3u) << text;
+    ExpectSucceeds("ALTER TABLE t DROP COLUMN b", text);
+    Run("DROP TABLE t");
+    CreateAndFill();
+  }
 }
 
 // A kept query on a file shared with other processes, its result asked for live or not.

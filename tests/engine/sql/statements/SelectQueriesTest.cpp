@@ -174,6 +174,53 @@ TEST_P(SelectQueries, IntegerKeysOfOneOrTwoWidthsMeetByValue) {
   Run("DROP TABLE k");
 }
 
+// A derived table with TOP is a result of its own: the query around it orders,
+// filters, groups and joins the rows it gives, and never reaches below its TOP.
+TEST_P(SelectQueries, ADerivedTableWithTopGivesOnlyItsOwnRows) {
+  Run("CREATE TABLE p (id INTEGER, a INTEGER);"
+      "INSERT INTO p VALUES (1, 10), (2, NULL), (3, 30), (4, 40), (5, 50)");
+  ExpectRowsLiveAndNot({
+      {"SELECT s.id FROM (SELECT TOP 2 id FROM p ORDER BY id) s ORDER BY 1 DESC", {"2", "1"}},
+      {"SELECT s.id FROM (SELECT TOP 2 id FROM p ORDER BY id DESC) s ORDER BY s.id", {"4", "5"}},
+      {"SELECT s.a FROM (SELECT TOP 2 id, a FROM p ORDER BY id) s WHERE s.a IS NOT NULL", {"10"}},
+      {"SELECT s.id FROM (SELECT TOP 3 id, a FROM p ORDER BY id) s WHERE s.a > 10 ORDER BY s.id DESC", {"3"}},
+      {"SELECT s.id FROM (SELECT TOP 2, 2 id FROM p ORDER BY id) s WHERE s.id > 2 ORDER BY 1 DESC", {"3"}},
+      {"SELECT s.a, COUNT(*) FROM (SELECT TOP 3 id, a FROM p ORDER BY a DESC) s GROUP BY s.a ORDER BY 1",
+       {"30|1", "40|1", "50|1"}},
+      {"SELECT DISTINCT s.a FROM (SELECT TOP 2 a FROM p ORDER BY id) s ORDER BY 1", {"null", "10"}},
+      {"SELECT s.id, u.d FROM (SELECT TOP 2 id FROM p ORDER BY id DESC) s JOIN u ON s.id = u.a", {"5|five"}},
+      {"SELECT s.id, u.d FROM (SELECT TOP 3 id, a FROM p ORDER BY id) s LEFT JOIN u ON s.id = u.a "
+       "WHERE s.a IS NULL OR s.id = 1 ORDER BY 1 DESC",
+       {"2|two", "1|one"}},
+  });
+  Run("DROP TABLE p");
+}
+
+// A LARGEINT compared with a real constant is compared as a double, whether an index
+// answers the condition or every row is read: beyond 2^53 neighbouring integers share
+// one double.
+TEST_P(SelectQueries, ALargeIntegerMeetsARealConstantAsADoubleWithOrWithoutAnIndex) {
+  Run("CREATE TABLE k (l LARGEINT);"
+      "INSERT INTO k VALUES (9007199254740993), (9007199254740992), (5), (-9007199254740993)");
+  const std::vector<QueryCase> cases = {
+      {"SELECT COUNT(*) FROM k WHERE l = 9007199254740993.0", {"2"}},
+      {"SELECT COUNT(*) FROM k WHERE 9007199254740992.0 = l", {"2"}},
+      {"SELECT COUNT(*) FROM k WHERE l > 9007199254740992.0", {"0"}},
+      {"SELECT COUNT(*) FROM k WHERE l >= 9007199254740992.0", {"2"}},
+      {"SELECT COUNT(*) FROM k WHERE l < 9007199254740992.0", {"2"}},
+      {"SELECT COUNT(*) FROM k WHERE l <= -9007199254740992.0", {"1"}},
+      {"SELECT COUNT(*) FROM k WHERE l = -9007199254740992.0", {"1"}},
+      {"SELECT COUNT(*) FROM k WHERE l = 5.0", {"1"}},
+      {"SELECT COUNT(*) FROM k WHERE l = 5.5", {"0"}},
+      {"SELECT COUNT(*) FROM k WHERE l > 4.5", {"3"}},
+      {"SELECT COUNT(*) FROM k WHERE l = 9007199254740993", {"1"}},
+  };
+  ExpectRowsLiveAndNot(cases);
+  Run("CREATE INDEX il ON k (l)");
+  ExpectRowsLiveAndNot(cases);
+  Run("DROP TABLE k");
+}
+
 TEST_P(SelectQueries, AFailingQueryLeavesNoTemporaryTable) {
   const std::vector<std::string> before = TempTables();
   EXPECT_THROW(Open("SELECT b, COUNT(*) FROM t GROUP BY b ORDER BY nosuch"), EQDBException);

@@ -2,18 +2,24 @@
 // cut at its semicolons into statements that run one after another through the
 // processor on one database (MEMORY, or a database file), over a few tables made
 // afresh for the input (keys, constraints, nulls, a BLOB and an auto-increment
-// column), each result read to the end. Lock waits pass on a clock that does not sleep. Only the engine's and the
-// platform's errors may come out; the sanitizers watch memory, leaks and the stack;
-// temporary tables left behind count as a finding.
+// column), each result read to the end. A statement written "@N statement" runs N
+// times on one processor kept to the input's end, as a prepared query runs again. Lock
+// waits pass on a clock that does not sleep. Only the engine's and the platform's
+// errors may come out; the sanitizers watch memory, leaks and the stack; temporary
+// tables left behind, and tables that a kept processor or a temporary index keeps from
+// being restructured or dropped, count as a finding.
 //
 // Built with -DQDB_LIBFUZZER_ENTRY (the clang build's sql_statements_fuzzer) it is the
 // libFuzzer entry point itself.
 
 #include "tests/engine/sql/statements/StatementFuzzTarget.h"
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "engine/components/definitions/QDBAdvFieldDefs.h"
+#include "engine/components/definitions/QDBDefinitionConversion.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/sql/statements/QDBSQLProcessor.h"
@@ -71,6 +77,34 @@ std::vector<std::u16string> SplitScript(std::u16string_view Script) {
   return statements;
 }
 
+// "@N statement": N (1 to 9) and the statement after it; 0 for a statement to run once
+// on a processor of its own.
+int KeptRuns(std::u16string& Statement) {
+  std::size_t at = Statement.find_first_not_of(u" \t\r\n");
+  if (at == std::u16string::npos || Statement[at] != u'@' || at + 1 >= Statement.size()) return 0;
+  const char16_t digit = Statement[at + 1];
+  if (digit < u'1' || digit > u'9') return 0;
+  Statement.erase(0, at + 2);
+  return digit - u'0';
+}
+
+// The columns of Table that no index of its own names, but its first one.
+std::vector<std::string> ColumnsNoIndexNames(TQDBTable& Table) {
+  plat::TStringList named;
+  for (int i = 0; i < Table.RestructureIndexDefs().Count(); ++i) {
+    const TQDBAdvIndexDef& index = Table.RestructureIndexDefs().GetIndexDef(i);
+    if (index.Temporary) continue;
+    plat::TStringList fields;
+    SplitFieldList(&fields, index.Fields);
+    for (int f = 0; f < fields.Count(); ++f) named.Add(fields[f]);
+  }
+  std::vector<std::string> columns;
+  const TQDBAdvFieldDefs& fields = Table.RestructureFieldDefs();
+  for (int i = 1; i < fields.Count(); ++i)
+    if (named.IndexOf(fields.GetFieldDef(i).Name) < 0) columns.push_back(fields.GetFieldDef(i).Name);
+  return columns;
+}
+
 bool IsMachineryTable(const std::string& Name) {
   for (const char* prefix : {"TEMPORARY_TABLE_", "TmpTableForInsert", "NEW_"})
     if (Name.rfind(prefix, 0) == 0) return true;
@@ -95,19 +129,46 @@ TStatementFuzzer::~TStatementFuzzer() {
   FQuery->SetDBFlag(TQueryDouble::kRunFlag, false);
 }
 
-std::string TStatementFuzzer::DropTablesMadeHere() {
+std::vector<std::string> TStatementFuzzer::TablesMadeHere() {
   plat::TStringList tables;
   FQuery->Database()->GetTablesList(tables);
+  std::vector<std::string> made;
+  for (int i = 0; i < tables.Count(); ++i)
+    if (FTablesBefore.IndexOf(tables[i]) < 0) made.push_back(tables[i]);
+  return made;
+}
+
+std::string TStatementFuzzer::RestructureTablesMadeHere() {
   std::string refused;
-  for (int i = 0; i < tables.Count(); ++i) {
-    if (FTablesBefore.IndexOf(tables[i]) >= 0) continue;
+  for (const std::string& name : TablesMadeHere()) {
     try {
       TQDBTable table;
       table.SetDatabaseName(FDatabaseName);
-      table.SetTableName(tables[i]);
+      table.SetTableName(name);
+      table.Open();
+      table.Close();
+      const std::vector<std::string> columns = ColumnsNoIndexNames(table);
+      if (columns.empty()) continue;
+      for (const std::string& column : columns) table.RestructureFieldDefs().DeleteFieldDef(column);
+      std::string log;
+      if (!table.RestructureTable(log)) refused += "table " + name + " cannot be restructured: " + log + "\n";
+    } catch (const plat::Exception& e) {
+      refused += "table " + name + " cannot be restructured: " + e.Message() + "\n";
+    }
+  }
+  return refused;
+}
+
+std::string TStatementFuzzer::DropTablesMadeHere() {
+  std::string refused;
+  for (const std::string& name : TablesMadeHere()) {
+    try {
+      TQDBTable table;
+      table.SetDatabaseName(FDatabaseName);
+      table.SetTableName(name);
       table.DeleteTable();
     } catch (const plat::Exception& e) {
-      refused += "table " + tables[i] + " cannot be dropped: " + e.Message() + "\n";
+      refused += "table " + name + " cannot be dropped: " + e.Message() + "\n";
     }
   }
   return refused;
@@ -119,24 +180,43 @@ void TStatementFuzzer::MakeStartUpTables() {
   processor.ExecuteQuery();
 }
 
+void TStatementFuzzer::ReadResult(TQDBCursor& Cursor, bool ReadOnly) {
+  Cursor.FSettingProjection = true;
+  TQDBTable result;
+  result.SetDatabaseName(FDatabaseName);
+  result.SetTableName("result");
+  result.SetExternalHandle(&Cursor);
+  result.SetReadOnly(ReadOnly);
+  result.Open();
+  (void)ReadRows(result);
+}
+
 void TStatementFuzzer::RunStatement(const std::u16string& Statement, bool RequestLive) {
   try {
     TQDBLocalSQLProcessor processor(*FQuery);
     processor.SetRequestLive(RequestLive);
     AddParams(processor.SQLParams());
     processor.PrepareStatement(Statement);
-    if (TQDBCursor* cursor = processor.OpenQuery()) {
-      cursor->FSettingProjection = true;
-      TQDBTable result;
-      result.SetDatabaseName(FDatabaseName);
-      result.SetTableName("result");
-      result.SetExternalHandle(cursor);
-      result.SetReadOnly(processor.ReadOnly());
-      result.Open();
-      (void)ReadRows(result);
-    }
+    if (TQDBCursor* cursor = processor.OpenQuery()) ReadResult(*cursor, processor.ReadOnly());
   } catch (const plat::Exception&) {
     // Malformed text or a statement the data refuses: an expected outcome.
+  }
+}
+
+void TStatementFuzzer::RunKept(TQDBLocalSQLProcessor& Processor, const std::u16string& Statement, int Runs,
+                               bool RequestLive) {
+  Processor.SetRequestLive(RequestLive);
+  AddParams(Processor.SQLParams());
+  for (int run = 0; run < Runs; ++run) {
+    try {
+      Processor.PrepareStatement(Statement);
+      if (TQDBCursor* cursor = Processor.OpenQuery()) {
+        ReadResult(*cursor, Processor.ReadOnly());
+        Processor.ReleaseResult();
+      }
+    } catch (const plat::Exception&) {
+      // As in RunStatement.
+    }
   }
 }
 
@@ -145,10 +225,19 @@ std::string TStatementFuzzer::Run(const std::uint8_t* Data, std::size_t Size) {
   std::string problems = DropTablesMadeHere();
   if (!problems.empty()) return problems;
   MakeStartUpTables();
-  for (const std::u16string& statement : SplitScript(FromUtf8({reinterpret_cast<const char*>(Data), Size})))
-    RunStatement(statement, (Size & 1) != 0);
+  const bool live = (Size & 1) != 0;
+  std::vector<std::unique_ptr<TQDBLocalSQLProcessor>> kept;
+  for (std::u16string& statement : SplitScript(FromUtf8({reinterpret_cast<const char*>(Data), Size}))) {
+    if (const int runs = KeptRuns(statement)) {
+      RunKept(*kept.emplace_back(std::make_unique<TQDBLocalSQLProcessor>(*FQuery)), statement, runs, live);
+    } else {
+      RunStatement(statement, live);
+    }
+  }
   TQDBDatabase& database = *FQuery->Database();
   if (database.InTransaction()) database.Rollback();
+  problems += RestructureTablesMadeHere() + DropTablesMadeHere();
+  kept.clear();
   for (const std::string& table : TempTables())
     if (IsMachineryTable(table)) problems += "temporary table " + table + " left\n";
   return problems + DropTablesMadeHere();

@@ -1,8 +1,9 @@
 // Runs the statements' fuzz target over its seed corpus (data/statement-corpus), then
 // over mutations drawn from a fixed seed, on MEMORY and on a database file: every
 // failure is an engine or framework error, never a crash or another kind of exception,
-// and no input leaves the statements' temporary tables behind. QDB_FUZZ_RUNS sets the
-// number of mutations.
+// and no input leaves the statements' temporary tables behind, nor a table that a kept
+// processor or a temporary index keeps from being restructured or dropped.
+// QDB_FUZZ_RUNS sets the number of mutations.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ void InsertFragment(std::string& Input, TSeededMutator& Mutator) {
       " NULL",     " PRIMARY KEY", " UNIQUE ", " INDEX ", " MINVALUE ", " MAXVALUE ", " PASSWORD ", " MEMORY ",
       " IF ",      " EXISTS ", " TO ",  " COLUMN ", " VALUES ", " SELECT ", ":a", "?", "-", "9999999999999999999",
       " FROM ",    " WHERE ", " JOIN ", " ON ", " UNION ", " GROUP BY ", " ORDER BY ", " INTO ", "*", " SET ", "=",
-      " emp ",     " dept ", " num ", " ALL ", " ANY ", " DISTINCT ", " TOP 1, 2 ", " HAVING ", " LEFT "};
+      " emp ",     " dept ", " num ", " ALL ", " ANY ", " DISTINCT ", " TOP 1, 2 ", " HAVING ", " LEFT ", ";@3 "};
   Input.insert(Mutator.Below(Input.size() + 1), kFragments[Mutator.Below(std::size(kFragments))]);
 }
 

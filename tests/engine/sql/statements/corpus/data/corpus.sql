@@ -88,6 +88,42 @@ SELECT emp.name FROM (SELECT name FROM emp) s !> Cannot find field name - Native
 SELECT e.name FROM (SELECT e.name FROM emp e) s !> Cannot find field name - Native error: 10305
 SELECT salary FROM (SELECT id FROM emp) s !> Cannot find field salary - Native error: 10305
 SELECT salary FROM (SELECT id FROM emp ORDER BY salary) s !> Cannot find field salary - Native error: 10305
+
+-- A derived table with TOP, or of a set operation, gives only its own rows: the outer
+-- ORDER BY, WHERE, grouping, DISTINCT and joins work on them, never below its TOP nor
+-- on one input of its UNION.
+SELECT s.id FROM (SELECT TOP 3 id FROM emp ORDER BY id) s ORDER BY 1 DESC ~> SELECT s.id FROM (SELECT id FROM emp ORDER BY id LIMIT 3) s ORDER BY 1 DESC
+SELECT s.name, s.salary FROM (SELECT TOP 3 name, salary FROM emp ORDER BY salary DESC, name) s ORDER BY 2, 1 ~> SELECT s.name, s.salary FROM (SELECT name, salary FROM emp ORDER BY salary DESC, name LIMIT 3) s ORDER BY 2, 1
+SELECT s.id FROM (SELECT TOP 3 id, dept FROM emp ORDER BY id DESC) s WHERE s.dept IS NOT NULL ORDER BY 1 ~> SELECT s.id FROM (SELECT id, dept FROM emp ORDER BY id DESC LIMIT 3) s WHERE s.dept IS NOT NULL ORDER BY 1
+SELECT s.name FROM (SELECT TOP 4 name, salary FROM emp ORDER BY id) s WHERE s.salary < 2600 ORDER BY 1 DESC ~> SELECT s.name FROM (SELECT name, salary FROM emp ORDER BY id LIMIT 4) s WHERE s.salary < 2600 ORDER BY 1 DESC
+SELECT s.id FROM (SELECT TOP 2, 3 id, boss FROM emp ORDER BY id) s WHERE s.boss = 3 ORDER BY 1 DESC ~> SELECT s.id FROM (SELECT id, boss FROM emp ORDER BY id LIMIT 2 OFFSET 2) s WHERE s.boss = 3 ORDER BY 1 DESC
+SELECT s.dept, COUNT(*) FROM (SELECT TOP 4 dept FROM emp ORDER BY id DESC) s GROUP BY s.dept ORDER BY 2 DESC, 1 ~> SELECT s.dept, COUNT(*) FROM (SELECT dept FROM emp ORDER BY id DESC LIMIT 4) s GROUP BY s.dept ORDER BY 2 DESC, 1
+SELECT DISTINCT s.salary FROM (SELECT TOP 5 salary FROM emp ORDER BY id) s ORDER BY 1 DESC ~> SELECT DISTINCT s.salary FROM (SELECT salary FROM emp ORDER BY id LIMIT 5) s ORDER BY 1 DESC
+SELECT s.name, d.name FROM (SELECT TOP 3 name, dept FROM emp ORDER BY salary DESC, id) s JOIN dept d ON s.dept = d.id ORDER BY 1 ~> SELECT s.name, d.name FROM (SELECT name, dept FROM emp ORDER BY salary DESC, id LIMIT 3) s JOIN dept d ON s.dept = d.id ORDER BY 1
+SELECT s.name, d.city FROM (SELECT TOP 4 name, dept FROM emp ORDER BY id) s LEFT JOIN dept d ON s.dept = d.id WHERE d.city IS NOT NULL ORDER BY 1 DESC ~> SELECT s.name, d.city FROM (SELECT name, dept FROM emp ORDER BY id LIMIT 4) s LEFT JOIN dept d ON s.dept = d.id WHERE d.city IS NOT NULL ORDER BY 1 DESC
+
+SELECT k FROM (SELECT k FROM num UNION ALL SELECT k FROM two) s WHERE k > 2 ORDER BY 1
+SELECT k FROM (SELECT k FROM two UNION ALL SELECT k FROM num) s WHERE k > 2 AND s.k < 5 ORDER BY 1
+SELECT k FROM (SELECT k FROM num UNION SELECT k FROM two) s WHERE k < 3 ORDER BY 1 DESC
+SELECT k FROM (SELECT k FROM num INTERSECT SELECT k FROM two) s WHERE k <> 2
+SELECT k FROM (SELECT k FROM num WHERE k > 1 EXCEPT SELECT k FROM two WHERE k > 2) s WHERE k < 3 ORDER BY 1
+
+-- A LARGEINT against a real constant compares as a double, with and without an index
+-- (SQLite compares the integer exactly, so our counts stand here).
+CREATE TABLE big (l LARGEINT) ~> CREATE TABLE big (l INTEGER)
+INSERT INTO big VALUES (9007199254740993), (9007199254740992), (5), (-9007199254740993)
+SELECT COUNT(*) FROM big WHERE l = 9007199254740993.0 => 2
+SELECT COUNT(*) FROM big WHERE l > 9007199254740992.0 => 0
+SELECT COUNT(*) FROM big WHERE l <= -9007199254740992.0 => 1
+SELECT COUNT(*) FROM big WHERE l = 5.0
+SELECT COUNT(*) FROM big WHERE l = 9007199254740993
+CREATE INDEX ibig ON big (l)
+SELECT COUNT(*) FROM big WHERE l = 9007199254740993.0 => 2
+SELECT COUNT(*) FROM big WHERE l > 9007199254740992.0 => 0
+SELECT COUNT(*) FROM big WHERE l <= -9007199254740992.0 => 1
+SELECT COUNT(*) FROM big WHERE l = 5.0
+SELECT COUNT(*) FROM big WHERE l = 9007199254740993
+DROP TABLE big
 SELECT s.salary FROM (SELECT id FROM emp ORDER BY salary DESC) s !> Cannot find field salary - Native error: 10305
 SELECT * FROM (SELECT id FROM emp ORDER BY salary) s ORDER BY 1
 SELECT s.* FROM (SELECT id, name FROM emp ORDER BY salary DESC) s ORDER BY 1

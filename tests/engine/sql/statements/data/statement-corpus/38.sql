@@ -1,0 +1,1 @@
+@2 SELECT id FROM emp ORDER BY salary DESC; @2 SELECT DISTINCT city FROM dept; ALTER TABLE emp DROP COLUMN salary; DROP TABLE dept

@@ -1,0 +1,1 @@
+@4 SELECT * FROM emp WHERE id = :a; @3 INSERT INTO dept VALUES (:a, 'x', null); @2 SELECT DISTINCT city FROM dept WHERE id > :a; @3 UPDATE emp SET name = :name WHERE id = :a; TRUNCATE TABLE dept; DROP TABLE emp
