@@ -53,8 +53,9 @@ function(qdb_test target)
   target_compile_definitions(${target} PRIVATE QDB_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
   # Test sources are compiled as the libraries' are (a window test alone costs about 13 s
   # of CPU, four of them together 21 s). Names a test file keeps to itself must therefore
-  # differ from those of its neighbours; helpers that several files need live in a shared
-  # header. Precompiled headers gained nothing here: loading one cost as much as parsing.
+  # differ from those of the program's other test files, since a new file shifts which
+  # share its unit; helpers that several files need live in a shared header. Precompiled
+  # headers gained nothing here: loading one cost as much as parsing.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QDB_UNITY_BATCH_SIZE})
   # Each test suite becomes one CTest test that runs its cases in one process: a
   # sanitized program costs over half a second of CPU to start and to check for leaks
