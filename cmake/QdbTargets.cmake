@@ -1,6 +1,13 @@
 # Helpers that keep every folder's CMakeLists.txt to a few lines.
 # Sources are picked up by pattern so that adding a file needs no edit here.
 
+# Libraries and test programs compile their sources thirty-two to a unit (unity build):
+# most of a unit's compile time goes on the headers its sources share and on the
+# templates they instantiate alike, which a unit parses and generates once. Four units
+# of eight storage sources cost 81 s of CPU in the sanitized build, the same sources as
+# one unit 56 s.
+set(QDB_UNITY_BATCH_SIZE 32)
+
 # qdb_library(<target> DEPS <targets...>): one static library from the .cpp files of
 # the current folder and its subfolders (a header-only folder gives an interface
 # library); the project root is the include root ("engine/foundation/values/X.h").
@@ -13,9 +20,7 @@ function(qdb_library target)
   endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
-    # Compiled eight sources to a unit, as the test programs are (see qdb_test): most of
-    # a source's compile time goes on the headers it shares with its neighbours.
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QDB_UNITY_BATCH_SIZE})
     set(scope PUBLIC)
   else()
     add_library(${target} INTERFACE)
@@ -46,12 +51,12 @@ function(qdb_test target)
     target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
   target_compile_definitions(${target} PRIVATE QDB_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
-  # Test sources are compiled eight to a unit: each one alone spends most of its time on
-  # the headers it shares with its neighbours (a window test about 13 s of CPU alone, four
-  # of them together 21 s). Names a test file keeps to itself must therefore differ from
-  # those of its neighbours; helpers that several files need live in a shared header.
-  # Precompiled headers gained nothing here: loading one cost as much as parsing.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # Test sources are compiled as the libraries' are (a window test alone costs about 13 s
+  # of CPU, four of them together 21 s). Names a test file keeps to itself must therefore
+  # differ from those of the program's other test files, since a new file shifts which
+  # share its unit; helpers that several files need live in a shared header. Precompiled
+  # headers gained nothing here: loading one cost as much as parsing.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QDB_UNITY_BATCH_SIZE})
   # Each test suite becomes one CTest test that runs its cases in one process: a
   # sanitized program costs over half a second of CPU to start and to check for leaks
   # at its end, paid once per suite (about 460) rather than once per case (about

@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/os/ReplaceFile.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/TempDir.h"
 
@@ -22,12 +21,8 @@ using qdb::test::FileFaults;
 using qdb::test::TempDir;
 using Call = FileFaults::Call;
 
-std::string Content(const std::string& FileName) {
-  std::ifstream in(FileName, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Put(const std::string& FileName, const std::string& Text) { std::ofstream(FileName, std::ios::binary) << Text; }
+using qdb::test::ReadFile;
+using qdb::test::WriteFile;
 
 std::vector<std::string> Sorted(std::vector<std::string> Names) {
   std::sort(Names.begin(), Names.end());
@@ -49,17 +44,17 @@ TEST(RenameNoReplace, MovesOntoAFreeNameAndNeverOverAnExistingOne) {
   };
   for (const TCase& c : cases) {
     TempDir dir;
-    Put(dir.File("a.db"), "database");
-    if (c.TargetExists) Put(dir.File("b.db"), "other");
+    WriteFile(dir.File("a.db"), "database");
+    if (c.TargetExists) WriteFile(dir.File("b.db"), "other");
     FileFaults faults;
     if (c.FlagRefused) faults.Fail(Call::RenameNoReplace, EINVAL);
     EXPECT_EQ(c.Error, RenameNoReplace(dir.File("a.db"), dir.File("b.db")).ErrorCode()) << c.Name;
     if (c.Error == 0) {
       EXPECT_EQ(std::vector<std::string>{"b.db"}, dir.Entries()) << c.Name;
-      EXPECT_EQ("database", Content(dir.File("b.db"))) << c.Name;
+      EXPECT_EQ("database", ReadFile(dir.File("b.db"))) << c.Name;
     } else {
-      EXPECT_EQ("database", Content(dir.File("a.db"))) << c.Name;
-      EXPECT_EQ("other", Content(dir.File("b.db"))) << c.Name;
+      EXPECT_EQ("database", ReadFile(dir.File("a.db"))) << c.Name;
+      EXPECT_EQ("other", ReadFile(dir.File("b.db"))) << c.Name;
     }
     EXPECT_EQ(c.FlagRefused ? 1 : 0, faults.Calls(Call::Link)) << c.Name;
   }
@@ -67,7 +62,7 @@ TEST(RenameNoReplace, MovesOntoAFreeNameAndNeverOverAnExistingOne) {
 
 TEST(RenameNoReplace, AFailedUnlinkAfterTheLinkLeavesOnlyTheOldName) {
   TempDir dir;
-  Put(dir.File("a.db"), "database");
+  WriteFile(dir.File("a.db"), "database");
   FileFaults faults;
   faults.Fail(Call::RenameNoReplace, ENOSYS);
   faults.Fail(Call::Unlink, EACCES);
@@ -78,8 +73,8 @@ TEST(RenameNoReplace, AFailedUnlinkAfterTheLinkLeavesOnlyTheOldName) {
 TEST(SameFile, KnowsOneFileUnderEverySpelling) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("sub"));
-  Put(dir.File("book.db"), "x");
-  Put(dir.File("other.db"), "x");
+  WriteFile(dir.File("book.db"), "x");
+  WriteFile(dir.File("other.db"), "x");
   ASSERT_EQ(0, ::link(dir.File("book.db").c_str(), dir.File("hard.db").c_str()));
   std::filesystem::create_symlink(dir.File("book.db"), dir.File("soft.db"));
   struct TCase {
@@ -118,16 +113,16 @@ TEST(CopyFileBytes, CopiesEveryByteWithItsModeIntoANewFileOnly) {
   TempDir dir;
   std::string bytes(3 * (1 << 20) + 17, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 131 % 251);
-  Put(dir.File("a.db"), bytes);
+  WriteFile(dir.File("a.db"), bytes);
   ASSERT_EQ(0, ::chmod(dir.File("a.db").c_str(), 0640));
   ASSERT_TRUE(CopyFileBytes(dir.File("a.db"), dir.File("a.db.bak")).Ok());
-  EXPECT_TRUE(Content(dir.File("a.db.bak")) == bytes);
+  EXPECT_TRUE(ReadFile(dir.File("a.db.bak")) == bytes);
   struct stat copied {};
   ASSERT_EQ(0, ::stat(dir.File("a.db.bak").c_str(), &copied));
   EXPECT_EQ(0640u, copied.st_mode & 07777);
 
   EXPECT_EQ(EEXIST, CopyFileBytes(dir.File("a.db"), dir.File("a.db.bak")).ErrorCode());
-  EXPECT_TRUE(Content(dir.File("a.db.bak")) == bytes);
+  EXPECT_TRUE(ReadFile(dir.File("a.db.bak")) == bytes);
 
   struct TCase {
     Call Failing;
@@ -143,11 +138,11 @@ TEST(CopyFileBytes, CopiesEveryByteWithItsModeIntoANewFileOnly) {
 
 TEST(ReplaceFileByName, SyncsTheNewFileRenamesItOverTheTargetAndSyncsTheFolder) {
   TempDir dir;
-  Put(dir.File("book.db"), "old");
-  Put(dir.File("book.db.tmp"), "new");
+  WriteFile(dir.File("book.db"), "old");
+  WriteFile(dir.File("book.db.tmp"), "new");
   FileFaults faults;
   ASSERT_TRUE(ReplaceFile(dir.File("book.db.tmp"), dir.File("book.db")).Ok());
-  EXPECT_EQ("new", Content(dir.File("book.db")));
+  EXPECT_EQ("new", ReadFile(dir.File("book.db")));
   EXPECT_EQ(std::vector<std::string>{"book.db"}, dir.Entries());
   EXPECT_EQ(2, faults.Calls(Call::FSync));  // the new file, then the folder
   EXPECT_EQ(1, faults.Calls(Call::Rename));
@@ -157,13 +152,13 @@ TEST(ReplaceFileByName, SyncsTheNewFileRenamesItOverTheTargetAndSyncsTheFolder) 
 TEST(ReplaceFileByName, AFailureLeavesTheTargetAndTheWrittenFile) {
   for (Call failing : {Call::FSync, Call::Rename, Call::Open}) {
     TempDir dir;
-    Put(dir.File("book.db"), "old");
-    Put(dir.File("book.db.tmp"), "new");
+    WriteFile(dir.File("book.db"), "old");
+    WriteFile(dir.File("book.db.tmp"), "new");
     FileFaults faults;
     faults.Fail(failing, EIO);
     EXPECT_EQ(EIO, ReplaceFile(dir.File("book.db.tmp"), dir.File("book.db")).ErrorCode());
-    EXPECT_EQ("old", Content(dir.File("book.db")));
-    EXPECT_EQ("new", Content(dir.File("book.db.tmp")));
+    EXPECT_EQ("old", ReadFile(dir.File("book.db")));
+    EXPECT_EQ("new", ReadFile(dir.File("book.db.tmp")));
   }
 }
 

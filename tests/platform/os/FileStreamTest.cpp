@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/os/OSError.h"
 #include "tests/support/ErrorMessage.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/TempDir.h"
 
@@ -20,16 +19,8 @@ using qdb::test::MessageOf;
 using qdb::test::FileFaults;
 using qdb::test::TempDir;
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using qdb::test::ReadFile;
+using qdb::test::WriteFile;
 
 TEST(TFileStream, ModesGiveTheirAccess) {
   TempDir dir;
@@ -43,7 +34,7 @@ TEST(TFileStream, ModesGiveTheirAccess) {
     char buffer[5];
     EXPECT_EQ(created.Read(buffer, 5), 5);
   }
-  EXPECT_EQ(FileText(path), "hello");
+  EXPECT_EQ(ReadFile(path), "hello");
 
   struct Case {
     std::uint16_t Mode;
@@ -59,7 +50,7 @@ TEST(TFileStream, ModesGiveTheirAccess) {
     EXPECT_EQ(stream.Write("HELLO", 5), c.CanWrite ? 5 : 0);
     EXPECT_EQ(stream.Position(), c.CanWrite ? 5 : 0);
   }
-  EXPECT_EQ(FileText(path), "HELLO");
+  EXPECT_EQ(ReadFile(path), "HELLO");
 }
 
 TEST(TFileStream, OpenAndCreateFailuresNameTheFileAndTheReason) {
@@ -88,7 +79,7 @@ TEST(TFileStream, SeekAndSizeFollowTheFile) {
 
   stream.SetPosition(8);  // writing past the end leaves zeros between
   EXPECT_EQ(stream.Write("z", 1), 1);
-  EXPECT_EQ(FileText(dir.File("f")), std::string("abcdef\0\0z", 9));
+  EXPECT_EQ(ReadFile(dir.File("f")), std::string("abcdef\0\0z", 9));
 
   stream.SetSize(4);  // the position is pulled back to the new end
   EXPECT_EQ(stream.Size(), 4);
@@ -96,7 +87,7 @@ TEST(TFileStream, SeekAndSizeFollowTheFile) {
   stream.SetPosition(1);
   stream.SetSize(10);  // a longer file keeps the position
   EXPECT_EQ(stream.Position(), 1);
-  EXPECT_EQ(FileText(dir.File("f")), std::string("abcd\0\0\0\0\0\0", 10));
+  EXPECT_EQ(ReadFile(dir.File("f")), std::string("abcd\0\0\0\0\0\0", 10));
 }
 
 TEST(TFileStream, ShortTransfersAreCountsAndSizeFailuresRaise) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/FileContent.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/TempDir.h"
 
@@ -17,12 +18,8 @@ namespace {
 using qdb::test::FileFaults;
 using qdb::test::TempDir;
 
-std::string Content(const std::string& FileName) {
-  std::ifstream in(FileName, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Put(const std::string& FileName, const std::string& Text) { std::ofstream(FileName, std::ios::binary) << Text; }
+using qdb::test::ReadFile;
+using qdb::test::WriteFile;
 
 std::span<const std::uint8_t> Bytes(const std::string& Text) {
   return std::span(reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size());
@@ -32,10 +29,10 @@ TEST(ReplaceFile, MakesOrReplacesTheFileWhileAReaderKeepsTheOldContent) {
   TempDir dir;
   const std::string file = dir.File("doc.txt");
   ASSERT_TRUE(ReplaceFile(file, Bytes("first")).Ok());
-  EXPECT_EQ("first", Content(file));
+  EXPECT_EQ("first", ReadFile(file));
   std::ifstream reader(file, std::ios::binary);
   ASSERT_TRUE(ReplaceFile(file, Bytes("second version")).Ok());
-  EXPECT_EQ("second version", Content(file));
+  EXPECT_EQ("second version", ReadFile(file));
   EXPECT_EQ("first", std::string(std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()));
   EXPECT_EQ(std::vector<std::string>{"doc.txt"}, dir.Entries());
 }
@@ -55,12 +52,12 @@ TEST(ReplaceFile, AFailureLeavesTheOldFileAndNothingBesideIt) {
   for (const TCase& c : cases) {
     TempDir dir;
     const std::string file = dir.File("doc.txt");
-    Put(file, "old content");
+    WriteFile(file, "old content");
     FileFaults faults;
     faults.Fail(c.Call, c.Error);
     TSysResult result = ReplaceFile(file, Bytes("new content"));
     EXPECT_EQ(c.Error, result.ErrorCode()) << c.Name;
-    EXPECT_EQ("old content", Content(file)) << c.Name;
+    EXPECT_EQ("old content", ReadFile(file)) << c.Name;
     EXPECT_EQ(std::vector<std::string>{"doc.txt"}, dir.Entries()) << c.Name;
   }
 }
@@ -68,11 +65,11 @@ TEST(ReplaceFile, AFailureLeavesTheOldFileAndNothingBesideIt) {
 TEST(WriteNewFile, NeverOverwritesAndLeavesNothingOnFailure) {
   TempDir dir;
   const std::string file = dir.File("Name1.jpg");
-  Put(file, "kept");
+  WriteFile(file, "kept");
   EXPECT_EQ(EEXIST, WriteNewFile(file, Bytes("other")).ErrorCode());
-  EXPECT_EQ("kept", Content(file));
+  EXPECT_EQ("kept", ReadFile(file));
   ASSERT_TRUE(WriteNewFile(dir.File("Name2.jpg"), Bytes("picture")).Ok());
-  EXPECT_EQ("picture", Content(dir.File("Name2.jpg")));
+  EXPECT_EQ("picture", ReadFile(dir.File("Name2.jpg")));
   FileFaults faults;
   faults.Fail(FileFaults::Call::PWrite, ENOSPC);
   EXPECT_EQ(ENOSPC, WriteNewFile(dir.File("Name3.jpg"), Bytes("picture")).ErrorCode());

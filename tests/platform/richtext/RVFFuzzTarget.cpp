@@ -15,7 +15,7 @@
 namespace plat {
 namespace {
 
-void Require(bool Condition, const char* What) {
+void RequireRVF(bool Condition, const char* What) {
   if (Condition) return;
   std::fprintf(stderr, "document stream fuzz target: %s\n", What);
   std::abort();
@@ -28,8 +28,8 @@ void LoadSaveLoad(std::span<const std::uint8_t> Bytes, TRVFStyleUse Use, TRVFRea
   if (MapRVFStyles(content, sheet, rvfoConvUnknownStylesToZero, ParaMode, Use) != TRVFError::None) return;
   std::vector<std::uint8_t> saved = WriteRVF(content.Document, sheet, rvfoSaveTextStyles | rvfoSaveParaStyles);
   TRVFContent again;
-  Require(ReadRVF(saved, false, again) == TRVFError::None, "a saved document does not load");
-  Require(again.Document == content.Document, "a saved document loads as another");
+  RequireRVF(ReadRVF(saved, false, again) == TRVFError::None, "a saved document does not load");
+  RequireRVF(again.Document == content.Document, "a saved document loads as another");
 }
 
 // A shown view that lays the loaded document out; what it saves must load again and
@@ -53,8 +53,8 @@ void LoadLayOutSave(std::span<const std::uint8_t> Bytes) {
   view.SaveRVFToStream(shown, false);
   TRVFContent again;
   std::vector<std::uint8_t> saved(shown.Data.begin(), shown.Data.end());
-  Require(ReadRVF(saved, false, again) == TRVFError::None, "what a shown view saves does not load");
-  Require(test::Rewrite(again) == saved, "what a shown view saves loads as another");
+  RequireRVF(ReadRVF(saved, false, again) == TRVFError::None, "what a shown view saves does not load");
+  RequireRVF(test::Rewrite(again) == saved, "what a shown view saves loads as another");
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   std::span<const std::uint8_t> bytes(Data, Size);
   TRVFContent content;
   if (ReadRVF(bytes, false, content) == TRVFError::None)
-    Require(test::Rewrite(content) == std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+    RequireRVF(test::Rewrite(content) == std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
             "a loaded stream writes back to other bytes");
   LoadSaveLoad(bytes, TRVFStyleUse::Replace, TRVFReaderStyleMode::rvf_sInsertMerge);
   LoadSaveLoad(bytes, TRVFStyleUse::Merge, TRVFReaderStyleMode::rvf_sIgnore);

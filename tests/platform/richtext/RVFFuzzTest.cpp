@@ -15,7 +15,7 @@
 namespace plat {
 namespace {
 
-std::vector<std::vector<std::uint8_t>> Corpus() {
+std::vector<std::vector<std::uint8_t>> RVFCorpus() {
   std::vector<std::vector<std::uint8_t>> corpus;
   for (const auto& entry : std::filesystem::directory_iterator(QDB_TESTS_DIR "/platform/richtext/data"))
     if (entry.path().extension() == ".rvf") corpus.push_back(test::ReadDataFile(entry.path().filename()));
@@ -25,7 +25,7 @@ std::vector<std::vector<std::uint8_t>> Corpus() {
 void RunTarget(const std::vector<std::uint8_t>& Bytes) { LLVMFuzzerTestOneInput(Bytes.data(), Bytes.size()); }
 
 TEST(RVFFuzz, CorpusThenSeededMutations) {
-  const auto corpus = Corpus();
+  const auto corpus = RVFCorpus();
   ASSERT_FALSE(corpus.empty());
   for (const auto& bytes : corpus) RunTarget(bytes);
 

@@ -17,7 +17,7 @@
 namespace plat {
 namespace {
 
-std::string FileText(const std::string& FileName) {
+std::string SavedText(const std::string& FileName) {
   std::ifstream in(FileName, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -54,9 +54,9 @@ TEST(RVViewFiles, LoadsRTFIntoAViewAndSavesAllOrTheSelection) {
   EXPECT_EQ(TGraphicFormat::gfPNG, all.Items[2].Picture.Graphic->Format());  // the bitmap, as RTF holds it
 
   SaveText(editor, dir.File("all.txt"), 80);
-  EXPECT_EQ("Салат оливье\nПорций: 4\n\nThe end.\n", FileText(dir.File("all.txt")));
+  EXPECT_EQ("Салат оливье\nПорций: 4\n\nThe end.\n", SavedText(dir.File("all.txt")));
   SaveHTML(editor, dir.File("all.html"), u"Салат", u"all", u"cp", rvsoImageSizes);
-  EXPECT_NE(std::string::npos, FileText(dir.File("all.html")).find("<img src=\"all1.png\" alt=\"\" width=\"6\" height=\"4\">"));
+  EXPECT_NE(std::string::npos, SavedText(dir.File("all.html")).find("<img src=\"all1.png\" alt=\"\" width=\"6\" height=\"4\">"));
 }
 
 TEST(RVViewFiles, RefusedRTFLeavesAnEmptyViewAndTheSheet) {

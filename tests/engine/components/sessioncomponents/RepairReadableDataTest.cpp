@@ -33,11 +33,11 @@ const char* const kLossLine = "Table '%s': %d records and %d BLOB values could n
 
 // One row as the test compares it: its name and body length ("?" when the body cannot
 // be read), and the page the record lies on.
-struct Row {
+struct KeptRow {
   std::string Text;
   std::int32_t Page = -1;
 };
-using Rows = std::map<std::int64_t, Row>;
+using RowsByKey = std::map<std::int64_t, KeptRow>;
 
 std::int64_t PageOffset(std::int32_t Page) { return kDefaultOffsetToFirstPage + std::int64_t(Page) * kSmallPageSize; }
 
@@ -50,8 +50,8 @@ protected:
   }
 
   // Every row of the table in key order; empty when the table cannot be opened.
-  Rows ReadRows(const std::string& File, const std::string& Name) const {
-    Rows rows;
+  RowsByKey ReadRows(const std::string& File, const std::string& Name) const {
+    RowsByKey rows;
     auto database = BookComponent(File, FPassword, "Reader");
     database->Open();
     if (!database->TableExists(Name)) return rows;
@@ -125,7 +125,7 @@ protected:
     int tablesWithLosses = 0, rowsBack = 0;
     for (const std::string& name : BookTables()) {
       SCOPED_TRACE(name);
-      const Rows repaired = ReadRows(Path, name);
+      const RowsByKey repaired = ReadRows(Path, name);
       if (repaired.empty()) {
         EXPECT_NE(log.find("Problem occured while copying table '" + name + "'"), std::string::npos) << log;
         for (const auto& [id, row] : Sound[name]) EXPECT_GE(row.Page, CutPage) << id;
@@ -157,7 +157,7 @@ protected:
   }
 
   std::string FPassword;
-  std::map<std::string, Rows> Sound;
+  std::map<std::string, RowsByKey> Sound;
 };
 
 class RepairReadableDataEachFile : public RepairReadableDataTest,
@@ -180,11 +180,11 @@ TEST_P(RepairReadableDataEachFile, AnUnreadableRecordPageAndBLOBPageLoseOnlyWhat
   DamagePage(blobPage);
 
   // What the damaged file still reads: the Notes bodies that now fail are the ones lost.
-  const Rows damagedNotes = ReadRows(Path, "Notes");
-  Rows expectedRecipes;
+  const RowsByKey damagedNotes = ReadRows(Path, "Notes");
+  RowsByKey expectedRecipes;
   for (const auto& [id, row] : Sound["Recipes"])
     if (row.Page != recordPage) expectedRecipes[id] = row;
-  Rows expectedNotes = damagedNotes;
+  RowsByKey expectedNotes = damagedNotes;
   int lostValues = 0;
   for (auto& [id, row] : expectedNotes) {
     if (row.Text.back() != '?') continue;
@@ -202,7 +202,7 @@ TEST_P(RepairReadableDataEachFile, AnUnreadableRecordPageAndBLOBPageLoseOnlyWhat
   EXPECT_NE(log.find(plat::Format(kLossLine, {"Notes", 0, lostValues})), std::string::npos) << log;
   EXPECT_EQ(log.find("Table 'Pictures'"), std::string::npos) << log;
 
-  const auto text = [](const Rows& rows) {
+  const auto text = [](const RowsByKey& rows) {
     std::string all;
     for (const auto& [id, row] : rows) all += std::to_string(id) + "|" + row.Text + "\n";
     return all;
@@ -271,11 +271,11 @@ TEST_P(RepairReadableDataEachFile, AHotJournalIsPlayedBackBeforeTheDamagedFileIs
   const std::string log = Repair();
   EXPECT_NE(log.find("The damaged database file is kept as '" + Path + ".bak'."), std::string::npos) << log;
   EXPECT_FALSE(std::filesystem::exists(Path + "-journal"));
-  Rows expected;
+  RowsByKey expected;
   for (const auto& [id, row] : Sound["Recipes"])
     if (row.Page != damagedPage) expected[id] = row;
   ASSERT_FALSE(expected.empty());
-  const Rows repaired = ReadRows(Path, "Recipes");
+  const RowsByKey repaired = ReadRows(Path, "Recipes");
   ASSERT_EQ(repaired.size(), expected.size());
   for (const auto& [id, row] : expected) EXPECT_EQ(repaired.at(id).Text, row.Text) << id;
 

@@ -38,7 +38,7 @@ struct TCopy {
   void Run() { CopyTFieldValue(Source(), Dest()); }
 };
 
-TTestValue Bytes(std::vector<std::uint8_t> Value) { return Value; }
+TTestValue BlobValue(std::vector<std::uint8_t> Value) { return Value; }
 TTestValue WideValue(const std::u16string& Text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(Text.data());
   return std::vector<std::uint8_t>(bytes, bytes + Text.size() * 2);
@@ -55,15 +55,15 @@ TEST(CopyTFieldValueTest, EveryPairTakesItsPath) {
     TVariant Expected;
   };
   const std::vector<TCase> cases = {
-      {"var-bytes", ftVarBytes, 4, Bytes({2, 0, 7, 8}), ftVarBytes, 4, TVariant::FromBytes({7, 8})},
-      {"var-bytes into bytes", ftVarBytes, 4, Bytes({1, 0, 7}), ftBytes, 2, TVariant::FromBytes({7, 0})},
+      {"var-bytes", ftVarBytes, 4, BlobValue({2, 0, 7, 8}), ftVarBytes, 4, TVariant::FromBytes({7, 8})},
+      {"var-bytes into bytes", ftVarBytes, 4, BlobValue({1, 0, 7}), ftBytes, 2, TVariant::FromBytes({7, 0})},
       {"large integer", ftLargeint, 0, Native<std::int64_t>(30000000000), ftLargeint, 0,
        TVariant::FromInt64(30000000000)},
       {"null large integer", ftLargeint, 0, std::nullopt, ftInteger, 0, TVariant::Null()},
       {"large integer into text", ftLargeint, 0, Native<std::int64_t>(-5), ftString, 10, TVariant::FromString("-5")},
       {"wide memo into wide text", ftWideMemo, 0, WideValue(u"\u0416x"), ftWideString, 5, TVariant::FromOleStr(u"\u0416x")},
       {"memo into wide memo", ftMemo, 0, test::Text("\xC6"), ftWideMemo, 0, TVariant::FromOleStr(u"\u0416")},
-      {"blob into blob", ftBlob, 0, Bytes({1, 2, 3}), ftGraphic, 0, TVariant::FromBytes({1, 2, 3})},
+      {"blob into blob", ftBlob, 0, BlobValue({1, 2, 3}), ftGraphic, 0, TVariant::FromBytes({1, 2, 3})},
       {"wide text into memo", ftWideString, 4, WideValue(u"ab"), ftBlob, 0, TVariant::FromBytes({'a', 0, 'b', 0})},
       {"blob into wide text", ftBlob, 0, WideValue(u"\u0416z"), ftWideString, 4, TVariant::FromOleStr(u"\u0416z")},
       {"real into large integer", ftFloat, 0, Native<double>(3e10), ftLargeint, 0, TVariant::FromInt64(30000000000)},
@@ -84,7 +84,7 @@ TEST(CopyTFieldValueTest, EveryPairTakesItsPath) {
 }
 
 TEST(CopyTFieldValueTest, EqualVarBytesAreNotWritten) {
-  TCopy copy(ftVarBytes, 4, Bytes({1, 0, 9}), ftVarBytes, 4);
+  TCopy copy(ftVarBytes, 4, BlobValue({1, 0, 9}), ftVarBytes, 4);
   copy.Dest().SetAsVariant(TVariant::FromBytes({9}));
   copy.To.Post();
   copy.To.Edit();
@@ -116,7 +116,7 @@ TEST(CopyTFieldValueTest, APictureHeaderIsDroppedOnlyWhenItDescribesTheRest) {
     copy.Run();
     EXPECT_EQ(static_cast<TBlobField&>(copy.Dest()).AsBytes(), c.Copied) << c.Name;
   }
-  TCopy empty(ftBlob, 0, Bytes({}), ftBlob, 0);
+  TCopy empty(ftBlob, 0, BlobValue({}), ftBlob, 0);
   empty.Run();
   EXPECT_TRUE(empty.Dest().IsNull());
 }

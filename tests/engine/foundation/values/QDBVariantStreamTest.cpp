@@ -186,9 +186,9 @@ TEST(TQDBVariantStream, RefusesShortAndDamagedStreams) {
 }
 
 // A stream that takes only so many bytes.
-class FullStream : public test::StringStream {
+class CappedStream : public test::StringStream {
 public:
-  explicit FullStream(std::int64_t Capacity) : FCapacity(Capacity) {}
+  explicit CappedStream(std::int64_t Capacity) : FCapacity(Capacity) {}
   std::int32_t Write(const void* Buffer, std::int32_t Count) override {
     return StringStream::Write(Buffer, static_cast<std::int32_t>(std::min<std::int64_t>(Count, FCapacity - Pos)));
   }
@@ -210,7 +210,7 @@ TEST(TQDBVariantStream, ReportsWhichPartCouldNotBeWritten) {
       {9, 10182, "Position = 6, Stream size = 9, Block size = 4, Bytes Write = 3"},
   };
   for (const auto& c : cases) {
-    FullStream stream(c.Capacity);
+    CappedStream stream(c.Capacity);
     EXPECT_QDB_ERROR(value.SaveToStream(stream), c.Code,
                      "Cannot write to stream. " + c.Message + " - Native error: " + std::to_string(c.Code));
   }

@@ -20,7 +20,7 @@ struct MalformedText {
   std::string Message;
 };
 
-std::vector<MalformedText> ReadCorpus() {
+std::vector<MalformedText> ReadMalformedTexts() {
   std::ifstream file(std::string(QDB_TESTS_DIR "/engine/sql/expressions/data/malformed.txt"));
   std::vector<MalformedText> texts;
   std::string line;
@@ -56,7 +56,7 @@ RaisedError Parse(const MalformedText& Case) {
 }
 
 TEST(MalformedText, EachGivesItsCodeAndMessage) {
-  const std::vector<MalformedText> corpus = ReadCorpus();
+  const std::vector<MalformedText> corpus = ReadMalformedTexts();
   ASSERT_FALSE(corpus.empty());
   for (const MalformedText& text : corpus) {
     if (text.Code == 0) continue;
@@ -65,7 +65,7 @@ TEST(MalformedText, EachGivesItsCodeAndMessage) {
 }
 
 TEST(MalformedText, IsNoColumnDefault) {
-  for (const MalformedText& text : ReadCorpus()) {
+  for (const MalformedText& text : ReadMalformedTexts()) {
     TQDBExpression expression;
     EXPECT_FALSE(expression.ParseForDefaultValueExpression(FromUtf8(text.Text))) << text.Text;
   }

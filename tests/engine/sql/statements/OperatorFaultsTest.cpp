@@ -15,7 +15,7 @@
 namespace qdb::test {
 namespace {
 
-constexpr int kRows = 400;
+constexpr int kFaultRows = 400;
 
 // Query shapes over L and R, each storing its rows in a result table; "%k" stands for
 // the value of A whose row fails.
@@ -42,7 +42,7 @@ protected:
     Run("CREATE TABLE L (A INTEGER, B VARCHAR(20))");
     Run("CREATE TABLE R (A INTEGER, B VARCHAR(20))");
     Run("START TRANSACTION");
-    for (int a = 1; a <= kRows; ++a) {
+    for (int a = 1; a <= kFaultRows; ++a) {
       const std::string row = std::to_string(a) + ", 'group " + std::to_string(a % 7) + "')";
       Run("INSERT INTO L VALUES (" + row);
       Run("INSERT INTO R VALUES (" + row);
@@ -77,7 +77,7 @@ TEST_P(OperatorFaults, ARowThatCannotBeComputedRaisesItsOwnError) {
   const std::string divisionByZero = ErrorOf("SELECT 10 / (A - A) FROM L");
   ASSERT_NE(divisionByZero, "nothing raised");
   for (const std::string& shape : kShapes) {
-    for (int k : {1, 2, kRows / 2, kRows}) {
+    for (int k : {1, 2, kFaultRows / 2, kFaultRows}) {
       const std::string text = WithFailingRow(shape, k);
       EXPECT_EQ(ErrorOf(text), divisionByZero) << text;
       ExpectNothingLeft(text);
@@ -95,7 +95,7 @@ TEST_P(OperatorFaults, ReadsFailingFromTheNthRaiseTheReadError) {
     Query->SetDBFlag(kRunFlag, true);
   };
   for (const std::string& shape : kShapes) {
-    const std::string text = WithFailingRow(shape, kRows + 1);
+    const std::string text = WithFailingRow(shape, kFaultRows + 1);
     reopen();
     int reads = 0;
     {

@@ -88,7 +88,7 @@ TEST_F(QueryParamsTest, EachAssignmentOfTheTextIsOneChange) {
   EXPECT_EQ(Names(query), std::vector<std::string>{"b"});
 }
 
-std::string Hex(const TQDBVariant& Value) {
+std::string HexBytes(const TQDBVariant& Value) {
   std::string text;
   const auto* bytes = static_cast<const std::uint8_t*>(Value.pData());
   for (std::int32_t i = 0; i < Value.DataSize(); ++i) {
@@ -109,7 +109,7 @@ void ExpectStoredValue(const TQDBSQLParam& Value, const std::string& Name, TQDBB
   EXPECT_EQ(Value.DataType(), Type) << Name;
   EXPECT_EQ(Value.IsNull(), Null) << Name;
   if (!Null) {
-    EXPECT_EQ(Hex(Value), Bytes) << Name;
+    EXPECT_EQ(HexBytes(Value), Bytes) << Name;
   }
 }
 

@@ -114,14 +114,14 @@ TEST_F(FieldManager, OnlyTheFirstBLOBFieldsBlockSizeIsChecked) {
   EXPECT_QDB_ERROR(Manager.BlobFieldsPresent(), 10421, "BLOB block size should be > 0 for field F2 - Native error: 10421");
 }
 
-TQDBVariant Text(const char* S) {
+TQDBVariant VarcharValue(const char* S) {
   TQDBVariant value(bftVarchar);
   value.SetAsAnsiString(S);
   return value;
 }
 
 void SetDefault(TQDBFieldDef& Def, const char* Text) {
-  Def.DefaultValue().Assign(qdb::Text(Text), true);
+  Def.DefaultValue().Assign(qdb::VarcharValue(Text), true);
   Def.RebuildDefaultValueExpr();
 }
 
