@@ -11,6 +11,7 @@
 
 #include "app/bookstore/BodyFields.h"
 #include "app/bookstore/BookStyleSheet.h"
+#include "app/bookwindow/BookFailure.h"
 #include "app/bookwindow/BookForm.h"
 #include "app/dialogs/ErrorBox.h"
 #include "app/progress/EngineText.h"
@@ -19,14 +20,17 @@ namespace larderix {
 
 bool TBookForm::PostCurrentItem() {
   if (!isModified) return true;
-  std::string cause;
+  std::string question, detail;
   bool written = false;
   try {
     written = WriteItemAndSheet();
   } catch (const std::exception& Error) {
-    cause = Error.what();
+    question = FailureWithCause("Не удалось сохранить изменения в книге", Error) +
+               "\rЕсли изменения оставить, они будут сохранены, когда вы перейдете к другому рецепту."
+               "\rОтказаться от этих изменений?";
+    detail = Error.what();
   }
-  if (cause.empty()) {
+  if (question.empty()) {
     isModified = false;
     // The view shows what the book now holds; the editors keep their undo and caret.
     if (written)
@@ -35,9 +39,7 @@ bool TBookForm::PostCurrentItem() {
       ShowNoItem();
     return true;
   }
-  if (!AskYesNo(this, ApplicationTitle,
-                 "Не удалось сохранить изменения в книге.\r" + cause + "\rОтказаться от этих изменений?",
-                 QMessageBox::Warning, false))
+  if (!AskYesNo(this, ApplicationTitle, question, QMessageBox::Warning, false, detail))
     return false;
   isModified = false;
   ReloadShownItem();

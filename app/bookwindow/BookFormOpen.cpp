@@ -70,10 +70,11 @@ void TBookForm::OpenDatabaseBook(const std::string& FileName) {
   } catch (const qdb::EQDBException& Error) {
     if (!IsBookDamage(Error)) throw;
     DB.Close();
-    // Declined, the damage is reported as it was found.
-    if (!AskYesNo(this, ApplicationTitle, RepairQuestion(FileName, EngineText(Error.Message()).toStdString()),
-                  QMessageBox::Question, true))
-      throw;
+    const std::string found = EngineText(Error.Message()).toStdString();
+    if (!AskYesNo(this, ApplicationTitle, RepairQuestion(FileName), QMessageBox::Question, true, found))
+      throw EExplainedError("Книгу " + FileName + " нельзя открыть без восстановления: она повреждена. Чтобы "
+                            "открыть ее, откройте ее снова и согласитесь восстановить.",
+                            found);
     const std::string log = DB.RepairDatabase();
     OpenDBAndLoadData(FileName);
     ShowMessageBox(this, kInformation, RepairLossLine(log), QMessageBox::Information);

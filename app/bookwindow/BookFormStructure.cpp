@@ -15,6 +15,7 @@
 
 #include "app/bookstore/BodyFields.h"
 #include "app/bookstore/BookStyleSheet.h"
+#include "app/bookwindow/BookFailure.h"
 #include "app/bookwindow/BookForm.h"
 #include "app/bookwindow/BookFormHost.h"
 #include "app/dialogs/ErrorBox.h"
@@ -187,7 +188,7 @@ bool TBookForm::isCanMoveDown() const {
 bool TBookForm::RunStructureCommand(const std::function<void(TTreeChange& Change)>& Command) {
   TTreeChange change(*TreeView);
   TreeView->setUpdatesEnabled(false);
-  std::string cause;
+  std::string failure, cause;
   DB.StartTransaction();
   try {
     Command(change);
@@ -196,6 +197,7 @@ bool TBookForm::RunStructureCommand(const std::function<void(TTreeChange& Change
       RenumberNode(moved, DepthOf(moved), ListOf(*TreeView, moved->parent())->indexOfChild(moved), true);
     DB.Commit(true);
   } catch (const std::exception& Error) {
+    failure = FailureWithCause("Не удалось сохранить изменения", Error);
     cause = Error.what();
     if (TblRecipes.State() == plat::dsEdit || TblRecipes.State() == plat::dsInsert) TblRecipes.Cancel();
     if (DB.InTransaction()) {
@@ -212,7 +214,7 @@ bool TBookForm::RunStructureCommand(const std::function<void(TTreeChange& Change
   TreeView->setUpdatesEnabled(true);
   if (const TNodeData* data = NodeDataOf(TreeView->currentItem())) LocateItem(data->ID);
   if (cause.empty()) return true;
-  ShowErrorBox(this, "Не удалось сохранить изменения:\r" + cause);
+  ShowErrorBox(this, failure, cause);
   return false;
 }
 

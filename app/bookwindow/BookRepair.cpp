@@ -23,8 +23,8 @@ bool IsBookDamage(const qdb::EQDBException& Error) {
   return std::find(std::begin(kDamageCodes), std::end(kDamageCodes), Error.NativeError) != std::end(kDamageCodes);
 }
 
-std::string RepairQuestion(const std::string& Path, const std::string& ErrorText) {
-  return "Файл " + Path + " поврежден:\r" + ErrorText +
+std::string RepairQuestion(const std::string& Path) {
+  return "Книга " + Path + " повреждена и не открывается." +
          "\r\rВосстановить книгу? Все, что удастся прочитать, будет сохранено, а поврежденный файл останется рядом.";
 }
 

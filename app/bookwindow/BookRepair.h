@@ -16,8 +16,8 @@ namespace larderix {
 // (a wrong password, a locked or missing file) are not the repair's to mend.
 bool IsBookDamage(const qdb::EQDBException& Error);
 
-// The question for the book at Path that failed to open with ErrorText.
-std::string RepairQuestion(const std::string& Path, const std::string& ErrorText);
+// The question for the damaged book at Path; the error found stands below it.
+std::string RepairQuestion(const std::string& Path);
 
 // What the repair whose log is Log lost, and where the damaged file is kept.
 std::string RepairLossLine(const std::string& Log);

@@ -40,16 +40,27 @@ void KeepCaptionWhole(QMessageBox& Box) {
                 grid->columnCount());
 }
 
-void ShowMessageBox(QWidget* Parent, const std::string& Caption, const std::string& Text, QMessageBox::Icon Icon) {
+namespace {
+
+void ShowOKBox(QWidget* Parent, const std::string& Caption, const std::string& Text, QMessageBox::Icon Icon,
+               const std::string& Detail) {
   QMessageBox box(Icon, QString::fromStdString(Caption), DisplayLines(Text), QMessageBox::NoButton, Parent);
+  box.setInformativeText(DisplayLines(Detail));
   box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
   KeepCaptionWhole(box);
   box.exec();
 }
 
+}  // namespace
+
+void ShowMessageBox(QWidget* Parent, const std::string& Caption, const std::string& Text, QMessageBox::Icon Icon) {
+  ShowOKBox(Parent, Caption, Text, Icon, {});
+}
+
 bool AskYesNo(QWidget* Parent, const std::string& Caption, const std::string& Text, QMessageBox::Icon Icon,
-              bool DefaultYes) {
+              bool DefaultYes, const std::string& Detail) {
   QMessageBox box(Icon, QString::fromStdString(Caption), DisplayLines(Text), QMessageBox::NoButton, Parent);
+  box.setInformativeText(DisplayLines(Detail));
   QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
   box.setDefaultButton(DefaultYes ? yes : no);
@@ -59,15 +70,20 @@ bool AskYesNo(QWidget* Parent, const std::string& Caption, const std::string& Te
   return box.clickedButton() == yes;
 }
 
-void ShowErrorBox(QWidget* Parent, const std::string& Text) {
-  ShowMessageBox(Parent, ApplicationTitle, Text, QMessageBox::Critical);
+void ShowErrorBox(QWidget* Parent, const std::string& Text, const std::string& Detail) {
+  ShowOKBox(Parent, ApplicationTitle, Text, QMessageBox::Critical, Detail);
+}
+
+void ShowErrorBox(QWidget* Parent, const std::exception& Error) {
+  const auto* explained = dynamic_cast<const EExplainedError*>(&Error);
+  ShowErrorBox(Parent, Error.what(), explained ? explained->Detail() : std::string());
 }
 
 void CatchAtEdge(QWidget* Parent, const std::function<void()>& Handler) {
   try {
     Handler();
   } catch (const std::exception& Error) {
-    ShowErrorBox(Parent, Error.what());
+    ShowErrorBox(Parent, Error);
   } catch (...) {
     ShowErrorBox(Parent, "Unknown error");
   }

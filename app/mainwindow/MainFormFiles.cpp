@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -117,6 +118,9 @@ void TLarderixMainForm::actSetupClick() {
 bool TLarderixMainForm::OpenBookWindow(const std::string& FileName, bool NewBook) {
   const bool onlyWindow = FrameOrder().isEmpty();
   auto* form = new TBookForm(*this);
+  // The window bears its book's name from the start, also while the open asks its
+  // questions (a repair, a password).
+  form->SetCaption(QFileInfo(QString::fromStdString(FileName)).fileName().toStdString());
   MdiArea->addSubWindow(form);
   ConnectBookWindow(*form);
   if (onlyWindow)
@@ -130,7 +134,7 @@ bool TLarderixMainForm::OpenBookWindow(const std::string& FileName, bool NewBook
       form->Open(FileName);
     return true;
   } catch (const std::exception& error) {
-    ShowErrorBox(this, error.what());
+    ShowErrorBox(this, error);
     // A window whose book did not open would only offer commands that fail.
     form->close();
     return false;

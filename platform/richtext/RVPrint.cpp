@@ -1,14 +1,16 @@
 #include "platform/richtext/RVPrint.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTextCursor>
 
-#include "platform/os/FileHandle.h"
 #include "platform/os/ReplaceFile.h"
+#include "platform/os/WriteFailureReason.h"
 #include "platform/richtext/RVTextDocumentBuilder.h"
 #include "platform/richtext/RVTextFormats.h"
 #include "platform/richtext/RichView.h"
@@ -103,16 +105,16 @@ void TRVPrint::PrintPages(int FirstPage, int LastPage, const std::u16string& Tit
   }
   if (Printer->outputFormat() == QPrinter::PdfFormat) return PrintToPdfFile(pages);
   if (Printer->printerName().isEmpty()) throw Exception(NoPrinterText);
-  if (!DrawPages(pages))
+  if (!DrawPages(*Printer, pages))
     throw Exception(Format("Ошибка печати: принтер \"%s\" не принял задание", {Printer->printerName().toStdString()}));
 }
 
-bool TRVPrint::DrawPages(const std::vector<int>& Pages) {
+bool TRVPrint::DrawPages(QPagedPaintDevice& Device, const std::vector<int>& Pages) {
   QPainter painter;
-  if (!painter.begin(Printer)) return false;
-  const double scale = Printer->resolution() / LayoutDPI;
+  if (!painter.begin(&Device)) return false;
+  const double scale = Device.logicalDpiX() / LayoutDPI;
   for (std::size_t i = 0; i < Pages.size(); ++i) {
-    if (i > 0) Printer->newPage();
+    if (i > 0) Device.newPage();
     painter.save();
     painter.scale(scale, scale);
     DrawPageAt(painter, Pages[i]);
@@ -126,21 +128,26 @@ void TRVPrint::PrintToPdfFile(const std::vector<int>& Pages) {
   // Qt's printer falls back to PDF with no file when the system has no printer.
   if (target.isEmpty()) throw Exception(NoPrinterText);
   const std::string targetName = target.toStdString();
-  const std::string written = targetName + ".tmp";
   const auto fail = [&](const std::string& Reason) {
-    std::remove(written.c_str());
     throw Exception(Format("Ошибка печати: не удалось записать файл \"%s\": %s", {targetName, Reason}));
   };
-  // Qt's printer does not say why it cannot write a file: making it first tells.
-  TFileHandle probe;
-  if (const TSysResult made = probe.Open(written, TFileAccess::ReadWrite, TFileCreation::CreateAlways); !made.Ok())
-    fail(made.ErrorMessage());
-  (void)probe.Close();
-  Printer->setOutputFileName(QString::fromStdString(written));
-  const bool drawn = DrawPages(Pages);
-  Printer->setOutputFileName(target);
-  if (!drawn) fail("ошибка записи PDF");
-  if (const TSysResult replaced = ReplaceFile(written, targetName); !replaced.Ok()) fail(replaced.ErrorMessage());
+  // Qt's PDF writer does not report a write that failed: the document is made in
+  // memory, and the file layer writes it, checks every write and the sync, and only
+  // then puts it in the old file's place.
+  QByteArray document;
+  {
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setTitle(Printer->docName());
+    writer.setCreator(Printer->creator());
+    writer.setResolution(Printer->resolution());
+    writer.setPageLayout(QPageLayout(Printer->pageLayout().pageSize(), Printer->pageLayout().orientation(), {}));
+    if (!DrawPages(writer, Pages)) fail("ошибка записи PDF");
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(document.constData());
+  if (const TSysResult written = ReplaceFile(targetName, {bytes, std::size_t(document.size())}); !written.Ok())
+    fail(WriteFailureReason(written.ErrorCode()));
 }
 
 }  // namespace plat

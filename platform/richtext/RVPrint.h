@@ -44,8 +44,9 @@ public:
 
 private:
   void DrawPageAt(QPainter& Painter, int PageNo) const;  // in 96 dpi page coordinates
-  // Draws Pages on the printer; false when it did not start or did not finish.
-  bool DrawPages(const std::vector<int>& Pages);
+  // Draws Pages on Device (the printer, or a PDF writer); false when it did not start
+  // or did not finish.
+  bool DrawPages(QPagedPaintDevice& Device, const std::vector<int>& Pages);
   void PrintToPdfFile(const std::vector<int>& Pages);
 
   TCustomRichView* FSource = nullptr;

@@ -165,7 +165,7 @@ private:
 class TValueConversion {
 public:
   TValueConversion(TQDBConvertedValue& Result, TQDBBaseFieldType Target)
-      : FResult(Result), FTarget(Target), FTargetKind(KindOf(Target)) {}
+      : FResult(Result), FTarget(Target) {}
 
   void From(const TQDBValueView& Source) {
     switch (Source.DataType) {
@@ -186,7 +186,7 @@ public:
       case bftLogical: return FromLogical(Source.Load<std::uint16_t>());
       case bftClob:
         // A CLOB of known size becomes ANSI text whole, zero bytes and all.
-        if (FTargetKind == TKind::AnsiString && Source.Size >= 1)
+        if (TargetKind() == TKind::AnsiString && Source.Size >= 1)
           return FResult.SetAnsi(std::string(Source.Bytes(), Source.Size));
         return FromText(TTextSource(Source));
       default: return FromText(TTextSource(Source));
@@ -198,7 +198,7 @@ private:
   // turned away the rest before.
 
   void FromInteger(std::int64_t Value) {
-    switch (FTargetKind) {
+    switch (TargetKind()) {
       case TKind::AnsiString:
       case TKind::WideString: return Text(std::to_string(Value));
       case TKind::Integer: return Integer(Value);
@@ -213,7 +213,7 @@ private:
   }
 
   void FromReal(long double Value) {
-    switch (FTargetKind) {
+    switch (TargetKind()) {
       case TKind::AnsiString:
       case TKind::WideString: return Text(plat::FloatToStr(Value));
       case TKind::Integer: return Integer(plat::Trunc(Value));
@@ -232,7 +232,7 @@ private:
   }
 
   void FromCurrency(double Value) {
-    switch (FTargetKind) {
+    switch (TargetKind()) {
       case TKind::AnsiString:
       case TKind::WideString: return Text(plat::CurrToStr(plat::FloatToCurr(Value)));
       case TKind::Integer: return Integer(plat::Trunc(Value));
@@ -244,7 +244,7 @@ private:
   }
 
   void FromDate(std::int32_t Day) {
-    switch (FTargetKind) {
+    switch (TargetKind()) {
       case TKind::AnsiString:
       case TKind::WideString: return Text(Day == EmptyDate ? "" : plat::DateToStr(StampDateToDateTime(Day)));
       case TKind::Time: return Fixed32(Day % plat::MSecsPerDay);
@@ -254,7 +254,7 @@ private:
   }
 
   void FromTime(std::int32_t MSecs) {
-    switch (FTargetKind) {
+    switch (TargetKind()) {
       case TKind::AnsiString:
       case TKind::WideString: return Text(MSecs == 0 ? "" : plat::TimeToStr(StampTimeToDateTime(MSecs)));
       case TKind::DateTime: return DateTime({EmptyDate, MSecs});
@@ -263,7 +263,7 @@ private:
   }
 
   void FromDateTime(const TQDBDateTime& Value) {
-    switch (FTargetKind) {
+    switch (TargetKind()) {
       case TKind::AnsiString:
       case TKind::WideString:
         return Text(IsEmptyDateTime(Value) ? "" : plat::DateTimeToStr(QDBDateTimeToDateTime(Value)));
@@ -279,7 +279,7 @@ private:
   }
 
   void FromLogical(std::uint16_t Value) {
-    switch (FTargetKind) {
+    switch (TargetKind()) {
       case TKind::AnsiString:
       case TKind::WideString: return Text(Value != 0 ? "True" : "False");
       case TKind::Integer: return Integer(Value != 0 ? 1 : 0);
@@ -293,7 +293,7 @@ private:
     // Only ANSI strings are tried in the SQL date forms; CLOBs and wide text go
     // straight to the locale's.
     const bool sqlForms = Source.Kind() == TKind::AnsiString;
-    switch (FTargetKind) {
+    switch (TargetKind()) {
       case TKind::AnsiString: return FResult.SetAnsi(std::string(Source.Ansi()));
       case TKind::WideString: return FResult.SetWide(Source.Wide());
       case TKind::Integer:
@@ -319,7 +319,7 @@ private:
 
   // Text of numbers and dates in the engine code page, for an ANSI or a wide target.
   void Text(std::string_view Ansi) {
-    if (FTargetKind == TKind::WideString) return FResult.SetWide(plat::AnsiToWide(Ansi));
+    if (TargetKind() == TKind::WideString) return FResult.SetWide(plat::AnsiToWide(Ansi));
     FResult.SetAnsi(std::string(Ansi));
   }
 
@@ -350,7 +350,10 @@ private:
 
   TQDBConvertedValue& FResult;
   TQDBBaseFieldType FTarget;
-  TKind FTargetKind;
+
+  // Worked out when asked rather than held: a class of this namespace holding a type
+  // of the anonymous namespace would differ between the units that define it.
+  TKind TargetKind() const { return KindOf(FTarget); }
 };
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBOwnErrorCodes.h"
+#include "engine/foundation/memory/QDBSystemError.h"
 #include "engine/foundation/protection/CryptBuffer.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBCRC32.h"
@@ -927,10 +928,18 @@ void TQDBDiskPageManager::RollBackFailedCommit(TQDBSessionPageInfo& Session, boo
   LeaveMarkAfterFailure();
   FUndoPending = true;
   FDamagedBeforeUndo = DamagedBefore;
-  throw EQDBException(OwnErrorCode::CommitOutcomeUnknown,
-                      "The commit to database file '%s' failed and could not be undone; whether it reached the "
-                      "file is unknown until the file is opened again: %s",
-                      {FDatabaseFile.FileName(), FailureText});
+  // The system's cause of the failure (a full disk) goes on with it.
+  int systemError = 0;
+  try {
+    std::rethrow_exception(Failure);
+  } catch (const EQDBSystemError& Cause) {
+    systemError = Cause.SystemError;
+  } catch (...) {
+  }
+  throw EQDBSystemError(systemError, OwnErrorCode::CommitOutcomeUnknown,
+                        "The commit to database file '%s' failed and could not be undone; whether it reached the "
+                        "file is unknown until the file is opened again: %s",
+                        {FDatabaseFile.FileName(), FailureText});
 }
 
 // A failed sync may have dropped mark 1: it is written once more, so that the next

@@ -8,6 +8,7 @@
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBOwnErrorCodes.h"
+#include "engine/foundation/memory/QDBSystemError.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBCRC32.h"
 #include "platform/os/FileSystemCalls.h"
@@ -92,8 +93,9 @@ void TQDBRollbackJournal::Remove(const std::string& DatabaseFileName) {
 }
 
 void TQDBRollbackJournal::RaiseJournalError(const char* Operation, int ErrorCode, const std::string& Message) const {
-  throw EQDBException(OwnErrorCode::JournalFailed, "Cannot %s the rollback journal '%s'. ErrorCode:%d. ErrorMessage: %s",
-                      {std::string(Operation), FName, ErrorCode, Message});
+  throw EQDBSystemError(ErrorCode, OwnErrorCode::JournalFailed,
+                        "Cannot %s the rollback journal '%s'. ErrorCode:%d. ErrorMessage: %s",
+                        {std::string(Operation), FName, ErrorCode, Message});
 }
 
 void TQDBRollbackJournal::Begin(std::int32_t State, std::int64_t HeaderOffset) {

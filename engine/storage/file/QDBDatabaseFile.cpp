@@ -6,6 +6,7 @@
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryBlock.h"
+#include "engine/foundation/memory/QDBSystemError.h"
 #include "engine/storage/file/QDBDBHeader.h"
 #include "engine/storage/file/QDBUnplacedFile.h"
 #include "platform/os/Clock.h"
@@ -113,8 +114,8 @@ void TQDBDatabaseFile::CreateAndOpenFile(const std::string& FileName) {
     created = FHandle.OpenShared(FileName, plat::TFileAccess::ReadWrite, plat::TFileCreation::CreateAlways,
                                  plat::TFileShare::Exclusive);
   if (!created.Ok())
-    throw EQDBException(30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s",
-                        {FileName, created.ErrorCode(), created.ErrorMessage()});
+    throw EQDBSystemError(created.ErrorCode(), 30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s",
+                          {FileName, created.ErrorCode(), created.ErrorMessage()});
   FIsOpened = true;
   FSyncPending = true;
   FPosition = 0;
@@ -225,8 +226,8 @@ void TQDBDatabaseFile::SetSize(std::int64_t NewSize) {
   FSyncPending = true;
   const plat::TSysResult result = WithReopen([&] { return FHandle.SetSize(NewSize); });
   if (!result.Ok())
-    throw EQDBException(30370, "Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",
-                        {FFileName, NewSize, result.ErrorCode(), result.ErrorMessage()});
+    throw EQDBSystemError(result.ErrorCode(), 30370, "Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",
+                          {FFileName, NewSize, result.ErrorCode(), result.ErrorMessage()});
 }
 
 std::int64_t TQDBDatabaseFile::SizeForMessage() {
@@ -326,8 +327,8 @@ void TQDBDatabaseFile::WriteBuffers(const struct iovec* Buffers, int Count, std:
 
 void TQDBDatabaseFile::RaiseTransferError(const char* Template, std::int32_t ErrorCode, std::int64_t Position,
                                           std::int64_t Count, const plat::TSysResult& Result) {
-  throw EQDBException(ErrorCode, Template,
-                      {FFileName, Position, Count, FPosition, SizeForMessage(), Result.ErrorCode(), Result.ErrorMessage()});
+  throw EQDBSystemError(Result.ErrorCode(), ErrorCode, Template,
+                        {FFileName, Position, Count, FPosition, SizeForMessage(), Result.ErrorCode(), Result.ErrorMessage()});
 }
 
 void TQDBDatabaseFile::FlushFileBuffers() {
@@ -341,8 +342,8 @@ void TQDBDatabaseFile::FlushFileBuffers() {
   }
   const plat::TSysResult result = FHandle.Flush();
   if (!result.Ok())
-    throw EQDBException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
-                        {FFileName, result.ErrorCode(), result.ErrorMessage()});
+    throw EQDBSystemError(result.ErrorCode(), 30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
+                          {FFileName, result.ErrorCode(), result.ErrorMessage()});
   FSyncPending = false;
 }
 
@@ -351,8 +352,8 @@ void TQDBDatabaseFile::FlushFolder() {
   if (TQDBUnplacedFile::IsUnplaced(FFileName)) return;
   const plat::TSysResult result = plat::SyncFolderOf(FFileName);
   if (!result.Ok())
-    throw EQDBException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
-                        {FFileName, result.ErrorCode(), result.ErrorMessage()});
+    throw EQDBSystemError(result.ErrorCode(), 30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
+                          {FFileName, result.ErrorCode(), result.ErrorMessage()});
 }
 
 bool TQDBDatabaseFile::ChangeLock(plat::TSysResult (plat::TFileHandle::*Call)(std::int64_t, std::int64_t),

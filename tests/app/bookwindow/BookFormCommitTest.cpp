@@ -158,9 +158,15 @@ TEST_F(BookFormCommit, AFailedCommitAsksAndKeepsTheEditsOnNo) {
       EXPECT_EQ(Boxes.Seen[0].Caption, "Ларедикс 0.7.4");
       EXPECT_EQ(Boxes.Seen[0].Icon, QMessageBox::Warning);
       EXPECT_EQ(Boxes.Seen[0].DefaultButton.toStdString(), "Нет");
-      EXPECT_EQ(Boxes.Seen[0].Text.rfind("Не удалось сохранить изменения в книге.\n", 0), 0u) << Boxes.Seen[0].Text;
-      const std::string question = "\nОтказаться от этих изменений?";
-      EXPECT_EQ(Boxes.Seen[0].Text.substr(Boxes.Seen[0].Text.size() - question.size()), question);
+      // The program's sentence names the cause and what to do; the engine's message is the detail.
+      EXPECT_EQ(Boxes.Seen[0].Text,
+                std::string("Не удалось сохранить изменения в книге: ") +
+                    (failing % 2 ? "на диске нет места. Освободите место на диске."
+                                 : "файл книги не удается записать (ошибка чтения или записи диска). Проверьте, что "
+                                   "диск доступен и запись на него разрешена.") +
+                    "\nЕсли изменения оставить, они будут сохранены, когда вы перейдете к другому рецепту."
+                    "\nОтказаться от этих изменений?");
+      EXPECT_NE(Boxes.Seen[0].Detail.find("Native error"), std::string::npos) << Boxes.Seen[0].Detail;
       EXPECT_EQ(Form->TreeView->currentItem(), Node(1));
       EXPECT_EQ(Form->PageControl->currentWidget(), Form->TabEdit);
       EXPECT_TRUE(Form->isModified);

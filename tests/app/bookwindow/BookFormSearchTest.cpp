@@ -18,6 +18,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -31,6 +32,7 @@
 #include "tests/app/bookwindow/ItemWindow.h"
 #include "tests/app/bookwindow/ProgressSteps.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/FileFaults.h"
 
 namespace larderix::test {
@@ -388,8 +390,31 @@ TEST_F(BookFormPrint, APrinterThatCannotStartSaysSo) {
   ASSERT_EQ(Boxes.Seen.size(), 1u);
   EXPECT_EQ(Boxes.Seen[0].Text,
             "Ошибка печати: не удалось записать файл \"" + Dir.File("no such folder/печать.pdf") +
-                "\": No such file or directory");
+                "\": папка не найдена");
   EXPECT_EQ(Boxes.Seen[0].Icon, QMessageBox::Critical);
+}
+
+// A disk that fills up while the PDF is written: the PDF already there stays byte for
+// byte, and the error box gives the reason in Russian.
+TEST_F(BookFormPrint, APdfThatDoesNotFitOnTheDiskLeavesTheOldFileAndSaysWhy) {
+  const std::string old = "%PDF an older print that must stay";
+  qdb::test::WriteFile(Pdf, old);
+  const auto entries = [&] {
+    return std::distance(std::filesystem::directory_iterator(Dir.Path()), std::filesystem::directory_iterator());
+  };
+  const auto before = entries();
+  Host.PrintDialogAnswer = TPrintChoice{};
+  {
+    qdb::test::FileFaults faults;
+    faults.Limit(qdb::test::FileFaults::Call::PWrite, 4096);
+    faults.FailFrom(qdb::test::FileFaults::Call::PWrite, ENOSPC, 1, 1000);
+    Form->PrintCurrent();
+  }
+  ASSERT_EQ(Boxes.Seen.size(), 1u);
+  EXPECT_EQ(Boxes.Seen[0].Text, "Ошибка печати: не удалось записать файл \"" + Pdf + "\": на диске нет места");
+  EXPECT_EQ(Boxes.Seen[0].Icon, QMessageBox::Critical);
+  EXPECT_EQ(qdb::test::ReadFile(Pdf), old);
+  EXPECT_EQ(entries(), before);  // nothing left beside it
 }
 
 TEST_F(BookFormPrint, ThePreviewTurnsPagesAndPrintsOnlyByItsPrintButton) {

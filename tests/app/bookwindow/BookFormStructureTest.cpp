@@ -554,8 +554,14 @@ TEST_F(BookFormStructure, AFailedWriteLeavesTreeAndRows) {
       } else {
         ASSERT_FALSE(Boxes.Seen.empty());
         const TSeenModal& error = Boxes.Seen.back();
-        EXPECT_EQ(error.Text.rfind("Не удалось сохранить изменения:\n", 0), 0u) << error.Text;
-        EXPECT_GT(error.Text.size(), std::string("Не удалось сохранить изменения:\n").size());
+        // The program's sentence leads, naming a full disk; the engine's message is the detail.
+        if (fault == TFault::FullDisk)
+          EXPECT_EQ(error.Text, "Не удалось сохранить изменения: на диске нет места. Освободите место на диске.");
+        else
+          EXPECT_EQ(error.Text.rfind("Не удалось сохранить изменения", 0), 0u) << error.Text;
+        EXPECT_EQ(error.Text.find("Native error"), std::string::npos) << error.Text;
+        if (fault == TFault::FullDisk) EXPECT_NE(error.Detail.find("Native error"), std::string::npos) << error.Detail;
+        EXPECT_FALSE(error.Detail.empty());
         EXPECT_EQ(error.Icon, QMessageBox::Critical);
       }
       EXPECT_EQ(Shape(*Form->TreeView), shape);

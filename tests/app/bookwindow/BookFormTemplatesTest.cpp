@@ -647,7 +647,11 @@ protected:
 };
 
 // A child converting every row is killed at a file call chosen at random, inside the
-// commit of a group too: the book holds each row as it was or wholly converted.
+// commit of a group too: the book holds each row as it was or wholly converted. The
+// count of a run's calls varies from run to run (the engine's reads of a shared file
+// check the table's counters again once a stretch of reads has aged, which depends on
+// the machine's speed), so a child whose run ended before its call came ran to the end:
+// its book holds every row converted.
 TEST_F(BookFormImagesRun, KilledAnywhereLeavesEveryRowWhollyOldOrConverted) {
   const std::string pristine = FileBytes();
   const auto before = StoredBodies();
@@ -663,7 +667,12 @@ TEST_F(BookFormImagesRun, KilledAnywhereLeavesEveryRowWhollyOldOrConverted) {
     RestoreFile(pristine);
     qdb::test::ChildProcess child =
         qdb::test::ChildProcess::Start("ConvertAllImagesKilled", {Path, std::to_string(killAt)});
-    ASSERT_EQ(child.Wait(), 128 + SIGKILL);
+    const int status = child.Wait();
+    if (status == 0) {
+      EXPECT_EQ(StoredBodies(), converted);
+      continue;
+    }
+    ASSERT_EQ(status, 128 + SIGKILL);
     ExpectEveryRowWhole(before, converted);
   }
 }

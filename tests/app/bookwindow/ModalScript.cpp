@@ -20,6 +20,7 @@ TSeenModal Describe(QWidget& Window) {
   if (auto* box = qobject_cast<QMessageBox*>(&Window)) {
     seen.Kind = "box";
     seen.Text = box->text().toStdString();
+    seen.Detail = box->informativeText().toStdString();
     seen.Icon = box->icon();
     for (QAbstractButton* button : box->buttons()) seen.Buttons << button->text();
     if (box->defaultButton()) seen.DefaultButton = box->defaultButton()->text();

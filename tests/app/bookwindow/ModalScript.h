@@ -21,6 +21,7 @@ struct TSeenModal {
   std::string Kind;  // "box" or "password"
   std::string Caption;
   std::string Text;  // a box's text, "\n" for its line breaks
+  std::string Detail;  // the line below a box's text, empty for none
   int Icon = 0;      // QMessageBox::Icon of a box
   QStringList Buttons;
   QString DefaultButton;  // a box's default button, empty for none

@@ -33,9 +33,9 @@ QByteArray Png(int Width, int Height) {
 
 // A book window's side of the requests: the real client with a short timeout, the
 // status texts it showed and the addresses it asked the client for.
+// The client keeps its default limit, which a request that succeeds never meets, even
+// on a loaded machine; a test that waits for a timeout sets a short one.
 struct TPasteDesk {
-  TPasteDesk() { Client.SetTimeout(300); }
-
   plat::THttpClient Client;
   std::vector<std::string> Status;
   std::vector<std::string> Fetched;
@@ -87,6 +87,7 @@ TEST(PastedPicturesTest, EveryFailedAddressGivesAPlaceholderOfTheStatedSize) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Source);
     TPasteDesk desk;
+    desk.Client.SetTimeout(300);  // the stalled address ends by it; the others fail at once
     const auto picture = desk.Pictures.Request(u"", U16(c.Source), c.Width, c.Height);
     ASSERT_TRUE(picture);
     ExpectPlaceholder(*picture, c.ExpectedWidth, c.ExpectedHeight);

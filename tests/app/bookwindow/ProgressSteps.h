@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 #include "app/bookwindow/BookForm.h"
 #include "app/progress/Visual.h"
@@ -65,7 +66,8 @@ public:
             Form.TreeView->setCurrentItem(Node);
           else
             Form.TreeChangeTimer->start();
-          QTest::qWaitFor([&Form] { return !Form.TreeChangeTimer->isActive(); }, 2000);
+          // The limit only ends a wait that went wrong: the timer fires after 50 ms.
+          EXPECT_TRUE(QTest::qWaitFor([&Form] { return !Form.TreeChangeTimer->isActive(); }, 30000));
         }) {}
 };
 

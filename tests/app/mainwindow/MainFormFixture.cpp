@@ -22,6 +22,7 @@ BoxRecorder::BoxRecorder(QMessageBox::StandardButton Answer) : Answer(Answer) {
     if (!box || !box->isVisible()) return;
     Boxes.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|" +
                     std::to_string(int(box->icon())));
+    Behind.push_back(box->parentWidget() ? box->parentWidget()->window()->windowTitle().toStdString() : "");
     QAbstractButton* button = box->button(this->Answer);
     // Boxes with buttons of their own ("Да", "Нет") are answered by the button's role.
     const QMessageBox::ButtonRole role = this->Answer == QMessageBox::Yes  ? QMessageBox::YesRole

@@ -31,6 +31,8 @@ public:
   explicit BoxRecorder(QMessageBox::StandardButton Answer = QMessageBox::Ok);
   ~BoxRecorder();
   std::vector<std::string> Boxes;
+  // The caption of the window each box stood over, when it came.
+  std::vector<std::string> Behind;
   QMessageBox::StandardButton Answer;
 
 private:

@@ -110,6 +110,24 @@ TEST_F(ProgramStartTest, ABookOnTheCommandLineOpensMaximised) {
   EXPECT_EQ(form->StatusBarLabel->text().left(17).toStdString(), "Файл загружен за ");
 }
 
+// A damaged book on the command line: the window behind the repair question already
+// bears the book's name; declined, the error box says in the program's words why the
+// book stays closed.
+TEST_F(ProgramStartTest, ADamagedBookOnTheCommandLineIsNamedWhileItsRepairIsAsked) {
+  const std::string book = Book("damaged.lrx");
+  std::filesystem::resize_file(book, std::filesystem::file_size(book) / 2);
+  Boxes.Answer = QMessageBox::No;
+  TLarderixMainForm* form = Start({QString::fromStdString(book)});
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(Boxes.Boxes.size(), 2u);
+  EXPECT_EQ(Boxes.Behind[0], "Ларедикс 0.7.4 - [damaged.lrx]");
+  EXPECT_EQ(Boxes.Boxes[1], "Ларедикс 0.7.4|Книгу " + book +
+                                " нельзя открыть без восстановления: она повреждена. Чтобы открыть ее, откройте ее "
+                                "снова и согласитесь восстановить.|" +
+                                std::to_string(int(QMessageBox::Critical)));
+  EXPECT_TRUE(WindowFiles().empty());
+}
+
 struct OpenLastCase {
   const char* Name;
   bool LoadLast;

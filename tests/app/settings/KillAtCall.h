@@ -4,6 +4,8 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 #include "platform/os/FileSystemCalls.h"
 
 namespace larderix::test {
@@ -44,13 +46,14 @@ public:
   int CallsMade() const { return FCallsMade; }
 
 private:
+  // The engine's background threads make calls too: each call counts once.
   void Step() {
     ++FCallsMade;
     if (--FCallsLeft == 0) raise(SIGKILL);
   }
 
-  int FCallsLeft;
-  int FCallsMade = 0;
+  std::atomic<int> FCallsLeft;
+  std::atomic<int> FCallsMade = 0;
   plat::TFileSystemCalls* FPrevious;
 };
 

@@ -144,12 +144,13 @@ TEST(HttpClientTest, TakesAtMostSixtyFourMegabytes) {
 TEST(HttpClientTest, TheWaitHooksEncloseEveryRequestThatWaits) {
   LocalHttpServer server;
   server.Answer("/ok", HttpAnswer("200 OK", "", "x"));
-  plat::THttpClient client;
-  client.SetTimeout(100);
+  plat::THttpClient client;  // the default limit: a loaded machine still gets its answer
   std::string log;
   client.SetWaitHooks([&] { log += "("; }, [&] { log += ")"; });
   client.Get(server.Url("/ok"));
-  GetError(client, server.Url("/stalled"));
+  // The stalled request ends by its Stop, not by the clock.
+  EXPECT_EQ(GetError(client, server.Url("/stalled"), plat::THttpWaitLimit{~std::uint64_t(0), [] { return true; }}),
+            server.Url("/stalled") + ": Stopped");
   GetError(client, "ftp://127.0.0.1/x");  // refused before any wait
   EXPECT_EQ(log, "()()");
 }

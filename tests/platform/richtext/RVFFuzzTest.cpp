@@ -1,7 +1,7 @@
 // Runs the document stream's fuzz target over the corpus (every stream in the tests'
-// data), then over seeded mutations of it for QDB_FUZZ_SECONDS seconds (default 20).
+// data), then over seeded mutations of it: QDB_FUZZ_RUNS of them (default 2000), so
+// that a run checks the same streams on every machine.
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -29,17 +29,14 @@ TEST(RVFFuzz, CorpusThenSeededMutations) {
   ASSERT_FALSE(corpus.empty());
   for (const auto& bytes : corpus) RunTarget(bytes);
 
-  const char* seconds = std::getenv("QDB_FUZZ_SECONDS");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds ? std::atoi(seconds) : 20);
+  const char* runsAsked = std::getenv("QDB_FUZZ_RUNS");
+  const long runs = runsAsked ? std::atol(runsAsked) : 2000;
   std::mt19937 random(20261212);
-  std::size_t runs = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    std::vector<std::uint8_t> bytes = corpus[runs % corpus.size()];
+  for (long run = 0; run < runs; ++run) {
+    std::vector<std::uint8_t> bytes = corpus[std::size_t(run) % corpus.size()];
     for (unsigned i = 0, n = 1 + random() % 4; i < n; ++i) test::Mutate(bytes, random);
     RunTarget(bytes);
-    ++runs;
   }
-  std::printf("%zu mutated streams run\n", runs);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Printing into PDF files, read back with poppler-utils: page counts, texts in order,
 // page breaks, margins on A4 and Letter, the pictures, page ranges, copies and
-// collation; a printer that cannot start and why; a PDF file replaced whole; and the
-// preview's pages.
+// collation; a printer that cannot start and why; a PDF file replaced whole, and kept
+// as it was when the new one cannot be written whole; and the preview's pages.
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +19,8 @@
 #include "tests/platform/richtext/CommandOutput.h"
 #include "tests/platform/richtext/GoldenDocument.h"
 #include "tests/platform/richtext/TestPictures.h"
+#include "tests/support/FileContent.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/TempDir.h"
 
 namespace plat {
@@ -160,7 +162,7 @@ TEST_F(RVPrintTest, APrinterThatCannotStartPrintsNothingAndSaysWhy) {
   FPrint.Printer = printer.get();
   ASSERT_GE(FPrint.FormatPages(), 1);
   EXPECT_EQ(PrintFailure(FPrint), "Ошибка печати: не удалось записать файл \"" + FDir.File("no such folder/out.pdf") +
-                                      "\": No such file or directory");
+                                      "\": папка не найдена");
   EXPECT_FALSE(std::filesystem::exists(FDir.File("no such folder")));
 
   // Qt's printer on a system without printers: PDF with no file, or a printer of no name.
@@ -182,6 +184,49 @@ TEST_F(RVPrintTest, APdfFileIsReplacedWholeWithNothingLeftBeside) {
   EXPECT_EQ(PdfPages("old.pdf"), FPrint.PagesCount());
   EXPECT_EQ(printer->outputFileName().toStdString(), FDir.File("old.pdf"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+// Every file call the new PDF passes through, failed in turn: the old file stays byte
+// for byte, nothing is left beside it, and the message gives the reason in Russian.
+TEST_F(RVPrintTest, APdfThatCannotBeWrittenWholeKeepsTheOldFileAndSaysWhy) {
+  using Call = qdb::test::FileFaults::Call;
+  Load(Recipe(5));
+  const std::string old = "an older file, which a failed print must leave as it is";
+  std::ofstream(FDir.File("old.pdf")) << old;
+  auto printer = PdfPrinter("old.pdf", QPageSize::A4);
+  FPrint.Printer = printer.get();
+  ASSERT_GE(FPrint.FormatPages(), 1);
+  const std::string failed = "Ошибка печати: не удалось записать файл \"" + FDir.File("old.pdf") + "\": ";
+  struct Case {
+    Call Failing;
+    int Error;
+    std::size_t ShortWrite;  // a write that moves at most this many bytes, before the failure
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {Call::PWrite, ENOSPC, std::size_t(-1), "на диске нет места"},
+      {Call::PWrite, ENOSPC, 1000, "на диске нет места"},
+      {Call::PWrite, EIO, 0, "ошибка чтения или записи диска"},
+      {Call::FDataSync, EIO, std::size_t(-1), "ошибка чтения или записи диска"},
+      {Call::Open, EACCES, std::size_t(-1), "нет прав на запись"},
+      {Call::Rename, EROFS, std::size_t(-1), "диск доступен только для чтения"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.Failing) << " " << c.Error << " " << c.ShortWrite);
+    std::string failure;
+    {
+      qdb::test::FileFaults faults;
+      if (c.ShortWrite != std::size_t(-1)) faults.Limit(Call::PWrite, c.ShortWrite);
+      faults.Fail(c.Failing, c.Error);
+      failure = PrintFailure(FPrint);
+    }
+    EXPECT_EQ(failure, failed + c.Reason);
+    EXPECT_EQ(qdb::test::ReadFile(FDir.File("old.pdf")), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.Path()), std::filesystem::directory_iterator()),
+              1);
+  }
+  EXPECT_EQ(PrintFailure(FPrint), "");
+  EXPECT_EQ(PdfPages("old.pdf"), FPrint.PagesCount());
 }
 
 TEST_F(RVPrintTest, PageRangesCopiesAndCollation) {

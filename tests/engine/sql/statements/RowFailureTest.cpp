@@ -249,7 +249,9 @@ TEST_P(RowFailureOnFile, AFullDiskLeavesNothingOfTheInsert) {
     // journal played back and holds none of the statement.
     std::vector<std::string> after = before;
     for (const char* row : {"4|40|400", "5|50|500", "6|60|600"}) after.push_back(row);
-    if (seen != std::vector<std::string>{"unreadable"}) EXPECT_TRUE(seen == before || seen == after);
+    if (seen != std::vector<std::string>{"unreadable"}) {
+      EXPECT_TRUE(seen == before || seen == after);
+    }
     EXPECT_EQ(RowsOfTByIndex("ua"), before);
     EXPECT_EQ(RowsOfTByIndex("ik"), before);
     EXPECT_EQ(RowsOfTByIndex(""), before);

@@ -193,7 +193,9 @@ TEST_F(TemporaryRecordManagerTest, RecordsKeepTheirBytesAcrossSlabsThroughEmptyi
         return within == 0 || within + 1 == static_cast<std::uint32_t>(c.AllocRecordsBy);
       };
       for (std::uint32_t n = 0; n + 1 < count; ++n) {
-        if (blockEdge(n) || n % 977 == 0) ASSERT_EQ(ReadNo(records, n).Bytes, Record(n + salt)) << n;
+        if (blockEdge(n) || n % 977 == 0) {
+          ASSERT_EQ(ReadNo(records, n).Bytes, Record(n + salt)) << n;
+        }
       }
       EXPECT_EQ(ReadNo(records, count - 1).Bytes, Record(7)) << count;
       records.Empty(kSession);
