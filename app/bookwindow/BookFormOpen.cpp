@@ -74,9 +74,11 @@ void TBookForm::OpenDatabaseBook(const std::string& FileName) {
     if (!AskYesNo(this, ApplicationTitle, RepairQuestion(FileName, EngineText(Error.Message()).toStdString()),
                   QMessageBox::Question, true))
       throw;
-    const std::string log = DB.RepairDatabase();
+    // The previous book's load time is no news of this one.
+    FHost.SetStatusText("");
+    const qdb::TQDBRepairReport report = RepairWithProgress(DB, this);
     OpenDBAndLoadData(FileName);
-    ShowMessageBox(this, kInformation, RepairLossLine(log), QMessageBox::Information);
+    ShowMessageBox(this, kInformation, RepairLossLine(report), QMessageBox::Information);
   }
 }
 

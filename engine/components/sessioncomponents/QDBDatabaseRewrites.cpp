@@ -57,8 +57,8 @@ private:
 };
 
 bool TQDBDatabase::RewriteInto(const std::string& Target, std::string& Log, bool IgnoreErrors,
-                               const TCopySettings& Settings, const TCopyEvents& Events) {
-  return CopyDatabase(Target + ".tmp", Target, Log, IgnoreErrors, Settings, Events);
+                               const TCopySettings& Settings, const TCopyEvents& Events, TQDBRepairReport* Report) {
+  return CopyDatabase(Target + ".tmp", Target, Log, IgnoreErrors, Settings, Events, Report);
 }
 
 bool TQDBDatabase::CompactDatabase(const std::string& NewDatabaseFileName) {
@@ -87,7 +87,9 @@ bool TQDBDatabase::CompactDatabase() {
   return RewriteInto(FDatabaseFileName, log, false, CurrentSettings(), kCompactEvents);
 }
 
-std::string TQDBDatabase::RepairDatabase() {
+std::string TQDBDatabase::RepairDatabase() { return RepairDatabaseWithReport().Log; }
+
+TQDBRepairReport TQDBDatabase::RepairDatabaseWithReport() {
   CheckWholeDatabaseOperation();
   TFlagRestore noQuestions(FNoRequestAutoRepair, true);
   TFlagRestore repairing(FRepairing, true);
@@ -98,18 +100,21 @@ std::string TQDBDatabase::RepairDatabase() {
   Open();
   Close();
   TRepairBackup backup(FDatabaseFileName);
-  std::string log;
-  if (!RewriteInto(FDatabaseFileName, log, true, CurrentSettings(), kRepairEvents)) {
+  TQDBRepairReport report;
+  std::string& log = report.Log;
+  if (!RewriteInto(FDatabaseFileName, log, true, CurrentSettings(), kRepairEvents, &report)) {
     if (log.empty()) log = "Unknown error";
-    return log;
+    return report;
   }
+  // Whatever the repair could not read is logged: then the damaged file is kept.
   if (log.empty()) {
     backup.Remove();
   } else {
     backup.Keep();
+    report.KeptFileName = backup.BackupName();
     log += plat::Format("The damaged database file is kept as '%s'.", {backup.BackupName()}) + kRewriteLogLineBreak;
   }
-  return log;
+  return report;
 }
 
 bool TQDBDatabase::RepairDatabase(const std::string& NewDatabaseFileName, std::string& Log) {
