@@ -411,6 +411,10 @@ void TQDBDiskDatabaseData::RenameTableInList(const std::string& TableName, const
   ChangeTableList(20131, [&](TQDBTableListFile& list) { list.RenameTable(TableName, NewTableName); });
 }
 
+void TQDBDiskDatabaseData::SetTableLocksFileInList(const std::string& TableName, std::int32_t LocksFilePageNo) {
+  ChangeTableList(20131, [&](TQDBTableListFile& list) { list.SetLocksFile(TableName, LocksFilePageNo); });
+}
+
 void TQDBDiskDatabaseData::ReplaceTableInList(const std::string& TableName, const std::string& ReplacingName) {
   ChangeTableList(20130, [&](TQDBTableListFile& list) {
     list.RemoveTable(TableName);

@@ -80,6 +80,8 @@ public:
                        std::int32_t& MostUpdatedFilePageNo, std::int32_t& LocksFilePageNo);
   void RemoveTableFromList(const std::string& TableName);
   void RenameTableInList(const std::string& TableName, const std::string& NewTableName);
+  // Gives the table the locks file that starts at LocksFilePageNo.
+  void SetTableLocksFileInList(const std::string& TableName, std::int32_t LocksFilePageNo);
   // Removes TableName and gives ReplacingName its name in one saved change.
   void ReplaceTableInList(const std::string& TableName, const std::string& ReplacingName);
   // Commits the system session's pages. A commit that fails throws the session's pages

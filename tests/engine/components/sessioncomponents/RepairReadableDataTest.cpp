@@ -72,14 +72,20 @@ protected:
     return rows;
   }
 
-  std::int32_t TableID(const std::string& Name) const {
+  // The table's ID and the first pages of its files as the table list names them (the
+  // pages of the locks list and the most-updated file name no owner).
+  struct TableFiles {
+    std::int32_t ID = 0, Metadata = 0, MostUpdated = 0, Locks = 0;
+  };
+  TableFiles FilesOf(const std::string& Name) const {
     auto database = BookComponent(Path, FPassword, "Probe");
     database->Open();
-    std::int32_t id = 0, metadata = 0, mostUpdated = 0, locks = 0;
+    TableFiles files;
     dynamic_cast<TQDBDiskDatabaseData&>(*database->Handle()->DatabaseData())
-        .FindTableInList(Name, id, metadata, mostUpdated, locks);
-    return id;
+        .FindTableInList(Name, files.ID, files.Metadata, files.MostUpdated, files.Locks);
+    return files;
   }
+  std::int32_t TableID(const std::string& Name) const { return FilesOf(Name).ID; }
 
   // The pages of the file of that type, in file order, those of one owner when given
   // (BLOB pages name none).
@@ -196,8 +202,16 @@ TEST_P(RepairReadableDataEachFile, AnUnreadableRecordPageAndBLOBPageLoseOnlyWhat
   ASSERT_GT(lostValues, 0);
   ASSERT_FALSE(expectedRecipes.empty());
 
-  const std::string log = Repair();
+  const TQDBRepairReport report = BookComponent(Path, FPassword)->RepairDatabaseWithReport();
+  const std::string& log = report.Log;
   EXPECT_NE(log.find("Damaged table 'Recipes' is rebuilt: '" + recordError + "'\r\n"), std::string::npos) << log;
+  // The report hands back the same counts, and the name of the kept file.
+  EXPECT_EQ(report.LossesOf("Recipes").Records, lostRecords);
+  EXPECT_EQ(report.LossesOf("Recipes").BLOBValues, 0);
+  EXPECT_EQ(report.LossesOf("Notes").Records, 0);
+  EXPECT_EQ(report.LossesOf("Notes").BLOBValues, lostValues);
+  EXPECT_EQ(report.Losses.count("Pictures"), 0u);
+  EXPECT_EQ(report.KeptFileName, Path + ".bak");
   EXPECT_NE(log.find(plat::Format(kLossLine, {"Recipes", lostRecords, 0})), std::string::npos) << log;
   EXPECT_NE(log.find(plat::Format(kLossLine, {"Notes", 0, lostValues})), std::string::npos) << log;
   EXPECT_EQ(log.find("Table 'Pictures'"), std::string::npos) << log;
@@ -216,6 +230,53 @@ TEST_P(RepairReadableDataEachFile, AnUnreadableRecordPageAndBLOBPageLoseOnlyWhat
   auto recipes = BookTable("Recipes", "Counter");
   recipes->Open();
   EXPECT_EQ(recipes->LastAutoincValue("ID"), kBookRows);
+}
+
+// A page that holds no rows (the table's locks list, its most-updated counters, a node
+// of one of its indexes) unreadable: every row of every table comes back whole. The
+// locks list and the counters are rebuilt, and the log says which table was (so the
+// damaged file is kept); the copy builds every index anew and never reads the old
+// nodes, so a broken node goes unnoticed and nothing is kept.
+TEST_P(RepairReadableDataEachFile, AnUnreadablePageWithoutRowsLosesNoRow) {
+  struct Case {
+    const char* Name;
+    std::uint16_t Type;
+    bool Noticed;
+  };
+  const Case cases[] = {
+      {"locks list", ptTableLocks, true}, {"most-updated", ptTableMostUpdated, true}, {"index", ptTableIndex, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build(GetParam());
+    std::filesystem::remove(Path + ".bak");
+    const TableFiles files = FilesOf("Notes");
+    std::vector<std::int32_t> pages = {c.Type == ptTableLocks ? files.Locks : files.MostUpdated};
+    // Index pages name no owner either: one written while Notes was filled.
+    if (c.Type == ptTableIndex) {
+      const std::int32_t notesStart = PagesOf(ptTableRecord, "Notes").front();
+      const std::int32_t picturesStart = PagesOf(ptTableRecord, "Pictures").front();
+      pages.clear();
+      for (std::int32_t page : PagesOf(ptTableIndex))
+        if (page > notesStart && page < picturesStart) pages.push_back(page);
+    }
+    ASSERT_FALSE(pages.empty());
+    std::string bytes = FileBytes(Path);
+    bytes.replace(std::size_t(PageOffset(pages.front())), kSmallPageSize, std::string(kSmallPageSize, '\0'));
+    WriteFileBytes(Path, bytes);
+
+    const TQDBRepairReport report = BookComponent(Path, FPassword)->RepairDatabaseWithReport();
+    EXPECT_EQ(report.Log.rfind("Damaged table 'Notes' is rebuilt: '", 0) == 0, c.Noticed) << report.Log;
+    EXPECT_TRUE(report.Losses.empty()) << report.Log;
+    EXPECT_TRUE(report.TablesLost.empty()) << report.Log;
+    EXPECT_EQ(report.KeptFileName, c.Noticed ? Path + ".bak" : "");
+    EXPECT_EQ(std::filesystem::exists(Path + ".bak"), c.Noticed);
+    for (const std::string& name : BookTables()) {
+      SCOPED_TRACE(name);
+      const Rows repaired = ReadRows(Path, name);
+      ASSERT_EQ(repaired.size(), Sound[name].size());
+      for (const auto& [id, row] : Sound[name]) EXPECT_EQ(repaired.at(id).Text, row.Text) << id;
+    }
+  }
 }
 
 // A file cut in the middle of its pages, half and two thirds in (past the pages of its
