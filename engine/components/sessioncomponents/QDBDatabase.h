@@ -196,6 +196,10 @@ private:
   // Compaction, repair and the changes into Target through Target + ".tmp".
   bool RewriteInto(const std::string& Target, std::string& Log, bool IgnoreErrors, const TCopySettings& Settings,
                    const TCopyEvents& Events, TQDBRepairReport* Report = nullptr);
+  // Opens the file exclusively, which runs the open's checks, plays back the journal of
+  // a commit cut off and, for a repair, rebuilds the parts of the file that hold no
+  // rows; then closes it.
+  void OpenAloneAndClose();
   void DoBefore(const TCopyEvents& Events);
   void DoProgress(const TCopyEvents& Events, int PercentDone, bool& Continue);
   void DoAfter(const TCopyEvents& Events);

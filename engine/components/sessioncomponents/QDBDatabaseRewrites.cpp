@@ -61,6 +61,12 @@ bool TQDBDatabase::RewriteInto(const std::string& Target, std::string& Log, bool
   return CopyDatabase(Target + ".tmp", Target, Log, IgnoreErrors, Settings, Events, Report);
 }
 
+void TQDBDatabase::OpenAloneAndClose() {
+  TFlagRestore exclusive(Exclusive, true);
+  Open();
+  Close();
+}
+
 bool TQDBDatabase::CompactDatabase(const std::string& NewDatabaseFileName) {
   CheckWholeDatabaseOperation();
   CheckNotOwnFile(NewDatabaseFileName);
@@ -97,8 +103,7 @@ TQDBRepairReport TQDBDatabase::RepairDatabaseWithReport() {
   // The open plays back the journal of a commit cut off, so the copy kept or put back
   // is the file as its last returned commit left it: taken before, it would be the
   // half-written file, and its journal gone.
-  Open();
-  Close();
+  OpenAloneAndClose();
   TRepairBackup backup(FDatabaseFileName);
   TQDBRepairReport report;
   std::string& log = report.Log;
@@ -125,8 +130,7 @@ bool TQDBDatabase::RepairDatabase(const std::string& NewDatabaseFileName, std::s
   CheckRoomFor(FDatabaseFileName, FDatabaseFileName, 1);
   CheckRoomFor(NewDatabaseFileName, FDatabaseFileName, 1);
   // The journal of a commit cut off is played back first, as in the repair in place.
-  Open();
-  Close();
+  OpenAloneAndClose();
   // The damaged file comes back as it was: the repaired one is another file.
   TRepairBackup backup(FDatabaseFileName);
   return RewriteInto(NewDatabaseFileName, Log, true, CurrentSettings(), kRepairEvents);

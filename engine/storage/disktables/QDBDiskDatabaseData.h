@@ -124,6 +124,12 @@ protected:
 private:
   void OpenDatabaseFile(TQDBBaseSession& Session, bool Exclusive, bool& RepairNeeded);
   void CloseDatabaseFile() noexcept;
+  // With MayRebuild (an open for a repair, which holds the file alone): a directory
+  // that cannot be read is written anew with the starts of the system files found by
+  // their pages' headers; the list of sessions, which holds no rows, is made anew
+  // when it cannot be read.
+  void LoadSystemDirectory(bool MayRebuild);
+  void OpenActiveSessionsFile(bool MayRebuild);
   // The lowest session number no connected session has: 20094 when all are taken.
   std::int32_t LowestFreeSessionID() const;
   // The lowest session byte free in the sessions file and among this process's

@@ -233,35 +233,42 @@ TEST_P(RepairReadableDataEachFile, AnUnreadableRecordPageAndBLOBPageLoseOnlyWhat
 }
 
 // A page that holds no rows (the table's locks list, its most-updated counters, a node
-// of one of its indexes) unreadable: every row of every table comes back whole. The
-// locks list and the counters are rebuilt, and the log says which table was (so the
-// damaged file is kept); the copy builds every index anew and never reads the old
-// nodes, so a broken node goes unnoticed and nothing is kept.
+// of one of its indexes, the file's list of sessions, its directory of system files)
+// unreadable: every row of every table comes back whole. The locks list and the
+// counters are rebuilt, and the log says which table was (so the damaged file is
+// kept); the copy builds every index anew and never reads the old nodes, and the open
+// for the repair gives the file a new list of sessions and a directory found from the
+// pages' headers, so those go unnoticed and nothing is kept.
 TEST_P(RepairReadableDataEachFile, AnUnreadablePageWithoutRowsLosesNoRow) {
   struct Case {
     const char* Name;
-    std::uint16_t Type;
+    std::function<std::int32_t()> Page;
     bool Noticed;
   };
   const Case cases[] = {
-      {"locks list", ptTableLocks, true}, {"most-updated", ptTableMostUpdated, true}, {"index", ptTableIndex, false}};
+      {"locks list", [&] { return FilesOf("Notes").Locks; }, true},
+      {"most-updated", [&] { return FilesOf("Notes").MostUpdated; }, true},
+      // Index pages name no owner: one written while Notes was filled.
+      {"index",
+       [&] {
+         const std::int32_t notesStart = PagesOf(ptTableRecord, "Notes").front();
+         const std::int32_t picturesStart = PagesOf(ptTableRecord, "Pictures").front();
+         for (std::int32_t page : PagesOf(ptTableIndex))
+           if (page > notesStart && page < picturesStart) return page;
+         return -1;
+       },
+       false},
+      {"session list", [&] { return PagesOf(ptActiveSessionList).front(); }, false},
+      {"directory", [&] { return PagesOf(ptFileSystemDirectory).front(); }, false},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Build(GetParam());
     std::filesystem::remove(Path + ".bak");
-    const TableFiles files = FilesOf("Notes");
-    std::vector<std::int32_t> pages = {c.Type == ptTableLocks ? files.Locks : files.MostUpdated};
-    // Index pages name no owner either: one written while Notes was filled.
-    if (c.Type == ptTableIndex) {
-      const std::int32_t notesStart = PagesOf(ptTableRecord, "Notes").front();
-      const std::int32_t picturesStart = PagesOf(ptTableRecord, "Pictures").front();
-      pages.clear();
-      for (std::int32_t page : PagesOf(ptTableIndex))
-        if (page > notesStart && page < picturesStart) pages.push_back(page);
-    }
-    ASSERT_FALSE(pages.empty());
+    const std::int32_t page = c.Page();
+    ASSERT_GE(page, 0);
     std::string bytes = FileBytes(Path);
-    bytes.replace(std::size_t(PageOffset(pages.front())), kSmallPageSize, std::string(kSmallPageSize, '\0'));
+    bytes.replace(std::size_t(PageOffset(page)), kSmallPageSize, std::string(kSmallPageSize, '\0'));
     WriteFileBytes(Path, bytes);
 
     const TQDBRepairReport report = BookComponent(Path, FPassword)->RepairDatabaseWithReport();
