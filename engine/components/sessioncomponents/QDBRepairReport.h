@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/components/table/QDBCopyLosses.h"
+#include "engine/components/sessioncomponents/QDBCopyLosses.h"
 
 namespace qdb {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <optional>
 
+#include "engine/components/sessioncomponents/QDBCopyLosses.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessioncomponents/QDBFlagRestore.h"
 #include "engine/components/sessions/QDBLocalSession.h"
-#include "engine/components/table/QDBCopyLosses.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/components/userinterface/QDBUserInterface.h"
 #include "engine/components/userinterface/QDBWaitForm.h"
