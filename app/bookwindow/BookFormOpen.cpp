@@ -75,9 +75,11 @@ void TBookForm::OpenDatabaseBook(const std::string& FileName) {
       throw EExplainedError("Книгу " + FileName + " нельзя открыть без восстановления: она повреждена. Чтобы "
                             "открыть ее, откройте ее снова и согласитесь восстановить.",
                             found);
-    const std::string log = DB.RepairDatabase();
+    // The previous book's load time is no news of this one.
+    FHost.SetStatusText("");
+    const qdb::TQDBRepairReport report = RepairWithProgress(DB, this);
     OpenDBAndLoadData(FileName);
-    ShowMessageBox(this, kInformation, RepairLossLine(log), QMessageBox::Information);
+    ShowMessageBox(this, kInformation, RepairLossLine(report), QMessageBox::Information);
   }
 }
 

@@ -1,13 +1,19 @@
 #pragma once
 // Offering the engine's repair for a book file that cannot be opened because it is
-// damaged: which errors of an open mean damage, the question put to the user, and the
-// one line that tells what the repair could not carry over, read from its log.
+// damaged: which errors of an open mean damage, the question put to the user, the
+// repair itself shown in a progress window, and the one line that tells what the
+// repair could not carry over, from the counts the repair hands back.
 
 #include <string>
 
+#include "engine/components/sessioncomponents/QDBRepairReport.h"
+
+class QWidget;
+
 namespace qdb {
 class EQDBException;
-}
+class TQDBDatabase;
+}  // namespace qdb
 
 namespace larderix {
 
@@ -19,7 +25,11 @@ bool IsBookDamage(const qdb::EQDBException& Error);
 // The question for the damaged book at Path; the error found stands below it.
 std::string RepairQuestion(const std::string& Path);
 
-// What the repair whose log is Log lost, and where the damaged file is kept.
-std::string RepairLossLine(const std::string& Log);
+// Repairs the closed book of Database in place, its progress (the tables and rows
+// copied) shown in a progress window over Owner.
+qdb::TQDBRepairReport RepairWithProgress(qdb::TQDBDatabase& Database, QWidget* Owner);
+
+// What the repair lost, and where the damaged file is kept.
+std::string RepairLossLine(const qdb::TQDBRepairReport& Report);
 
 }  // namespace larderix

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/sessioncomponents/QDBRepairReport.h"
 #include "engine/foundation/protection/QDBCryptoAlgorithm.h"
 #include "platform/data/Component.h"
 
@@ -93,6 +94,8 @@ public:
   // byte to DatabaseFileName + ".bak" (numbered when taken): put back when the repair
   // fails, kept and named in the log when problems were logged, else deleted.
   std::string RepairDatabase();
+  // The same repair, handing back what it lost and the name of the kept file.
+  TQDBRepairReport RepairDatabaseWithReport();
   // Repairs into NewDatabaseFileName; the damaged file stays as it was.
   bool RepairDatabase(const std::string& NewDatabaseFileName, std::string& Log);
   // 20274 for a connection limit below 1.
@@ -186,11 +189,17 @@ private:
   static void CheckRoomFor(const std::string& NewFileName, const std::string& SourceFileName, int Copies);
   // Copies every table into a new file and puts it in ReplaceTarget's place (when one
   // is given) before the database is let go.
+  // Report, when given, receives what each table's copy lost.
   bool CopyDatabase(const std::string& NewDatabaseFileName, const std::string& ReplaceTarget, std::string& Log,
-                    bool IgnoreErrors, const TCopySettings& Settings, const TCopyEvents& Events);
+                    bool IgnoreErrors, const TCopySettings& Settings, const TCopyEvents& Events,
+                    TQDBRepairReport* Report = nullptr);
   // Compaction, repair and the changes into Target through Target + ".tmp".
   bool RewriteInto(const std::string& Target, std::string& Log, bool IgnoreErrors, const TCopySettings& Settings,
-                   const TCopyEvents& Events);
+                   const TCopyEvents& Events, TQDBRepairReport* Report = nullptr);
+  // Opens the file exclusively, which runs the open's checks, plays back the journal of
+  // a commit cut off and, for a repair, rebuilds the parts of the file that hold no
+  // rows; then closes it.
+  void OpenAloneAndClose();
   void DoBefore(const TCopyEvents& Events);
   void DoProgress(const TCopyEvents& Events, int PercentDone, bool& Continue);
   void DoAfter(const TCopyEvents& Events);

@@ -57,8 +57,14 @@ private:
 };
 
 bool TQDBDatabase::RewriteInto(const std::string& Target, std::string& Log, bool IgnoreErrors,
-                               const TCopySettings& Settings, const TCopyEvents& Events) {
-  return CopyDatabase(Target + ".tmp", Target, Log, IgnoreErrors, Settings, Events);
+                               const TCopySettings& Settings, const TCopyEvents& Events, TQDBRepairReport* Report) {
+  return CopyDatabase(Target + ".tmp", Target, Log, IgnoreErrors, Settings, Events, Report);
+}
+
+void TQDBDatabase::OpenAloneAndClose() {
+  TFlagRestore exclusive(Exclusive, true);
+  Open();
+  Close();
 }
 
 bool TQDBDatabase::CompactDatabase(const std::string& NewDatabaseFileName) {
@@ -87,7 +93,9 @@ bool TQDBDatabase::CompactDatabase() {
   return RewriteInto(FDatabaseFileName, log, false, CurrentSettings(), kCompactEvents);
 }
 
-std::string TQDBDatabase::RepairDatabase() {
+std::string TQDBDatabase::RepairDatabase() { return RepairDatabaseWithReport().Log; }
+
+TQDBRepairReport TQDBDatabase::RepairDatabaseWithReport() {
   CheckWholeDatabaseOperation();
   TFlagRestore noQuestions(FNoRequestAutoRepair, true);
   TFlagRestore repairing(FRepairing, true);
@@ -95,21 +103,23 @@ std::string TQDBDatabase::RepairDatabase() {
   // The open plays back the journal of a commit cut off, so the copy kept or put back
   // is the file as its last returned commit left it: taken before, it would be the
   // half-written file, and its journal gone.
-  Open();
-  Close();
+  OpenAloneAndClose();
   TRepairBackup backup(FDatabaseFileName);
-  std::string log;
-  if (!RewriteInto(FDatabaseFileName, log, true, CurrentSettings(), kRepairEvents)) {
+  TQDBRepairReport report;
+  std::string& log = report.Log;
+  if (!RewriteInto(FDatabaseFileName, log, true, CurrentSettings(), kRepairEvents, &report)) {
     if (log.empty()) log = "Unknown error";
-    return log;
+    return report;
   }
+  // Whatever the repair could not read is logged: then the damaged file is kept.
   if (log.empty()) {
     backup.Remove();
   } else {
     backup.Keep();
+    report.KeptFileName = backup.BackupName();
     log += plat::Format("The damaged database file is kept as '%s'.", {backup.BackupName()}) + kRewriteLogLineBreak;
   }
-  return log;
+  return report;
 }
 
 bool TQDBDatabase::RepairDatabase(const std::string& NewDatabaseFileName, std::string& Log) {
@@ -120,8 +130,7 @@ bool TQDBDatabase::RepairDatabase(const std::string& NewDatabaseFileName, std::s
   CheckRoomFor(FDatabaseFileName, FDatabaseFileName, 1);
   CheckRoomFor(NewDatabaseFileName, FDatabaseFileName, 1);
   // The journal of a commit cut off is played back first, as in the repair in place.
-  Open();
-  Close();
+  OpenAloneAndClose();
   // The damaged file comes back as it was: the repaired one is another file.
   TRepairBackup backup(FDatabaseFileName);
   return RewriteInto(NewDatabaseFileName, Log, true, CurrentSettings(), kRepairEvents);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/components/table/QDBCopyLosses.h"
+#include "engine/components/sessioncomponents/QDBCopyLosses.h"
 #include "engine/components/table/QDBTable.h"
 
 namespace plat {

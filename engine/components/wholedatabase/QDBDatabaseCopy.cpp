@@ -10,10 +10,10 @@
 #include <memory>
 #include <optional>
 
+#include "engine/components/sessioncomponents/QDBCopyLosses.h"
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessioncomponents/QDBFlagRestore.h"
 #include "engine/components/sessions/QDBLocalSession.h"
-#include "engine/components/table/QDBCopyLosses.h"
 #include "engine/components/table/QDBTable.h"
 #include "engine/components/userinterface/QDBUserInterface.h"
 #include "engine/components/userinterface/QDBWaitForm.h"
@@ -91,8 +91,9 @@ TQDBDatabase::TCopySettings TQDBDatabase::CurrentSettings() const {
 // One run of CopyDatabase: the new file, made by this run and removed by it on failure.
 class TQDBDatabase::TDatabaseCopy {
 public:
-  TDatabaseCopy(TQDBDatabase& Source, std::string NewFileName, std::string& Log, bool IgnoreErrors)
-      : FSource(Source), FNewFileName(std::move(NewFileName)), FLog(Log), FIgnoreErrors(IgnoreErrors) {}
+  TDatabaseCopy(TQDBDatabase& Source, std::string NewFileName, std::string& Log, bool IgnoreErrors,
+                TQDBRepairReport* Report)
+      : FSource(Source), FNewFileName(std::move(NewFileName)), FLog(Log), FIgnoreErrors(IgnoreErrors), FReport(Report) {}
   TDatabaseCopy(const TDatabaseCopy&) = delete;
   TDatabaseCopy& operator=(const TDatabaseCopy&) = delete;
   ~TDatabaseCopy() {
@@ -159,6 +160,7 @@ public:
         if (!FIgnoreErrors)
           throw EQDBException(20199, "Problem occured while copying table '%s': '%s'", {step.Target, E.Message()});
         FLog += problem + "\r\n";
+        if (FReport) FReport->TablesLost.push_back(step.Target);
       }
     }
     return proceed;
@@ -210,6 +212,7 @@ private:
   // One line for a table whose copy left out records or values that could not be read.
   void LogLosses(const std::string& Table, const TQDBCopyLosses& Losses) {
     if (!Losses.Any()) return;
+    if (FReport) FReport->Losses[Table] = Losses;
     FLog += plat::Format("Table '%s': %d records and %d BLOB values could not be read",
                          {Table, Losses.Records, Losses.BLOBValues}) +
             "\r\n";
@@ -248,6 +251,7 @@ private:
   std::string FNewFileName;
   std::string& FLog;
   bool FIgnoreErrors;
+  TQDBRepairReport* FReport;
   std::unique_ptr<TQDBDatabase> FTarget;
   // Per source table, the records its repair open found on no readable page.
   std::map<std::string, std::int64_t> FRecordsLost;
@@ -259,7 +263,7 @@ private:
 
 bool TQDBDatabase::CopyDatabase(const std::string& NewDatabaseFileName, const std::string& ReplaceTarget,
                                 std::string& Log, bool IgnoreErrors, const TCopySettings& Settings,
-                                const TCopyEvents& Events) {
+                                const TCopyEvents& Events, TQDBRepairReport* Report) {
   CheckWholeDatabaseOperation();
   Log.clear();
   TFlagRestore exclusive(Exclusive, Exclusive);
@@ -271,7 +275,7 @@ bool TQDBDatabase::CopyDatabase(const std::string& NewDatabaseFileName, const st
     // place; its tables are filled in batches.
     std::optional<TQDBUnplacedFile> unplaced;
     if (!ReplaceTarget.empty()) unplaced.emplace(NewDatabaseFileName);
-    TDatabaseCopy copy(*this, NewDatabaseFileName, Log, IgnoreErrors);
+    TDatabaseCopy copy(*this, NewDatabaseFileName, Log, IgnoreErrors, Report);
     CheckNotOwnFile(NewDatabaseFileName);
     copy.CheckFreeSpace(1);
     // The source is held exclusively before the new file is made and until it has

@@ -15,6 +15,7 @@
 #include "engine/storage/locks/QDBDatabaseTableLockManager.h"
 #include "engine/storage/sessions/QDBBaseSession.h"
 #include "engine/storage/system/QDBActiveSessionsFile.h"
+#include "engine/storage/system/QDBChainStartScan.h"
 #include "engine/storage/system/QDBSystemDirectory.h"
 #include "engine/storage/system/QDBTableListFile.h"
 #include "engine/storage/tables/QDBCursor.h"
@@ -89,10 +90,11 @@ void TQDBDiskDatabaseData::OpenDatabaseFile(TQDBBaseSession& Session, bool Exclu
     FPassword = pages.Password();
     FPageSize = pages.PageSize();
     FPageCountInExtent = pages.DBHeader().PageCountInExtent;
+    const bool mayRebuild = Session.OpensForRepair && Exclusive && !readOnly;
     FSystemDir = std::make_unique<TQDBSystemDirectory>(pages);
-    FSystemDir->LoadDirectory();
+    LoadSystemDirectory(mayRebuild);
     FActiveSessionsFile = std::make_unique<TQDBActiveSessionsFile>(pages);
-    FActiveSessionsFile->OpenFile(FSystemDir->GetFileFirstPageNo(dbftActiveSessionsList));
+    OpenActiveSessionsFile(mayRebuild);
     FMaxSessionCount = FActiveSessionsFile->MaxSessionCount();
     FTableLockManager = std::make_unique<TQDBDatabaseTableLockManager>(FMaxSessionCount, pages);
     if (MultiUser()) FReadStretches = std::make_unique<TQDBSharedReadStretches>(*this, *FTableLockManager, pages);
@@ -102,6 +104,33 @@ void TQDBDiskDatabaseData::OpenDatabaseFile(TQDBBaseSession& Session, bool Exclu
   } catch (...) {
     CloseDatabaseFile();
     throw;
+  }
+}
+
+void TQDBDiskDatabaseData::LoadSystemDirectory(bool MayRebuild) {
+  try {
+    FSystemDir->LoadDirectory();
+  } catch (const EQDBException&) {
+    if (!MayRebuild) throw;
+    TQDBDiskPageManager& pages = *DiskPageManager();
+    const std::int32_t tables = FindOnlyChainStart(pages, ptTableList);
+    if (tables < 0) throw;
+    FSystemDir->Rebuild({{dbftActiveSessionsList, FindOnlyChainStart(pages, ptActiveSessionList)},
+                         {dbftTablesList, tables}});
+    pages.ApplyChanges(kSystemSessionID);
+  }
+}
+
+void TQDBDiskDatabaseData::OpenActiveSessionsFile(bool MayRebuild) {
+  try {
+    FActiveSessionsFile->OpenFile(FSystemDir->GetFileFirstPageNo(dbftActiveSessionsList));
+  } catch (const EQDBException&) {
+    if (!MayRebuild) throw;
+    const std::int32_t startPageNo = FActiveSessionsFile->CreateFile(FMaxSessionCount);
+    FSystemDir->SetFileFirstPageNo(dbftActiveSessionsList, startPageNo);
+    FSystemDir->SaveDirectory();
+    DiskPageManager()->ApplyChanges(kSystemSessionID);
+    FActiveSessionsFile->OpenFile(startPageNo);
   }
 }
 
@@ -431,6 +460,10 @@ void TQDBDiskDatabaseData::RemoveTableFromList(const std::string& TableName) {
 
 void TQDBDiskDatabaseData::RenameTableInList(const std::string& TableName, const std::string& NewTableName) {
   ChangeTableList(20131, [&](TQDBTableListFile& list) { list.RenameTable(TableName, NewTableName); });
+}
+
+void TQDBDiskDatabaseData::SetTableLocksFileInList(const std::string& TableName, std::int32_t LocksFilePageNo) {
+  ChangeTableList(20131, [&](TQDBTableListFile& list) { list.SetLocksFile(TableName, LocksFilePageNo); });
 }
 
 void TQDBDiskDatabaseData::ReplaceTableInList(const std::string& TableName, const std::string& ReplacingName) {

@@ -81,6 +81,8 @@ public:
                        std::int32_t& MostUpdatedFilePageNo, std::int32_t& LocksFilePageNo);
   void RemoveTableFromList(const std::string& TableName);
   void RenameTableInList(const std::string& TableName, const std::string& NewTableName);
+  // Gives the table the locks file that starts at LocksFilePageNo.
+  void SetTableLocksFileInList(const std::string& TableName, std::int32_t LocksFilePageNo);
   // Removes TableName and gives ReplacingName its name in one saved change.
   void ReplaceTableInList(const std::string& TableName, const std::string& ReplacingName);
   // Commits the system session's pages. A commit that fails throws the session's pages
@@ -123,6 +125,12 @@ protected:
 private:
   void OpenDatabaseFile(TQDBBaseSession& Session, bool Exclusive, bool& RepairNeeded);
   void CloseDatabaseFile() noexcept;
+  // With MayRebuild (an open for a repair, which holds the file alone): a directory
+  // that cannot be read is written anew with the starts of the system files found by
+  // their pages' headers; the list of sessions, which holds no rows, is made anew
+  // when it cannot be read.
+  void LoadSystemDirectory(bool MayRebuild);
+  void OpenActiveSessionsFile(bool MayRebuild);
   // The lowest session number no connected session has: 20094 when all are taken.
   std::int32_t LowestFreeSessionID() const;
   // The lowest session byte free in the sessions file and among this process's

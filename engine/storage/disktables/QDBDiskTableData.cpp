@@ -221,10 +221,18 @@ void TQDBDiskTableData::CreateTableFiles() {
 }
 
 void TQDBDiskTableData::OpenTableFiles(std::int32_t MetadataFilePageNo, std::int32_t MostUpdatedFilePageNo,
-                                       std::int32_t LocksFilePageNo) {
+                                       std::int32_t LocksFilePageNo, TQDBCursor& Cursor) {
   TQDBDiskPageManager& pages = *Database().DiskPageManager();
   FTableLocksFile = std::make_unique<TQDBTableLocksFile>(pages);
-  FTableLocksFile->OpenFile(LocksFilePageNo);
+  try {
+    FTableLocksFile->OpenFile(LocksFilePageNo);
+  } catch (const EQDBException& E) {
+    if (!IsRepairing()) throw;
+    Cursor.FRepairedDamage = E.Message();
+    const std::int32_t locksPageNo = FTableLocksFile->CreateFile(Database().MaxSessionCount());
+    Database().SetTableLocksFileInList(FTableName, locksPageNo);
+    Database().CommitSystemSession();
+  }
   FTableMetadataFile = std::make_unique<TQDBInternalDBTransactedAccessFile>(pages, ptTableMetaData);
   FTableMetadataFile->OpenFile(MetadataFilePageNo);
   FTableMostUpdatedFile = std::make_unique<TQDBInternalDBTransactedAccessFile>(pages, ptTableMostUpdated);
@@ -397,7 +405,7 @@ void TQDBDiskTableData::OpenFirstCursor(TQDBCursor& Cursor) {
   FDisableTempFiles = Cursor.FDisableTempFiles;
   FTableID = tableID;
   try {
-    OpenTableFiles(metadataPageNo, mostUpdatedPageNo, locksPageNo);
+    OpenTableFiles(metadataPageNo, mostUpdatedPageNo, locksPageNo, Cursor);
     CreateManagers();
     LoadMetadata(Cursor.SessionID());
     InitRecordManager();

@@ -227,8 +227,10 @@ private:
   // system sessions and while the locks file is closed.
   TQDBDatabaseTableLockManager* LockManagerFor(std::int32_t SessionID) const;
   void CreateTableFiles();
+  // A repair gives the table a new, empty locks file when its own cannot be read (it
+  // holds no rows), noting the damage in Cursor.
   void OpenTableFiles(std::int32_t MetadataFilePageNo, std::int32_t MostUpdatedFilePageNo,
-                      std::int32_t LocksFilePageNo);
+                      std::int32_t LocksFilePageNo, TQDBCursor& Cursor);
   void DeleteTableFiles();
   void FreeTableFiles() noexcept;
   // Releases the table's pages and internal files in the system session, uncommitted,

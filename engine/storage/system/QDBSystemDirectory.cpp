@@ -41,6 +41,22 @@ void TQDBSystemDirectory::CreateFile(TQDBDBFileType FileType, std::int32_t First
   FFileList.push_back({FileType, FirstPageNo});
 }
 
+void TQDBSystemDirectory::Rebuild(const std::vector<TQDBSystemDirectoryListItem>& Items) {
+  FHandle.OpenFile(kSystemDirectoryPageNo);
+  FHandle.InitFileHeader(kSystemSessionID);
+  FFileList = Items;
+  SaveDirectory();
+}
+
+void TQDBSystemDirectory::SetFileFirstPageNo(TQDBDBFileType FileType, std::int32_t FirstPageNo) {
+  for (TQDBSystemDirectoryListItem& item : FFileList)
+    if (item.FileID == FileType) {
+      item.FirstPageNo = FirstPageNo;
+      return;
+    }
+  CreateFile(FileType, FirstPageNo);
+}
+
 std::int32_t TQDBSystemDirectory::GetFileFirstPageNo(TQDBDBFileType FileType) const {
   for (const TQDBSystemDirectoryListItem& item : FFileList)
     if (item.FileID == FileType) return item.FirstPageNo;

@@ -35,6 +35,9 @@ public:
   void CreateFile(TQDBDBFileType FileType, std::int32_t FirstPageNo);
   // The start page of the first file of that type; -1 when there is none.
   std::int32_t GetFileFirstPageNo(TQDBDBFileType FileType) const;
+  void SetFileFirstPageNo(TQDBDBFileType FileType, std::int32_t FirstPageNo);
+  // Writes the directory anew with Items, over a page 2 that may not be readable.
+  void Rebuild(const std::vector<TQDBSystemDirectoryListItem>& Items);
 
 private:
   TQDBDiskPageManager& LPageManager;

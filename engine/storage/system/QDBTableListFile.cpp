@@ -128,6 +128,12 @@ void TQDBTableListFile::RenameTable(const std::string& TableName, const std::str
   FTableList[std::size_t(index)].TableName = StoredName(NewTableName);
 }
 
+void TQDBTableListFile::SetLocksFile(const std::string& TableName, std::int32_t LocksFilePageNo) {
+  const std::int32_t index = IndexOfTable(TableName);
+  if (index < 0) throw EQDBException(30397, "Table '%s' not exists.", {TableName});
+  FTableList[std::size_t(index)].LocksFilePageNo = LocksFilePageNo;
+}
+
 bool TQDBTableListFile::TableExists(const std::string& TableName) const { return IndexOfTable(TableName) >= 0; }
 
 void TQDBTableListFile::GetTablesList(plat::TStrings& List) {

@@ -56,6 +56,8 @@ public:
   // 30397 when the table does not exist, 30395 when another table has the new name.
   void RenameTable(const std::string& TableName, const std::string& NewTableName);
   bool TableExists(const std::string& TableName) const;
+  // 30397 when the table does not exist.
+  void SetLocksFile(const std::string& TableName, std::int32_t LocksFilePageNo);
   // Loads the list first: the list on disk is the truth.
   void GetTablesList(plat::TStrings& List);
 

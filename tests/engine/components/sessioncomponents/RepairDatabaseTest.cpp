@@ -174,8 +174,16 @@ TEST_F(RepairDatabaseTest, EachDamagedTableComesBackAsFarAsItCanBeRead) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"Book.lrx", "Repaired.lrx"}));
     std::filesystem::remove(target);
 
-    // In place: the damaged file kept as ".bak", named in the log's last line.
-    EXPECT_EQ(book->RepairDatabase(), c.Log + plat::Format(kBackupLine.c_str(), {Path + ".bak"}));
+    // In place: the damaged file kept as ".bak", named in the log's last line and in
+    // the report, which names the tables left out.
+    const TQDBRepairReport report = book->RepairDatabaseWithReport();
+    EXPECT_EQ(report.Log, c.Log + plat::Format(kBackupLine.c_str(), {Path + ".bak"}));
+    EXPECT_EQ(report.KeptFileName, Path + ".bak");
+    std::vector<std::string> leftOut;
+    for (const auto& [table, whole] : c.Whole)
+      if (!whole) leftOut.push_back(table);
+    EXPECT_EQ(report.TablesLost, leftOut);
+    EXPECT_TRUE(report.Losses.empty());
     for (const auto& [table, whole] : c.Whole) {
       EXPECT_EQ(TableContent(Path, table), whole ? Sound[table] : "unreadable") << table;
     }

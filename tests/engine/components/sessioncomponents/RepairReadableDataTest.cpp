@@ -72,14 +72,20 @@ protected:
     return rows;
   }
 
-  std::int32_t TableID(const std::string& Name) const {
+  // The table's ID and the first pages of its files as the table list names them (the
+  // pages of the locks list and the most-updated file name no owner).
+  struct TableFiles {
+    std::int32_t ID = 0, Metadata = 0, MostUpdated = 0, Locks = 0;
+  };
+  TableFiles FilesOf(const std::string& Name) const {
     auto database = BookComponent(Path, FPassword, "Probe");
     database->Open();
-    std::int32_t id = 0, metadata = 0, mostUpdated = 0, locks = 0;
+    TableFiles files;
     dynamic_cast<TQDBDiskDatabaseData&>(*database->Handle()->DatabaseData())
-        .FindTableInList(Name, id, metadata, mostUpdated, locks);
-    return id;
+        .FindTableInList(Name, files.ID, files.Metadata, files.MostUpdated, files.Locks);
+    return files;
   }
+  std::int32_t TableID(const std::string& Name) const { return FilesOf(Name).ID; }
 
   // The pages of the file of that type, in file order, those of one owner when given
   // (BLOB pages name none).
@@ -196,8 +202,16 @@ TEST_P(RepairReadableDataEachFile, AnUnreadableRecordPageAndBLOBPageLoseOnlyWhat
   ASSERT_GT(lostValues, 0);
   ASSERT_FALSE(expectedRecipes.empty());
 
-  const std::string log = Repair();
+  const TQDBRepairReport report = BookComponent(Path, FPassword)->RepairDatabaseWithReport();
+  const std::string& log = report.Log;
   EXPECT_NE(log.find("Damaged table 'Recipes' is rebuilt: '" + recordError + "'\r\n"), std::string::npos) << log;
+  // The report hands back the same counts, and the name of the kept file.
+  EXPECT_EQ(report.LossesOf("Recipes").Records, lostRecords);
+  EXPECT_EQ(report.LossesOf("Recipes").BLOBValues, 0);
+  EXPECT_EQ(report.LossesOf("Notes").Records, 0);
+  EXPECT_EQ(report.LossesOf("Notes").BLOBValues, lostValues);
+  EXPECT_EQ(report.Losses.count("Pictures"), 0u);
+  EXPECT_EQ(report.KeptFileName, Path + ".bak");
   EXPECT_NE(log.find(plat::Format(kLossLine, {"Recipes", lostRecords, 0})), std::string::npos) << log;
   EXPECT_NE(log.find(plat::Format(kLossLine, {"Notes", 0, lostValues})), std::string::npos) << log;
   EXPECT_EQ(log.find("Table 'Pictures'"), std::string::npos) << log;
@@ -216,6 +230,60 @@ TEST_P(RepairReadableDataEachFile, AnUnreadableRecordPageAndBLOBPageLoseOnlyWhat
   auto recipes = BookTable("Recipes", "Counter");
   recipes->Open();
   EXPECT_EQ(recipes->LastAutoincValue("ID"), kBookRows);
+}
+
+// A page that holds no rows (the table's locks list, its most-updated counters, a node
+// of one of its indexes, the file's list of sessions, its directory of system files)
+// unreadable: every row of every table comes back whole. The locks list and the
+// counters are rebuilt, and the log says which table was (so the damaged file is
+// kept); the copy builds every index anew and never reads the old nodes, and the open
+// for the repair gives the file a new list of sessions and a directory found from the
+// pages' headers, so those go unnoticed and nothing is kept.
+TEST_P(RepairReadableDataEachFile, AnUnreadablePageWithoutRowsLosesNoRow) {
+  struct Case {
+    const char* Name;
+    std::function<std::int32_t()> Page;
+    bool Noticed;
+  };
+  const Case cases[] = {
+      {"locks list", [&] { return FilesOf("Notes").Locks; }, true},
+      {"most-updated", [&] { return FilesOf("Notes").MostUpdated; }, true},
+      // Index pages name no owner: one written while Notes was filled.
+      {"index",
+       [&] {
+         const std::int32_t notesStart = PagesOf(ptTableRecord, "Notes").front();
+         const std::int32_t picturesStart = PagesOf(ptTableRecord, "Pictures").front();
+         for (std::int32_t page : PagesOf(ptTableIndex))
+           if (page > notesStart && page < picturesStart) return page;
+         return -1;
+       },
+       false},
+      {"session list", [&] { return PagesOf(ptActiveSessionList).front(); }, false},
+      {"directory", [&] { return PagesOf(ptFileSystemDirectory).front(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build(GetParam());
+    std::filesystem::remove(Path + ".bak");
+    const std::int32_t page = c.Page();
+    ASSERT_GE(page, 0);
+    std::string bytes = FileBytes(Path);
+    bytes.replace(std::size_t(PageOffset(page)), kSmallPageSize, std::string(kSmallPageSize, '\0'));
+    WriteFileBytes(Path, bytes);
+
+    const TQDBRepairReport report = BookComponent(Path, FPassword)->RepairDatabaseWithReport();
+    EXPECT_EQ(report.Log.rfind("Damaged table 'Notes' is rebuilt: '", 0) == 0, c.Noticed) << report.Log;
+    EXPECT_TRUE(report.Losses.empty()) << report.Log;
+    EXPECT_TRUE(report.TablesLost.empty()) << report.Log;
+    EXPECT_EQ(report.KeptFileName, c.Noticed ? Path + ".bak" : "");
+    EXPECT_EQ(std::filesystem::exists(Path + ".bak"), c.Noticed);
+    for (const std::string& name : BookTables()) {
+      SCOPED_TRACE(name);
+      const Rows repaired = ReadRows(Path, name);
+      ASSERT_EQ(repaired.size(), Sound[name].size());
+      for (const auto& [id, row] : Sound[name]) EXPECT_EQ(repaired.at(id).Text, row.Text) << id;
+    }
+  }
 }
 
 // A file cut in the middle of its pages, half and two thirds in (past the pages of its

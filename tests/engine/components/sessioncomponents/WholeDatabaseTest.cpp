@@ -394,6 +394,13 @@ TEST_F(WholeDatabaseTest, ARepairOfASoundFileKeepsEveryRowAndNoBackup) {
   EXPECT_EQ(Book->RepairDatabase(), "");
   EXPECT_EQ(BookContent(Path), Content);
   EXPECT_EQ(Files(), std::vector<std::string>{"Book.lrx"});
+  // Its report names no loss and no kept file.
+  const TQDBRepairReport report = Book->RepairDatabaseWithReport();
+  EXPECT_EQ(report.Log, "");
+  EXPECT_TRUE(report.Losses.empty());
+  EXPECT_TRUE(report.TablesLost.empty());
+  EXPECT_EQ(report.KeptFileName, "");
+  EXPECT_EQ(Files(), std::vector<std::string>{"Book.lrx"});
 
   std::string log;
   const std::string target = Dir.File("Repaired.lrx");
