@@ -25,6 +25,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PowerCutRecorder.h"
 #include "tests/support/QDBAsserts.h"
+#include "tests/support/SeededMutator.h"
 #include "tests/support/SeededSample.h"
 #include "tests/support/TempDir.h"
 
@@ -437,6 +438,57 @@ TEST_F(RollbackJournalTest, APlayBackCutOffAtAnyCallIsPlayedAgainByTheNextOpener
       EXPECT_FALSE(repairNeeded);
     }
   }
+}
+
+// The fuzz target over the journal beside a hot file: mutations of its head and images,
+// half of them with the CRCs made right again and some with a field of the header's
+// original changed, so that the checks behind the CRCs are reached. Every journal is
+// kept with the file untouched, or played whole into a file that then opens, commits
+// and reopens clean; nothing crashes. QDB_FUZZ_RUNS asks for more runs.
+TEST_F(RollbackJournalTest, FuzzedJournalsBesideAHotFileArePlayedWholeOrKept) {
+  LeaveHotJournal();
+  const std::string hotFile = FileBytes(path);
+  const std::vector<std::string> corpus = {FileBytes(journal)};
+  const std::size_t header = ImagesOf(corpus[0]).at(0);
+  const auto reseal = [](std::string& Input, TSeededMutator&) {
+    if (Input.size() >= kJournalHeadSize) Input = Resealed(Input);
+  };
+  const auto changeHeaderField = [header](std::string& Input, TSeededMutator& Mutator) {
+    // The fields behind the signature: sizes, counts, State, mark.
+    if (Input.size() < header + kDBHeaderSize) return;
+    Input[header + 16 + Mutator.Below(28)] = char(Mutator.Below(256));
+    Input = Resealed(Input);
+  };
+  TSeededMutator mutator(corpus, 103, 3, 16, {reseal, reseal, changeHeaderField});
+  int played = 0;
+  for (int run = FuzzRuns(300); run > 0; --run) {
+    const std::string input = mutator.Next();
+    SCOPED_TRACE("run " + std::to_string(run));
+    WriteFileBytes(path, hotFile);
+    WriteFileBytes(journal, input);
+    TQDBDiskPageManager opener;
+    bool repairNeeded = true;
+    try {
+      repairNeeded = OpenDisk(opener, path);
+    } catch (const EQDBException& e) {
+      ADD_FAILURE() << e.what();
+    }
+    if (repairNeeded) {
+      opener.CloseDatabase();
+      ASSERT_EQ(FileBytes(path), hotFile);
+      ASSERT_EQ(FileBytes(journal), input);
+      continue;
+    }
+    ++played;
+    ASSERT_FALSE(std::filesystem::exists(journal));
+    ChangePages(opener, {pages[9]}, 'z');
+    ASSERT_NO_THROW(opener.ApplyChanges(0));
+    opener.CloseDatabase();
+    EXPECT_FALSE(OpenDisk(opener, path));
+    EXPECT_EQ(FirstDataByte(opener, pages[9]), 'z');
+    opener.CloseDatabase();
+  }
+  EXPECT_GT(played, 0);
 }
 
 // A commit that fails at a write is undone at once in its process; a power cut after
