@@ -12,17 +12,15 @@
 //   WriteChangesState 2), sync
 //
 // with the originals of what the commit overwrites synced into the rollback journal
-// beside the file before mark 1 (see QDBRollbackJournal.h). A commit cut off by a
-// crash or a power cut leaves mark 1 on disk and a journal that puts the file back
-// at the last returned commit: the next opener plays it back, and so does a process
-// sharing the file when it meets the mark before it loads a table's state or reads
-// the header. A program that knows nothing of the journal sees mark 1 and reports
-// that the file needs repair; a file with mark 1 and no journal that fits keeps the
-// mark for good, as no later commit clears it, only a repair. A commit that fails in this process is played back at
-// once: the failure changed nothing, and the session must cancel its changes before
-// it commits again. When the play-back fails too, the commit's outcome is unknown
-// (30614): the file keeps its mark, and its journal, for the next opener. A failed
-// sync is never retried: the play-back writes every original again and syncs them.
+// beside the file before mark 1. The commit, the undo of a failed one and the
+// play-back of one cut off are TQDBDiskCommit's (see QDBDiskCommit.h): a commit cut
+// off by a crash or a power cut leaves mark 1 on disk and a journal that puts the file
+// back at the last returned commit; the next opener plays it back, and so does a
+// process sharing the file when it meets the mark before it loads a table's state or
+// reads the header. A file with mark 1 and no journal that fits keeps the mark, and
+// the journal, for the repair. A commit that fails in this process is played back at
+// once; when the play-back fails too, the commit's outcome is unknown (30614), and it
+// is played back before this process reads a page again, or by the next opener.
 //
 // In a file shared between processes, the free-space maps and the header are written
 // directly, outside every session, under the header lock. In a file this process holds
@@ -78,7 +76,9 @@ public:
   // damaged header records, for a file too short for the pages its header counts and
   // for a page size that does not fit the pages in the file, 30445 for a wrong
   // password, 30615 when the file carries a commit cut off that its journal would undo
-  // but the opener may not write the file. A failure leaves the file open for
+  // but the opener may not write the file, 30618 when the file needs a repair (a
+  // commit cut off without a journal that fits, or an old format) and the opener may
+  // not write it. A failure leaves the file open for
   // CloseDatabase.
   // With TakeCutFile (an open to repair the file) a file too short for its pages is
   // opened all the same: the pages it lacks read as unreadable ones.

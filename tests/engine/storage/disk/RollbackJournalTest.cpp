@@ -473,14 +473,16 @@ TEST_F(RollbackJournalTest, FuzzedJournalsBesideAHotFileArePlayedWholeOrKept) {
     } catch (const EQDBException& e) {
       ADD_FAILURE() << e.what();
     }
-    if (repairNeeded) {
+    if (std::filesystem::exists(journal)) {
+      EXPECT_TRUE(repairNeeded);
       opener.CloseDatabase();
       ASSERT_EQ(FileBytes(path), hotFile);
       ASSERT_EQ(FileBytes(journal), input);
       continue;
     }
     ++played;
-    ASSERT_FALSE(std::filesystem::exists(journal));
+    // A header put back with mark 1 is that of a commit made on a file marked before.
+    if (repairNeeded) continue;
     ChangePages(opener, {pages[9]}, 'z');
     ASSERT_NO_THROW(opener.ApplyChanges(0));
     opener.CloseDatabase();
