@@ -26,9 +26,10 @@ constexpr std::int32_t kMaxWritesOfPage = 4;
 constexpr std::int32_t kMaxWritesOfMapPage = 1 << 20;
 
 // Whether a page written from state Original on holds Found after at most MaxWrites
-// writes, or was given back.
+// writes, or was given back, or lies where a play-back cut off grew the file again
+// over a part it had cut: zeros until its original is back.
 bool StateCouldFollow(std::int32_t Original, std::int32_t Found, std::int32_t MaxWrites) {
-  if (Found == Original || Found == kRemovedPageState) return true;
+  if (Found == Original || Found == kRemovedPageState || Found == 0) return true;
   // A page that could not be read is written from state 0 on.
   if (Original < 0 || Original >= kPageStateWrap) return Found >= 0 && Found < MaxWrites;
   if (Found < 0 || Found >= kPageStateWrap) return false;
