@@ -1,11 +1,13 @@
 // Compaction, repair and the password and settings changes: each copies the database
 // into its target + ".tmp" and renames that over the target (CopyDatabase). A repair,
 // which writes into the damaged file as it opens its tables, first copies that file
-// byte for byte beside it.
+// byte for byte beside it; a rollback journal kept beside the damaged file goes with
+// the copy.
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/sessioncomponents/QDBFlagRestore.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBOwnErrorCodes.h"
+#include "engine/storage/disk/QDBRollbackJournal.h"
 #include "platform/os/FileHandle.h"
 #include "platform/os/FileOperations.h"
 #include "platform/os/FileSystemCalls.h"
@@ -26,7 +28,10 @@ public:
     for (int number = 0;; ++number) {
       FBackupName = FFileName + ".bak" + (number == 0 ? std::string() : std::to_string(number));
       const plat::TSysResult result = plat::CopyFileBytes(FFileName, FBackupName);
-      if (result.Ok()) return;
+      if (result.Ok()) {
+        MoveJournal(FFileName, FBackupName);
+        return;
+      }
       if (result.ErrorCode() != EEXIST)
         throw EQDBException(OwnErrorCode::DatabaseFileCopyFailed, "Cannot copy database file '%s' to '%s': %s",
                             {FFileName, FBackupName, result.ErrorMessage()});
@@ -39,21 +44,33 @@ public:
   }
 
   const std::string& BackupName() const { return FBackupName; }
+  // The damaged file came with the journal of a commit cut off that could not be played.
+  bool HoldsJournal() const { return FJournalMoved; }
   // The file as it was comes back under its name.
   void PutBack() noexcept {
     FSettled = true;
     (void)plat::ReplaceFile(FBackupName, FFileName);
+    if (FJournalMoved) MoveJournal(FBackupName, FFileName);
   }
   void Keep() { FSettled = true; }
   void Remove() noexcept {
     FSettled = true;
     (void)plat::FileSystemCalls().Unlink(FBackupName.c_str());
+    if (FJournalMoved) (void)plat::FileSystemCalls().Unlink(TQDBRollbackJournal::NameFor(FBackupName).c_str());
   }
 
 private:
+  // The journal of a commit cut off that the open did not play stays with the file it
+  // belongs to: beside the repaired file it would belong to no commit of it.
+  void MoveJournal(const std::string& From, const std::string& To) noexcept {
+    FJournalMoved = plat::FileSystemCalls().Rename(TQDBRollbackJournal::NameFor(From).c_str(),
+                                                   TQDBRollbackJournal::NameFor(To).c_str()) == 0;
+  }
+
   std::string FFileName;
   std::string FBackupName;
   bool FSettled = false;
+  bool FJournalMoved = false;
 };
 
 bool TQDBDatabase::RewriteInto(const std::string& Target, std::string& Log, bool IgnoreErrors,
@@ -111,8 +128,9 @@ TQDBRepairReport TQDBDatabase::RepairDatabaseWithReport() {
     if (log.empty()) log = "Unknown error";
     return report;
   }
-  // Whatever the repair could not read is logged: then the damaged file is kept.
-  if (log.empty()) {
+  // A commit cut off that its journal could not undo may have left anything in the
+  // file: the file is kept with its journal, also when every row came back.
+  if (log.empty() && !backup.HoldsJournal()) {
     backup.Remove();
   } else {
     backup.Keep();

@@ -51,6 +51,9 @@ inline constexpr std::int32_t HotJournalNotWritable = 30615;
 inline constexpr std::int32_t CommitAfterFailedCommit = 30616;
 // The rollback journal cannot be opened, written or synced; the file is untouched.
 inline constexpr std::int32_t JournalFailed = 30617;
+// A file that needs a repair (a commit cut off without a journal that can undo it),
+// opened by a process that may not write it.
+inline constexpr std::int32_t RepairNotWritable = 30618;
 
 // Components.
 // A dataset database-use flag outside 0 to 15.

@@ -6,7 +6,6 @@
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBOwnErrorCodes.h"
-#include "engine/foundation/memory/QDBSystemError.h"
 #include "engine/foundation/protection/CryptBuffer.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBCRC32.h"
@@ -31,8 +30,6 @@ constexpr const char* kNotOpened = "Error - database file is not opened.";
 constexpr std::int32_t kControlBlockByteRange = 255;
 // A reader of a read-only file gets object IDs this far apart at random.
 constexpr std::int32_t kReadOnlyObjectIDSpread = 10000;
-// Pages in one vectored write of a commit, well below the system's limit of buffers.
-constexpr std::size_t kMaxPagesPerWrite = 256;
 // The most a shared file grows ahead of its pages at once.
 constexpr std::int64_t kMaxGrowthAheadBytes = 16 << 20;
 
@@ -42,10 +39,11 @@ std::int32_t NextPageState(std::int32_t State) {
   return State < 0 || State >= kPageStateWrap - 1 ? 0 : State + 1;
 }
 
-// The free-space maps changed in a file this process holds alone (none in a shared
-// file, or while no file is open).
-void WriteMapChanges(TQDBDatabaseFreeSpaceManager* FreeSpace) {
-  if (FreeSpace != nullptr) FreeSpace->WriteChangedMapPages();
+// The CRC of the crypto header as the file stores it.
+std::uint32_t StoredCRC(const TQDBCryptoHeader& Header) {
+  std::uint8_t bytes[kCryptoHeaderSize];
+  Header.SaveTo(bytes);
+  return CalcCRC32(0, bytes, kCryptoHeaderSize);
 }
 
 // The 16 signature bytes as text, up to the first zero byte.
@@ -109,7 +107,7 @@ void TQDBDiskPageManager::CreateAndOpenDatabase(const std::string& DatabaseFileN
   FCryptoHeader = TQDBCryptoHeader();
   FLockedBytes = TQDBLockedBytes();
   FDamaged = false;
-  FRolledBackSessions.clear();
+  FCommit.Reset();
   FExclusive = true;
   SetMultiUser(false);
   FDatabaseFile.CreateAndOpenFile(DatabaseFileName);
@@ -126,6 +124,7 @@ void TQDBDiskPageManager::CreateAndOpenDatabase(const std::string& DatabaseFileN
   }
   WriteDBHeader();
   WriteCryptoHeader();
+  FStoredCryptoHeaderCRC = StoredCRC(FCryptoHeader);
   WriteLockedBytes();
   InitObjectID();
   FDatabaseFile.FlushFileBuffers();
@@ -140,7 +139,7 @@ void TQDBDiskPageManager::OpenDatabase(const std::string& DatabaseFileName, cons
   FPassword = Password;
   FDamaged = false;
   FSharedReader = false;
-  FRolledBackSessions.clear();
+  FCommit.Reset();
   if (!ReadOnly) ReadOnly = IsFileReadOnly(DatabaseFileName, MultiUser);
   if (!ReadOnly && Exclusive) MultiUser = false;
   SetMultiUser(MultiUser);
@@ -168,6 +167,7 @@ void TQDBDiskPageManager::OpenDatabase(const std::string& DatabaseFileName, cons
   FOffsetToCryptoHeader = FOffsetToDBHeader + FDBHeader.HeaderSize;
   FOffsetToLockedBytes = FOffsetToCryptoHeader + kCryptoHeaderSize;
   ReadCryptoHeader();
+  FStoredCryptoHeaderCRC = StoredCRC(FCryptoHeader);
   if (Encrypted()) CheckPassword();
   if (FOffsetToCryptoHeader + FCryptoHeader.CryptoHeaderSize != FOffsetToLockedBytes)
     throw EQDBException(20237, "Invalid database format");
@@ -179,8 +179,13 @@ void TQDBDiskPageManager::OpenDatabase(const std::string& DatabaseFileName, cons
     // Another process may have cut the file since the header was read.
     TQDBDBHeaderLock lock(*this, 20230);
     ReadDBHeader();
-    PlayBackUnfinishedCommit();
+    (void)FCommit.PlayBackUnfinishedCommit();
     RepairNeeded = IsRepairNeeded(FDBHeader);
+    // The repair would rewrite the file.
+    if (RepairNeeded && ReadOnly)
+      throw EQDBException(OwnErrorCode::RepairNotWritable,
+                          "Database file '%s' needs a repair, which only a program that may write the file can make",
+                          {DatabaseFileName});
     CheckFileHoldsItsPages();
   }
   StartFreeSpaceManagement();
@@ -190,10 +195,7 @@ void TQDBDiskPageManager::OpenDatabase(const std::string& DatabaseFileName, cons
 // a header shorter than its record, pages without a data part, extents without pages,
 // counts outside the file.
 void TQDBDiskPageManager::CheckHeaderRecords() const {
-  const TQDBDBHeader& h = FDBHeader;
-  if (h.HeaderSize < kDBHeaderSize || h.PageSize <= kDiskPageHeaderSize || h.PageCountInExtent == 0 ||
-      h.TotalPageCount < 0 || h.LastUsedPageNo < -1 || h.LastUsedPageNo >= std::max(h.TotalPageCount, 0))
-    throw EQDBException(20237, "Invalid database format");
+  if (!HeaderRecordsSound(FDBHeader)) throw EQDBException(20237, "Invalid database format");
 }
 
 // A file cut short, or a header whose page size is not the one the pages were written
@@ -326,7 +328,8 @@ void TQDBDiskPageManager::TakeRefreshedDBHeader(std::int32_t KnownPageCount) {
   // Another process cut or grew the file since: a size equal to the one this process
   // synced may now be one that process set and never synced.
   if (FDBHeader.TotalPageCount != KnownPageCount) FDurableFileSize = 0;
-  if (FDBHeader.WriteChangesState == kWriteChangesInProgress && !FCommitting) PlayBackUnfinishedCommit();
+  if (FDBHeader.WriteChangesState == kWriteChangesInProgress && !FCommit.Committing())
+    (void)FCommit.PlayBackUnfinishedCommit();
 }
 void TQDBDiskPageManager::WriteDBHeader() {
   if (FGrowthUnsynced) {
@@ -334,6 +337,10 @@ void TQDBDiskPageManager::WriteDBHeader() {
     FGrowthUnsynced = false;
   }
   WriteRecord<kDBHeaderSize>(FDBHeader, FOffsetToDBHeader, 10460, 10462);
+}
+
+void TQDBDiskPageManager::WriteMapChanges() {
+  if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->WriteChangedMapPages();
 }
 
 void TQDBDiskPageManager::SyncGrowth(bool MapPagesWritten) {
@@ -412,7 +419,7 @@ void TQDBDiskPageManager::TruncateFile(std::int32_t PageCount) {
   if (PageCount <= 0 || FDBHeader.TotalPageCount - PageCount < 0) return;
   FDBHeader.TotalPageCount -= PageCount;
   // Pages given back reach the maps before a header that counts them no more.
-  WriteMapChanges(FDatabaseFreeSpaceManager.get());
+  WriteMapChanges();
   WriteDBHeader();
   SyncFile();
   FDurableFileSize = 0;  // also when the cut fails part way
@@ -684,7 +691,7 @@ std::int32_t TQDBDiskPageManager::MarkRunRemoved(std::int32_t FirstPageNo, std::
 
 void TQDBDiskPageManager::BeforeGetPage(std::int32_t SessionID, std::int32_t PageNo) {
   if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->CheckPageNoForSystemPages(PageNo);
-  if (FUndoPending) RetryUndoOfFailedCommit(SessionID);
+  FCommit.RetryUndoIfPending(SessionID);
 }
 
 void TQDBDiskPageManager::RemovePage(std::int32_t SessionID, std::int32_t PageNo) {
@@ -694,30 +701,13 @@ void TQDBDiskPageManager::RemovePage(std::int32_t SessionID, std::int32_t PageNo
 
 // ---- commit
 
-bool TQDBDiskPageManager::IsRolledBack(std::int32_t SessionID) const {
-  return std::find(FRolledBackSessions.begin(), FRolledBackSessions.end(), SessionID) != FRolledBackSessions.end();
-}
-
-void TQDBDiskPageManager::ApplyChanges(std::int32_t SessionID) {
-  // The failed commit's pages are partly in the cache as written, partly gone: only
-  // the session's own rollback knows what it changed.
-  if (IsRolledBack(SessionID))
-    throw EQDBException(OwnErrorCode::CommitAfterFailedCommit, "Cannot commit changes: the last commit of this session failed. "
-                               "Cancel the changes and make them again");
-  const TQDBSessionPageInfo* pending = FindSession(SessionID);
-  if (pending == nullptr || (pending->DirtyPages.Count() == 0 && pending->AddedPageNumbers.ItemCount() == 0 &&
-                             pending->RemovedPageNumbers.ItemCount() == 0))
-    return;
-  TQDBSessionPageInfo* session = CheckApplyChanges(SessionID);
-  TQDBDBHeaderLock lock(*this, 20213);
-  CommitBetweenMarks(*session);
-}
+void TQDBDiskPageManager::ApplyChanges(std::int32_t SessionID) { FCommit.Commit(SessionID); }
 
 // The session's changes go whatever becomes of the pages taken ahead: callers count on
 // a cancel, also one that fails, to leave a later commit nothing of them. Pages that
 // could not be given back stay kept for the next give-back.
 void TQDBDiskPageManager::CancelChanges(std::int32_t SessionID) {
-  std::erase(FRolledBackSessions, SessionID);
+  FCommit.Cancel(SessionID);
   const TQDBPageBatch batch(*this);
   try {
     ReleaseReservedPages();
@@ -733,234 +723,6 @@ void TQDBDiskPageManager::ReleaseReservedPages() {
   if (FDatabaseFreeSpaceManager) FDatabaseFreeSpaceManager->ReleaseReservedPages();
 }
 
-// A file that already carries mark 1 keeps it: a commit of another process may have
-// died there without a journal to undo it, and a consistent mark would hide it. The
-// State written with mark 2 is counted from the one the commit started at, so that
-// no failed attempt counts twice.
-void TQDBDiskPageManager::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
-  RefreshDBHeader();
-  if (FDBHeader.WriteChangesState != kWriteChangesDone) FDamaged = true;
-  const bool damagedBefore = FDamaged;
-  const bool journaled = !TQDBUnplacedFile::IsUnplaced(FDatabaseFile.FileName());
-  FCommitting = true;
-  const plat::TScopeExit endCommit([this] {
-    FCommitting = false;
-    FDatabaseFile.SetWriteGuard(nullptr);
-    FJournal.End();
-  });
-  // A failure until the journal is synced has changed nothing in the file.
-  if (journaled) JournalKnownOriginals(Session);
-  const std::int32_t startState = FDBHeader.State;
-  try {
-    if (journaled) FDatabaseFile.SetWriteGuard(&FJournal);
-    FDBHeader.WriteChangesState = kWriteChangesInProgress;
-    WriteDBHeader();
-    SyncFile();
-    // Under the journal, so that a header that reached the disk counting them no more
-    // never stands beside maps that still mark them used.
-    ReleaseReservedPages();
-    // The pages taken since the last commit reach the maps before the session's pages
-    // do, and the pages it gives back after them, so that a file cut off in between
-    // hands out no page twice while it is repaired; mark 1, synced first, counts them.
-    WriteMapChanges(FDatabaseFreeSpaceManager.get());
-    WriteSessionChanges(Session);
-    CompleteCommit(Session);
-    WriteMapChanges(FDatabaseFreeSpaceManager.get());
-    SyncFile();
-    FDBHeader.State = std::int32_t(std::uint32_t(startState) + 1);
-    FDBHeader.WriteChangesState = FDamaged ? kWriteChangesInProgress : kWriteChangesDone;
-    WriteDBHeader();
-    SyncFile();
-  } catch (const std::exception& Failure) {
-    if (!journaled) {
-      LeaveMarkAfterFailure();
-      throw;
-    }
-    RollBackFailedCommit(Session, damagedBefore, std::current_exception(), Failure.what());
-  }
-}
-
-// What the completion changes reaches the file only after the session's pages are
-// synced, so that a commit cut off in between leaves them as they were.
-void TQDBDiskPageManager::CompleteCommit(TQDBSessionPageInfo& Session) {
-  if (!FCommitCompletion) return;
-  FCommitCompletion(Session.SessionID);
-  if (Session.DirtyPages.Count() == 0 && Session.RemovedPageNumbers.ItemCount() == 0) return;
-  SyncFile();
-  WriteSessionChanges(Session);
-}
-
-void TQDBDiskPageManager::JournalKnownOriginals(TQDBSessionPageInfo& Session) {
-  FJournal.Begin(FDBHeader.State, FOffsetToDBHeader);
-  // The tail of a shared file grown ahead of its pages holds no data either.
-  const std::int64_t pagesEnd = GetPageOffset(FDBHeader.TotalPageCount);
-  if (FJournal.Content().FileSize > pagesEnd) FJournal.Skip(pagesEnd, FJournal.Content().FileSize - pagesEnd);
-  // Pages taken since the last commit held no data; they come mostly in runs of
-  // neighbours, skipped a run at a time.
-  const TQDBIntegerArray& added = Session.AddedPageNumbers;
-  for (std::int32_t i = 0, runEnd = 0; i < added.ItemCount(); i = runEnd) {
-    for (runEnd = i + 1; runEnd < added.ItemCount() && added[runEnd] == added[runEnd - 1] + 1;) ++runEnd;
-    FJournal.Skip(GetPageOffset(added[i]), std::int64_t(PageSize()) * (runEnd - i));
-  }
-  FJournal.Keep(FOffsetToDBHeader, kDBHeaderSize);
-  JournalChangedPages(Session);
-  // Of a page the commit gives back, only the state word is written (the removed mark);
-  // a write of more of it would have its original kept when it comes. One map page
-  // covers many pages: each is kept once.
-  std::vector<std::int32_t> mapPages;
-  JournalReleasedPages(Session.RemovedPageNumbers, mapPages);
-  for (std::int32_t i = 0; i < added.ItemCount(); ++i) JournalMapPagesOf(added[i], mapPages);
-  for (const std::int32_t reserved : FreeSpace(10459).ReservedPages()) JournalMapPagesOf(reserved, mapPages);
-  FJournal.Sync();
-}
-
-// The dirty pages are sorted by number: neighbours (a BLOB value rewritten in its own
-// pages) have their originals read a run at a time, at most kMaxPagesPerWrite. Pages
-// taken since the last commit hold nothing to keep and are not read.
-void TQDBDiskPageManager::JournalChangedPages(TQDBSessionPageInfo& Session) {
-  const TQDBSortedPageList& dirty = Session.DirtyPages;
-  std::vector<std::int32_t> added(Session.AddedPageNumbers.ItemCount());
-  for (std::size_t i = 0; i < added.size(); ++i) added[i] = Session.AddedPageNumbers[std::int32_t(i)];
-  std::sort(added.begin(), added.end());
-  const auto isAdded = [&](std::int32_t Index) {
-    return std::binary_search(added.begin(), added.end(), dirty.Items(Index)->PageNo());
-  };
-  std::vector<TQDBPage*> unchanged;
-  for (std::int32_t i = 0, runEnd = 0; i < dirty.Count(); i = runEnd) {
-    runEnd = i + 1;
-    if (isAdded(i)) continue;
-    const std::int32_t first = dirty.Items(i)->PageNo();
-    while (runEnd < dirty.Count() && std::size_t(runEnd - i) < kMaxPagesPerWrite &&
-           dirty.Items(runEnd)->PageNo() == first + (runEnd - i) && !isAdded(runEnd))
-      ++runEnd;
-    JournalChangedRun(dirty, i, runEnd, unchanged);
-  }
-  ShareUnchangedPages(Session, unchanged);
-}
-
-// The run's stored bytes are read once: a page that holds them already needs neither
-// an original nor a write (a value written again as it was, its state word kept) and
-// goes into Unchanged; the originals of the pages between such pages are kept together.
-void TQDBDiskPageManager::JournalChangedRun(const TQDBSortedPageList& Dirty, std::int32_t From, std::int32_t End,
-                                            std::vector<TQDBPage*>& Unchanged) {
-  const std::int32_t first = Dirty.Items(From)->PageNo();
-  const std::int32_t whole = ReadRun(first, End - From, 10468);
-  const auto storedBytes = [&](std::int32_t Index) { return FRunBytes.data() + std::size_t(Index - From) * PageSize(); };
-  const auto keepFrom = [&](std::int32_t Start, std::int32_t Stop) {
-    if (Start < Stop)
-      FJournal.Keep(GetPageOffset(first + (Start - From)), std::int64_t(PageSize()) * (Stop - Start),
-                    [&] { return storedBytes(Start); });
-  };
-  std::int32_t changedFrom = From;
-  for (std::int32_t i = From; i < From + whole; ++i) {
-    TQDBPage& page = *Dirty.Items(i);
-    if (!HoldsStoredBytes(page, storedBytes(i))) continue;
-    keepFrom(changedFrom, i);
-    changedFrom = i + 1;
-    Unchanged.push_back(&page);
-  }
-  keepFrom(changedFrom, From + whole);
-  // Of the pages the file does not hold whole, the journal reads what it holds.
-  if (From + whole < End)
-    FJournal.Keep(GetPageOffset(first + whole), std::int64_t(PageSize()) * (End - From - whole));
-}
-
-bool TQDBDiskPageManager::HoldsStoredBytes(const TQDBPage& Page, const std::uint8_t* Stored) const {
-  return WrittenAsItIs(Page) && GetPageState(Stored) != kRemovedPageState &&
-         std::memcmp(Page.PageBuffer(), Stored, std::size_t(PageSize())) == 0;
-}
-
-// A run's pages are read only when one of its state words needs its original (pages
-// taken since the last commit need none).
-void TQDBDiskPageManager::JournalReleasedPages(const TQDBIntegerArray& Removed, std::vector<std::int32_t>& MapPages) {
-  for (std::int32_t from = 0, end = 0; from < Removed.ItemCount(); from = end) {
-    end = from + ReleaseRunLength(Removed, from);
-    const std::int64_t start = GetPageOffset(Removed[from]);
-    bool read = false;
-    const auto runBytes = [&]() -> const std::uint8_t* {
-      if (!read) ReadRun(Removed[from], end - from, 10468);
-      read = true;
-      return FRunBytes.data();
-    };
-    for (std::int32_t i = from; i < end; ++i) {
-      const std::int64_t stateAt = GetPageOffset(Removed[i]) + kPageStateOffset;
-      if (end - from == 1) {
-        FJournal.Keep(stateAt, sizeof(std::int32_t));
-      } else {
-        FJournal.Keep(stateAt, sizeof(std::int32_t), [&] { return runBytes() + (stateAt - start); });
-      }
-      JournalMapPagesOf(Removed[i], MapPages);
-    }
-  }
-}
-
-void TQDBDiskPageManager::JournalMapPagesOf(std::int32_t PageNo, std::vector<std::int32_t>& Kept) {
-  const TQDBFreeSpaceLayout& layout = FreeSpace(10459).Layout();
-  for (const std::int32_t mapPage :
-       {layout.PFSPageNo(layout.PFSIndexOf(PageNo)), layout.EAMPageNo(layout.EAMIndexOf(PageNo))}) {
-    if (std::find(Kept.begin(), Kept.end(), mapPage) != Kept.end()) continue;
-    Kept.push_back(mapPage);
-    FJournal.Keep(GetPageOffset(mapPage), PageSize());
-  }
-}
-
-// Still under the commit's header lock, so no other process has seen the file since.
-void TQDBDiskPageManager::RollBackFailedCommit(TQDBSessionPageInfo& Session, bool DamagedBefore,
-                                               const std::exception_ptr& Failure, const std::string& FailureText) {
-  FDatabaseFile.SetWriteGuard(nullptr);
-  FRolledBackSessions.push_back(Session.SessionID);
-  bool undone = false;
-  if (CanPlayBackHere(Session.SessionID)) {
-    try {
-      TQDBRollbackJournal::PlayBack(FDatabaseFile, FJournal.Content());
-      // The maps are read again from the file: the pages the session took are free there.
-      Session.AddedPageNumbers.SetSize(0);
-      ReloadAfterPlayBack();
-      undone = true;
-    } catch (const std::exception&) {
-      // The outcome stays unknown; the commit's own failure is reported with it.
-    }
-  }
-  if (undone) {
-    FDamaged = DamagedBefore;
-    std::rethrow_exception(Failure);
-  }
-  LeaveMarkAfterFailure();
-  FUndoPending = true;
-  FDamagedBeforeUndo = DamagedBefore;
-  // The system's cause of the failure (a full disk) goes on with it.
-  int systemError = 0;
-  try {
-    std::rethrow_exception(Failure);
-  } catch (const EQDBSystemError& Cause) {
-    systemError = Cause.SystemError;
-  } catch (...) {
-  }
-  throw EQDBSystemError(systemError, OwnErrorCode::CommitOutcomeUnknown,
-                        "The commit to database file '%s' failed and could not be undone; whether it reached the "
-                        "file is unknown until the file is opened again: %s",
-                        {FDatabaseFile.FileName(), FailureText});
-}
-
-// A failed sync may have dropped mark 1: it is written once more, so that the next
-// opener meets the journal, or asks for the repair.
-void TQDBDiskPageManager::LeaveMarkAfterFailure() {
-  FDamaged = true;
-  FDBHeader.WriteChangesState = kWriteChangesInProgress;
-  try {
-    const std::uint8_t mark = kWriteChangesInProgress;
-    FDatabaseFile.WriteBuffer(&mark, sizeof mark, FOffsetToDBHeader + kWriteChangesStateOffset, 10462);
-    FDatabaseFile.FlushFileBuffers();
-  } catch (const EQDBException&) {
-    // The commit's failure is the one to report; the mark is in the file's cache.
-  }
-}
-
-bool TQDBDiskPageManager::CanPlayBackHere(std::int32_t SessionID) const {
-  if (!MultiUser() && HasOtherSessionsAddedPages(SessionID)) return false;
-  return !AnySharedPageInUse();
-}
-
 // The free-space manager is restarted, not replaced: a play-back met while it reads
 // the header runs inside one of its operations.
 void TQDBDiskPageManager::ReloadAfterPlayBack() {
@@ -970,50 +732,8 @@ void TQDBDiskPageManager::ReloadAfterPlayBack() {
   DropUnusedSharedPages();
 }
 
-void TQDBDiskPageManager::PlayBackUnfinishedCommit() {
-  const std::string& fileName = FDatabaseFile.FileName();
-  if (TQDBUnplacedFile::IsUnplaced(fileName)) return;
-  TQDBRollbackJournal::TContent journal;
-  if (!TQDBRollbackJournal::Read(fileName, journal)) return;
-  TQDBDBHeader stored;
-  ReadRecord<kDBHeaderSize>(stored, FOffsetToDBHeader, 10459, 10464);
-  const bool writable = FDatabaseFile.AccessMode() == amReadWrite;
-  if (stored.WriteChangesState != kWriteChangesInProgress || journal.State != stored.State ||
-      journal.HeaderOffset != FOffsetToDBHeader) {
-    if (writable) TQDBRollbackJournal::Remove(fileName);
-    return;
-  }
-  if (!writable)
-    throw EQDBException(OwnErrorCode::HotJournalNotWritable,
-                        "Database file '%s' holds a commit that was cut off; only a program that may write "
-                        "the file can undo it",
-                        {fileName});
-  TQDBRollbackJournal::PlayBack(FDatabaseFile, journal);
-  TQDBRollbackJournal::Remove(fileName);
-  ReloadAfterPlayBack();
-}
-
-void TQDBDiskPageManager::RetryUndoOfFailedCommit(std::int32_t SessionID) {
-  if (FCommitting || !CanPlayBackHere(SessionID)) return;
-  const TQDBSessionPageInfo* session = FindSession(SessionID);
-  if (session != nullptr && (session->DirtyPages.Count() > 0 || session->AddedPageNumbers.ItemCount() > 0)) return;
-  if (!LockDBHeader()) return;
-  TByteLockScope locked(&TQDBDiskPageManager::UnlockDBHeader, *this);
-  // Cleared first: the play-back reloads the free-space maps through page reads, which
-  // must not start another attempt.
-  FUndoPending = false;
-  try {
-    // Played back here, or already by another process, which removed the journal.
-    PlayBackUnfinishedCommit();
-  } catch (const EQDBException&) {
-    FUndoPending = true;  // the disk refuses still; the next read tries again
-    return;
-  }
-  FDamaged = FDamagedBeforeUndo;
-}
-
 void TQDBDiskPageManager::PlayBackDeadCommit() {
-  if (!MultiUser() || FCommitting || !FDatabaseFile.IsOpened()) return;
+  if (!MultiUser() || FCommit.Committing() || !FDatabaseFile.IsOpened()) return;
   std::uint8_t mark = 0;
   if (!FDatabaseFile.ReadWholeBuffer(&mark, 1, FOffsetToDBHeader + kWriteChangesStateOffset) ||
       mark != kWriteChangesInProgress)

@@ -12,17 +12,15 @@
 //   WriteChangesState 2), sync
 //
 // with the originals of what the commit overwrites synced into the rollback journal
-// beside the file before mark 1 (see QDBRollbackJournal.h). A commit cut off by a
-// crash or a power cut leaves mark 1 on disk and a journal that puts the file back
-// at the last returned commit: the next opener plays it back, and so does a process
-// sharing the file when it meets the mark before it loads a table's state or reads
-// the header. A program that knows nothing of the journal sees mark 1 and reports
-// that the file needs repair; a file with mark 1 and no journal that fits keeps the
-// mark for good, as no later commit clears it, only a repair. A commit that fails in this process is played back at
-// once: the failure changed nothing, and the session must cancel its changes before
-// it commits again. When the play-back fails too, the commit's outcome is unknown
-// (30614): the file keeps its mark, and its journal, for the next opener. A failed
-// sync is never retried: the play-back writes every original again and syncs them.
+// beside the file before mark 1. The commit, the undo of a failed one and the
+// play-back of one cut off are TQDBDiskCommit's (see QDBDiskCommit.h): a commit cut
+// off by a crash or a power cut leaves mark 1 on disk and a journal that puts the file
+// back at the last returned commit; the next opener plays it back, and so does a
+// process sharing the file when it meets the mark before it loads a table's state or
+// reads the header. A file with mark 1 and no journal that fits keeps the mark, and
+// the journal, for the repair. A commit that fails in this process is played back at
+// once; when the play-back fails too, the commit's outcome is unknown (30614), and it
+// is played back before this process reads a page again, or by the next opener.
 //
 // In a file shared between processes, the free-space maps and the header are written
 // directly, outside every session, under the header lock. In a file this process holds
@@ -51,7 +49,7 @@
 #include "engine/storage/cache/QDBPageManager.h"
 #include "engine/storage/disk/QDBDiskTablePagesCacheManager.h"
 #include "engine/storage/disk/QDBPassword.h"
-#include "engine/storage/disk/QDBRollbackJournal.h"
+#include "engine/storage/disk/QDBDiskCommit.h"
 
 namespace qdb {
 
@@ -78,7 +76,9 @@ public:
   // damaged header records, for a file too short for the pages its header counts and
   // for a page size that does not fit the pages in the file, 30445 for a wrong
   // password, 30615 when the file carries a commit cut off that its journal would undo
-  // but the opener may not write the file. A failure leaves the file open for
+  // but the opener may not write the file, 30618 when the file needs a repair (a
+  // commit cut off without a journal that fits, or an old format) and the opener may
+  // not write it. A failure leaves the file open for
   // CloseDatabase.
   // With TakeCutFile (an open to repair the file) a file too short for its pages is
   // opened all the same: the pages it lacks read as unreadable ones.
@@ -220,6 +220,10 @@ private:
   static void AdvancePageState(TQDBPage& Page);
   // Reads and writes the maps and the header directly.
   friend class TQDBDatabaseFreeSpaceManager;
+  // Commits, undoes and plays back through the file, the header and the page runs.
+  friend class TQDBDiskCommit;
+  // Pages in one vectored write of a commit, well below the system's limit of buffers.
+  static constexpr std::size_t kMaxPagesPerWrite = 256;
 
   void ResetOffsets(std::int64_t OffsetToDBHeader);
   // The stored records, whole at their offsets: ClosedCode on a closed file,
@@ -276,24 +280,6 @@ private:
   void DecryptPageData(TQDBPage& Page);
   // The bytes to write for an encrypted page: a copy with its data part encrypted.
   const std::uint8_t* EncryptPageData(TQDBPage& Page);
-  void CommitBetweenMarks(TQDBSessionPageInfo& Session);
-  void CompleteCommit(TQDBSessionPageInfo& Session);
-  // Journals the originals the commit is known to overwrite, in one sync. The
-  // session's pages that hold what the file holds leave the commit unwritten.
-  void JournalKnownOriginals(TQDBSessionPageInfo& Session);
-  // Keeps the originals of the session's changed pages.
-  void JournalChangedPages(TQDBSessionPageInfo& Session);
-  // Keeps the originals of Dirty's pages [From, End), which follow one another in the
-  // file; adds those that hold what the file holds to Unchanged.
-  void JournalChangedRun(const TQDBSortedPageList& Dirty, std::int32_t From, std::int32_t End,
-                         std::vector<TQDBPage*>& Unchanged);
-  // Whether the page, written as it is, holds the Stored bytes of a page in use, its
-  // state word too: a write would advance that word, which other processes' caches
-  // read as a change.
-  bool HoldsStoredBytes(const TQDBPage& Page, const std::uint8_t* Stored) const;
-  // Keeps the state words of the pages a commit gives back, of the pages of one run
-  // from one read, and the map pages that count them.
-  void JournalReleasedPages(const TQDBIntegerArray& Removed, std::vector<std::int32_t>& MapPages);
   // How many of the pages from Removed[From] on are one run: one after another in the
   // file, at most kMaxPagesPerWrite, no map page and none whose release is unfinished.
   std::int32_t ReleaseRunLength(const TQDBIntegerArray& Removed, std::int32_t From);
@@ -303,28 +289,11 @@ private:
   // Writes the removed mark into the state words of the run from FirstPageNo, answering
   // how many pages it marked: none when the file holds fewer than two of them whole.
   std::int32_t MarkRunRemoved(std::int32_t FirstPageNo, std::int32_t Count);
-  // Keeps the map pages that count PageNo, those not in Kept yet, and adds them there.
-  void JournalMapPagesOf(std::int32_t PageNo, std::vector<std::int32_t>& Kept);
-  // Puts the file back as it was before the session's failed commit and raises
-  // Failure, or 30614 with its text when that cannot be done.
-  [[noreturn]] void RollBackFailedCommit(TQDBSessionPageInfo& Session, bool DamagedBefore,
-                                         const std::exception_ptr& Failure, const std::string& FailureText);
-  // Whether this process may write the commit's originals back at once: no other of
-  // its sessions has taken pages the maps reloaded from disk would not know, and no
-  // cached page is in use, so none is left with what the play-back undid.
-  bool CanPlayBackHere(std::int32_t SessionID) const;
-  void LeaveMarkAfterFailure();
   // After a play-back: the header and the maps are read again, the cache forgotten.
   void ReloadAfterPlayBack();
-  // Under the header lock: the header on disk carries mark 1 and the State of the
-  // journal beside the file, so the journal's commit was cut off; its originals go
-  // back. A journal that does not fit is stale and goes when the file can be written.
-  void PlayBackUnfinishedCommit();
-  // A failed commit that could not be played back at once (the disk still refused the
-  // originals) is played back before this process reads a page again, as soon as it
-  // can: the session that asks has no changes of its own and no cached page is in use.
-  void RetryUndoOfFailedCommit(std::int32_t SessionID);
-  bool IsRolledBack(std::int32_t SessionID) const;
+  // The free-space maps changed in a file this process holds alone (none in a shared
+  // file, or while no file is open).
+  void WriteMapChanges();
   // Syncs the file. When the sync fails, no later commit of this object may mark the
   // file consistent, and the repair mark is put on the header once more: the failed
   // sync may have dropped the one written before.
@@ -332,9 +301,10 @@ private:
 
   std::unique_ptr<TQDBDatabaseFreeSpaceManager> FDatabaseFreeSpaceManager;
   TQDBDatabaseFile FDatabaseFile;
-  TQDBRollbackJournal FJournal{FDatabaseFile};
   TQDBDBHeader FDBHeader;
   TQDBCryptoHeader FCryptoHeader;
+  // The CRC of the crypto header as stored, which ties a rollback journal to the file.
+  std::uint32_t FStoredCryptoHeaderCRC = 0;
   TQDBPassword FPassword;
   TQDBLockedBytes FLockedBytes;
   std::int32_t FLockDBHeaderCount = 0;
@@ -353,15 +323,6 @@ private:
   // The file may hold part of a commit that will never be completed, or data that a
   // failed sync dropped: no later commit of this object may mark it consistent.
   bool FDamaged = false;
-  // The sessions whose commit failed once it could change the file: they cancel their
-  // changes before they commit again.
-  std::vector<std::int32_t> FRolledBackSessions;
-  // The journal of a failed commit is still to be played back; the file was sound
-  // before it unless this says otherwise.
-  bool FUndoPending = false;
-  bool FDamagedBeforeUndo = false;
-  // A commit of this object runs: the mark 1 on disk is its own.
-  bool FCommitting = false;
   std::function<void(std::int32_t)> FCommitCompletion;
   TQDBDiskTablePagesCacheManager FTablePagesCacheManager;
   std::int64_t FOffsetToDBHeader = 0;
@@ -369,6 +330,8 @@ private:
   std::int64_t FOffsetToLockedBytes = 0;
   std::int64_t FOffsetToLastObjectID = 0;
   std::int64_t FOffsetToFirstPage = 0;
+  // Declared after the file and the offsets it uses.
+  TQDBDiskCommit FCommit{*this};
   // One page, where an encrypted page is put together for writing.
   TQDBMemoryBlock FWriteBuffer;
   // The buffers of one vectored write of pages, kept for the next.

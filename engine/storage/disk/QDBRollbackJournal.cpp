@@ -20,21 +20,47 @@ namespace qdb {
 
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'D', 'B', 'J', 'R', 'N', 'L', '1'};
-constexpr std::size_t kHeadSize = 40;
-constexpr std::size_t kHeadCRCOffset = 36;
-constexpr std::size_t kImageHeadSize = 16;
+constexpr char kMagic[8] = {'Q', 'D', 'B', 'J', 'R', 'N', 'L', '2'};
+// The head's fields.
+constexpr std::size_t kHeadSize = 64;
+constexpr std::size_t kSaltAt = 8;
+constexpr std::size_t kStateAt = 12;
+constexpr std::size_t kFileSizeAt = 16;
+constexpr std::size_t kHeaderOffsetAt = 24;
+constexpr std::size_t kImageCountAt = 32;
+constexpr std::size_t kImagesLengthAt = 40;
+constexpr std::size_t kImagesCRCAt = 48;
+constexpr std::size_t kCryptoHeaderCRCAt = 52;
+constexpr std::size_t kHeadCRCAt = 60;
+constexpr std::size_t kImageHeadSize = 12;
 // No page or header record comes near it: a length above it is damage.
 constexpr std::uint32_t kMaxImageLength = 1u << 30;
 // A commit's stored bytes up to this size keep their buffer for the next commit.
 constexpr std::size_t kMaxKeptBuffer = std::size_t(16) << 20;
 
-std::uint32_t ImageCRC(std::uint32_t Salt, const std::uint8_t* Head, const std::uint8_t* Bytes, std::uint32_t Length) {
+std::uint32_t SaltCRC(std::uint32_t Salt) {
   std::uint8_t salt[4];
   PutLittleEndian(salt, Salt);
-  std::uint32_t crc = CalcCRC32(0, salt, sizeof salt);
-  crc = CalcCRC32(crc, Head, 12);
-  return CalcCRC32(crc, Bytes, std::int32_t(Length));
+  return CalcCRC32(0, salt, sizeof salt);
+}
+
+// The images of Stored, which must fill it exactly; False when they do not.
+bool ParseImages(const std::vector<std::uint8_t, TDefaultInitAllocator<std::uint8_t>>& Stored, std::size_t From,
+                 std::uint32_t Count, std::vector<TQDBRollbackJournal::TImage>& Images) {
+  std::size_t at = From;
+  for (std::uint32_t i = 0; i < Count; ++i) {
+    if (Stored.size() - at < kImageHeadSize) return false;
+    TQDBRollbackJournal::TImage image;
+    image.Offset = GetLittleEndian<std::int64_t>(Stored.data() + at);
+    image.Length = GetLittleEndian<std::uint32_t>(Stored.data() + at + 8);
+    image.At = at + kImageHeadSize;
+    if (image.Offset < 0 || image.Length == 0 || image.Length > kMaxImageLength ||
+        Stored.size() - image.At < image.Length)
+      return false;
+    at = image.At + image.Length;
+    Images.push_back(image);
+  }
+  return at == Stored.size();
 }
 
 bool ReadAll(plat::TFileHandle& Handle, void* Buffer, std::int64_t Count, std::int64_t Offset) {
@@ -46,45 +72,50 @@ bool ReadAll(plat::TFileHandle& Handle, void* Buffer, std::int64_t Count, std::i
 
 std::string TQDBRollbackJournal::NameFor(const std::string& DatabaseFileName) { return DatabaseFileName + "-journal"; }
 
-bool TQDBRollbackJournal::Read(const std::string& DatabaseFileName, TContent& Content) {
+TQDBRollbackJournal::TFound TQDBRollbackJournal::Read(const std::string& DatabaseFileName, TContent& Content) {
   plat::TFileHandle handle;
-  if (!handle.Open(NameFor(DatabaseFileName), plat::TFileAccess::Read, plat::TFileCreation::OpenExisting).Ok())
-    return false;
+  const plat::TSysResult opened =
+      handle.Open(NameFor(DatabaseFileName), plat::TFileAccess::Read, plat::TFileCreation::OpenExisting);
+  if (!opened.Ok()) return opened.ErrorCode() == ENOENT ? TFound::None : TFound::Unusable;
   std::uint8_t head[kHeadSize];
   if (!ReadAll(handle, head, kHeadSize, 0) || std::memcmp(head, kMagic, sizeof kMagic) != 0 ||
-      CalcCRC32(0, head, kHeadCRCOffset) != GetLittleEndian<std::uint32_t>(head + kHeadCRCOffset))
-    return false;
-  const std::uint32_t salt = GetLittleEndian<std::uint32_t>(head + 8);
+      CalcCRC32(0, head, kHeadCRCAt) != GetLittleEndian<std::uint32_t>(head + kHeadCRCAt))
+    return TFound::Unusable;
+  const std::int64_t length = GetLittleEndian<std::int64_t>(head + kImagesLengthAt);
+  const std::uint32_t count = GetLittleEndian<std::uint32_t>(head + kImageCountAt);
+  std::int64_t journalSize = 0;
+  if (!handle.GetSize(journalSize).Ok() || length < 0 || length > journalSize - std::int64_t(kHeadSize) ||
+      std::uint64_t(count) * kImageHeadSize > std::uint64_t(length))
+    return TFound::Unusable;
   Content = TContent();
-  Content.State = GetLittleEndian<std::int32_t>(head + 12);
-  Content.FileSize = GetLittleEndian<std::int64_t>(head + 16);
-  Content.HeaderOffset = GetLittleEndian<std::int64_t>(head + 24);
-  std::int64_t at = kHeadSize;
-  for (;;) {
-    std::uint8_t imageHead[kImageHeadSize];
-    if (!ReadAll(handle, imageHead, kImageHeadSize, at)) break;
-    TImage image;
-    image.Offset = GetLittleEndian<std::int64_t>(imageHead);
-    image.Length = GetLittleEndian<std::uint32_t>(imageHead + 8);
-    if (image.Offset < 0 || image.Length == 0 || image.Length > kMaxImageLength) break;
-    image.At = Content.Stored.size();
-    Content.Stored.resize(image.At + image.Length);
-    std::uint8_t* bytes = Content.Stored.data() + image.At;
-    if (!ReadAll(handle, bytes, image.Length, at + std::int64_t(kImageHeadSize)) ||
-        ImageCRC(salt, imageHead, bytes, image.Length) != GetLittleEndian<std::uint32_t>(imageHead + 12)) {
-      Content.Stored.resize(image.At);
-      break;
-    }
-    at += std::int64_t(kImageHeadSize) + image.Length;
-    Content.Images.push_back(image);
-  }
-  return true;
+  Content.State = GetLittleEndian<std::int32_t>(head + kStateAt);
+  Content.FileSize = GetLittleEndian<std::int64_t>(head + kFileSizeAt);
+  Content.HeaderOffset = GetLittleEndian<std::int64_t>(head + kHeaderOffsetAt);
+  Content.CryptoHeaderCRC = GetLittleEndian<std::uint32_t>(head + kCryptoHeaderCRCAt);
+  Content.Stored.resize(std::size_t(length));
+  const std::uint32_t salt = GetLittleEndian<std::uint32_t>(head + kSaltAt);
+  if (!ReadAll(handle, Content.Stored.data(), length, std::int64_t(kHeadSize)) ||
+      CalcCRC32(SaltCRC(salt), Content.Stored.data(), std::int32_t(length)) !=
+          GetLittleEndian<std::uint32_t>(head + kImagesCRCAt) ||
+      !ParseImages(Content.Stored, 0, count, Content.Images))
+    return TFound::Unusable;
+  return TFound::Whole;
+}
+
+const TQDBRollbackJournal::TImage* TQDBRollbackJournal::TContent::HeaderImage() const {
+  for (const TImage& image : Images)
+    if (image.Offset == HeaderOffset) return &image;
+  return nullptr;
 }
 
 void TQDBRollbackJournal::PlayBack(TQDBDatabaseFile& File, const TContent& Content) {
+  const TImage* header = Content.HeaderImage();
   for (const TImage& image : Content.Images)
-    File.WriteBuffer(Content.BytesOf(image), image.Length, image.Offset, 10469);
+    if (&image != header) File.WriteBuffer(Content.BytesOf(image), image.Length, image.Offset, 10469);
   File.SetSize(Content.FileSize);
+  File.FlushFileBuffers();
+  if (header == nullptr) return;
+  File.WriteBuffer(Content.BytesOf(*header), header->Length, header->Offset, 10462);
   File.FlushFileBuffers();
 }
 
@@ -98,7 +129,7 @@ void TQDBRollbackJournal::RaiseJournalError(const char* Operation, int ErrorCode
                         {std::string(Operation), FName, ErrorCode, Message});
 }
 
-void TQDBRollbackJournal::Begin(std::int32_t State, std::int64_t HeaderOffset) {
+void TQDBRollbackJournal::Begin(std::int32_t State, std::int64_t HeaderOffset, std::uint32_t CryptoHeaderCRC) {
   FName = NameFor(LFile.FileName());
   plat::TFileSystemCalls& calls = plat::FileSystemCalls();
   bool created = true;
@@ -115,19 +146,29 @@ void TQDBRollbackJournal::Begin(std::int32_t State, std::int64_t HeaderOffset) {
   if (created) FNameDurable = false;
   FContent.State = State;
   FContent.HeaderOffset = HeaderOffset;
+  FContent.CryptoHeaderCRC = CryptoHeaderCRC;
   FContent.FileSize = LFile.Size();
   FContent.Images.clear();
   FCovered.Clear();
   FWritten = 0;
   plat::RandomBytes(&FSalt, sizeof FSalt);
+  FImagesCRC = SaltCRC(FSalt);
   auto& stored = FContent.Stored;
   stored.assign(kHeadSize, 0);
   std::memcpy(stored.data(), kMagic, sizeof kMagic);
-  PutLittleEndian(stored.data() + 8, FSalt);
-  PutLittleEndian(stored.data() + 12, State);
-  PutLittleEndian(stored.data() + 16, FContent.FileSize);
-  PutLittleEndian(stored.data() + 24, HeaderOffset);
-  PutLittleEndian(stored.data() + kHeadCRCOffset, CalcCRC32(0, stored.data(), kHeadCRCOffset));
+  PutLittleEndian(stored.data() + kSaltAt, FSalt);
+  PutLittleEndian(stored.data() + kStateAt, State);
+  PutLittleEndian(stored.data() + kFileSizeAt, FContent.FileSize);
+  PutLittleEndian(stored.data() + kHeaderOffsetAt, HeaderOffset);
+  PutLittleEndian(stored.data() + kCryptoHeaderCRCAt, CryptoHeaderCRC);
+}
+
+void TQDBRollbackJournal::SealHead() {
+  std::uint8_t* head = FContent.Stored.data();
+  PutLittleEndian(head + kImageCountAt, std::uint32_t(FContent.Images.size()));
+  PutLittleEndian(head + kImagesLengthAt, std::int64_t(FContent.Stored.size() - kHeadSize));
+  PutLittleEndian(head + kImagesCRCAt, FImagesCRC);
+  PutLittleEndian(head + kHeadCRCAt, CalcCRC32(0, head, kHeadCRCAt));
 }
 
 void TQDBRollbackJournal::End() {
@@ -172,25 +213,37 @@ void TQDBRollbackJournal::AppendImage(std::int64_t Start, std::int64_t End, Fill
   std::uint8_t* head = stored.data() + headAt;
   PutLittleEndian(head, image.Offset);
   PutLittleEndian(head + 8, image.Length);
-  PutLittleEndian(head + 12, ImageCRC(FSalt, head, stored.data() + image.At, image.Length));
+  FImagesCRC = CalcCRC32(FImagesCRC, head, std::int32_t(kImageHeadSize + image.Length));
   FContent.Images.push_back(image);
 }
 
+// The first batch goes with its head: until it is synced, the commit has changed
+// nothing in the file. A later batch is synced before the head names it, so that a
+// head on the disk never names images that are not.
 void TQDBRollbackJournal::Sync() {
   const auto& stored = FContent.Stored;
   if (std::int64_t(stored.size()) == FWritten) return;
-  std::int64_t done = 0;
-  plat::TSysResult result =
-      FHandle.WriteAt(stored.data() + FWritten, std::int64_t(stored.size()) - FWritten, FWritten, done);
-  if (!result.Ok()) RaiseJournalError("write", result.ErrorCode(), result.ErrorMessage());
-  result = FHandle.Flush();
-  if (!result.Ok()) RaiseJournalError("sync", result.ErrorCode(), result.ErrorMessage());
+  SealHead();
+  if (FWritten == 0) {
+    WriteSynced(stored.data(), std::int64_t(stored.size()), 0);
+  } else {
+    WriteSynced(stored.data() + FWritten, std::int64_t(stored.size()) - FWritten, FWritten);
+    WriteSynced(stored.data(), std::int64_t(kHeadSize), 0);
+  }
   if (!FNameDurable) {
-    result = plat::SyncFolderOf(FName);
+    const plat::TSysResult result = plat::SyncFolderOf(FName);
     if (!result.Ok()) RaiseJournalError("sync the folder of", result.ErrorCode(), result.ErrorMessage());
     FNameDurable = true;
   }
-  FWritten += done;
+  FWritten = std::int64_t(stored.size());
+}
+
+void TQDBRollbackJournal::WriteSynced(const std::uint8_t* Bytes, std::int64_t Count, std::int64_t Offset) {
+  std::int64_t done = 0;
+  plat::TSysResult result = FHandle.WriteAt(Bytes, Count, Offset, done);
+  if (!result.Ok()) RaiseJournalError("write", result.ErrorCode(), result.ErrorMessage());
+  result = FHandle.Flush();
+  if (!result.Ok()) RaiseJournalError("sync", result.ErrorCode(), result.ErrorMessage());
 }
 
 void TQDBRollbackJournal::BeforeWrite(std::int64_t Position, std::int64_t Count) {

@@ -8,13 +8,20 @@
 // the file as the last returned commit left it. A commit that returns advances State,
 // which makes its journal stale: such a journal is never played.
 //
-// Stored form, little-endian: a 40-byte head ("QDBJRNL1", a salt drawn per commit,
-// State, the old size, the header's offset, a reserved word, the CRC of the 36 bytes
-// before it), then the images: offset (8), length (4), the CRC of salt, offset, length
-// and bytes (4), the bytes. Reading stops at the first image whose CRC fails: one cut
-// off before its sync, or an older commit's image behind this one's end, which carries
-// another salt; the file is overwritten from its start by every commit and keeps its
-// name, so its folder is synced only when the name is new to this object.
+// Stored form, little-endian: a 64-byte head, then the images. The head: "QDBJRNL2",
+// a salt drawn per commit, State, the old size, the header's offset, the number of
+// images, a reserved word, the bytes of the images, the CRC of the salt and every
+// image, the CRC of the file's crypto header as stored (which ties the journal to its
+// file: an encrypted file's is drawn at random), a reserved word and the CRC of the 60
+// bytes before it. An image: offset (8), length (4), the bytes. Only a journal whose
+// images reach exactly the end its head names, with that CRC, is ever played: one cut
+// short, damaged or written in part is kept and never played in part. The head
+// names new images only once they are synced, so a journal that grows inside a commit
+// costs one more sync for each later batch; the first batch goes with its head in one
+// write, as the file is untouched until it is synced. The file is overwritten from
+// its start by every commit and keeps its name, so its folder is synced only when the
+// name is new to this object; bytes behind the end the head names are an older
+// commit's.
 //
 // Pages that were free before the commit are skipped: what they held was no data.
 
@@ -46,28 +53,37 @@ public:
     std::int32_t State = 0;
     std::int64_t FileSize = 0;
     std::int64_t HeaderOffset = 0;
+    // The CRC of the file's crypto header as stored when the commit began.
+    std::uint32_t CryptoHeaderCRC = 0;
     std::vector<TImage> Images;
     // Grown for each image before its bytes are read or copied into it: not zeroed.
     std::vector<std::uint8_t, TDefaultInitAllocator<std::uint8_t>> Stored;
 
     const std::uint8_t* BytesOf(const TImage& Image) const { return Stored.data() + Image.At; }
+    // The original of the header, nil when the journal holds none.
+    const TImage* HeaderImage() const;
   };
 
   // Journals the commits of File, which must stay open while a commit runs.
   explicit TQDBRollbackJournal(TQDBDatabaseFile& File) : LFile(File) {}
 
   static std::string NameFor(const std::string& DatabaseFileName);
-  // The journal beside the database file, when one with a sound head exists: False
-  // for none, one cut off in its head, or one that cannot be read.
-  static bool Read(const std::string& DatabaseFileName, TContent& Content);
-  // Writes the originals back, cuts File to its old size and syncs it.
+  enum class TFound { None, Unusable, Whole };
+  // The journal beside the database file: None when there is none, Unusable for one
+  // that cannot be read, of another format, or not whole (its head damaged, its
+  // images short of the end the head names or failing its CRC).
+  static TFound Read(const std::string& DatabaseFileName, TContent& Content);
+  // Writes the originals back and cuts File to its old size, syncs, and only then
+  // writes the header's original, which takes away mark 1, and syncs again: a
+  // play-back cut off at any point leaves the file marked, to be played again.
   static void PlayBack(TQDBDatabaseFile& File, const TContent& Content);
   // Removes the journal; a failure leaves a stale one, which is never played.
   static void Remove(const std::string& DatabaseFileName);
 
   // Starts the journal of one commit of a file whose header at HeaderOffset carries
-  // State; the file's size is taken now. 30617 when the journal cannot be opened.
-  void Begin(std::int32_t State, std::int64_t HeaderOffset);
+  // State and whose stored crypto header has CryptoHeaderCRC; the file's size is taken
+  // now. 30617 when the journal cannot be opened.
+  void Begin(std::int32_t State, std::int64_t HeaderOffset, std::uint32_t CryptoHeaderCRC);
   bool Active() const { return FHandle.IsOpen(); }
   // The range needs no original: it held no data before the commit.
   void Skip(std::int64_t Offset, std::int64_t Count);
@@ -94,6 +110,9 @@ private:
   template <class Fill>
   void AppendImage(std::int64_t Start, std::int64_t End, Fill fill);
   [[noreturn]] void RaiseJournalError(const char* Operation, int ErrorCode, const std::string& Message) const;
+  // Puts the count, length and CRC of the images kept so far into the head.
+  void SealHead();
+  void WriteSynced(const std::uint8_t* Bytes, std::int64_t Count, std::int64_t Offset);
 
   TQDBDatabaseFile& LFile;
   plat::TFileHandle FHandle;
@@ -101,6 +120,8 @@ private:
   // The name synced into its folder by this object.
   bool FNameDurable = false;
   std::uint32_t FSalt = 0;
+  // The CRC of the salt and the images kept so far.
+  std::uint32_t FImagesCRC = 0;
   // Its stored bytes are the journal file's from its start: those before FWritten are
   // written, the others wait for the next Sync. Their buffer is kept for the next
   // commit unless it grew large.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/foundation/streams/LittleEndian.h"
+#include "engine/storage/file/QDBDiskPageHeader.h"
 
 namespace qdb {
 
@@ -35,6 +36,19 @@ void TQDBDBHeader::LoadFrom(const std::uint8_t* Bytes) {
 void TQDBDBHeader::SaveTo(std::uint8_t* Bytes) const {
   TLittleEndianWriter writer(Bytes);
   DBHeaderFields(*this, writer);
+}
+
+bool HeaderRecordsSound(const TQDBDBHeader& Header) {
+  const TQDBDBHeader& h = Header;
+  return h.HeaderSize >= kDBHeaderSize && h.PageSize > kDiskPageHeaderSize && h.PageCountInExtent != 0 &&
+         h.TotalPageCount >= 0 && h.LastUsedPageNo >= -1 && h.LastUsedPageNo < h.TotalPageCount;
+}
+
+bool IsSameFileFormat(const TQDBDBHeader& A, const TQDBDBHeader& B) {
+  return std::memcmp(A.Signature, B.Signature, sizeof A.Signature) == 0 && A.HeaderSize == B.HeaderSize &&
+         std::memcmp(&A.Version, &B.Version, sizeof A.Version) == 0 && A.PageSize == B.PageSize &&
+         A.PageCountInExtent == B.PageCountInExtent && A.Encrypted == B.Encrypted &&
+         std::memcmp(A.Reserved, B.Reserved, sizeof A.Reserved) == 0;
 }
 
 bool IsDBHeaderStart(const std::uint8_t* Bytes, std::int64_t Count) {

@@ -47,6 +47,14 @@ struct TQDBDBHeader {
 // database header starts.
 bool IsDBHeaderStart(const std::uint8_t* Bytes, std::int64_t Count);
 
+// Whether the sizes and counts are those a sound file can have: a header no shorter
+// than its record, pages with a data part, extents with pages, counts inside the file.
+// The arithmetic of pages and maps takes no other.
+bool HeaderRecordsSound(const TQDBDBHeader& Header);
+// Whether two headers describe files of one format: signature, record size, version,
+// page size, extent, encryption and the reserved bytes are the same.
+bool IsSameFileFormat(const TQDBDBHeader& A, const TQDBDBHeader& B);
+
 // Whether an opened file must be repaired: a commit was cut off after it marked the
 // header (or the mark is damaged), or the file is of a format older than 2.99.
 bool IsRepairNeeded(const TQDBDBHeader& Header);

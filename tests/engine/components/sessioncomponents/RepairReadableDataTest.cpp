@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <string>
@@ -350,6 +352,30 @@ TEST_P(RepairReadableDataEachFile, AHotJournalIsPlayedBackBeforeTheDamagedFileIs
   auto kept = BookComponent(Path + ".bak", FPassword, "Kept");
   kept->Open();
   EXPECT_FALSE(kept->Handle()->RepairNeeded);
+}
+
+// The journal of a commit cut off that cannot be played (damaged here) is kept beside the
+// damaged file, and a repair takes it along with the damaged file's copy: it never lies
+// beside the repaired file.
+TEST_P(RepairReadableDataEachFile, AJournalThatCannotBePlayedGoesWithTheKeptDamagedFile) {
+  Build(GetParam());
+  ChildProcess child = ChildProcess::Start("RenameFirstRecipeAndDie", {Path, FPassword});
+  ASSERT_EQ(child.Wait(), 128 + SIGKILL);
+  const std::string journal = Path + "-journal";
+  std::string bytes;
+  {
+    std::ifstream in(journal, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 100u);
+  bytes[100] = char(bytes[100] ^ 0x40);
+  std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
+
+  const std::string log = Repair();
+  EXPECT_NE(log.find("The damaged database file is kept as '" + Path + ".bak'."), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  std::ifstream moved(Path + ".bak-journal", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), std::istreambuf_iterator<char>()), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, RepairReadableDataEachFile, ::testing::Values("", "secret"),

@@ -202,7 +202,7 @@ TEST_F(DiskCommitTest, PagesGivenBackInARowAreReadAndWrittenAsOneRun) {
     EXPECT_TRUE(FileBytes(path) == pageByPage);
 
     TQDBRollbackJournal::TContent journal;
-    ASSERT_TRUE(TQDBRollbackJournal::Read(path, journal));
+    ASSERT_EQ(TQDBRollbackJournal::Read(path, journal), TQDBRollbackJournal::TFound::Whole);
     for (int index : c.Released) {
       const std::int64_t pageAt = PageOffset(pages[std::size_t(index)]);
       std::vector<std::pair<std::int64_t, std::uint32_t>> images;
@@ -377,7 +377,7 @@ TEST_F(DiskCommitTest, PagesThatHoldWhatTheFileHoldsAreNeitherJournaledNorWritte
     EXPECT_EQ(StoredFills(), c.Fills);
 
     TQDBRollbackJournal::TContent journal;
-    ASSERT_TRUE(TQDBRollbackJournal::Read(path, journal));
+    ASSERT_EQ(TQDBRollbackJournal::Read(path, journal), TQDBRollbackJournal::TFound::Whole);
     std::vector<TRun> originals;
     for (const auto& image : journal.Images)
       if (image.Offset >= PageOffset(kFirstPage))
@@ -551,6 +551,45 @@ TEST_F(DiskCommitTest, ACommitThatFailsAtASyncOrAWriteLeavesTheFileAsBefore) {
     EXPECT_FALSE(ReopensNeedingRepair());
     manager.CloseDatabase();
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    OpenDisk(manager, path);
+  }
+}
+
+// A commit that fails for good at any of its syncs or writes, and cannot be undone
+// then (30614), is undone by the same process once the disk recovers, before it reads
+// a page again: its next commit leaves the file clean, and the file opens without a
+// repair.
+TEST_F(DiskCommitTest, AfterAnUnknownOutcomeAndARecoveredDiskTheNextCommitLeavesTheFileClean) {
+  struct TCase {
+    Call Kind;
+    int Passed;
+    int Error;
+  };
+  std::vector<TCase> cases;
+  for (int error : {EIO, ENOSPC}) {
+    for (int sync = 1; sync < 4; ++sync) cases.push_back({Call::FDataSync, sync, error});
+    for (int write = 1; write < 5; ++write) cases.push_back({Call::PWrite, write, error});
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Kind == Call::PWrite ? "write " : "sync ") + std::to_string(c.Passed + 1) + ", " +
+                 std::strerror(c.Error));
+    Restart();
+    ChangePages(manager, {pages[3], pages[4]}, 'b');
+    {
+      FileFaults faults;
+      PassCalls(faults, c.Kind, c.Passed);
+      FailFromNowOn(faults, c.Kind, c.Error);
+      EXPECT_EQ(Raised([&] { manager.ApplyChanges(0); }).NativeError, 30614);
+    }
+    manager.CancelChanges(0);
+    ChangePages(manager, {pages[5]}, 'c');
+    ASSERT_NO_THROW(manager.ApplyChanges(0));
+    EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesDone);
+    EXPECT_EQ(StoredHeader(path).State, startState + 1);
+    manager.CloseDatabase();
+    EXPECT_EQ(StoredFills(), "aaaaacaaaa");
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    EXPECT_FALSE(ReopensNeedingRepair());
     OpenDisk(manager, path);
   }
 }

@@ -3,7 +3,8 @@
 // is rebuilt as a power cut can leave it: what was not synced lost, or the last write
 // torn at a 512-byte boundary, or some unsynced writes on the disk and the last torn.
 // Whatever the cut, the file opens clean, its journal played back, with the pages of
-// the last commit that returned or of the one in flight, whole, never two mixed.
+// the last commit that returned or of the one in flight, whole, never two mixed; and a
+// play-back cut off in turn is played again to the same commit.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PowerCutRecorder.h"
+#include "tests/support/SeededSample.h"
 #include "tests/support/TempDir.h"
 
 namespace qdb::test {
@@ -94,6 +96,54 @@ protected:
     }
   }
 
+  // Records three commits (five pages changed; three added, growing the file, and one
+  // released; two changed and seven released, cutting the file) and keeps the folder
+  // as a cut after each of their calls leaves it, in the three kinds of cut.
+  void RecordThreeCommits(std::vector<std::map<std::string, std::string>>& Images,
+                          std::vector<std::size_t>& ImageCalls) {
+    PowerCutRecorder recorder(dir.Path());
+    TCommitPages pages = expected.back();
+    for (std::int32_t pageNo = 2; pageNo <= 6; ++pageNo) pages.Fills[pageNo] = 'b';
+    Commit(recorder, [&] { ChangePages(manager, {2, 3, 4, 5, 6}, 'b'); }, pages);
+
+    pages.Fills.erase(7);
+    pages.Released.insert(7);
+    for (std::int32_t pageNo : {12, 13, 14}) pages.Fills[pageNo] = 'c';
+    std::vector<std::int32_t> added;
+    Commit(
+        recorder,
+        [&] {
+          TQDBPageGuard guard(manager);
+          for (int i = 0; i < 3; ++i) {
+            TQDBPage* page = guard.AddPage(0, ptTableRecord);
+            FillPage(*page, 'c');
+            added.push_back(page->PageNo());
+          }
+          manager.RemovePage(0, 7);
+        },
+        pages);
+    ASSERT_EQ(added, (std::vector<std::int32_t>{12, 13, 14}));
+
+    pages.Fills[2] = pages.Fills[3] = 'd';
+    for (std::int32_t pageNo = 8; pageNo <= 14; ++pageNo) {
+      pages.Fills.erase(pageNo);
+      pages.Released.insert(pageNo);
+    }
+    Commit(
+        recorder,
+        [&] {
+          ChangePages(manager, {2, 3}, 'd');
+          for (std::int32_t pageNo = 8; pageNo <= 14; ++pageNo) manager.RemovePage(0, pageNo);
+        },
+        pages);
+    using Cut = PowerCutRecorder::Cut;
+    for (std::size_t calls = 0; calls <= recorder.Calls(); ++calls)
+      for (Cut cut : {Cut::Dropped, Cut::Torn, Cut::Subset}) {
+        Images.push_back(recorder.FilesAfterCut(calls, cut, unsigned(calls)));
+        ImageCalls.push_back(calls);
+      }
+  }
+
   void ExpectPagesOf(TQDBDiskPageManager& Opened, const TCommitPages& Pages) {
     for (const auto& [pageNo, fill] : Pages.Fills) {
       EXPECT_EQ(FirstDataByte(Opened, pageNo), fill) << "page " << pageNo;
@@ -114,56 +164,61 @@ protected:
 TEST_F(PowerCutTest, ACutFileReopensCleanWithTheLastReturnedCommitOrTheOneInFlightWhole) {
   std::vector<std::map<std::string, std::string>> images;
   std::vector<std::size_t> imageCalls;
-  {
-    PowerCutRecorder recorder(dir.Path());
-    // Five pages change.
-    TCommitPages pages = expected.back();
-    for (std::int32_t pageNo = 2; pageNo <= 6; ++pageNo) pages.Fills[pageNo] = 'b';
-    Commit(recorder, [&] { ChangePages(manager, {2, 3, 4, 5, 6}, 'b'); }, pages);
-
-    // Three pages are added, the last of them growing the file, and one is released.
-    pages.Fills.erase(7);
-    pages.Released.insert(7);
-    for (std::int32_t pageNo : {12, 13, 14}) pages.Fills[pageNo] = 'c';
-    std::vector<std::int32_t> added;
-    Commit(
-        recorder,
-        [&] {
-          TQDBPageGuard guard(manager);
-          for (int i = 0; i < 3; ++i) {
-            TQDBPage* page = guard.AddPage(0, ptTableRecord);
-            FillPage(*page, 'c');
-            added.push_back(page->PageNo());
-          }
-          manager.RemovePage(0, 7);
-        },
-        pages);
-    ASSERT_EQ(added, (std::vector<std::int32_t>{12, 13, 14}));
-
-    // Two pages change and seven are released, cutting a step off the file's end.
-    pages.Fills[2] = pages.Fills[3] = 'd';
-    for (std::int32_t pageNo = 8; pageNo <= 14; ++pageNo) {
-      pages.Fills.erase(pageNo);
-      pages.Released.insert(pageNo);
-    }
-    Commit(
-        recorder,
-        [&] {
-          ChangePages(manager, {2, 3}, 'd');
-          for (std::int32_t pageNo = 8; pageNo <= 14; ++pageNo) manager.RemovePage(0, pageNo);
-        },
-        pages);
-    using Cut = PowerCutRecorder::Cut;
-    for (std::size_t calls = 0; calls <= recorder.Calls(); ++calls)
-      for (Cut cut : {Cut::Dropped, Cut::Torn, Cut::Subset}) {
-        images.push_back(recorder.FilesAfterCut(calls, cut, unsigned(calls)));
-        imageCalls.push_back(calls);
-      }
-  }
+  RecordThreeCommits(images, imageCalls);
   ASSERT_EQ(StoredHeader(path).TotalPageCount, 14);  // the cut took 8 of 22 pages
 
   const std::int32_t stateBefore = StoredHeader(path).State - 3;
   ExpectEachCutReopensAtAWholeCommit(images, imageCalls, stateBefore, false);
+}
+
+// The files a power cut leaves marked inside a commit, with its journal: the opener's
+// play-back is itself cut after each of its calls, and the next opener plays it again
+// to the same commit. QDB_PLAYBACK_CUTS asks for more of the marked files (0: all).
+TEST_F(PowerCutTest, APlayBackCutAfterAnyCallIsPlayedAgainToTheSameCommit) {
+  std::vector<std::map<std::string, std::string>> images;
+  std::vector<std::size_t> imageCalls;
+  RecordThreeCommits(images, imageCalls);
+  const std::int32_t stateBefore = StoredHeader(path).State - 3;
+  std::vector<std::size_t> marked;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const std::string& file = images[i]["book.qdb"];
+    if (images[i].count("book.qdb-journal") != 0 && file.size() > kWriteChangesStateOffset &&
+        std::uint8_t(file[kWriteChangesStateOffset]) == kWriteChangesInProgress)
+      marked.push_back(i);
+  }
+  ASSERT_GT(marked.size(), 10u);
+  TempDir replayDir;
+  std::size_t replays = 0;
+  for (const std::size_t i : SeededSample(marked, "QDB_PLAYBACK_CUTS", 12, 17)) {
+    SCOPED_TRACE("marked file " + std::to_string(i));
+    for (const std::string& name : cutDir.Entries()) std::filesystem::remove(cutDir.File(name));
+    for (const auto& [name, bytes] : images[i]) WriteFileBytes(cutDir.File(name), bytes);
+    std::vector<std::map<std::string, std::string>> playBackCuts;
+    std::int32_t state = 0;
+    {
+      PowerCutRecorder recorder(cutDir.Path());
+      TQDBDiskPageManager opened;
+      ASSERT_FALSE(OpenDisk(opened, cutDir.File("book.qdb")));
+      state = opened.DBHeader().State;
+      using Cut = PowerCutRecorder::Cut;
+      for (std::size_t calls = 0; calls <= recorder.Calls(); ++calls)
+        for (Cut cut : {Cut::Dropped, Cut::Torn, Cut::Subset})
+          playBackCuts.push_back(recorder.FilesAfterCut(calls, cut, unsigned(calls)));
+    }
+    for (std::size_t j = 0; j < playBackCuts.size(); ++j) {
+      SCOPED_TRACE("play-back cut " + std::to_string(j));
+      for (const std::string& name : replayDir.Entries()) std::filesystem::remove(replayDir.File(name));
+      for (const auto& [name, bytes] : playBackCuts[j]) WriteFileBytes(replayDir.File(name), bytes);
+      TQDBDiskPageManager reopened;
+      bool needsRepair = true;
+      ASSERT_NO_THROW(needsRepair = OpenDisk(reopened, replayDir.File("book.qdb")));
+      EXPECT_FALSE(needsRepair);
+      ASSERT_EQ(reopened.DBHeader().State, state);
+      ExpectPagesOf(reopened, expected[std::size_t(state - stateBefore)]);
+      ++replays;
+    }
+  }
+  EXPECT_GT(replays, 100u);
 }
 
 // args: path. Opens the file shared; for each line of page numbers, answers the page
