@@ -281,7 +281,7 @@ TEST_P(RepairReadableDataEachFile, AnUnreadablePageWithoutRowsLosesNoRow) {
     EXPECT_EQ(std::filesystem::exists(Path + ".bak"), c.Noticed);
     for (const std::string& name : BookTables()) {
       SCOPED_TRACE(name);
-      const Rows repaired = ReadRows(Path, name);
+      const RowsByKey repaired = ReadRows(Path, name);
       ASSERT_EQ(repaired.size(), Sound[name].size());
       for (const auto& [id, row] : Sound[name]) EXPECT_EQ(repaired.at(id).Text, row.Text) << id;
     }
