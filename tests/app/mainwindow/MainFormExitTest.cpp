@@ -96,7 +96,13 @@ TEST_F(MainFormExitTest, AFailedCommitAtExitAsksAndNoKeepsEverythingOpen) {
   }
   ASSERT_EQ(Boxes.Boxes.size(), 1u);
   const std::string& question = Boxes.Boxes[0];
-  EXPECT_EQ(question.rfind("Ларедикс 0.7.4|Не удалось сохранить изменения в книге.\n", 0), 0u) << question;
+  // The cause leads in the program's words; the engine's text is only the box's detail.
+  EXPECT_EQ(question.rfind("Ларедикс 0.7.4|Не удалось сохранить изменения в книге: на диске нет места. Освободите "
+                           "место на диске.\n",
+                           0),
+            0u)
+      << question;
+  EXPECT_EQ(question.find("Native error"), std::string::npos) << question;
   const std::string ending = "\nОтказаться от этих изменений?|" + std::to_string(int(QMessageBox::Warning));
   EXPECT_EQ(question.substr(question.size() - ending.size()), ending) << question;
   EXPECT_TRUE(Fixture.Form().isVisible());

@@ -87,9 +87,8 @@ TEST(HttpClientTest, OnlyHttpAndHttpsAddressesAreRequested) {
 }
 
 TEST(HttpClientTest, AnHttpsAddressIsRequestedOverTLS) {
-  LocalHttpServer server;  // speaks no TLS: the handshake never completes
-  plat::THttpClient client;
-  client.SetTimeout(1000);
+  LocalHttpServer server;  // speaks no TLS: it hangs up on the client's greeting
+  plat::THttpClient client;  // the default limit: the failed handshake ends the wait
   const std::string error = GetError(client, server.Url("/secure.png", "HTTPS"));
   EXPECT_NE(error, "<no error>");
   EXPECT_EQ(error.find("Not an http or https address"), std::string::npos) << error;

@@ -2,7 +2,7 @@
 // LocalHttpServer: an HTTP server on 127.0.0.1 inside the test process, served by the
 // event loop the client runs while it waits. Each request's head is logged; the
 // answer for a path is the raw bytes the test gave, or none at all (a stalled server)
-// for a path it did not give.
+// for a path it did not give. A client that opens with a TLS handshake is hung up on.
 
 #include <map>
 #include <string>
@@ -40,6 +40,12 @@ private:
   void Read(QTcpSocket& Socket) {
     QByteArray& pending = FPending[&Socket];
     pending += Socket.readAll();
+    // A TLS handshake record: the server speaks no TLS and hangs up, so that the
+    // client's handshake fails at once rather than at its time limit.
+    if (pending.startsWith('\x16')) {
+      Socket.disconnectFromHost();
+      return;
+    }
     const qsizetype end = pending.indexOf("\r\n\r\n");
     if (end < 0) return;
     const std::string head = pending.left(end).toStdString();
