@@ -118,7 +118,9 @@ public:
     manager.CloseDatabase();
     ASSERT_TRUE(std::filesystem::exists(journal));
     ASSERT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesInProgress);
-    if (password.empty()) ASSERT_EQ(Fills(), "bbaaaaaaaa");
+    if (password.empty()) {
+      ASSERT_EQ(Fills(), "bbaaaaaaaa");
+    }
   }
 
   // Opens the file as the engine does, which plays a sound journal back: whether it
@@ -384,7 +386,9 @@ TEST_F(RollbackJournalTest, AReadOnlyOpenOfAFileThatNeedsARepairRefusesAndChange
     reader.CloseDatabase();
     EXPECT_EQ(FileBytes(path), file);
     EXPECT_EQ(std::filesystem::exists(journal), bytes.has_value());
-    if (bytes) EXPECT_EQ(FileBytes(journal), *bytes);
+    if (bytes) {
+      EXPECT_EQ(FileBytes(journal), *bytes);
+    }
   }
 }
 
@@ -418,8 +422,9 @@ TEST_F(RollbackJournalTest, APlayBackCutOffAtAnyCallIsPlayedAgainByTheNextOpener
       SCOPED_TRACE("power cut " + std::to_string(i));
       std::filesystem::remove(journal);
       for (const auto& [name, bytes] : images[i]) WriteFileBytes(dir.File(name), bytes);
-      if (StoredHeader(path).WriteChangesState == kWriteChangesInProgress)
+      if (StoredHeader(path).WriteChangesState == kWriteChangesInProgress) {
         ASSERT_EQ(FileBytes(journal), hotJournal) << "the journal goes only once the file is clean";
+      }
       bool repairNeeded = true;
       EXPECT_EQ(OpenedFills(repairNeeded), "aaaaaaaaaa");
       EXPECT_FALSE(repairNeeded);
