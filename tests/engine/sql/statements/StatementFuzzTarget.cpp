@@ -138,40 +138,41 @@ std::vector<std::string> TStatementFuzzer::TablesMadeHere() {
   return made;
 }
 
-std::string TStatementFuzzer::RestructureTablesMadeHere() {
+std::string TStatementFuzzer::OnTablesMadeHere(const std::string& Action,
+                                               const std::function<std::string(TQDBTable&)>& Act) {
   std::string refused;
   for (const std::string& name : TablesMadeHere()) {
+    std::string reason;
     try {
       TQDBTable table;
       table.SetDatabaseName(FDatabaseName);
       table.SetTableName(name);
-      table.Open();
-      table.Close();
-      const std::vector<std::string> columns = ColumnsNoIndexNames(table);
-      if (columns.empty()) continue;
-      for (const std::string& column : columns) table.RestructureFieldDefs().DeleteFieldDef(column);
-      std::string log;
-      if (!table.RestructureTable(log)) refused += "table " + name + " cannot be restructured: " + log + "\n";
+      reason = Act(table);
     } catch (const plat::Exception& e) {
-      refused += "table " + name + " cannot be restructured: " + e.Message() + "\n";
+      reason = e.Message();
     }
+    if (!reason.empty()) refused += "table " + name + " cannot be " + Action + ": " + reason + "\n";
   }
   return refused;
 }
 
+std::string TStatementFuzzer::RestructureTablesMadeHere() {
+  return OnTablesMadeHere("restructured", [](TQDBTable& Table) -> std::string {
+    Table.Open();
+    Table.Close();
+    const std::vector<std::string> columns = ColumnsNoIndexNames(Table);
+    if (columns.empty()) return "";
+    for (const std::string& column : columns) Table.RestructureFieldDefs().DeleteFieldDef(column);
+    std::string log;
+    return Table.RestructureTable(log) ? "" : log;
+  });
+}
+
 std::string TStatementFuzzer::DropTablesMadeHere() {
-  std::string refused;
-  for (const std::string& name : TablesMadeHere()) {
-    try {
-      TQDBTable table;
-      table.SetDatabaseName(FDatabaseName);
-      table.SetTableName(name);
-      table.DeleteTable();
-    } catch (const plat::Exception& e) {
-      refused += "table " + name + " cannot be dropped: " + e.Message() + "\n";
-    }
-  }
-  return refused;
+  return OnTablesMadeHere("dropped", [](TQDBTable& Table) -> std::string {
+    Table.DeleteTable();
+    return "";
+  });
 }
 
 void TStatementFuzzer::MakeStartUpTables() {

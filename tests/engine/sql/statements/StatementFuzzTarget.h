@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace qdb {
 class TQDBCursor;
 class TQDBLocalSQLProcessor;
+class TQDBTable;
 }  // namespace qdb
 
 namespace qdb::test {
@@ -54,6 +56,9 @@ private:
   std::string DropTablesMadeHere();
   // The tables made since the fuzzer was.
   std::vector<std::string> TablesMadeHere();
+  // Runs Act on each table made since the fuzzer was; a table whose Act raises or
+  // answers a reason is reported as one that cannot be Action.
+  std::string OnTablesMadeHere(const std::string& Action, const std::function<std::string(TQDBTable&)>& Act);
 
   std::string FDatabaseName;
   std::unique_ptr<TQueryDouble> FQuery;
