@@ -46,9 +46,9 @@ std::int64_t PageOffset(std::int32_t Page) { return kDefaultOffsetToFirstPage + 
 
 class RepairReadableDataTest : public DatabaseFileTest {
 protected:
-  void Build(const std::string& Password) {
+  void Build(const std::string& Password, int Rows = kBookRows) {
     FPassword = Password;
-    BuildBook(Path, {Password, kSmallPageSize}, kBookRows);
+    BuildBook(Path, {Password, kSmallPageSize}, Rows);
     for (const std::string& name : BookTables()) Sound[name] = ReadRows(Path, name);
   }
 
@@ -401,20 +401,23 @@ TEST_P(RepairReadableDataEachFile, FreedPagesAndDroppedTablesNeverComeBack) {
 }
 
 // A file cut in the middle of its pages, half and two thirds in (past the pages of its
-// table list, which the copy needs whole): the pages it lacks count as unreadable. Every row on a page that is left comes back with its
-// body whole or, where the body lay in the lost part, Null; a table lost whole had no
-// row on a page that is left; each table's line counts exactly what did not come back.
+// table list, which the copy needs whole): the pages it lacks are gone. Every row on a
+// page that is left comes back with its body whole or, where the body lay in the lost
+// part, Null; a table lost whole had no row on a page that is left; each table's line
+// counts exactly what did not come back. The larger book's pages take two groups of
+// free-space maps, and the cut takes the second group's map away.
 TEST_P(RepairReadableDataEachFile, AFileCutInTheMiddleOfItsPagesKeepsWhatItHolds) {
   struct Cut {
-    int Numerator, Denominator;
+    int Numerator, Denominator, Rows;
   };
-  for (const Cut cut : {Cut{1, 2}, Cut{2, 3}}) {
-    SCOPED_TRACE(plat::Format("cut at %d/%d", {cut.Numerator, cut.Denominator}));
-    Build(GetParam());
+  for (const Cut cut : {Cut{1, 2, kBookRows}, Cut{2, 3, kBookRows}, Cut{1, 2, 100}}) {
+    SCOPED_TRACE(plat::Format("cut at %d/%d of %d rows", {cut.Numerator, cut.Denominator, cut.Rows}));
+    Build(GetParam(), cut.Rows);
     std::filesystem::remove(Path + ".bak");
     const std::int64_t pages = (std::int64_t(FileBytes(Path).size()) - kDefaultOffsetToFirstPage) / kSmallPageSize;
     const auto cutPage = std::int32_t(pages * cut.Numerator / cut.Denominator);
     ASSERT_LT(PagesOf(ptTableList).back(), cutPage);
+    if (cut.Rows > kBookRows) ASSERT_LT(cutPage, PagesOf(ptPFS).back());
     std::filesystem::resize_file(Path, std::uintmax_t(PageOffset(cutPage) + kSmallPageSize / 2));
     ExpectRepairKeepsPagesBefore(cutPage);
   }
