@@ -230,12 +230,15 @@ bool TQDBDiskPageManager::StoredPageTypeIs(std::int32_t PageNo, std::uint16_t Pa
 // A file that lost its end is repaired from the pages it still holds: the header
 // counts only those, so that no search of the maps and no growth asks for a map page
 // past the cut. The count never ends with a map page, as a growth never leaves one
-// last; the maps of the pages held lie before them, in the file. Pages past the cut
-// that the maps still mark used are passed over by the growth, lost to free space.
+// last; the maps of the pages held lie before them, in the file. A page held only in
+// part goes too, so that a growth of the file finds zeros there, never the half of a
+// page. Pages past the cut that the maps still mark used are passed over by the
+// growth, lost to free space.
 void TQDBDiskPageManager::CountOnlyHeldPages(std::int64_t FileSize) {
   const TQDBFreeSpaceLayout layout(PageDataSize(), FDBHeader.PageCountInExtent);
   std::int32_t held = std::int32_t(std::max<std::int64_t>(FileSize - FOffsetToFirstPage, 0) / PageSize());
   while (held > 0 && layout.IsSystemPage(held - 1)) --held;
+  FDatabaseFile.SetSize(FOffsetToFirstPage + std::int64_t(held) * PageSize());
   FDBHeader.TotalPageCount = held;
   FDBHeader.LastUsedPageNo = std::min(FDBHeader.LastUsedPageNo, held - 1);
   WriteDBHeader();

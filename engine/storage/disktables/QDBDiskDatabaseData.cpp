@@ -148,6 +148,8 @@ void TQDBDiskDatabaseData::LoadTableList(bool MayRebuild) {
     if (!MayRebuild) throw;
     TQDBDiskPageManager& pages = *DiskPageManager();
     const TQDBTableListRecovery recovered(pages, startPageNo);
+    // A list of which nothing reads would make an empty file of the repair.
+    if (recovered.Items().empty()) throw;
     FTableListFile->CloseFile();
     const std::int32_t newStartPageNo = FTableListFile->CreateFile();
     FTableListFile->OpenFile(newStartPageNo);

@@ -138,7 +138,8 @@ private:
   void LoadSystemDirectory(bool MayRebuild);
   void OpenActiveSessionsFile(bool MayRebuild);
   // With MayRebuild: a table list that cannot be read is written anew with the tables
-  // whose items can still be read from its pages (see TQDBTableListRecovery).
+  // whose items can still be read from its pages (see TQDBTableListRecovery); when none
+  // can, the list's error stands.
   void LoadTableList(bool MayRebuild);
   // The lowest session number no connected session has: 20094 when all are taken.
   std::int32_t LowestFreeSessionID() const;
