@@ -353,6 +353,30 @@ TEST_P(RepairReadableDataEachFile, AnUnreadableTableListPageLosesOnlyTheTablesIt
   }
 }
 
+// A table's definition is stored in its metadata file alone: with that page unreadable
+// the table cannot be read from anywhere, and the log and the report name it as lost;
+// every other table comes back whole.
+TEST_P(RepairReadableDataEachFile, AnUnreadableTableMetadataPageLosesItsTableAndSaysSo) {
+  Build(GetParam());
+  std::filesystem::remove(Path + ".bak");
+  ZeroPage(FilesOf("Notes").Metadata);
+
+  const TQDBRepairReport report = BookComponent(Path, FPassword)->RepairDatabaseWithReport();
+  EXPECT_NE(report.Log.find("Problem occured while copying table 'Notes': '"), std::string::npos) << report.Log;
+  EXPECT_EQ(report.TablesLost, std::vector<std::string>{"Notes"});
+  EXPECT_EQ(report.KeptFileName, Path + ".bak");
+  for (const std::string& name : BookTables()) {
+    SCOPED_TRACE(name);
+    const RowsByKey repaired = ReadRows(Path, name);
+    if (name == "Notes") {
+      EXPECT_TRUE(repaired.empty());
+      continue;
+    }
+    ASSERT_EQ(repaired.size(), Sound[name].size());
+    for (const auto& [id, row] : Sound[name]) EXPECT_EQ(repaired.at(id).Text, row.Text) << id;
+  }
+}
+
 // Freed pages and dropped tables never come back, also where the maps that tell them
 // from used pages are written anew from the page headers and a table's records are
 // found by a scan of the pages (its counters unreadable): a dropped table's pages and
