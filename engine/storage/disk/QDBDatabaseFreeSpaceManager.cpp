@@ -295,6 +295,53 @@ std::vector<std::int32_t> TQDBDatabaseFreeSpaceManager::UnwrittenUsedPages() {
   return pages;
 }
 
+bool TQDBDatabaseFreeSpaceManager::RebuildUnreadableMaps() {
+  if (FTotalPageCount == 0 || MapPagesReadable()) return false;
+  FMapPages.clear();
+  FUnprovedMapPages.clear();
+  FFullEAMsBelow = 0;
+  for (std::int32_t i = 0; i <= LastPFSIndex(); ++i) CreatePage(FLayout.PFSPageNo(i), ptPFS);
+  for (std::int32_t k = 0; k <= LastEAMIndex(); ++k) CreatePage(FLayout.EAMPageNo(k), ptEAM);
+  FLastUsedPageNo = -1;
+  for (std::int32_t pageNo = 0; pageNo < FTotalPageCount; ++pageNo) {
+    const bool mapPage = IsSystemPage(pageNo);
+    if (!mapPage && !HeaderShowsUsedPage(pageNo)) continue;
+    if (!mapPage) FLastUsedPageNo = pageNo;
+    FindMapPage(FLayout.PFSPageNo(FLayout.PFSIndexOf(pageNo)))->Page->PageData()[FLayout.PFSByteOf(pageNo)] |=
+        FLayout.PFSMaskOf(pageNo);
+  }
+  for (std::int64_t first = 0; first < FTotalPageCount; first += FLayout.PageCountInExtent())
+    UpdateExtentUsageInEAM(std::int32_t(first));
+  for (auto& [pageNo, map] : FMapPages) WritePageNow(*map.Page);
+  LPageManager.FDBHeader.LastUsedPageNo = FLastUsedPageNo;
+  const TQDBDBHeaderLock lock(LPageManager, 20232);
+  LPageManager.WriteDBHeader();
+  return true;
+}
+
+bool TQDBDatabaseFreeSpaceManager::MapPagesReadable() {
+  try {
+    for (std::int32_t i = 0; i <= LastPFSIndex(); ++i) ReadPage(FLayout.PFSPageNo(i), ptPFS, kGetUsagePageTypeError);
+    for (std::int32_t k = 0; k <= LastEAMIndex(); ++k) ReadPage(FLayout.EAMPageNo(k), ptEAM, kFindPageTypeError);
+  } catch (const EQDBException&) {
+    return false;
+  }
+  return true;
+}
+
+// A page is free when a commit gave it back (the removed mark) or growth formatted it
+// empty. A page without a signature counts as used: it may be a damaged page that a
+// list still names, which must not be handed out under it.
+bool TQDBDatabaseFreeSpaceManager::HeaderShowsUsedPage(std::int32_t PageNo) {
+  std::uint8_t header[kDiskPageHeaderSize];
+  try {
+    LPageManager.ReadPageRegion(header, PageNo, 0, sizeof header);
+  } catch (const EQDBException&) {
+    return false;
+  }
+  return GetPageState(header) != kRemovedPageState && GetPageType(header) != ptEmpty;
+}
+
 std::vector<std::int32_t> TQDBDatabaseFreeSpaceManager::ReservedPages() const {
   return {FReservedPages.begin() + std::ptrdiff_t(FNextReserved), FReservedPages.end()};
 }

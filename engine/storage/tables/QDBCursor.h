@@ -204,6 +204,9 @@ public:
   std::string FRepairedDamage;
   // The records that the table counted but that the rebuild found on no readable page.
   std::int64_t FRecordsLostByRepair = 0;
+  // The rebuild found the records by a scan of pages whose free-space maps were
+  // rebuilt from the page headers: a page freed before may have come back.
+  bool FRecordsUncertainByRepair = false;
   std::int32_t FErrorCode = 0;
   std::string FErrorMessage;
   bool FIsDesignMode = false;
