@@ -20,8 +20,10 @@ class TQDBDiskPageManager;
 namespace qdb::test {
 
 // The journal's stored form, as far as the fuzzing changes it: the head's size, where
-// its images' length, their CRC and its own CRC lie, and an image's head size.
+// the old size, its images' length, their CRC and its own CRC lie, and an image's head
+// size.
 inline constexpr std::size_t kJournalHeadSize = 64;
+inline constexpr std::size_t kJournalOldSizeAt = 16;
 inline constexpr std::size_t kJournalImagesLengthAt = 40;
 inline constexpr std::size_t kJournalImagesCRCAt = 48;
 inline constexpr std::size_t kJournalHeadCRCAt = 60;

@@ -300,6 +300,11 @@ TEST_F(RollbackJournalTest, AJournalOfAnotherFileOrOfWhatAnOpenRefusesIsNotPlaye
     PutLittleEndian(reinterpret_cast<std::uint8_t*>(changed.data() + images.rbegin()->second - kJournalImageHeadSize), Offset);
     return ResealedJournal(changed);
   };
+  const auto withOldSize = [&](std::int64_t Size) {
+    std::string changed = hot;
+    PutLittleEndian(reinterpret_cast<std::uint8_t*>(changed.data() + kJournalOldSizeAt), Size);
+    return ResealedJournal(changed);
+  };
   const std::int64_t fileSize = std::int64_t(clean.size());
   const std::size_t firstPage = images.upper_bound(0)->second;
   std::string foreignState = hot;
@@ -318,6 +323,7 @@ TEST_F(RollbackJournalTest, AJournalOfAnotherFileOrOfWhatAnOpenRefusesIsNotPlaye
       {"a damaged mark", withHeader([](TQDBDBHeader& H) { H.WriteChangesState = 7; })},
       {"an image past the old size", withImageOffset(fileSize)},
       {"an image over the crypto header", withImageOffset(100)},
+      {"an old size longer than any file", withOldSize(std::int64_t(1) << 60)},
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
