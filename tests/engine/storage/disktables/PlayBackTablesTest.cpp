@@ -37,6 +37,7 @@
 #include "tests/support/PowerCutRecorder.h"
 #include "tests/support/SeededSample.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteReporter.h"
 
 namespace qdb::test {
 namespace {
@@ -216,19 +217,10 @@ void RunHistoryCommit(std::size_t Index, TestSession& Session, TestCursor& Curso
   if (InTransaction) Session.Commit(false);
 }
 
-// args: path, password, writes to let through. Opens the file, whose journal it plays
-// back, and stops for good before the next write.
-QDB_CHILD_SCENARIO(OpenCookbookUntilWrite) {
-  PauseBeforeWrite pause(std::stoi(args.at(2)));
-  TQDBDiskPageManager opener;
-  OpenDisk(opener, args.at(0), args.at(1));
-  std::cout << "opened" << std::endl;
-  return 0;
-}
-
 // args: path, password, commit, write to stop before (-1: none). Makes the commit of
 // the history in the file, shared, in a transaction; reports each of its writes
-// ("write"), stops for good before the one asked ("paused"), or says "committed".
+// ("write OFFSET"), stops for good before the one asked ("paused"), or says
+// "committed".
 QDB_CHILD_SCENARIO(CommitRecipesUntilWrite) {
   RegisteredServices services;
   TQDBDiskDatabaseData database;
@@ -240,19 +232,7 @@ QDB_CHILD_SCENARIO(CommitRecipesUntilWrite) {
   {
     TestCursor recipes(session, "Recipes");
     recipes.Open();
-    struct TReportWrites : FileFaults {
-      explicit TReportWrites(int PauseAt) : FPauseAt(PauseAt) {}
-      ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
-        if (++FWrites == FPauseAt) {
-          std::cout << "paused" << std::endl;
-          for (;;) pause();
-        }
-        std::cout << "write" << std::endl;
-        return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
-      }
-      int FPauseAt;
-      int FWrites = 0;
-    } writes(std::stoi(args.at(3)));
+    WriteReporter writes(std::stoi(args.at(3)));
     RunHistoryCommit(std::size_t(std::stoi(args.at(2))), session, recipes, true);
   }
   std::cout << "committed" << std::endl;
@@ -423,7 +403,8 @@ TEST_P(PlayBackTablesTest, AnOpenersPlayBackCutOffLeavesTheRowsOfAWholeCommit) {
     for (int writes = 0; writes < playBackWrites; ++writes) {
       SCOPED_TRACE("killed before write " + std::to_string(writes + 1));
       PutFiles(hotDir.Path(), image);
-      ChildProcess opener = ChildProcess::Start("OpenCookbookUntilWrite", {hotPath, PasswordText(), std::to_string(writes)});
+      // The scenario of the page-level play-back tests: an open, stopped before a write.
+      ChildProcess opener = ChildProcess::Start("PlayBackUntilWrite", {hotPath, PasswordText(), std::to_string(writes)});
       ASSERT_EQ(opener.ReadLine(), "paused");
       opener.Kill(SIGKILL);
       EXPECT_EQ(opener.Wait(), 128 + SIGKILL);
@@ -505,7 +486,7 @@ TEST_P(PlayBackTablesTest, ASharingProcessPlayBackCutOffLeavesTheRowsOfAWholeCom
     ChildProcess writer =
         ChildProcess::Start("CommitRecipesUntilWrite", {Path, PasswordText(), std::to_string(commit), "-1"});
     int writes = 0;
-    for (std::string line = writer.ReadLine(); line == "write"; line = writer.ReadLine()) ++writes;
+    for (std::string line = writer.ReadLine(); line.rfind("write ", 0) == 0; line = writer.ReadLine()) ++writes;
     ASSERT_EQ(writer.Wait(), 0);
     for (int write = 1; write <= writes; ++write) kills.push_back({commit, write});
   }
@@ -519,7 +500,7 @@ TEST_P(PlayBackTablesTest, ASharingProcessPlayBackCutOffLeavesTheRowsOfAWholeCom
     ChildProcess writer = ChildProcess::Start("CommitRecipesUntilWrite",
                                               {Path, PasswordText(), std::to_string(commit), std::to_string(write)});
     std::string line = writer.ReadLine();
-    while (line == "write") line = writer.ReadLine();
+    while (line.rfind("write ", 0) == 0) line = writer.ReadLine();
     ASSERT_EQ(line, "paused");
     writer.Kill(SIGKILL);
     EXPECT_EQ(writer.Wait(), 128 + SIGKILL);
