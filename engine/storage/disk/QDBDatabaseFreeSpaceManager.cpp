@@ -26,6 +26,8 @@ constexpr std::int32_t kFirstMapPageCount = 2;
 // The most pages one allocation in a shared file takes ahead: a run of them costs one
 // lock and one read of the header, and each page one write of its map page.
 constexpr std::int32_t kMaxReserveRun = 32;
+// The pages whose headers one read of the unwritten-pages scan brings.
+constexpr std::size_t kPagesPerScanRead = 256;
 
 // EAM field values.
 constexpr std::uint8_t kExtentNeverWritten = 0;
@@ -275,10 +277,12 @@ void TQDBDatabaseFreeSpaceManager::ReleaseUnwrittenPages() {
   });
 }
 
+// Every used page's header is read, so the pages are read a run of neighbours at a
+// time: one call for up to kPagesPerScanRead of them instead of one per page.
 std::vector<std::int32_t> TQDBDatabaseFreeSpaceManager::UnwrittenUsedPages() {
   std::vector<std::int32_t> pages;
   if (FLastUsedPageNo == -1) return pages;
-  std::uint8_t header[kPageStateOffset + sizeof(std::int32_t)];
+  std::vector<std::int32_t> used;
   for (std::int32_t i = 0; i <= LastPFSIndex(); ++i) {
     const TQDBPage& pfs = *ReadPage(FLayout.PFSPageNo(i), ptPFS, kGetUsagePageTypeError).Page;
     const std::uint8_t* data = pfs.PageData();
@@ -287,10 +291,21 @@ std::vector<std::int32_t> TQDBDatabaseFreeSpaceManager::UnwrittenUsedPages() {
       for (int bit = 0; bit < 8; ++bit) {
         const std::int64_t pageNo = std::int64_t(FLayout.PFSPageNo(i)) + 8 * j + bit;
         if ((data[j] & (1u << bit)) == 0 || pageNo >= FTotalPageCount || IsSystemPage(std::int32_t(pageNo))) continue;
-        LPageManager.ReadPageRegion(header, std::int32_t(pageNo), 0, sizeof header);
-        if (HoldsNoCommittedPage(header)) pages.push_back(std::int32_t(pageNo));
+        used.push_back(std::int32_t(pageNo));
       }
     }
+  }
+  const std::size_t pageSize = std::size_t(LPageManager.PageSize());
+  std::vector<std::uint8_t> run;
+  for (std::size_t first = 0; first < used.size();) {
+    std::size_t end = first + 1;
+    while (end < used.size() && end - first < kPagesPerScanRead && used[end] == used[end - 1] + 1) ++end;
+    // A page the file does not hold reads as zeros: no commit wrote it.
+    run.assign((end - first) * pageSize, 0);
+    LPageManager.ReadPagesDirect(run.data(), used[first], std::int32_t(end - first));
+    for (std::size_t k = first; k < end; ++k)
+      if (HoldsNoCommittedPage(run.data() + (k - first) * pageSize)) pages.push_back(used[k]);
+    first = end;
   }
   return pages;
 }

@@ -521,6 +521,10 @@ void TQDBDiskPageManager::ReadPageRegion(void* Buffer, std::int32_t PageNo, std:
   FDatabaseFile.ReadBuffer(Buffer, Count, GetPageOffset(PageNo) + Offset, 10474);
 }
 
+void TQDBDiskPageManager::ReadPagesDirect(void* Buffer, std::int32_t FirstPageNo, std::int32_t Count) {
+  FDatabaseFile.ReadBuffer(Buffer, std::int64_t(Count) * PageSize(), GetPageOffset(FirstPageNo), 10474);
+}
+
 void TQDBDiskPageManager::WritePageRegion(const void* Buffer, std::int32_t PageNo, std::uint16_t Offset,
                                           std::uint16_t Count) {
   if (Offset + Count > PageSize())

@@ -115,6 +115,9 @@ public:
   // Part of one page, directly on the file: 10476 and 10477 when Offset + Count
   // exceeds the page size.
   void ReadPageRegion(void* Buffer, std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count);
+  // Count whole pages from FirstPageNo, directly on the file; what lies past its end
+  // is left as it was in Buffer.
+  void ReadPagesDirect(void* Buffer, std::int32_t FirstPageNo, std::int32_t Count);
   void WritePageRegion(const void* Buffer, std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count);
   // Writes an empty page ("QDB1", ptEmpty) at PageNo.
   void WriteEmptyPage(std::int32_t PageNo);
