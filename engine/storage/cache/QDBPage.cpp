@@ -47,6 +47,7 @@ void TQDBPage::ResetForReuse() {
   FSessionID = -1;
   FReloaded = false;
   FStreamed = false;
+  FUnusedSinceAdded = false;
   FEncryptionEnabled = true;
   FTableStates.clear();
 }

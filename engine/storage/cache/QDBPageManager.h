@@ -15,6 +15,7 @@
 // putting it back. The cache takes no lock: its callers hold the database's lock.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -217,6 +218,14 @@ private:
   // A page for a read into the shared pages: an evicted one when there is one, else
   // the frame of the coldest streamed page once the streamed pages fill their share.
   std::unique_ptr<TQDBPage> NewSharedFrame();
+  // A page for a session to add: as for a read, but before the cache grows into new
+  // memory, the frame of the oldest page a commit added that no session got since.
+  // A writer that only adds pages so reuses its committed pages' frames from one
+  // commit to the next, where fresh memory costs a fault and a zeroing by the system
+  // per page: more than the page's whole use.
+  std::unique_ptr<TQDBPage> NewAddedFrame();
+  void DropOldestUnusedAddedPage();
+  void ForgetPassedByAddedPages();
   void EvictColdStreamedPage();
   void RecycleFrame(TQDBPage* Page);
   // Drops the shared copy of a page number that a session is about to replace; 20090
@@ -226,15 +235,18 @@ private:
   void TrimSharedPages();
   void ReleaseRemovedPages(TQDBSessionPageInfo& Session);
   void DropRemovedDirtyPages(TQDBSessionPageInfo& Session);
-  std::vector<TQDBPage*> PagesInWriteOrder(const TQDBSessionPageInfo& Session) const;
+  // The session's dirty pages in the order they are written, the Added pages new to
+  // this change first.
+  std::vector<TQDBPage*> PagesInWriteOrder(const TQDBSessionPageInfo& Session, std::size_t& Added) const;
   // Writes the pages in that order; the written ones leave the session's dirty list for
   // the shared cache.
-  void WriteDirtyPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order);
+  void WriteDirtyPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order, std::size_t Added);
   void MoveWrittenPagesToSharedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order,
-                                     std::size_t Written);
+                                     std::size_t Written, std::size_t Added);
   // Pages as the store now holds them, out of their session's list, become the shared
-  // pages of their numbers, or are freed when the shared pages are full.
-  void ShareCommittedPages(std::span<TQDBPage* const> Pages);
+  // pages of their numbers, or are freed when the shared pages are full. The first
+  // Added of them are new to the store (NewAddedFrame).
+  void ShareCommittedPages(std::span<TQDBPage* const> Pages, std::size_t Added);
 
   std::int32_t FCacheCapacity;
   bool FCapacitySet = false;
@@ -252,6 +264,9 @@ private:
   std::vector<std::unique_ptr<TQDBPage>> FSpareFrames;
   // By page number: the streamed pages evicted to give their frame to another page.
   std::vector<bool> FStreamedOut;
+  // The numbers of the pages commits added, oldest first; a number whose page was got
+  // since, or left the shared pages, is passed by (TQDBPage::UnusedSinceAdded).
+  std::deque<std::int32_t> FUnusedAddedPages;
   std::vector<std::unique_ptr<TQDBSessionPageInfo>> FSessions;
   std::vector<TQDBCommittedPagesReader*> FCommittedPagesReaders;
   TQDBSequentialReadWindow FValueReadWindow;
