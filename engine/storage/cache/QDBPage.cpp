@@ -47,7 +47,7 @@ void TQDBPage::ResetForReuse() {
   FSessionID = -1;
   FReloaded = false;
   FStreamed = false;
-  FUnusedSinceAdded = false;
+  FAddedByCommit = false;
   FEncryptionEnabled = true;
   FTableStates.clear();
 }

@@ -92,7 +92,7 @@ void TQDBPageManager::FreeAllPages() {
   FSharedPagesInUse = 0;
   FSpareFrames.clear();
   FStreamedOut.clear();
-  FUnusedAddedPages.clear();
+  FAddedByCommits.clear();
 }
 
 void TQDBPageManager::SetPageSizes(std::int32_t PageSize, std::int32_t PageHeaderSize) {
@@ -164,7 +164,6 @@ TQDBPage& TQDBPageManager::SharedPage(std::int32_t SessionID, std::int32_t PageN
 TQDBPage* TQDBPageManager::UsePage(std::int32_t SessionID, TQDBPage& Page) {
   if (Page.UseCount() > 0 && Page.SessionID() != SessionID) throw EQDBException(20090, "Page is used by other session");
   Page.SetSessionID(SessionID);
-  Page.SetUnusedSinceAdded(false);
   if (Page.UseCount() == 0 && Page.ParentList() == &FSharedPages) ++FSharedPagesInUse;
   Page.SetUseCount(Page.UseCount() + 1);
   return &Page;
@@ -416,16 +415,15 @@ std::unique_ptr<TQDBPage> TQDBPageManager::NewSharedFrame() {
 // Only a writer takes these frames: a read that did would, in a pass over the pages a
 // commit added, give away the page the pass reads next, and read every page again.
 std::unique_ptr<TQDBPage> TQDBPageManager::NewAddedFrame() {
-  if (FSpareFrames.empty() && !FramePool().HasFrameWithoutGrowing()) DropOldestUnusedAddedPage();
+  if (FSpareFrames.empty() && !FramePool().HasFrameWithoutGrowing()) DropOldestAddedPage();
   return NewSharedFrame();
 }
 
-void TQDBPageManager::DropOldestUnusedAddedPage() {
-  while (!FUnusedAddedPages.empty()) {
-    TQDBPage* page = FSharedPages.Find(FUnusedAddedPages.front());
-    FUnusedAddedPages.pop_front();
-    // Got since: the page is in use or was, and stays cached like any other.
-    if (page != nullptr && page->UnusedSinceAdded()) return DropSharedPage(page);
+void TQDBPageManager::DropOldestAddedPage() {
+  while (!FAddedByCommits.empty()) {
+    TQDBPage* page = FSharedPages.Find(FAddedByCommits.front());
+    FAddedByCommits.pop_front();
+    if (page != nullptr && page->AddedByCommit() && page->UseCount() == 0) return DropSharedPage(page);
   }
 }
 
@@ -606,10 +604,9 @@ void TQDBPageManager::ShareCommittedPages(std::span<TQDBPage* const> Pages, std:
     page->SetParentList(&FSharedPages);
     FSharedPages.Insert(page);
     kept.push_back(page->PageNo());
-    if (i < Added && page->OwnBuffer()) {
-      page->SetUnusedSinceAdded(true);
-      FUnusedAddedPages.push_back(page->PageNo());
-    }
+    // A page changed since a commit added it is one the session came back to.
+    page->SetAddedByCommit(i < Added && page->OwnBuffer());
+    if (page->AddedByCommit()) FAddedByCommits.push_back(page->PageNo());
   }
   ForgetPassedByAddedPages();
   if (!kept.empty() && StreamsWrittenPages()) StreamedThrough(kept);
@@ -618,10 +615,10 @@ void TQDBPageManager::ShareCommittedPages(std::span<TQDBPage* const> Pages, std:
 // The numbers to pass by go once they outnumber the shared pages, so that the list
 // stays within twice the pages it can name.
 void TQDBPageManager::ForgetPassedByAddedPages() {
-  if (FUnusedAddedPages.size() <= 2 * std::size_t(FSharedPages.Count()) + kMaxSpareFrames) return;
-  std::erase_if(FUnusedAddedPages, [&](std::int32_t PageNo) {
+  if (FAddedByCommits.size() <= 2 * std::size_t(FSharedPages.Count()) + kMaxSpareFrames) return;
+  std::erase_if(FAddedByCommits, [&](std::int32_t PageNo) {
     const TQDBPage* page = FSharedPages.Find(PageNo);
-    return page == nullptr || !page->UnusedSinceAdded();
+    return page == nullptr || !page->AddedByCommit();
   });
 }
 

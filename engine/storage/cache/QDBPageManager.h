@@ -219,12 +219,13 @@ private:
   // the frame of the coldest streamed page once the streamed pages fill their share.
   std::unique_ptr<TQDBPage> NewSharedFrame();
   // A page for a session to add: as for a read, but before the cache grows into new
-  // memory, the frame of the oldest page a commit added that no session got since.
+  // memory, the frame of the oldest page a commit added, not in use and not changed
+  // since.
   // A writer that only adds pages so reuses its committed pages' frames from one
   // commit to the next, where fresh memory costs a fault and a zeroing by the system
   // per page: more than the page's whole use.
   std::unique_ptr<TQDBPage> NewAddedFrame();
-  void DropOldestUnusedAddedPage();
+  void DropOldestAddedPage();
   void ForgetPassedByAddedPages();
   void EvictColdStreamedPage();
   void RecycleFrame(TQDBPage* Page);
@@ -264,9 +265,9 @@ private:
   std::vector<std::unique_ptr<TQDBPage>> FSpareFrames;
   // By page number: the streamed pages evicted to give their frame to another page.
   std::vector<bool> FStreamedOut;
-  // The numbers of the pages commits added, oldest first; a number whose page was got
-  // since, or left the shared pages, is passed by (TQDBPage::UnusedSinceAdded).
-  std::deque<std::int32_t> FUnusedAddedPages;
+  // The numbers of the pages commits added, oldest first; a number whose page was
+  // changed since, or left the shared pages, is passed by (TQDBPage::AddedByCommit).
+  std::deque<std::int32_t> FAddedByCommits;
   std::vector<std::unique_ptr<TQDBSessionPageInfo>> FSessions;
   std::vector<TQDBCommittedPagesReader*> FCommittedPagesReaders;
   TQDBSequentialReadWindow FValueReadWindow;

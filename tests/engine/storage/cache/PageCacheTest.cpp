@@ -188,9 +188,9 @@ TEST(PageCacheStreamedPages, WrittenPagesOfACopyGiveWayToThePagesAddedAfterThem)
 
 // A writer that adds pages commit after commit reuses the frames of the pages its
 // earlier commits added, before the cache grows into new memory: after the first
-// commits no page takes a frame not used before. A page got after its commit stays
+// commits no page takes a frame not used before. A page changed after its commit stays
 // cached like any other, a page read does not take such frames, and every page reads
-// back as written.
+// back as last written.
 TEST(PageCacheAddedPages, CommittedPagesGiveTheirFramesToTheNextCommitsPages) {
   constexpr std::int32_t kCommits = 60;
   constexpr std::int32_t kPagesPerCommit = 8;
@@ -213,7 +213,8 @@ TEST(PageCacheAddedPages, CommittedPagesGiveTheirFramesToTheNextCommitsPages) {
     cache.ApplyChanges(kSessionA);
     if (commit == 0) {
       keptPageNo = cache.NextPageNo - 1;
-      ASSERT_EQ(ReadByte(cache, kSessionB, keptPageNo), keptPageNo);
+      WriteByte(cache, kSessionB, keptPageNo, 'K');
+      cache.ApplyChanges(kSessionB);
     }
   }
   EXPECT_LT(framesOfFirstHalf.size(), std::size_t(kCommits / 2 * kPagesPerCommit));
@@ -221,7 +222,7 @@ TEST(PageCacheAddedPages, CommittedPagesGiveTheirFramesToTheNextCommitsPages) {
   const int reads = cache.Reads;
   const std::int32_t cached = cache.SharedPages().Count();
   for (std::int32_t pageNo = 0; pageNo < cache.NextPageNo; ++pageNo)
-    ASSERT_EQ(ReadByte(cache, kSessionB, pageNo), std::uint8_t(pageNo)) << "page " << pageNo;
+    ASSERT_EQ(ReadByte(cache, kSessionB, pageNo), pageNo == keptPageNo ? 'K' : std::uint8_t(pageNo)) << "page " << pageNo;
   // The pages read back grew the cache instead of taking the frames of those cached.
   EXPECT_EQ(cache.Reads - reads, cache.NextPageNo - cached);
   EXPECT_EQ(cache.SharedPages().Count(), cache.NextPageNo);
