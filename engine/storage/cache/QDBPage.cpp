@@ -61,7 +61,7 @@ void TQDBPage::TakeFrameForRead() { TakeFrame(false); }
 
 void TQDBPage::TakeFrame(bool Zeroed) {
   FreeAndNilPageBuffer();
-  TQDBPageFramePool& pool = LPageManager->FramePool();
+  TQDBPageFramePool& pool = Zeroed ? LPageManager->FramePoolForNewPage() : LPageManager->FramePool();
   FPageBuffer = Zeroed ? pool.TakeZeroed() : pool.Take();
   FFramePool = &pool;
   FOwnBuffer = true;

@@ -301,8 +301,9 @@ void TQDBPageManager::InternalReadPages(const std::vector<TQDBPage*>&, std::vect
 
 TQDBPage* TQDBPageManager::AddPage(std::int32_t SessionID, std::uint16_t PageType) {
   TQDBSessionPageInfo& session = SessionInfo(SessionID);
-  // The frame a page of the cache gives up goes through the pool to the new page.
-  std::unique_ptr<TQDBPage> owned = NewAddedFrame();
+  // The frame a cold streamed page gives back goes through the pool to the new page.
+  EvictColdStreamedPage();
+  auto owned = std::make_unique<TQDBPage>(this);
   InternalAddPage(*owned);
   if (owned->PageNo() == -1) throw EQDBException(20064, "Invalid page number");
   DropSharedCopy(owned->PageNo());
@@ -412,19 +413,16 @@ std::unique_ptr<TQDBPage> TQDBPageManager::NewSharedFrame() {
   return frame;
 }
 
-// Only a writer takes these frames: a read that did would, in a pass over the pages a
-// commit added, give away the page the pass reads next, and read every page again.
-std::unique_ptr<TQDBPage> TQDBPageManager::NewAddedFrame() {
-  if (FSpareFrames.empty() && !FramePool().HasFrameWithoutGrowing()) DropOldestAddedPage();
-  return NewSharedFrame();
-}
-
-void TQDBPageManager::DropOldestAddedPage() {
-  while (!FAddedByCommits.empty()) {
+TQDBPageFramePool& TQDBPageManager::FramePoolForNewPage() {
+  TQDBPageFramePool& pool = FramePool();
+  while (!pool.HasFrameWithoutGrowing() && !FAddedByCommits.empty()) {
     TQDBPage* page = FSharedPages.Find(FAddedByCommits.front());
     FAddedByCommits.pop_front();
-    if (page != nullptr && page->AddedByCommit() && page->UseCount() == 0) return DropSharedPage(page);
+    if (page == nullptr || !page->AddedByCommit() || page->UseCount() > 0) continue;
+    FSharedPages.Remove(page);
+    delete page;
   }
+  return pool;
 }
 
 void TQDBPageManager::CheckSharedCopyUnused(std::int32_t PageNo) const {

@@ -218,14 +218,14 @@ private:
   // A page for a read into the shared pages: an evicted one when there is one, else
   // the frame of the coldest streamed page once the streamed pages fill their share.
   std::unique_ptr<TQDBPage> NewSharedFrame();
-  // A page for a session to add: as for a read, but before the cache grows into new
-  // memory, the frame of the oldest page a commit added, not in use and not changed
-  // since.
-  // A writer that only adds pages so reuses its committed pages' frames from one
-  // commit to the next, where fresh memory costs a fault and a zeroing by the system
-  // per page: more than the page's whole use.
-  std::unique_ptr<TQDBPage> NewAddedFrame();
-  void DropOldestAddedPage();
+  // The pool a new page's zeroed frame comes from: before it grows into new memory,
+  // the oldest page a commit added, not in use and not changed since, leaves the cache
+  // and gives its frame back to it. A writer that only adds pages so reuses its
+  // committed pages' frames from one commit to the next, where fresh memory costs a
+  // fault and a zeroing by the system per page: more than the page's whole use. A
+  // read does not take such frames: in a pass over the pages a commit added it would
+  // give away the page it reads next, and so read every page again.
+  TQDBPageFramePool& FramePoolForNewPage();
   void ForgetPassedByAddedPages();
   void EvictColdStreamedPage();
   void RecycleFrame(TQDBPage* Page);
@@ -246,7 +246,7 @@ private:
                                      std::size_t Written, std::size_t Added);
   // Pages as the store now holds them, out of their session's list, become the shared
   // pages of their numbers, or are freed when the shared pages are full. The first
-  // Added of them are new to the store (NewAddedFrame).
+  // Added of them are new to the store (FramePoolForNewPage).
   void ShareCommittedPages(std::span<TQDBPage* const> Pages, std::size_t Added);
 
   std::int32_t FCacheCapacity;
