@@ -375,9 +375,8 @@ void TQDBDiskTableData::CreateTable(TQDBCursor* Cursor, TQDBFieldDefs& FieldDefs
     const std::int32_t locksPageNo = FTableLocksFile->StartPageNo();
     FreeTableFiles();
     FreeManagers();
-    // The table's own pages first, which no list names yet: a commit that stops half
-    // way leaves pages nothing refers to. Then the list names the table.
-    Database().CommitSystemSession();
+    // The table's pages and the list entry naming them are one journaled commit: the
+    // file gets the whole table or nothing of it.
     Database().AddTableToList(FTableID, FTableName, metadataPageNo, mostUpdatedPageNo, locksPageNo);
     Database().CommitSystemSession();
   } catch (...) {
@@ -677,23 +676,24 @@ void TQDBDiskTableData::ReplaceBy(TQDBDiskTableData& Replacing, TQDBCursor& Curs
     Replacing.SetTableName(replacingName);
     throw;
   }
-  // The list change first, as for a delete: once it is in the file the replacement
-  // stands, and the old table's pages go after it.
+  // The list change and the release of the old table's pages are one journaled
+  // commit: the file holds the old table under its name or the new one with the old
+  // pages free for the next table or row, never the new one beside pages nothing
+  // refers to.
   try {
     Database().ReplaceTableInList(FTableName, replacingName);
+    try {
+      DropStoredTable(Cursor);
+    } catch (...) {
+      // The list names the new table: what the drop could not release stays unused.
+    }
     Database().CommitSystemSession();
   } catch (...) {
+    Database().CancelSystemSession();
     Replacing.SetTableName(replacingName);
     CloseTable(Cursor);
     throw;
   }
-  try {
-    DropStoredTable(Cursor);
-  } catch (...) {
-    // The list names the new table already; what the drop could not release stays
-    // unused.
-  }
-  ReleaseDroppedPages();
   CloseTable(Cursor);
 }
 

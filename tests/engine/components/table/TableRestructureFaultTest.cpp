@@ -4,17 +4,21 @@
 // it), the table holds its old rows in the old layout or every row in the new one,
 // never neither; after a failure the error names its cause and no side table is left.
 // A table of many rows, whose copy is one large grouped commit of hundreds of pages,
-// is killed before each of its calls too.
+// is killed before each of its calls too. The commit that puts the new table in the
+// old one's place also gives the old table's pages back: a file with the new table
+// takes further rows into them without growing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,7 +79,8 @@ void ChangeLayout(TQDBTable& Table) {
 }
 
 // Restructures Recipes of the file (args: path, password, PauseAt); without a pause it
-// prints the number of calls it made.
+// prints the number of calls it made and how many of them came before the commit that
+// puts the new table in the old one's place.
 QDB_CHILD_SCENARIO(RestructureRecipes) {
   InitializeEngine();
   {
@@ -83,8 +88,10 @@ QDB_CHILD_SCENARIO(RestructureRecipes) {
     auto table = RecipesTable();
     ChangeLayout(*table);
     CallPauser pauser(std::stoi(args.at(2)));
+    int copied = 0;
+    table->AfterRestructure = [&](TQDBDataSet&) { copied = pauser.Steps(); };
     if (!table->RestructureTable()) return 2;
-    std::cout << "calls " << pauser.Steps() << std::endl;
+    std::cout << "calls " << pauser.Steps() << " copied " << copied << std::endl;
   }
   FinalizeEngine();
   return 0;
@@ -191,24 +198,50 @@ protected:
     return ReadOutcome(SideTables, repaired);
   }
 
+  // Adds half as many recipes again to the restructured table: they fit in the pages
+  // the old table gave back, so the file does not grow.
+  void ExpectOldPagesReused() {
+    const auto sizeBefore = std::filesystem::file_size(Path);
+    {
+      auto database = OpenBook(Path, Password);
+      auto table = RecipesTable();
+      table->Open();
+      database->StartTransaction();
+      for (int id = 1; id <= std::max(Rows() / 2, 1); ++id) {
+        table->Insert();
+        table->FieldByName("Title")->SetAsString("Dish " + std::to_string(id));
+        table->FieldByName("Photo")->SetAsString(Photo(id));
+        table->Post();
+      }
+      database->Commit(true);
+    }
+    EXPECT_EQ(std::filesystem::file_size(Path), sizeBefore);
+  }
+
   // Kills a child process restructuring the file before each of its calls in turn
   // (every call when asked, QDB_RESTRUCTURE_KILLS=0, else that many of them or 40,
-  // seeded): reopened, Recipes is whole in one layout.
+  // seeded, half of them among the calls of the replacing commit): reopened, Recipes
+  // is whole in one layout; in the new one, the old table's pages are free again,
+  // released by the commit that replaced it.
   void KillBeforeEachCall() {
     ChildProcess full = ChildProcess::Start("RestructureRecipes", {Path, Password, "0"});
-    const std::string calls = full.ReadLine();
-    ASSERT_EQ(calls.rfind("calls ", 0), 0u) << calls;
+    std::istringstream calls(full.ReadLine());
+    std::string callsWord, copiedWord;
+    int total = 0, copied = 0;
+    calls >> callsWord >> total >> copiedWord >> copied;
+    ASSERT_EQ(callsWord + " " + copiedWord, "calls copied") << calls.str();
     ASSERT_EQ(full.Wait(), 0);
-    const int total = std::stoi(calls.substr(6));
+    ASSERT_LT(copied, total);
     const char* asked = std::getenv("QDB_RESTRUCTURE_KILLS");
     const int wanted = asked != nullptr ? std::atoi(asked) : 40;
-    std::vector<int> pauses;
-    for (int call = 1; call <= total; ++call) pauses.push_back(call);
-    if (wanted > 0 && wanted < total) {
-      std::mt19937 random(26);
-      std::shuffle(pauses.begin(), pauses.end(), random);
-      pauses.resize(std::size_t(wanted));
-    }
+    const bool all = wanted <= 0;
+    // The last call, the sync of the replacing commit's end mark, is always among them:
+    // killed before it, the process leaves the new table.
+    std::vector<int> pauses = SampleOfCalls(1, copied, all ? -1 : wanted / 2);
+    const std::vector<int> replacing =
+        SampleOfCalls(copied + 1, total - 1, all ? -1 : std::max(wanted - wanted / 2 - 1, 0));
+    pauses.insert(pauses.end(), replacing.begin(), replacing.end());
+    pauses.push_back(total);
     int outcomes[3] = {};
     int repairs = 0;
     for (int pauseAt : pauses) {
@@ -226,12 +259,27 @@ protected:
       // copy left (it holds no row anybody sees).
       if (repaired) {
         EXPECT_TRUE(sideTables.empty()) << sideTables.front();
+      } else if (outcome == Outcome::New) {
+        ExpectOldPagesReused();
       }
       ++outcomes[int(outcome)];
       repairs += repaired ? 1 : 0;
     }
     std::cout << "kills: " << outcomes[int(Outcome::Old)] << " old, " << outcomes[int(Outcome::New)] << " new, "
               << repairs << " repaired" << std::endl;
+  }
+
+  // Calls First to Last: all of them when Wanted is negative, else Wanted of them at
+  // most, drawn seeded.
+  static std::vector<int> SampleOfCalls(int First, int Last, int Wanted) {
+    std::vector<int> calls;
+    for (int call = First; call <= Last; ++call) calls.push_back(call);
+    if (Wanted >= 0 && std::size_t(Wanted) < calls.size()) {
+      std::mt19937 random(26);
+      std::shuffle(calls.begin(), calls.end(), random);
+      calls.resize(std::size_t(Wanted));
+    }
+    return calls;
   }
 
   std::unique_ptr<TQDBLocalSession> Connection() const {
@@ -258,6 +306,7 @@ TEST_P(TableRestructureFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOldTableO
   }
   std::vector<std::string> sideTables;
   EXPECT_EQ(ReadOutcome(sideTables), Outcome::New);
+  ExpectOldPagesReused();
   ASSERT_GT(counts[int(Call::PWrite)], 0);
   ASSERT_GT(counts[int(Call::FSync)] + counts[int(Call::FDataSync)], 0);
   for (Call call : kChangingCalls) {
