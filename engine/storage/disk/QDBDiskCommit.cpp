@@ -20,9 +20,9 @@ namespace qdb {
 
 namespace {
 
-// The writes one commit may make of a page it changes (its own write, and the one the
-// commit's completion adds), and of a map page, written at every page the commit takes
-// or gives back in a shared file.
+// The writes one commit may make of a page it changes (one, with a margin for a commit
+// that wrote its completion's pages apart, whose journal is still played), and of a
+// map page, written at every page the commit takes or gives back in a shared file.
 constexpr std::int32_t kMaxWritesOfPage = 4;
 constexpr std::int32_t kMaxWritesOfMapPage = 1 << 20;
 
@@ -86,6 +86,7 @@ void TQDBDiskCommit::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
     M.FDatabaseFile.SetWriteGuard(nullptr);
     FJournal.End();
   });
+  CompleteCommit(Session);
   // A failure until the journal is synced has changed nothing in the file.
   if (journaled) JournalKnownOriginals(Session);
   const std::int32_t startState = header.State;
@@ -102,7 +103,6 @@ void TQDBDiskCommit::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
     // hands out no page twice while it is repaired; mark 1, synced first, counts them.
     M.WriteMapChanges();
     M.WriteSessionChanges(Session);
-    CompleteCommit(Session);
     M.WriteMapChanges();
     M.SyncFile();
     header.State = std::int32_t(std::uint32_t(startState) + 1);
@@ -118,14 +118,20 @@ void TQDBDiskCommit::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
   }
 }
 
-// What the completion changes reaches the file only after the session's pages are
-// synced, so that a commit cut off in between leaves them as they were.
+// The completion changes the session's pages before any original is kept, so that the
+// journal holds the originals of all the commit overwrites after one sync, and each
+// page is written once. A commit cut off anywhere is played back whole from that
+// journal, so the order of its writes keeps nothing the play-back does not. A
+// completion that fails has changed the file in nothing, but the session's pages in
+// part: the session cancels before it commits again.
 void TQDBDiskCommit::CompleteCommit(TQDBSessionPageInfo& Session) {
   if (!M.FCommitCompletion) return;
-  M.FCommitCompletion(Session.SessionID);
-  if (Session.DirtyPages.Count() == 0 && Session.RemovedPageNumbers.ItemCount() == 0) return;
-  M.SyncFile();
-  M.WriteSessionChanges(Session);
+  try {
+    M.FCommitCompletion(Session.SessionID);
+  } catch (...) {
+    FRolledBackSessions.push_back(Session.SessionID);
+    throw;
+  }
 }
 
 void TQDBDiskCommit::JournalKnownOriginals(TQDBSessionPageInfo& Session) {

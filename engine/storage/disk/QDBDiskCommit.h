@@ -3,8 +3,10 @@
 // rollback journal that makes it undoable (see QDBRollbackJournal.h), the undo of a
 // commit that fails in this process, and the play-back of one cut off by a crash.
 //
-// A commit: the originals of what it will overwrite go into the journal, synced; then
-// mark 1 (WriteChangesState 1), sync, the pages, sync, mark 2 with State + 1, sync.
+// A commit: the completion (the disk tables' deletion of the BLOB values the session
+// released) changes the session's pages first; the originals of what the commit will
+// overwrite go into the journal, in one sync; then mark 1 (WriteChangesState 1), sync,
+// the pages, sync, mark 2 with State + 1, sync.
 // A play-back writes the originals back, cuts the file to its old size and syncs, and
 // only then writes the header's original and syncs; the journal goes after that. Cut
 // off at any point, the play-back leaves mark 1 and the journal, and is made again by
