@@ -180,12 +180,6 @@ void TQDBRollbackJournal::End() {
   FCovered.Clear();
 }
 
-void TQDBRollbackJournal::ExpectPages(std::int64_t Count, std::int32_t PageSize) {
-  if (Count <= 0) return;
-  const std::size_t pages = std::size_t(Count + Count / 16 + 4);
-  FContent.Stored.reserve(FContent.Stored.size() + pages * (kImageHeadSize + std::size_t(PageSize)));
-}
-
 void TQDBRollbackJournal::Skip(std::int64_t Offset, std::int64_t Count) { FCovered.Cover(Offset, Offset + Count); }
 
 void TQDBRollbackJournal::Keep(std::int64_t Offset, std::int64_t Count) {
