@@ -389,11 +389,7 @@ public:
     const auto start = Clock::now();
     Exec("BEGIN");
     for (int id = 1; id <= Rows; ++id) {
-      const TMemoRow row = MemoRowOf(id, Rows);
-      sqlite3_bind_int(insert, 1, row.ID);
-      sqlite3_bind_text(insert, 2, row.Name.data(), static_cast<int>(row.Name.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_double(insert, 3, row.Val);
-      sqlite3_bind_text(insert, 4, row.Body.data(), static_cast<int>(row.Body.size()), SQLITE_TRANSIENT);
+      qdb::bench::BindMemoRow(insert, MemoRowOf(id, Rows));
       CheckSQLite(sqlite3_step(insert), FDb);
       sqlite3_reset(insert);
       step.Check += static_cast<std::uint64_t>(sqlite3_changes(FDb));

@@ -402,11 +402,7 @@ public:
     sqlite3_stmt* insert = Prepare(("INSERT INTO " + Table + " VALUES (?, ?, ?, ?)").c_str());
     Exec("BEGIN");
     for (int id = 1; id <= Rows; ++id) {
-      const qdb::bench::TMemoRow row = MemoRowOf(id, Rows);
-      sqlite3_bind_int(insert, 1, row.ID);
-      sqlite3_bind_text(insert, 2, row.Name.data(), static_cast<int>(row.Name.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_double(insert, 3, row.Val);
-      sqlite3_bind_text(insert, 4, row.Body.data(), static_cast<int>(row.Body.size()), SQLITE_TRANSIENT);
+      qdb::bench::BindMemoRow(insert, MemoRowOf(id, Rows));
       CheckSQLite(sqlite3_step(insert), FDb);
       sqlite3_reset(insert);
     }

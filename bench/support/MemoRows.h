@@ -3,6 +3,8 @@
 // VARCHAR(40) name (indexed by the benchmarks), a FLOAT and a MEMO body of 200 to 2,000
 // bytes; and a checksum over rows read back, which must agree between the sides.
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -35,6 +37,14 @@ inline TMemoRow MemoRowOf(int ID, int Rows) {
   std::string body(static_cast<std::size_t>(200 + (ID * 613) % 1801), ' ');
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (ID + i * 7) % 26);
   return {ID, NameKey(number) + kWords[ID % 5], (ID % 1000) / 8.0, std::move(body)};
+}
+
+// Binds the row's values to the parameters 1 to 4 of a SQLite INSERT of the table.
+inline void BindMemoRow(sqlite3_stmt* Insert, const TMemoRow& Row) {
+  sqlite3_bind_int(Insert, 1, Row.ID);
+  sqlite3_bind_text(Insert, 2, Row.Name.data(), static_cast<int>(Row.Name.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_double(Insert, 3, Row.Val);
+  sqlite3_bind_text(Insert, 4, Row.Body.data(), static_cast<int>(Row.Body.size()), SQLITE_TRANSIENT);
 }
 
 // The values of one row read back, summed the same way on both sides.
