@@ -147,6 +147,7 @@ void TQDBDiskCommit::JournalKnownOriginals(TQDBSessionPageInfo& Session) {
     FJournal.Skip(M.GetPageOffset(added[i]), std::int64_t(M.PageSize()) * (runEnd - i));
   }
   FJournal.Keep(M.FOffsetToDBHeader, kDBHeaderSize);
+  FJournal.ExpectPages(std::int64_t(Session.DirtyPages.Count()) - added.ItemCount(), M.PageSize());
   JournalChangedPages(Session);
   // Of a page the commit gives back, only the state word is written (the removed mark);
   // a write of more of it would have its original kept when it comes. One map page

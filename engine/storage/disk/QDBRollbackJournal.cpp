@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -178,6 +179,13 @@ void TQDBRollbackJournal::End() {
   FContent.Stored.clear();
   if (FContent.Stored.capacity() > kMaxKeptBuffer) FContent.Stored.shrink_to_fit();
   FCovered.Clear();
+}
+
+void TQDBRollbackJournal::ExpectPages(std::int64_t Count, std::int32_t PageSize) {
+  auto& stored = FContent.Stored;
+  if (Count <= 0) return;
+  const std::size_t needed = stored.size() + std::size_t(Count) * (kImageHeadSize + std::size_t(PageSize));
+  if (needed > stored.capacity()) stored.reserve(std::bit_ceil(needed));
 }
 
 void TQDBRollbackJournal::Skip(std::int64_t Offset, std::int64_t Count) { FCovered.Cover(Offset, Offset + Count); }

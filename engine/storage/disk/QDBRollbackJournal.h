@@ -85,6 +85,11 @@ public:
   // now. 30617 when the journal cannot be opened.
   void Begin(std::int32_t State, std::int64_t HeaderOffset, std::uint32_t CryptoHeaderCRC);
   bool Active() const { return FHandle.IsOpen(); }
+  // The commit will keep the originals of about Count pages of PageSize bytes: a buffer
+  // too small for them grows at once to the power of two it would reach step by step,
+  // so that the stored bytes are not copied at each step; one large enough stays, with
+  // its memory in place.
+  void ExpectPages(std::int64_t Count, std::int32_t PageSize);
   // The range needs no original: it held no data before the commit.
   void Skip(std::int64_t Offset, std::int64_t Count);
   // Reads the originals of the range from the file, past what is kept or skipped and
