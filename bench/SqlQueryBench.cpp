@@ -312,27 +312,19 @@ public:
   ~TSQLite() { sqlite3_close(FDb); }
 
   TStep Insert() {
-    sqlite3_stmt* insert = Prepare("INSERT INTO Items VALUES (?, ?, ?, ?, ?, ?, ?)");
-    TStep step;
-    const auto start = Clock::now();
-    Exec("BEGIN");
-    for (int id = 1; id <= kRows; ++id) {
-      const TBookRow row = BookRowOf(id);
-      const int values[] = {row.ID, row.ParentID, row.ItemType, row.Mark, 0, row.Level, row.SortCode};
-      for (int i = 0; i < 7; ++i) {
-        if (i == 4)
-          sqlite3_bind_text(insert, 5, row.Name.data(), static_cast<int>(row.Name.size()), SQLITE_TRANSIENT);
-        else
-          sqlite3_bind_int(insert, i + 1, values[i]);
-      }
-      CheckSQLite(sqlite3_step(insert), FDb);
-      sqlite3_reset(insert);
-      step.Check += static_cast<std::uint64_t>(sqlite3_changes(FDb));
-    }
-    Exec("COMMIT");
-    step.Ms = MsSince(start);
-    sqlite3_finalize(insert);
-    return step;
+    return InsertInOneTransaction("INSERT INTO Items VALUES (?, ?, ?, ?, ?, ?, ?)", kRows,
+                                  [](sqlite3_stmt* Insert, int ID) {
+                                    const TBookRow row = BookRowOf(ID);
+                                    const int values[] = {row.ID,    row.ParentID, row.ItemType, row.Mark,
+                                                          0,         row.Level,    row.SortCode};
+                                    for (int i = 0; i < 7; ++i) {
+                                      if (i == 4)
+                                        sqlite3_bind_text(Insert, 5, row.Name.data(),
+                                                          static_cast<int>(row.Name.size()), SQLITE_TRANSIENT);
+                                      else
+                                        sqlite3_bind_int(Insert, i + 1, values[i]);
+                                    }
+                                  });
   }
 
   TStep Lookups(const std::vector<int>& IDs) {
@@ -384,20 +376,9 @@ public:
     Exec("DROP TABLE IF EXISTS Memos");
     Exec("CREATE TABLE Memos (ID INTEGER PRIMARY KEY, Name VARCHAR(40), Val FLOAT, Body TEXT)");
     Exec("CREATE INDEX MemosByName ON Memos (Name)");
-    sqlite3_stmt* insert = Prepare("INSERT INTO Memos VALUES (?, ?, ?, ?)");
-    TStep step;
-    const auto start = Clock::now();
-    Exec("BEGIN");
-    for (int id = 1; id <= Rows; ++id) {
-      qdb::bench::BindMemoRow(insert, MemoRowOf(id, Rows));
-      CheckSQLite(sqlite3_step(insert), FDb);
-      sqlite3_reset(insert);
-      step.Check += static_cast<std::uint64_t>(sqlite3_changes(FDb));
-    }
-    Exec("COMMIT");
-    step.Ms = MsSince(start);
-    sqlite3_finalize(insert);
-    return step;
+    return InsertInOneTransaction("INSERT INTO Memos VALUES (?, ?, ?, ?)", Rows, [Rows](sqlite3_stmt* Insert, int ID) {
+      qdb::bench::BindMemoRow(Insert, MemoRowOf(ID, Rows));
+    });
   }
 
   TStep PointSelects(const std::vector<int>& IDs) {
@@ -434,6 +415,26 @@ public:
   }
 
 private:
+  // Rows 1..Rows inserted through one prepared statement in one transaction; BindRow
+  // binds the row of an ID. The step counts the rows SQLite reports as changed.
+  template <typename TBindRow>
+  TStep InsertInOneTransaction(const char* SQL, int Rows, TBindRow BindRow) {
+    sqlite3_stmt* insert = Prepare(SQL);
+    TStep step;
+    const auto start = Clock::now();
+    Exec("BEGIN");
+    for (int id = 1; id <= Rows; ++id) {
+      BindRow(insert, id);
+      CheckSQLite(sqlite3_step(insert), FDb);
+      sqlite3_reset(insert);
+      step.Check += static_cast<std::uint64_t>(sqlite3_changes(FDb));
+    }
+    Exec("COMMIT");
+    step.Ms = MsSince(start);
+    sqlite3_finalize(insert);
+    return step;
+  }
+
   static std::string Text(sqlite3_stmt* Select, int Column) {
     return std::string(reinterpret_cast<const char*>(sqlite3_column_text(Select, Column)),
                        static_cast<std::size_t>(sqlite3_column_bytes(Select, Column)));

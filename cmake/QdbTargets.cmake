@@ -55,7 +55,9 @@ function(qdb_test target)
   # of CPU, four of them together 21 s). Names a test file keeps to itself must therefore
   # differ from those of the program's other test files, since a new file shifts which
   # share its unit; helpers that several files need live in a shared header. Precompiled
-  # headers gained nothing here: loading one cost as much as parsing.
+  # headers gain little here: under clang a window test unit of 56 s of CPU takes 44 s
+  # with its Qt and GoogleTest headers precompiled, but building them takes 28 s, and
+  # a program has at most three units.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QDB_UNITY_BATCH_SIZE})
   # Each test suite becomes one CTest test that runs its cases in one process: a
   # sanitized program costs over half a second of CPU to start and to check for leaks

@@ -1,7 +1,5 @@
 #include "app/bookwindow/PastedPictures.h"
 
-#include <QBuffer>
-#include <QPainter>
 #include <QUrl>
 
 #include <algorithm>
@@ -85,21 +83,7 @@ plat::TGraphic TPastedPictures::Load(const std::u16string& Address, const plat::
 }
 
 plat::TGraphic PlaceholderPicture(int Width, int Height) {
-  const int width = Width > 0 ? Width : kPlaceholderSize;
-  const int height = Height > 0 ? Height : kPlaceholderSize;
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    painter.setPen(Qt::red);
-    painter.drawRect(0, 0, width - 1, height - 1);
-    painter.drawText(QRect(2, 2, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QStringLiteral("?!"));
-  }
-  QByteArray bmp;
-  QBuffer buffer(&bmp);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "BMP");
-  return plat::TGraphic(plat::TGraphicFormat::gfBitmap, Bytes(bmp), width, height);
+  return plat::TGraphic::Placeholder(Width > 0 ? Width : kPlaceholderSize, Height > 0 ? Height : kPlaceholderSize);
 }
 
 plat::TGraphic PastedBitmapPicture(const QImage& Bitmap) {

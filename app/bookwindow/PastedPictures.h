@@ -94,7 +94,8 @@ private:
 };
 
 // The picture of a failed request: Width x Height (23 for a size of 0), white, framed
-// in red, "?!" written in red at 2,2.
+// in red, "?!" written in red at 2,2; a bitmap that holds no pixels until they are
+// asked for (see TGraphic).
 plat::TGraphic PlaceholderPicture(int Width, int Height);
 
 // A pasted bitmap as it is inserted: a progressive JPEG of quality 85.

@@ -66,9 +66,10 @@ std::optional<plat::TRVPictureInfo> CaretPicture(plat::TCustomRichViewEdit& Edit
 }
 
 // A picture the kit can draw: metafiles and pictures the decoder refuses would turn
-// into their placeholder box.
+// into their placeholder box. A placeholder draws itself without being made first.
 bool CanConvertToJpeg(const plat::TGraphic& Graphic) {
-  return Graphic.Format() != plat::TGraphicFormat::gfJPEG && !Graphic.IsMetafile() && !Graphic.Image().isNull();
+  return Graphic.Format() != plat::TGraphicFormat::gfJPEG && !Graphic.IsMetafile() &&
+         (Graphic.IsPlaceholder() || !Graphic.Image().isNull());
 }
 
 // The name a picture is offered under when saved, and the filter that goes with it.

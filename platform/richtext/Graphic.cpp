@@ -90,6 +90,34 @@ QByteArray AsByteArray(std::span<const std::uint8_t> Bytes) {
                                  static_cast<qsizetype>(Bytes.size()));
 }
 
+// Whether Width x Height pixels of 32 bits are within the limit Qt's readers keep to.
+bool WithinAllocationLimit(int Width, int Height) {
+  return Width > 0 && Height > 0 &&
+         std::int64_t(Width) * Height * 4 <= std::int64_t(QImageReader::allocationLimit()) * 1024 * 1024;
+}
+
+// The placeholder's look in its own pixels, from 0,0 to Width,Height. The frame is
+// filled as the pixel rows and columns a one-pixel pen gives a bitmap, so that a
+// scaled painter draws it as the scaled bitmap would look.
+void PaintPlaceholder(QPainter& Painter, int Width, int Height) {
+  const QColor red(Qt::red);
+  Painter.fillRect(QRectF(0, 0, Width, Height), Qt::white);
+  Painter.fillRect(QRectF(0, 0, Width, 1), red);
+  Painter.fillRect(QRectF(0, Height - 1, Width, 1), red);
+  Painter.fillRect(QRectF(0, 0, 1, Height), red);
+  Painter.fillRect(QRectF(Width - 1, 0, 1, Height), red);
+  Painter.setPen(red);
+  Painter.drawText(QRect(2, 2, Width, Height), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QStringLiteral("?!"));
+}
+
+QImage PlaceholderImage(int Width, int Height) {
+  if (!WithinAllocationLimit(Width, Height)) return QImage();
+  QImage image(Width, Height, QImage::Format_RGB32);
+  QPainter painter(&image);
+  PaintPlaceholder(painter, Width, Height);
+  return image;
+}
+
 }  // namespace
 
 TGraphic::TGraphic(TGraphicFormat Format, std::vector<std::uint8_t> Bytes, int Width, int Height)
@@ -140,12 +168,27 @@ TGraphic TGraphic::LoadFromBytes(TGraphicFormat Format, std::vector<std::uint8_t
   return TGraphic(Format, std::move(Bytes), size->width(), size->height());
 }
 
+TGraphic TGraphic::Placeholder(int Width, int Height) {
+  return TGraphic(TGraphicFormat::gfBitmap, std::vector<std::uint8_t>(), Width, Height);
+}
+
 bool TGraphic::IsMetafile() const {
   return FFormat == TGraphicFormat::gfEMF || FFormat == TGraphicFormat::gfWMF;
 }
 
+bool TGraphic::IsPlaceholder() const { return FFormat == TGraphicFormat::gfBitmap && FBytes.empty(); }
+
 void TGraphic::SaveToFile(const std::string& FileName) const {
-  TSysResult result = ReplaceFile(FileName, FBytes);
+  QByteArray bitmap;
+  std::span<const std::uint8_t> bytes = FBytes;
+  if (IsPlaceholder()) {
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    if (!Image().save(&buffer, "BMP"))
+      throw EInvalidGraphic(plat::Format("Не удалось записать картинку \"%s\"", {FileName}));
+    bytes = std::span(reinterpret_cast<const std::uint8_t*>(bitmap.constData()), std::size_t(bitmap.size()));
+  }
+  TSysResult result = ReplaceFile(FileName, bytes);
   if (!result.Ok())
     throw EInvalidGraphic(plat::Format("Не удалось записать картинку \"%s\": %s", {FileName, result.ErrorMessage()}));
 }
@@ -153,12 +196,23 @@ void TGraphic::SaveToFile(const std::string& FileName) const {
 const QImage& TGraphic::Image() const {
   if (!FDecoded) {
     const char* qtFormat = QtFormatName(FFormat);
-    FDecoded = qtFormat ? QImage::fromData(AsByteArray(FBytes), qtFormat) : QImage();
+    if (IsPlaceholder())
+      FDecoded = PlaceholderImage(FWidth, FHeight);
+    else
+      FDecoded = qtFormat ? QImage::fromData(AsByteArray(FBytes), qtFormat) : QImage();
   }
   return *FDecoded;
 }
 
 void TGraphic::Draw(QPainter& Painter, const QRectF& Target) const {
+  if (IsPlaceholder() && FWidth > 0 && FHeight > 0) {
+    Painter.save();
+    Painter.translate(Target.topLeft());
+    Painter.scale(Target.width() / FWidth, Target.height() / FHeight);
+    PaintPlaceholder(Painter, FWidth, FHeight);
+    Painter.restore();
+    return;
+  }
   const QImage& image = Image();
   if (!image.isNull()) {
     Painter.drawImage(Target, image);
@@ -172,8 +226,7 @@ void TGraphic::Draw(QPainter& Painter, const QRectF& Target) const {
 }
 
 TGraphic TGraphic::MakeJpeg(int Quality, bool Progressive) const {
-  if (FWidth <= 0 || FHeight <= 0 ||
-      std::int64_t(FWidth) * FHeight * 4 > std::int64_t(QImageReader::allocationLimit()) * 1024 * 1024)
+  if (!WithinAllocationLimit(FWidth, FHeight))
     throw EInvalidGraphic(plat::Format("Картинку размером %dx%d нельзя сохранить в JPEG", {FWidth, FHeight}));
   const QImage& image = Image();
   if (image.size() == QSize(FWidth, FHeight) && DrawsAsItself(image)) return WriteOpaqueJpeg(image, Quality, Progressive);

@@ -3,6 +3,13 @@
 // from (so saving gives them back unchanged) and its own size in pixels; decoding
 // happens only to draw it. A metafile, or a picture that Qt refuses to decode (damaged,
 // or past Qt's allocation limit), is drawn as a framed box of its stated size.
+//
+// A bitmap without bytes stands for a picture whose bytes never came (a paste whose
+// picture could not be loaded): white, framed in red, "?!" written in red at 2,2, at
+// its own size. It holds no pixels: it is drawn straight onto the painter, scaled as a
+// bitmap would be, and its pixels are made only when asked for (writing it as a file
+// or as another format), so that a stated size of any magnitude costs what a small
+// one does.
 
 #include <cstdint>
 #include <memory>
@@ -48,17 +55,22 @@ public:
   static std::optional<TGraphicFormat> FormatOfFileName(const std::string& FileName);
   // A JPEG of Image laid on white (JPEG keeps no transparency).
   static TGraphic EncodeJpeg(const QImage& Image, int Quality, bool Progressive);
+  // The picture of Width x Height pixels whose bytes never came.
+  static TGraphic Placeholder(int Width, int Height);
 
   TGraphicFormat Format() const { return FFormat; }
   std::span<const std::uint8_t> Bytes() const { return FBytes; }
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   bool IsMetafile() const;
+  bool IsPlaceholder() const;
 
-  // Writes the bytes beside FileName, syncs them and renames them over it.
+  // Writes the bytes beside FileName, syncs them and renames them over it; a
+  // placeholder is written as the bitmap file of its pixels.
   void SaveToFile(const std::string& FileName) const;
 
-  // The decoded picture; a null image for a metafile or a picture Qt refuses.
+  // The decoded picture (a placeholder's pixels); a null image for a metafile or a
+  // picture Qt refuses, and for pixels past Qt's allocation limit.
   const QImage& Image() const;
   // Draws into Target, scaled by the painter (no scaled copy is made).
   void Draw(QPainter& Painter, const QRectF& Target) const;

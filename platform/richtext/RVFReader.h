@@ -20,7 +20,8 @@
 //                text (1): StyleNo, text
 //                picture (2), hyperlink picture (3): Name, VAlign, ImageWidth,
 //                  ImageHeight, Spacing, the picture's format (a byte), own width, own
-//                  height, bytes (blob)
+//                  height, bytes (blob); a bitmap of no bytes is the placeholder of a
+//                  picture whose bytes never came
 //                line (4): Color, Width
 //                list marker (5): ListNo, Level
 //                table (6): rows, columns, BorderWidth, CellPadding, CellSpacing,

@@ -85,6 +85,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       FToChild(other.FToChild),
       FFromChild(other.FFromChild),
       FPending(std::move(other.FPending)),
+      FOutputEnded(other.FOutputEnded),
       FWaited(other.FWaited),
       FExitCode(other.FExitCode) {
   other.FPid = -1;
@@ -117,7 +118,10 @@ ChildProcess::ReadResult ChildProcess::ReadMore(int timeoutMs) {
     char buf[512];
     ssize_t n = read(FFromChild, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return ReadResult::Closed;
+    if (n <= 0) {
+      FOutputEnded = true;
+      return ReadResult::Closed;
+    }
     FPending.append(buf, static_cast<size_t>(n));
     return ReadResult::Read;
   }

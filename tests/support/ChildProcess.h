@@ -47,6 +47,8 @@ public:
   // The next line when the child has written a whole one already, else nothing; never
   // waits, so a test can go on serving its own event loop meanwhile.
   std::optional<std::string> TryReadLine();
+  // Whether the child's output has ended and every line of it was taken.
+  bool OutputEnded() const { return FOutputEnded && FPending.find('\n') == std::string::npos; }
   void WriteLine(const std::string& line);
 
   void Kill(int signal);
@@ -67,6 +69,7 @@ private:
   int FToChild;
   int FFromChild;
   std::string FPending;
+  bool FOutputEnded = false;
   bool FWaited = false;
   int FExitCode = -1;
 };

@@ -196,10 +196,11 @@ private:
   // Compaction, repair and the changes into Target through Target + ".tmp".
   bool RewriteInto(const std::string& Target, std::string& Log, bool IgnoreErrors, const TCopySettings& Settings,
                    const TCopyEvents& Events, TQDBRepairReport* Report = nullptr);
-  // Opens the file exclusively, which runs the open's checks, plays back the journal of
-  // a commit cut off and, for a repair, rebuilds the parts of the file that hold no
-  // rows; then closes it.
-  void OpenAloneAndClose();
+  // Before a repair: opens the file's pages exclusively, which plays back the journal
+  // of a commit cut off, and closes them. Nothing else is written, so that the damaged
+  // file's copy the repair keeps is the file as it was; an open that fails on the
+  // damage is left to the repair's own open, which meets it again.
+  void PlayBackBeforeRepair();
   void DoBefore(const TCopyEvents& Events);
   void DoProgress(const TCopyEvents& Events, int PercentDone, bool& Continue);
   void DoAfter(const TCopyEvents& Events);

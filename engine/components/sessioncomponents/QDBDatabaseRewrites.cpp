@@ -7,6 +7,7 @@
 #include "engine/components/sessioncomponents/QDBFlagRestore.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBOwnErrorCodes.h"
+#include "engine/storage/disk/QDBDiskPageManager.h"
 #include "engine/storage/disk/QDBRollbackJournal.h"
 #include "platform/os/FileHandle.h"
 #include "platform/os/FileOperations.h"
@@ -78,10 +79,18 @@ bool TQDBDatabase::RewriteInto(const std::string& Target, std::string& Log, bool
   return CopyDatabase(Target + ".tmp", Target, Log, IgnoreErrors, Settings, Events, Report);
 }
 
-void TQDBDatabase::OpenAloneAndClose() {
-  TFlagRestore exclusive(Exclusive, true);
-  Open();
-  Close();
+// Only the file's pages are opened: an open of the database would also give back the
+// pages of dead sessions, or the repair's open rebuild what it cannot read, both
+// writes into the damaged file before its copy is taken.
+void TQDBDatabase::PlayBackBeforeRepair() {
+  TQDBDiskPageManager pages;
+  bool readOnly = false, repairNeeded = false, multiUser = false;
+  try {
+    pages.OpenDatabase(FDatabaseFileName, {Password, CryptoAlgorithm}, readOnly, repairNeeded, true, multiUser);
+  } catch (const plat::Exception&) {
+    // The repair's own open reports what it cannot take.
+  }
+  pages.CloseDatabase();
 }
 
 bool TQDBDatabase::CompactDatabase(const std::string& NewDatabaseFileName) {
@@ -120,7 +129,7 @@ TQDBRepairReport TQDBDatabase::RepairDatabaseWithReport() {
   // The open plays back the journal of a commit cut off, so the copy kept or put back
   // is the file as its last returned commit left it: taken before, it would be the
   // half-written file, and its journal gone.
-  OpenAloneAndClose();
+  PlayBackBeforeRepair();
   TRepairBackup backup(FDatabaseFileName);
   TQDBRepairReport report;
   std::string& log = report.Log;
@@ -148,7 +157,7 @@ bool TQDBDatabase::RepairDatabase(const std::string& NewDatabaseFileName, std::s
   CheckRoomFor(FDatabaseFileName, FDatabaseFileName, 1);
   CheckRoomFor(NewDatabaseFileName, FDatabaseFileName, 1);
   // The journal of a commit cut off is played back first, as in the repair in place.
-  OpenAloneAndClose();
+  PlayBackBeforeRepair();
   // The damaged file comes back as it was: the repaired one is another file.
   TRepairBackup backup(FDatabaseFileName);
   return RewriteInto(NewDatabaseFileName, Log, true, CurrentSettings(), kRepairEvents);

@@ -107,6 +107,7 @@ public:
   struct TRepairResult {
     std::string Damage;
     std::int64_t RecordsLost = 0;
+    bool RecordsUncertain = false;
   };
   // Opens the table's storage once in repair mode (the database's repair calls it).
   TRepairResult RepairTable();

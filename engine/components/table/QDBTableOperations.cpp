@@ -148,7 +148,7 @@ TQDBTable::TRepairResult TQDBTable::RepairTable() {
   TRepairResult result;
   try {
     const std::unique_ptr<TQDBLocalCursor> cursor = CreateLocalCursor();
-    result = {cursor->FRepairedDamage, cursor->FRecordsLostByRepair};
+    result = {cursor->FRepairedDamage, cursor->FRecordsLostByRepair, cursor->FRecordsUncertainByRepair};
   } catch (...) {
     FIsRepairing = false;
     throw;

@@ -21,6 +21,7 @@
 #include "engine/foundation/formats/QDBGUIDName.h"
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/storage/file/QDBUnplacedFile.h"
+#include "engine/storage/tables/QDBDatabaseData.h"
 #include "platform/os/FileOperations.h"
 #include "platform/os/FileSystemCalls.h"
 #include "platform/os/ReplaceFile.h"
@@ -133,6 +134,8 @@ public:
     plat::TStringList names;
     // An unreadable table list must fail the copy, never give an empty database.
     FSource.FHandle->GetTablesList(names);
+    if (FIgnoreErrors)
+      for (const std::string& note : FSource.FHandle->DatabaseData()->RepairNotes()) FLog += note + "\r\n";
     const TQDBTableCopyPlan plan =
         FIgnoreErrors ? TQDBTableCopyPlan::ForRepair(names, [this](const std::string& Name) { return ReadForRepair(Name); })
                       : TQDBTableCopyPlan::EveryTable(names);
@@ -203,6 +206,11 @@ private:
     if (FIgnoreErrors) repair = Table.RepairTable();
     if (!repair.Damage.empty())
       FLog += plat::Format("Damaged table '%s' is rebuilt: '%s'", {Name, repair.Damage}) + "\r\n";
+    if (repair.RecordsUncertain)
+      FLog += plat::Format("Table '%s': its records were found on pages whose free-space maps could not be read, and "
+                           "are uncertain: a record deleted before may have come back",
+                           {Name}) +
+              "\r\n";
     FRecordsLost[Name] += repair.RecordsLost;
     Table.Open();
     Table.Close();

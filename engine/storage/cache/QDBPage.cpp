@@ -47,6 +47,7 @@ void TQDBPage::ResetForReuse() {
   FSessionID = -1;
   FReloaded = false;
   FStreamed = false;
+  FAddedByCommit = false;
   FEncryptionEnabled = true;
   FTableStates.clear();
 }
@@ -60,7 +61,7 @@ void TQDBPage::TakeFrameForRead() { TakeFrame(false); }
 
 void TQDBPage::TakeFrame(bool Zeroed) {
   FreeAndNilPageBuffer();
-  TQDBPageFramePool& pool = LPageManager->FramePool();
+  TQDBPageFramePool& pool = Zeroed ? LPageManager->FramePoolForNewPage() : LPageManager->FramePool();
   FPageBuffer = Zeroed ? pool.TakeZeroed() : pool.Take();
   FFramePool = &pool;
   FOwnBuffer = true;

@@ -56,6 +56,10 @@ public:
   // A page a BLOB read went through once: the shared pages keep it at their cold end,
   // where its frame serves the next read before the cache takes more memory.
   bool Streamed() const { return FStreamed; }
+  // A page a commit added, as that commit wrote it: its frame is the first a writer
+  // takes before the cache grows into new memory.
+  bool AddedByCommit() const { return FAddedByCommit; }
+  void SetAddedByCommit(bool Added) { FAddedByCommit = Added; }
   bool EncryptionEnabled() const { return FEncryptionEnabled; }
   void SetEncryptionEnabled(bool Enabled) { FEncryptionEnabled = Enabled; }
 
@@ -144,6 +148,7 @@ private:
   // Indexed by session number + 2, so that sessions -2 and -1 have slots.
   std::vector<TQDBPageTableStateInfo> FTableStates;
   bool FStreamed = false;
+  bool FAddedByCommit = false;
   // Neighbours in the shared pages' order of use.
   TQDBPage* FLessRecent = nullptr;
   TQDBPage* FMoreRecent = nullptr;

@@ -40,6 +40,8 @@ public:
   std::uint8_t* TakeZeroed();
   // Gives back a frame this pool handed out.
   void Give(std::uint8_t* Frame);
+  // Whether a frame can be handed out without a new slab.
+  bool HasFrameWithoutGrowing() const { return !FFree.empty() || !FFresh.empty(); }
   // The frames handed out and not given back.
   std::size_t FramesInUse() const { return FFrameCount - FFree.size() - FFresh.size(); }
 

@@ -92,6 +92,7 @@ void TQDBPageManager::FreeAllPages() {
   FSharedPagesInUse = 0;
   FSpareFrames.clear();
   FStreamedOut.clear();
+  FAddedByCommits.clear();
 }
 
 void TQDBPageManager::SetPageSizes(std::int32_t PageSize, std::int32_t PageHeaderSize) {
@@ -412,6 +413,18 @@ std::unique_ptr<TQDBPage> TQDBPageManager::NewSharedFrame() {
   return frame;
 }
 
+TQDBPageFramePool& TQDBPageManager::FramePoolForNewPage() {
+  TQDBPageFramePool& pool = FramePool();
+  while (!pool.HasFrameWithoutGrowing() && !FAddedByCommits.empty()) {
+    TQDBPage* page = FSharedPages.Find(FAddedByCommits.front());
+    FAddedByCommits.pop_front();
+    if (page == nullptr || !page->AddedByCommit() || page->UseCount() > 0) continue;
+    FSharedPages.Remove(page);
+    delete page;
+  }
+  return pool;
+}
+
 void TQDBPageManager::CheckSharedCopyUnused(std::int32_t PageNo) const {
   const TQDBPage* shared = FSharedPages.Find(PageNo);
   if (shared != nullptr && shared->UseCount() > 0) throw EQDBException(20090, "Page is used by other session");
@@ -461,9 +474,10 @@ TQDBSessionPageInfo* TQDBPageManager::CheckApplyChanges(std::int32_t SessionID) 
 // those pages and the next change may release them again.
 void TQDBPageManager::WriteSessionChanges(TQDBSessionPageInfo& Session) {
   DropRemovedDirtyPages(Session);
-  const std::vector<TQDBPage*> order = PagesInWriteOrder(Session);
+  std::size_t added = 0;
+  const std::vector<TQDBPage*> order = PagesInWriteOrder(Session, added);
   Session.AddedPageNumbers.SetSize(0);
-  WriteDirtyPages(Session, order);
+  WriteDirtyPages(Session, order, added);
   ReleaseRemovedPages(Session);
 }
 
@@ -472,7 +486,8 @@ void TQDBPageManager::WriteSessionChanges(TQDBSessionPageInfo& Session) {
 // the commit is cut off part way. The pages of BLOB values in use follow, as a record
 // that comes to name a value put on one of them must not be written before it; the
 // others follow in ascending page number.
-std::vector<TQDBPage*> TQDBPageManager::PagesInWriteOrder(const TQDBSessionPageInfo& Session) const {
+std::vector<TQDBPage*> TQDBPageManager::PagesInWriteOrder(const TQDBSessionPageInfo& Session,
+                                                          std::size_t& Added) const {
   std::vector<TQDBPage*> order;
   order.reserve(static_cast<std::size_t>(Session.DirtyPages.Count()));
   const TQDBIntegerArray& addedNumbers = Session.AddedPageNumbers;
@@ -489,6 +504,7 @@ std::vector<TQDBPage*> TQDBPageManager::PagesInWriteOrder(const TQDBSessionPageI
     placed[at] = true;
     if (TQDBPage* page = Session.DirtyPages.Find(addedNumbers[i])) order.push_back(page);
   }
+  Added = order.size();
   const auto isBlobPage = [&](const TQDBPage& Page) {
     return FPageHeaderSize > 0 && GetPageType(Page.PageHeader()) == ptTableBlob;
   };
@@ -536,7 +552,8 @@ void TQDBPageManager::DropRemovedDirtyPages(TQDBSessionPageInfo& Session) {
 // commit of n pages moved the list n times). A copy another session read from the
 // store before this commit is out of date then and is dropped, so the shared pages
 // never hold two pages of one number.
-void TQDBPageManager::WriteDirtyPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order) {
+void TQDBPageManager::WriteDirtyPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order,
+                                      std::size_t Added) {
   std::size_t written = 0;
   try {
     while (written < Order.size()) {
@@ -544,10 +561,10 @@ void TQDBPageManager::WriteDirtyPages(TQDBSessionPageInfo& Session, const std::v
       for (; written < end; ++written) Order[written]->SetIsDirty(false);
     }
   } catch (...) {
-    MoveWrittenPagesToSharedPages(Session, Order, written);
+    MoveWrittenPagesToSharedPages(Session, Order, written, Added);
     throw;
   }
-  MoveWrittenPagesToSharedPages(Session, Order, written);
+  MoveWrittenPagesToSharedPages(Session, Order, written, Added);
 }
 
 std::size_t TQDBPageManager::InternalWritePages(const std::vector<TQDBPage*>& Order, std::size_t From) {
@@ -556,11 +573,11 @@ std::size_t TQDBPageManager::InternalWritePages(const std::vector<TQDBPage*>& Or
 }
 
 void TQDBPageManager::MoveWrittenPagesToSharedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order,
-                                                    std::size_t Written) {
+                                                    std::size_t Written, std::size_t Added) {
   // The pages written are those no longer dirty: every page of the list was dirty
   // when the commit began (CheckDirtyPages).
   Session.DirtyPages.DeleteIf([](const TQDBPage* Page) { return !Page->IsDirty(); });
-  ShareCommittedPages({Order.data(), Written});
+  ShareCommittedPages({Order.data(), Written}, std::min(Added, Written));
 }
 
 void TQDBPageManager::ShareUnchangedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Unchanged) {
@@ -568,22 +585,39 @@ void TQDBPageManager::ShareUnchangedPages(TQDBSessionPageInfo& Session, const st
   for (TQDBPage* page : Unchanged) page->SetIsDirty(false);
   // Every page of the list is dirty but these (CheckDirtyPages).
   Session.DirtyPages.DeleteIf([](const TQDBPage* Page) { return !Page->IsDirty(); });
-  ShareCommittedPages(Unchanged);
+  ShareCommittedPages(Unchanged, 0);
 }
 
-void TQDBPageManager::ShareCommittedPages(std::span<TQDBPage* const> Pages) {
+void TQDBPageManager::ShareCommittedPages(std::span<TQDBPage* const> Pages, std::size_t Added) {
+  FSharedPages.Reserve(std::int32_t(std::min<std::int64_t>(std::int64_t(FSharedPages.Count()) + std::int64_t(Pages.size()),
+                                                           FCacheCapacity)));
   std::vector<std::int32_t> kept;
-  for (TQDBPage* page : Pages) {
+  for (std::size_t i = 0; i < Pages.size(); ++i) {
+    TQDBPage* page = Pages[i];
     DropSharedCopy(page->PageNo());
-    if (FSharedPages.Count() < FCacheCapacity) {
-      page->SetParentList(&FSharedPages);
-      FSharedPages.Insert(page);
-      kept.push_back(page->PageNo());
-    } else {
+    if (FSharedPages.Count() >= FCacheCapacity) {
       delete page;
+      continue;
     }
+    page->SetParentList(&FSharedPages);
+    FSharedPages.Insert(page);
+    kept.push_back(page->PageNo());
+    // A page changed since a commit added it is one the session came back to.
+    page->SetAddedByCommit(i < Added && page->OwnBuffer());
+    if (page->AddedByCommit()) FAddedByCommits.push_back(page->PageNo());
   }
+  ForgetPassedByAddedPages();
   if (!kept.empty() && StreamsWrittenPages()) StreamedThrough(kept);
+}
+
+// The numbers to pass by go once they outnumber the shared pages, so that the list
+// stays within twice the pages it can name.
+void TQDBPageManager::ForgetPassedByAddedPages() {
+  if (FAddedByCommits.size() <= 2 * std::size_t(FSharedPages.Count()) + kMaxSpareFrames) return;
+  std::erase_if(FAddedByCommits, [&](std::int32_t PageNo) {
+    const TQDBPage* page = FSharedPages.Find(PageNo);
+    return page == nullptr || !page->AddedByCommit();
+  });
 }
 
 void TQDBPageManager::CancelChanges(std::int32_t SessionID) {

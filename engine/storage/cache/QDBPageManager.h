@@ -15,6 +15,7 @@
 // putting it back. The cache takes no lock: its callers hold the database's lock.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -217,6 +218,15 @@ private:
   // A page for a read into the shared pages: an evicted one when there is one, else
   // the frame of the coldest streamed page once the streamed pages fill their share.
   std::unique_ptr<TQDBPage> NewSharedFrame();
+  // The pool a new page's zeroed frame comes from: before it grows into new memory,
+  // the oldest page a commit added, not in use and not changed since, leaves the cache
+  // and gives its frame back to it. A writer that only adds pages so reuses its
+  // committed pages' frames from one commit to the next, where fresh memory costs a
+  // fault and a zeroing by the system per page: more than the page's whole use. A
+  // read does not take such frames: in a pass over the pages a commit added it would
+  // give away the page it reads next, and so read every page again.
+  TQDBPageFramePool& FramePoolForNewPage();
+  void ForgetPassedByAddedPages();
   void EvictColdStreamedPage();
   void RecycleFrame(TQDBPage* Page);
   // Drops the shared copy of a page number that a session is about to replace; 20090
@@ -226,15 +236,18 @@ private:
   void TrimSharedPages();
   void ReleaseRemovedPages(TQDBSessionPageInfo& Session);
   void DropRemovedDirtyPages(TQDBSessionPageInfo& Session);
-  std::vector<TQDBPage*> PagesInWriteOrder(const TQDBSessionPageInfo& Session) const;
+  // The session's dirty pages in the order they are written, the Added pages new to
+  // this change first.
+  std::vector<TQDBPage*> PagesInWriteOrder(const TQDBSessionPageInfo& Session, std::size_t& Added) const;
   // Writes the pages in that order; the written ones leave the session's dirty list for
   // the shared cache.
-  void WriteDirtyPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order);
+  void WriteDirtyPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order, std::size_t Added);
   void MoveWrittenPagesToSharedPages(TQDBSessionPageInfo& Session, const std::vector<TQDBPage*>& Order,
-                                     std::size_t Written);
+                                     std::size_t Written, std::size_t Added);
   // Pages as the store now holds them, out of their session's list, become the shared
-  // pages of their numbers, or are freed when the shared pages are full.
-  void ShareCommittedPages(std::span<TQDBPage* const> Pages);
+  // pages of their numbers, or are freed when the shared pages are full. The first
+  // Added of them are new to the store (FramePoolForNewPage).
+  void ShareCommittedPages(std::span<TQDBPage* const> Pages, std::size_t Added);
 
   std::int32_t FCacheCapacity;
   bool FCapacitySet = false;
@@ -252,6 +265,9 @@ private:
   std::vector<std::unique_ptr<TQDBPage>> FSpareFrames;
   // By page number: the streamed pages evicted to give their frame to another page.
   std::vector<bool> FStreamedOut;
+  // The numbers of the pages commits added, oldest first; a number whose page was
+  // changed since, or left the shared pages, is passed by (TQDBPage::AddedByCommit).
+  std::deque<std::int32_t> FAddedByCommits;
   std::vector<std::unique_ptr<TQDBSessionPageInfo>> FSessions;
   std::vector<TQDBCommittedPagesReader*> FCommittedPagesReaders;
   TQDBSequentialReadWindow FValueReadWindow;

@@ -1,5 +1,7 @@
 #include "engine/storage/cache/QDBSharedPageList.h"
 
+#include <algorithm>
+
 #include "engine/storage/cache/QDBPage.h"
 
 namespace qdb {
@@ -12,11 +14,7 @@ constexpr std::uint32_t kRunPages = 1u << kRunBits;
 
 }  // namespace
 
-TQDBSharedPageList::TQDBSharedPageList() {
-  FSlots.resize(std::size_t(1) << kInitialTableBits);
-  FMask = FSlots.size() - 1;
-  FShift = 64 - kInitialTableBits;
-}
+TQDBSharedPageList::TQDBSharedPageList() { ResizeTable(kInitialTableBits); }
 
 // Page numbers come in runs that are used together (a table's records, a value's
 // pages): the numbers of a run of kRunPages keep neighbouring slots, so that a scan
@@ -25,7 +23,7 @@ TQDBSharedPageList::TQDBSharedPageList() {
 // the same slots.
 std::size_t TQDBSharedPageList::HomeSlot(std::int32_t PageNo) const {
   const std::uint64_t run = std::uint32_t(PageNo) >> kRunBits;
-  const std::size_t runSlot = std::size_t((run * 0x9E3779B97F4A7C15ull) >> (FShift + kRunBits)) << kRunBits;
+  const std::size_t runSlot = std::size_t((run * 0x9E3779B97F4A7C15ull) >> (64 - FBits + kRunBits)) << kRunBits;
   return runSlot | (std::uint32_t(PageNo) & (kRunPages - 1));
 }
 
@@ -38,8 +36,7 @@ std::size_t TQDBSharedPageList::SlotOf(std::int32_t PageNo) const {
 TQDBPage* TQDBSharedPageList::Find(std::int32_t PageNo) const { return FSlots[SlotOf(PageNo)].Page; }
 
 void TQDBSharedPageList::Insert(TQDBPage* Page) {
-  // The table is kept at most half full, so that probe runs stay short.
-  if (std::size_t(FCount + 1) * 2 > FSlots.size()) GrowTable();
+  if (std::size_t(FCount + 1) * 2 > FSlots.size()) ResizeTable(FBits + 1);
   PlaceInTable(Page->PageNo(), Page);
   ++FCount;
   if (Page->Streamed()) {
@@ -54,11 +51,18 @@ void TQDBSharedPageList::PlaceInTable(std::int32_t PageNo, TQDBPage* Page) {
   FSlots[SlotOf(PageNo)] = {PageNo, Page};
 }
 
-void TQDBSharedPageList::GrowTable() {
-  std::vector<TSlot> old(FSlots.size() * 2);
+// The table is kept at most half full, so that probe runs stay short.
+void TQDBSharedPageList::Reserve(std::int32_t Count) {
+  int bits = FBits;
+  while ((std::size_t(1) << bits) < std::size_t(std::max(Count, 0)) * 2) ++bits;
+  if (bits > FBits) ResizeTable(bits);
+}
+
+void TQDBSharedPageList::ResizeTable(int Bits) {
+  std::vector<TSlot> old(std::size_t(1) << Bits);
   old.swap(FSlots);
   FMask = FSlots.size() - 1;
-  --FShift;
+  FBits = Bits;
   for (const TSlot& slot : old)
     if (slot.Page != nullptr) PlaceInTable(slot.PageNo, slot.Page);
 }

@@ -34,6 +34,9 @@ public:
   // Makes a page of the list a streamed one, the most recently used of them.
   void MarkStreamed(TQDBPage* Page);
   std::int32_t StreamedCount() const { return FStreamedCount; }
+  // Sizes the table for Count pages at once, so that a commit that shares many pages
+  // does not rehash the table at every doubling on the way.
+  void Reserve(std::int32_t Count);
   // Forgets every page; the pages are not freed.
   void Clear();
   // How many times pages left the list (Remove, Clear). While it stays the same, every
@@ -56,7 +59,8 @@ private:
   std::size_t NextSlot(std::size_t Slot) const { return (Slot + 1) & FMask; }
   // The slot holding PageNo, or the empty slot where it belongs.
   std::size_t SlotOf(std::int32_t PageNo) const;
-  void GrowTable();
+  // Places every page again in a table of 2^Bits slots.
+  void ResizeTable(int Bits);
   void PlaceInTable(std::int32_t PageNo, TQDBPage* Page);
   void RemoveFromTable(std::size_t Slot);
   void LinkMostRecent(TQDBPage* Page);
@@ -66,7 +70,7 @@ private:
 
   std::vector<TSlot> FSlots;
   std::size_t FMask = 0;
-  int FShift = 0;
+  int FBits = 0;
   std::int32_t FCount = 0;
   TQDBPage* FLeastRecent = nullptr;
   TQDBPage* FMostRecent = nullptr;

@@ -26,6 +26,8 @@ constexpr std::int32_t kFirstMapPageCount = 2;
 // The most pages one allocation in a shared file takes ahead: a run of them costs one
 // lock and one read of the header, and each page one write of its map page.
 constexpr std::int32_t kMaxReserveRun = 32;
+// The pages whose headers one read of the unwritten-pages scan brings.
+constexpr std::size_t kPagesPerScanRead = 256;
 
 // EAM field values.
 constexpr std::uint8_t kExtentNeverWritten = 0;
@@ -275,10 +277,12 @@ void TQDBDatabaseFreeSpaceManager::ReleaseUnwrittenPages() {
   });
 }
 
+// Every used page's header is read, so the pages are read a run of neighbours at a
+// time: one call for up to kPagesPerScanRead of them instead of one per page.
 std::vector<std::int32_t> TQDBDatabaseFreeSpaceManager::UnwrittenUsedPages() {
   std::vector<std::int32_t> pages;
   if (FLastUsedPageNo == -1) return pages;
-  std::uint8_t header[kPageStateOffset + sizeof(std::int32_t)];
+  std::vector<std::int32_t> used;
   for (std::int32_t i = 0; i <= LastPFSIndex(); ++i) {
     const TQDBPage& pfs = *ReadPage(FLayout.PFSPageNo(i), ptPFS, kGetUsagePageTypeError).Page;
     const std::uint8_t* data = pfs.PageData();
@@ -287,12 +291,70 @@ std::vector<std::int32_t> TQDBDatabaseFreeSpaceManager::UnwrittenUsedPages() {
       for (int bit = 0; bit < 8; ++bit) {
         const std::int64_t pageNo = std::int64_t(FLayout.PFSPageNo(i)) + 8 * j + bit;
         if ((data[j] & (1u << bit)) == 0 || pageNo >= FTotalPageCount || IsSystemPage(std::int32_t(pageNo))) continue;
-        LPageManager.ReadPageRegion(header, std::int32_t(pageNo), 0, sizeof header);
-        if (HoldsNoCommittedPage(header)) pages.push_back(std::int32_t(pageNo));
+        used.push_back(std::int32_t(pageNo));
       }
     }
   }
+  const std::size_t pageSize = std::size_t(LPageManager.PageSize());
+  std::vector<std::uint8_t> run;
+  for (std::size_t first = 0; first < used.size();) {
+    std::size_t end = first + 1;
+    while (end < used.size() && end - first < kPagesPerScanRead && used[end] == used[end - 1] + 1) ++end;
+    // A page the file does not hold reads as zeros: no commit wrote it.
+    run.assign((end - first) * pageSize, 0);
+    LPageManager.ReadPagesDirect(run.data(), used[first], std::int32_t(end - first));
+    for (std::size_t k = first; k < end; ++k)
+      if (HoldsNoCommittedPage(run.data() + (k - first) * pageSize)) pages.push_back(used[k]);
+    first = end;
+  }
   return pages;
+}
+
+bool TQDBDatabaseFreeSpaceManager::RebuildUnreadableMaps() {
+  if (FTotalPageCount == 0 || MapPagesReadable()) return false;
+  FMapPages.clear();
+  FUnprovedMapPages.clear();
+  FFullEAMsBelow = 0;
+  for (std::int32_t i = 0; i <= LastPFSIndex(); ++i) CreatePage(FLayout.PFSPageNo(i), ptPFS);
+  for (std::int32_t k = 0; k <= LastEAMIndex(); ++k) CreatePage(FLayout.EAMPageNo(k), ptEAM);
+  FLastUsedPageNo = -1;
+  for (std::int32_t pageNo = 0; pageNo < FTotalPageCount; ++pageNo) {
+    const bool mapPage = IsSystemPage(pageNo);
+    if (!mapPage && !HeaderShowsUsedPage(pageNo)) continue;
+    if (!mapPage) FLastUsedPageNo = pageNo;
+    FindMapPage(FLayout.PFSPageNo(FLayout.PFSIndexOf(pageNo)))->Page->PageData()[FLayout.PFSByteOf(pageNo)] |=
+        FLayout.PFSMaskOf(pageNo);
+  }
+  for (std::int64_t first = 0; first < FTotalPageCount; first += FLayout.PageCountInExtent())
+    UpdateExtentUsageInEAM(std::int32_t(first));
+  for (auto& [pageNo, map] : FMapPages) WritePageNow(*map.Page);
+  LPageManager.FDBHeader.LastUsedPageNo = FLastUsedPageNo;
+  const TQDBDBHeaderLock lock(LPageManager, 20232);
+  LPageManager.WriteDBHeader();
+  return true;
+}
+
+bool TQDBDatabaseFreeSpaceManager::MapPagesReadable() {
+  try {
+    for (std::int32_t i = 0; i <= LastPFSIndex(); ++i) ReadPage(FLayout.PFSPageNo(i), ptPFS, kGetUsagePageTypeError);
+    for (std::int32_t k = 0; k <= LastEAMIndex(); ++k) ReadPage(FLayout.EAMPageNo(k), ptEAM, kFindPageTypeError);
+  } catch (const EQDBException&) {
+    return false;
+  }
+  return true;
+}
+
+// A page is free when a commit gave it back (the removed mark) or growth formatted it
+// empty. A page without a signature counts as used: it may be a damaged page that a
+// list still names, which must not be handed out under it.
+bool TQDBDatabaseFreeSpaceManager::HeaderShowsUsedPage(std::int32_t PageNo) {
+  std::uint8_t header[kDiskPageHeaderSize];
+  try {
+    LPageManager.ReadPageRegion(header, PageNo, 0, sizeof header);
+  } catch (const EQDBException&) {
+    return false;
+  }
+  return GetPageState(header) != kRemovedPageState && GetPageType(header) != ptEmpty;
 }
 
 std::vector<std::int32_t> TQDBDatabaseFreeSpaceManager::ReservedPages() const {

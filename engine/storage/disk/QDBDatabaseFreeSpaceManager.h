@@ -78,6 +78,14 @@ public:
   // connection works on the file, as a live session's pages look the same. The file
   // is not cut. 20232 when the header stays locked.
   void ReleaseUnwrittenPages();
+  // For a repair of a file held alone: when a map page the header counts does not read
+  // as one of its type, every map is written anew from the pages' headers: a page is
+  // free when its header carries the removed mark a commit gives a page it gives back,
+  // or is an empty page, and used otherwise (a damaged page too, which a list may still
+  // name); the header names the last used page. A page freed without the mark would
+  // then count as used: what a scan finds on such maps is uncertain. Whether the maps
+  // were rebuilt.
+  bool RebuildUnreadableMaps();
   // A release of the page failed after its PFS bit was cleared on disk.
   bool IsReleaseUnfinished(std::int32_t PageNo) const;
   // 30434 "Cannot delete PFS or EAM page" for a map page.
@@ -137,6 +145,10 @@ private:
   void SetPageUsageInPFS(std::int32_t PageNo, bool Used);
   void UpdateExtentUsageInEAM(std::int32_t PageNo);
   bool PageUsage(std::int32_t PageNo);
+  // Whether every map page the header counts reads as one of its type.
+  bool MapPagesReadable();
+  // Whether the page's stored header shows a page in use, for the rebuild of the maps.
+  bool HeaderShowsUsedPage(std::int32_t PageNo);
   // The page's bit in its PFS page, which must lie in the file.
   bool MarkedUsed(std::int32_t PageNo);
   std::int32_t FindLastUsedPage();

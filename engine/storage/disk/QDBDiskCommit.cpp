@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBOwnErrorCodes.h"
@@ -350,6 +351,12 @@ bool TQDBDiskCommit::JournalFitsFile(const TQDBRollbackJournal::TContent& Journa
   if (Journal.State != Stored.State || Journal.HeaderOffset != M.FOffsetToDBHeader ||
       Journal.CryptoHeaderCRC != M.FStoredCryptoHeaderCRC || Journal.FileSize < M.FOffsetToFirstPage)
     return false;
+  // No file is longer than the most pages a header counts and as many grown ahead of
+  // them: the play-back would cut the file to a longer old size, which no file system
+  // may take, and fail at every open.
+  const std::int64_t largestFile =
+      M.FOffsetToFirstPage + 2 * std::int64_t(std::numeric_limits<std::int32_t>::max()) * M.PageSize();
+  if (Journal.FileSize > largestFile) return false;
   const TQDBFreeSpaceLayout layout(M.PageSize() - kDiskPageHeaderSize, Stored.PageCountInExtent);
   int headerImages = 0;
   for (const TQDBRollbackJournal::TImage& image : Journal.Images) {

@@ -15,11 +15,12 @@
 // A journal is played only when it is whole and it is this file's: its State and
 // header offset are those of the marked header, the crypto header is the one it was
 // made beside, the header it would put back is one an open would take (signature,
-// sizes, counts inside the old size) and every image lies inside the old size, in the
-// pages or exactly on the header; and each page state word it would restore holds, in
-// the file, the original, a state the commit could have written after it, or the
-// removed mark (another file's pages hold states drawn at random). A journal that
-// fails any of it is kept beside the file, which keeps its mark for the repair.
+// sizes, counts inside the old size), the old size is one a file can have, and every
+// image lies inside it, in the pages or exactly on the header; and each page state
+// word it would restore holds, in the file, the original, a state the commit could
+// have written after it, or the removed mark (another file's pages hold states drawn
+// at random). A journal that fails any of it is kept beside the file, which keeps its
+// mark for the repair.
 
 #include <cstdint>
 #include <exception>

@@ -203,18 +203,45 @@ void TQDBDiskPageManager::CheckHeaderRecords() const {
 // longer than its pages: a database inside a larger file, or a growth whose header a
 // crash kept from the disk. Page 0 lies at the first page offset whatever the page
 // size; the first EAM page after it lies where only the right page size puts it.
+// For a repair, page 1 may be the damaged page: the directory's start, page 2, then
+// shows the page size as well.
 void TQDBDiskPageManager::CheckFileHoldsItsPages() {
   const std::int64_t needed = FOffsetToFirstPage + std::int64_t(FDBHeader.TotalPageCount) * PageSize();
   const std::int64_t size = FDatabaseFile.Size();
   if (size < needed && !FTakeCutFile)
     throw EQDBException(20237, "Invalid database format: the file holds %d bytes, but its %d pages of %d bytes need %d",
                         {size, FDBHeader.TotalPageCount, PageSize(), needed});
+  if (size < needed && FDatabaseFile.AccessMode() == amReadWrite) CountOnlyHeldPages(size);
   if (FDBHeader.TotalPageCount <= kFirstEAMPageNo) return;
+  if (StoredPageTypeIs(kFirstEAMPageNo, ptEAM) ||
+      (FTakeCutFile && StoredPageTypeIs(kSystemDirectoryPageNo, ptFileSystemDirectory)))
+    return;
+  throw EQDBException(20237, "Invalid database format: the page size of %d bytes does not fit the pages in the file",
+                      {PageSize()});
+}
+
+bool TQDBDiskPageManager::StoredPageTypeIs(std::int32_t PageNo, std::uint16_t PageType) {
   std::uint8_t header[kDiskPageHeaderSize];
-  if (!FDatabaseFile.ReadWholeBuffer(header, kDiskPageHeaderSize, GetPageOffset(kFirstEAMPageNo)) ||
-      GetPageType(header) != ptEAM)
-    throw EQDBException(20237, "Invalid database format: the page size of %d bytes does not fit the pages in the file",
-                        {PageSize()});
+  return PageNo < FDBHeader.TotalPageCount &&
+         FDatabaseFile.ReadWholeBuffer(header, kDiskPageHeaderSize, GetPageOffset(PageNo)) &&
+         GetPageType(header) == PageType;
+}
+
+// A file that lost its end is repaired from the pages it still holds: the header
+// counts only those, so that no search of the maps and no growth asks for a map page
+// past the cut. The count never ends with a map page, as a growth never leaves one
+// last; the maps of the pages held lie before them, in the file. A page held only in
+// part goes too, so that a growth of the file finds zeros there, never the half of a
+// page. Pages past the cut that the maps still mark used are passed over by the
+// growth, lost to free space.
+void TQDBDiskPageManager::CountOnlyHeldPages(std::int64_t FileSize) {
+  const TQDBFreeSpaceLayout layout(PageDataSize(), FDBHeader.PageCountInExtent);
+  std::int32_t held = std::int32_t(std::max<std::int64_t>(FileSize - FOffsetToFirstPage, 0) / PageSize());
+  while (held > 0 && layout.IsSystemPage(held - 1)) --held;
+  FDatabaseFile.SetSize(FOffsetToFirstPage + std::int64_t(held) * PageSize());
+  FDBHeader.TotalPageCount = held;
+  FDBHeader.LastUsedPageNo = std::min(FDBHeader.LastUsedPageNo, held - 1);
+  WriteDBHeader();
 }
 
 void TQDBDiskPageManager::CheckPassword() {
@@ -492,6 +519,10 @@ void TQDBDiskPageManager::ReadPageRegion(void* Buffer, std::int32_t PageNo, std:
   if (Offset + Count > PageSize())
     throw EQDBException(10476, "Error - invalid page offset = %d, page size = %d", {Offset + Count, PageSize()});
   FDatabaseFile.ReadBuffer(Buffer, Count, GetPageOffset(PageNo) + Offset, 10474);
+}
+
+void TQDBDiskPageManager::ReadPagesDirect(void* Buffer, std::int32_t FirstPageNo, std::int32_t Count) {
+  FDatabaseFile.ReadBuffer(Buffer, std::int64_t(Count) * PageSize(), GetPageOffset(FirstPageNo), 10474);
 }
 
 void TQDBDiskPageManager::WritePageRegion(const void* Buffer, std::int32_t PageNo, std::uint16_t Offset,

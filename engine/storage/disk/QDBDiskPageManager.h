@@ -81,7 +81,9 @@ public:
   // not write it. A failure leaves the file open for
   // CloseDatabase.
   // With TakeCutFile (an open to repair the file) a file too short for its pages is
-  // opened all the same: the pages it lacks read as unreadable ones.
+  // opened all the same: opened for writing, its header then counts only the whole
+  // pages the file holds; the pages it lacks are gone. Such an open takes a file
+  // whose first EAM page is damaged when the directory's page shows the page size.
   void SetTakeCutFile(bool Value) { FTakeCutFile = Value; }
   void OpenDatabase(const std::string& DatabaseFileName, const TQDBPassword& Password, bool& ReadOnly,
                     bool& RepairNeeded, bool Exclusive, bool& MultiUser);
@@ -113,6 +115,9 @@ public:
   // Part of one page, directly on the file: 10476 and 10477 when Offset + Count
   // exceeds the page size.
   void ReadPageRegion(void* Buffer, std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count);
+  // Count whole pages from FirstPageNo, directly on the file; what lies past its end
+  // is left as it was in Buffer.
+  void ReadPagesDirect(void* Buffer, std::int32_t FirstPageNo, std::int32_t Count);
   void WritePageRegion(const void* Buffer, std::int32_t PageNo, std::uint16_t Offset, std::uint16_t Count);
   // Writes an empty page ("QDB1", ptEmpty) at PageNo.
   void WriteEmptyPage(std::int32_t PageNo);
@@ -267,6 +272,9 @@ private:
   void CheckOpened(std::int32_t Code) const;
   void CheckHeaderRecords() const;
   void CheckFileHoldsItsPages();
+  // Whether the file holds the page, counted by the header, with that type.
+  bool StoredPageTypeIs(std::int32_t PageNo, std::uint16_t PageType);
+  void CountOnlyHeldPages(std::int64_t FileSize);
   void CheckPassword();
   bool IsFileReadOnly(const std::string& FileName, bool& MultiUser);
   void StartFreeSpaceManagement();

@@ -192,14 +192,18 @@ void TQDBRollbackJournal::Skip(std::int64_t Offset, std::int64_t Count) { FCover
 
 void TQDBRollbackJournal::Keep(std::int64_t Offset, std::int64_t Count) {
   for (const auto& [start, end] : FCovered.Cover(Offset, std::min(Offset + Count, FContent.FileSize)))
-    AppendImage(start, end, [&](std::uint8_t* Bytes) { LFile.ReadBuffer(Bytes, end - start, start, 10468); });
+    // A structured binding is captured through a name of its own, which every
+    // compiler of C++20 takes.
+    AppendImage(start, end, [&, from = start, to = end](std::uint8_t* Bytes) {
+      LFile.ReadBuffer(Bytes, to - from, from, 10468);
+    });
 }
 
 void TQDBRollbackJournal::Keep(std::int64_t Offset, std::int64_t Count,
                                const std::function<const std::uint8_t*()>& Original) {
   for (const auto& [start, end] : FCovered.Cover(Offset, std::min(Offset + Count, FContent.FileSize)))
-    AppendImage(start, end, [&](std::uint8_t* Bytes) {
-      std::memcpy(Bytes, Original() + (start - Offset), std::size_t(end - start));
+    AppendImage(start, end, [&, from = start, to = end](std::uint8_t* Bytes) {
+      std::memcpy(Bytes, Original() + (from - Offset), std::size_t(to - from));
     });
 }
 

@@ -18,6 +18,7 @@
 #include "engine/storage/system/QDBChainStartScan.h"
 #include "engine/storage/system/QDBSystemDirectory.h"
 #include "engine/storage/system/QDBTableListFile.h"
+#include "engine/storage/system/QDBTableListRecovery.h"
 #include "engine/storage/tables/QDBCursor.h"
 #include "platform/os/FileSystemCalls.h"
 
@@ -91,6 +92,9 @@ void TQDBDiskDatabaseData::OpenDatabaseFile(TQDBBaseSession& Session, bool Exclu
     FPageSize = pages.PageSize();
     FPageCountInExtent = pages.DBHeader().PageCountInExtent;
     const bool mayRebuild = Session.OpensForRepair && Exclusive && !readOnly;
+    FRepairNotes.clear();
+    FMapsRebuilt = mayRebuild && pages.FreeSpaceManager()->RebuildUnreadableMaps();
+    if (FMapsRebuilt) FRepairNotes.push_back("The free-space maps could not be read and are rebuilt from the page headers");
     FSystemDir = std::make_unique<TQDBSystemDirectory>(pages);
     LoadSystemDirectory(mayRebuild);
     FActiveSessionsFile = std::make_unique<TQDBActiveSessionsFile>(pages);
@@ -99,8 +103,7 @@ void TQDBDiskDatabaseData::OpenDatabaseFile(TQDBBaseSession& Session, bool Exclu
     FTableLockManager = std::make_unique<TQDBDatabaseTableLockManager>(FMaxSessionCount, pages);
     if (MultiUser()) FReadStretches = std::make_unique<TQDBSharedReadStretches>(*this, *FTableLockManager, pages);
     FTableListFile = std::make_unique<TQDBTableListFile>(pages);
-    FTableListFile->OpenFile(FSystemDir->GetFileFirstPageNo(dbftTablesList));
-    FTableListFile->Load();
+    LoadTableList(mayRebuild);
   } catch (...) {
     CloseDatabaseFile();
     throw;
@@ -118,6 +121,7 @@ void TQDBDiskDatabaseData::LoadSystemDirectory(bool MayRebuild) {
     FSystemDir->Rebuild({{dbftActiveSessionsList, FindOnlyChainStart(pages, ptActiveSessionList)},
                          {dbftTablesList, tables}});
     pages.ApplyChanges(kSystemSessionID);
+    FRepairNotes.push_back("The system directory could not be read and is rebuilt from the page headers");
   }
 }
 
@@ -131,6 +135,29 @@ void TQDBDiskDatabaseData::OpenActiveSessionsFile(bool MayRebuild) {
     FSystemDir->SaveDirectory();
     DiskPageManager()->ApplyChanges(kSystemSessionID);
     FActiveSessionsFile->OpenFile(startPageNo);
+    FRepairNotes.push_back("The list of sessions could not be read and is made anew");
+  }
+}
+
+void TQDBDiskDatabaseData::LoadTableList(bool MayRebuild) {
+  const std::int32_t startPageNo = FSystemDir->GetFileFirstPageNo(dbftTablesList);
+  FTableListFile->OpenFile(startPageNo);
+  try {
+    FTableListFile->Load();
+  } catch (const EQDBException&) {
+    if (!MayRebuild) throw;
+    TQDBDiskPageManager& pages = *DiskPageManager();
+    const TQDBTableListRecovery recovered(pages, startPageNo);
+    // A list of which nothing reads would make an empty file of the repair.
+    if (recovered.Items().empty()) throw;
+    FTableListFile->CloseFile();
+    const std::int32_t newStartPageNo = FTableListFile->CreateFile();
+    FTableListFile->OpenFile(newStartPageNo);
+    FTableListFile->Restore(recovered.Items());
+    FSystemDir->SetFileFirstPageNo(dbftTablesList, newStartPageNo);
+    FSystemDir->SaveDirectory();
+    pages.ApplyChanges(kSystemSessionID);
+    FRepairNotes.push_back(recovered.Summary());
   }
 }
 

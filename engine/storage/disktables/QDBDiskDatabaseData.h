@@ -119,6 +119,12 @@ public:
   TQDBDecompressedContent& LastTableDefinition(std::int32_t TableID) { return FTableDefinitions[TableID]; }
   void ForgetTableDefinition(std::int32_t TableID) { FTableDefinitions.erase(TableID); }
 
+  // What the last open for a repair rebuilt of the file's own structures, one line each.
+  std::vector<std::string> RepairNotes() const override { return FRepairNotes; }
+  // The last open for a repair wrote the free-space maps anew from the page headers: a
+  // scan of the pages on such maps may take a page freed before.
+  bool MapsRebuilt() const { return FMapsRebuilt; }
+
 protected:
   TQDBTableData* CreateTableData(const TQDBCursor& Cursor) override;
 
@@ -131,6 +137,10 @@ private:
   // when it cannot be read.
   void LoadSystemDirectory(bool MayRebuild);
   void OpenActiveSessionsFile(bool MayRebuild);
+  // With MayRebuild: a table list that cannot be read is written anew with the tables
+  // whose items can still be read from its pages (see TQDBTableListRecovery); when none
+  // can, the list's error stands.
+  void LoadTableList(bool MayRebuild);
   // The lowest session number no connected session has: 20094 when all are taken.
   std::int32_t LowestFreeSessionID() const;
   // The lowest session byte free in the sessions file and among this process's
@@ -163,6 +173,8 @@ private:
   std::int32_t FPageCountInExtent = 8;
   bool FSingleUserConnected = false;
   bool FSystemCancelUnfinished = false;
+  std::vector<std::string> FRepairNotes;
+  bool FMapsRebuilt = false;
   std::unordered_map<std::int32_t, TQDBDecompressedContent> FTableDefinitions;
 };
 

@@ -513,6 +513,7 @@ void TQDBDiskTableData::LoadMostUpdatedWithRepair(TQDBCursor& Cursor) {
     throw EQDBException(10512, "Cannot repair page index for large table. Table name: \"%s\"", {FTableName});
   records.RebuildRecordPageIndex(sessionID);
   Cursor.FRecordsLostByRepair = std::max<std::int64_t>(storedCount - records.FRecordCount, 0);
+  Cursor.FRecordsUncertainByRepair = Database().MapsRebuilt();
   SaveMetadata(sessionID);
   InitMostUpdatedFile(sessionID);
   SaveMostUpdated(sessionID);

@@ -12,6 +12,7 @@
 #include "engine/storage/catalog/QDBIndexDefs.h"
 #include "engine/storage/expressions/QDBBaseExpression.h"
 #include "engine/storage/planner/QDBExtractedNodes.h"
+#include "engine/storage/planner/QDBKeptScan.h"
 #include "engine/storage/planner/QDBTableSearchPlanner.h"
 #include "engine/storage/search/QDBRecordBitmap.h"
 #include "engine/storage/search/QDBScanSearchConditionArray.h"
@@ -256,17 +257,27 @@ void TQDBPlannedSearch::ShowMatch(TQDBPageItemID RecordID, bool Read) {
 
 // ---- Scans -------------------------------------------------------------------
 
-bool TQDBPlannedSearch::FindByChosenConditions(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID) {
+void TQDBPlannedSearch::PrepareScan(std::int32_t Start, std::int32_t End) {
   for (std::int32_t i = 0; i < FList.Count(); ++i)
     if (TQDBBaseExpression* expression = FList.Item(i).Expression; expression != nullptr)
       expression->AssignCursorBuffer(FRecord.Data(), false);
   FReadNeeded = IsRecordReadNeeded(Start, End);
+}
+
+bool TQDBPlannedSearch::FindByChosenConditions(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID,
+                                               TQDBKeptScan* Keep) {
+  PrepareScan(Start, End);
   if (Start == -1) return FindByNavigation(RecordID);
   if (Start >= FList.Count())
     throw EQDBException(10382, "Invalid condition number = %d, count = %d", {Start, FList.Count()});
   if (FCursor.FIndexID == -1) return FindByIndexInPhysicalOrder(Start, End, RecordID);
-  if (FList.Item(Start).IndexID == FCursor.FIndexID) return FindByCurrentIndex(Start, End, RecordID);
+  if (FList.Item(Start).IndexID == FCursor.FIndexID) return FindByCurrentIndex(Start, End, RecordID, Keep);
   return FindByOtherIndex(Start, End, RecordID);
+}
+
+bool TQDBPlannedSearch::ContinueKeptScan(TQDBKeptScan& Scan, TQDBPageItemID& RecordID) {
+  PrepareScan(Scan.Start, Scan.End);
+  return ScanCurrentIndex(Scan.Start, Scan.End, false, *Scan.SearchInfo, RecordID);
 }
 
 bool TQDBPlannedSearch::FindByNavigation(TQDBPageItemID& RecordID) {
@@ -298,14 +309,23 @@ bool TQDBPlannedSearch::FindByNavigation(TQDBPageItemID& RecordID) {
   }
 }
 
-bool TQDBPlannedSearch::FindByCurrentIndex(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID) {
+bool TQDBPlannedSearch::FindByCurrentIndex(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID,
+                                           TQDBKeptScan* Keep) {
+  std::unique_ptr<TQDBIndexSearchInfo> searchInfo = Index(FList.Item(Start).IndexID, 20058).CreateSearchInfo();
+  // The scan starts at the current record, found in the index by its key.
+  if (!FRestart && !ReadRecord(FCursor.CurrentRecordID)) return false;
+  if (!ScanCurrentIndex(Start, End, FRestart, *searchInfo, RecordID)) return false;
+  if (Keep != nullptr && !FBuildBitmap) Keep->SearchInfo = std::move(searchInfo);
+  return true;
+}
+
+bool TQDBPlannedSearch::ScanCurrentIndex(std::int32_t Start, std::int32_t End, bool Restart,
+                                         TQDBIndexSearchInfo& SearchInfo, TQDBPageItemID& RecordID) {
   TQDBIndex& index = Index(FList.Item(Start).IndexID, 20058);
-  const std::unique_ptr<TQDBIndexSearchInfo> searchInfo = index.CreateSearchInfo();
   TQDBPageItemID hit = FCursor.CurrentRecordID;
-  if (!FRestart && !ReadRecord(hit)) return false;
   const TQDBScanSearchCondition* end = End == -1 ? nullptr : &FList.Item(End);
-  for (bool restart = FRestart;
-       index.FindRecord(SessionID(), restart, FGoForward, &FList.Item(Start), end, FRecord.Data(), hit, *searchInfo);
+  for (bool restart = Restart;
+       index.FindRecord(SessionID(), restart, FGoForward, &FList.Item(Start), end, FRecord.Data(), hit, SearchInfo);
        restart = false) {
     bool read = false;
     if (!HitMatches(Start, End, hit, read)) continue;
@@ -313,7 +333,7 @@ bool TQDBPlannedSearch::FindByCurrentIndex(std::int32_t Start, std::int32_t End,
     if (!FBuildBitmap) {
       // A step from the record found along the cursor's index starts from here.
       FCursor.FIndexPositionCache.KeepOnlyWithin(FTable.TableStateGeneration());
-      index.CacheFoundPosition(*searchInfo, hit, FTable.CurrentTableState(), FCursor.FIndexPositionCache);
+      index.CacheFoundPosition(SearchInfo, hit, FTable.CurrentTableState(), FCursor.FIndexPositionCache);
       RecordID = hit;
       return true;
     }

@@ -15,6 +15,8 @@ namespace qdb {
 class TQDBCursor;
 class TQDBIndex;
 class TQDBIndexPosition;
+class TQDBIndexSearchInfo;
+class TQDBKeptScan;
 class TQDBRecordBitmap;
 class TQDBScanSearchCondition;
 class TQDBScanSearchConditionArray;
@@ -32,7 +34,13 @@ public:
   // order).
   void ChooseScanConditions(std::int32_t& Start, std::int32_t& End);
   // Scans under the chosen conditions; RecordID changes only when a record was found.
-  bool FindByChosenConditions(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID);
+  // With Keep, a scan along the cursor's index that found a record leaves its state
+  // there (Keep's SearchInfo).
+  bool FindByChosenConditions(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID,
+                              TQDBKeptScan* Keep = nullptr);
+  // Goes on with Scan, whose list this search was made over, from the entry its last
+  // step found.
+  bool ContinueKeptScan(TQDBKeptScan& Scan, TQDBPageItemID& RecordID);
 
 private:
   struct TCandidate {
@@ -59,7 +67,13 @@ private:
   void ShowMatch(TQDBPageItemID RecordID, bool Read);
 
   bool FindByNavigation(TQDBPageItemID& RecordID);
-  bool FindByCurrentIndex(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID);
+  bool FindByCurrentIndex(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID, TQDBKeptScan* Keep);
+  // The steps of a scan along the cursor's index under SearchInfo to the first match.
+  bool ScanCurrentIndex(std::int32_t Start, std::int32_t End, bool Restart, TQDBIndexSearchInfo& SearchInfo,
+                        TQDBPageItemID& RecordID);
+  // What every scan sets up first: the expressions read the search's record, and
+  // whether a hit needs its record read.
+  void PrepareScan(std::int32_t Start, std::int32_t End);
   bool FindByIndexInPhysicalOrder(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID);
   std::unique_ptr<TQDBIndexPosition> CurrentPositionIn(TQDBIndex& CursorIndex, std::int32_t CursorIndexID);
   bool FindByOtherIndex(std::int32_t Start, std::int32_t End, TQDBPageItemID& RecordID);

@@ -6,6 +6,7 @@
 #include "engine/foundation/memory/QDBMemoryBlock.h"
 #include "engine/storage/expressions/QDBBaseExpression.h"
 #include "engine/storage/planner/QDBExtractedNodes.h"
+#include "engine/storage/planner/QDBKeptScan.h"
 #include "engine/storage/planner/QDBPlannedSearch.h"
 #include "engine/storage/planner/QDBScanConditionMerge.h"
 #include "engine/storage/search/QDBIndexPositionCache.h"
@@ -195,7 +196,15 @@ bool TQDBTableSearchPlanner::FindMatchingRecord(TQDBCursor& Cursor, TQDBBaseExpr
   }
   if (Bitmap != nullptr && Bitmap->Active()) return FindRecordInBitmap(Cursor, Restart, GoForward, *Bitmap, RecordID);
 
-  TQDBScanSearchConditionArray list;
+  // A step over the cursor's view alone may go on with the scan the step before made;
+  // a distinct step's condition moves with the current record.
+  const bool viewStep = Expression == nullptr && KeyCondition == nullptr && !BuildBitmap && !Cursor.IsDistinctApplied();
+  std::shared_ptr<TQDBKeptScan> scan = std::move(Cursor.FKeptScan);
+  if (viewStep && !Restart && scan &&
+      scan->Serves(Cursor, GoForward, FTable.CurrentTableState(), FTable.TableStateGeneration()))
+    return ContinueKeptScan(Cursor, std::move(scan), GoForward, Bitmap, RecordID);
+  scan = std::make_shared<TQDBKeptScan>();
+  TQDBScanSearchConditionArray& list = scan->List;
   PrepareScanConditions(Cursor, list, KeyCondition, Expression, GoForward);
   list.CreateIndexScanConditionsFromExpressions(FTable.IndexManager()->IndexDefs(), Cursor.SessionID());
   bool empty = false;
@@ -208,14 +217,39 @@ bool TQDBTableSearchPlanner::FindMatchingRecord(TQDBCursor& Cursor, TQDBBaseExpr
     std::int32_t end = -1;
     search.ChooseScanConditions(start, end);
     list.RemoveUnusedConditionsCreatedFromExpressions(start, end);
-    const TQDBExtractedNodes extracted(list, start, end);
-    found = search.FindByChosenConditions(start, end, RecordID);
+    {
+      const TQDBExtractedNodes extracted(list, start, end);
+      found = search.FindByChosenConditions(start, end, RecordID, viewStep ? scan.get() : nullptr);
+    }
+    if (found && scan->SearchInfo) {
+      scan->Start = start;
+      scan->End = end;
+      KeepScan(Cursor, std::move(scan), GoForward, RecordID);
+    }
   }
   if (Bitmap != nullptr && BuildBitmap) Bitmap->SetActive(true);
   if (Restart && Bitmap != nullptr && Bitmap->Active() && Cursor.IsDistinctApplied() && Cursor.FIndexID != -1)
     IndexOf(Cursor.FIndexID, 20058).ApplyDistinctToRecordBitmap(Cursor.SessionID(), *Bitmap,
                                                                 Cursor.FDistinctFieldCount);
   return found;
+}
+
+bool TQDBTableSearchPlanner::ContinueKeptScan(TQDBCursor& Cursor, std::shared_ptr<TQDBKeptScan> Scan, bool GoForward,
+                                              TQDBRecordBitmap* Bitmap, TQDBPageItemID& RecordID) {
+  TQDBPlannedSearch search(*this, FTable, Cursor, Scan->List, false, GoForward, Bitmap, false);
+  bool found = false;
+  {
+    const TQDBExtractedNodes extracted(Scan->List, Scan->Start, Scan->End);
+    found = search.ContinueKeptScan(*Scan, RecordID);
+  }
+  if (found) KeepScan(Cursor, std::move(Scan), GoForward, RecordID);
+  return found;
+}
+
+void TQDBTableSearchPlanner::KeepScan(TQDBCursor& Cursor, std::shared_ptr<TQDBKeptScan> Scan, bool GoForward,
+                                      TQDBPageItemID RecordID) {
+  Scan->Found(Cursor, GoForward, RecordID, FTable.CurrentTableState(), FTable.TableStateGeneration());
+  Cursor.FKeptScan = std::move(Scan);
 }
 
 bool TQDBTableSearchPlanner::FindRecordInBitmap(TQDBCursor& Cursor, bool Restart, bool GoForward,

@@ -12,9 +12,12 @@
 // It reaches indexes only through TQDBIndex and expressions only through
 // TQDBBaseExpression. The nodes the chosen conditions took out of the expressions are
 // given back on every path, exceptions included. Every call runs under the table's
-// lock; nothing is kept between calls but the cursors' bitmaps.
+// lock; nothing is kept between calls but the cursors' bitmaps and the scan a step along
+// the cursor's own index made, which the next step from the record it found goes on
+// with (TQDBKeptScan).
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/storage/search/QDBSearchPlanner.h"
 #include "engine/storage/tables/QDBNavigationInfo.h"
@@ -23,6 +26,7 @@ namespace qdb {
 
 class TQDBIndex;
 class TQDBIndexDef;
+class TQDBKeptScan;
 class TQDBScanSearchConditionArray;
 class TQDBTableData;
 struct TQDBIndexPositionCache;
@@ -61,6 +65,10 @@ private:
   // cursor as one list; 20258 for a key without an index.
   void PrepareScanConditions(TQDBCursor& Cursor, TQDBScanSearchConditionArray& List,
                              TQDBScanSearchCondition* KeyCondition, TQDBBaseExpression* Expression, bool GoForward);
+  // The next step of the kept scan; a step that finds a record keeps it in the cursor.
+  bool ContinueKeptScan(TQDBCursor& Cursor, std::shared_ptr<TQDBKeptScan> Scan, bool GoForward,
+                        TQDBRecordBitmap* Bitmap, TQDBPageItemID& RecordID);
+  void KeepScan(TQDBCursor& Cursor, std::shared_ptr<TQDBKeptScan> Scan, bool GoForward, TQDBPageItemID RecordID);
   bool FindRecordInBitmap(TQDBCursor& Cursor, bool Restart, bool GoForward, TQDBRecordBitmap& Bitmap,
                           TQDBPageItemID& RecordID);
 

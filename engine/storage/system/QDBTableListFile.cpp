@@ -17,15 +17,6 @@ std::string StoredName(const std::string& Name) { return Name.substr(0, kMaxStor
 
 char AsciiUpper(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; }
 
-void LoadItem(const std::uint8_t* Bytes, TQDBTableListItem& Item) {
-  Item.TableName.assign(reinterpret_cast<const char*>(Bytes + 1), Bytes[0]);
-  TLittleEndianReader reader(Bytes + kTableIDOffset);
-  reader(Item.TableID);
-  reader(Item.MetaDataFilePageNo);
-  reader(Item.MostUpdatedFilePageNo);
-  reader(Item.LocksFilePageNo);
-}
-
 void SaveItem(const TQDBTableListItem& Item, std::uint8_t* Bytes) {
   Bytes[0] = std::uint8_t(Item.TableName.size());
   std::memcpy(Bytes + 1, Item.TableName.data(), Item.TableName.size());
@@ -37,6 +28,17 @@ void SaveItem(const TQDBTableListItem& Item, std::uint8_t* Bytes) {
 }
 
 }  // namespace
+
+TQDBTableListItem LoadTableListItem(const std::uint8_t* Bytes) {
+  TQDBTableListItem item;
+  item.TableName.assign(reinterpret_cast<const char*>(Bytes + 1), Bytes[0]);
+  TLittleEndianReader reader(Bytes + kTableIDOffset);
+  reader(item.TableID);
+  reader(item.MetaDataFilePageNo);
+  reader(item.MostUpdatedFilePageNo);
+  reader(item.LocksFilePageNo);
+  return item;
+}
 
 bool SameStoredTableName(const std::string& A, const std::string& B) {
   const std::string a = StoredName(A);
@@ -78,8 +80,13 @@ TQDBInternalDBTransactedAccessFile& TQDBTableListFile::Handle(const char* Operat
 void TQDBTableListFile::Load() {
   const std::vector<std::uint8_t> content = Handle("ReadFile").ReadContent(kSystemSessionID, true);
   std::vector<TQDBTableListItem> items(content.size() / kTableListItemSize);
-  for (std::size_t i = 0; i < items.size(); ++i) LoadItem(content.data() + i * kTableListItemSize, items[i]);
+  for (std::size_t i = 0; i < items.size(); ++i) items[i] = LoadTableListItem(content.data() + i * kTableListItemSize);
   FTableList = std::move(items);
+}
+
+void TQDBTableListFile::Restore(std::vector<TQDBTableListItem> Items) {
+  FTableList = std::move(Items);
+  Save();
 }
 
 void TQDBTableListFile::Save() {

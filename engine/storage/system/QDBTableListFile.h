@@ -44,6 +44,8 @@ public:
   void CloseFile();
   void Load();
   void Save();
+  // Writes the list anew with Items, for a repair of a list that cannot be read.
+  void Restore(std::vector<TQDBTableListItem> Items);
 
   // 30395 when a table of that stored name exists.
   void AddTable(std::int32_t TableID, const std::string& TableName, std::int32_t MetadataFilePageNo,
@@ -69,6 +71,10 @@ private:
   std::unique_ptr<TQDBInternalDBTransactedAccessFile> FHandle;
   std::vector<TQDBTableListItem> FTableList;
 };
+
+// An item as stored: the name's length byte and characters, then at byte 256 the table
+// ID and the start pages of its metadata, most-updated and locks files.
+TQDBTableListItem LoadTableListItem(const std::uint8_t* Bytes);
 
 // Whether two table names are one as the table list compares them: as stored (cut to
 // 255 characters), the ASCII letters folded to upper case, other characters exact.

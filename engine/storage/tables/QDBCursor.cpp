@@ -66,6 +66,7 @@ void TQDBCursor::FreePosition(std::uint8_t*& Pos) { MemoryManager.FreeAndNillMem
 
 void TQDBCursor::DisableRecordBitmap() {
   if (FRecordBitmap) FRecordBitmap->Clear();
+  FKeptScan.reset();
 }
 
 void TQDBCursor::ApplyRange(std::uint8_t* StartBuffer, std::uint8_t* EndBuffer, std::int32_t StartKeyFieldCount,

@@ -33,6 +33,7 @@ namespace qdb {
 class TQDBAO;
 class TQDBBaseExpression;
 class TQDBBaseSession;
+class TQDBKeptScan;
 class TQDBStream;
 class TQDBTableData;
 class TQDBVariant;
@@ -151,7 +152,8 @@ public:
   }
   bool IsRangeApplied() const { return FRangeStartBuffer != nullptr || FRangeEndBuffer != nullptr; }
   bool IsViewRestricted() const { return IsFilterApplied() || IsRangeApplied() || IsDistinctApplied(); }
-  // Clears the record bitmap so that it is built again on its next use.
+  // Forgets what steps found over the view as it was: the record bitmap is built again
+  // on its next use, the kept scan searched again.
   void DisableRecordBitmap();
   // The range keys are not copied: the caller keeps them alive.
   void ApplyRange(std::uint8_t* StartBuffer, std::uint8_t* EndBuffer, std::int32_t StartKeyFieldCount,
@@ -192,6 +194,8 @@ public:
   std::vector<std::unique_ptr<TQDBStream>> FBLOBStreams;  // in the order they were opened
   std::unique_ptr<TQDBRecordBitmap> FRecordBitmap;
   TQDBIndexPositionCache FIndexPositionCache;
+  // The planner's scan along the cursor's index, for the next step over the view.
+  std::shared_ptr<TQDBKeptScan> FKeptScan;
   bool FTableLockedByCursor = false;
   bool FBatchUpdate = false;
   // While a post stores the record its constraint check passed under the same locks:
@@ -204,6 +208,9 @@ public:
   std::string FRepairedDamage;
   // The records that the table counted but that the rebuild found on no readable page.
   std::int64_t FRecordsLostByRepair = 0;
+  // The rebuild found the records by a scan of pages whose free-space maps were
+  // rebuilt from the page headers: a page freed before may have come back.
+  bool FRecordsUncertainByRepair = false;
   std::int32_t FErrorCode = 0;
   std::string FErrorMessage;
   bool FIsDesignMode = false;

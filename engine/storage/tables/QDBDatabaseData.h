@@ -56,6 +56,8 @@ public:
   // when an earlier one failed; the first failure is raised at the end.
   virtual void Rollback(std::int32_t SessionID);
   virtual void FlushBuffers() {}
+  // What an open for a repair rebuilt of the database's own structures, one line each.
+  virtual std::vector<std::string> RepairNotes() const { return {}; }
 
   bool TableExists(const std::string& TableName);
 

@@ -555,12 +555,13 @@ TEST_F(BookFormStructure, AFailedWriteLeavesTreeAndRows) {
         ASSERT_FALSE(Boxes.Seen.empty());
         const TSeenModal& error = Boxes.Seen.back();
         // The program's sentence leads, naming a full disk; the engine's message is the detail.
-        if (fault == TFault::FullDisk)
+        if (fault == TFault::FullDisk) {
           EXPECT_EQ(error.Text, "Не удалось сохранить изменения: на диске нет места. Освободите место на диске.");
-        else
+          EXPECT_NE(error.Detail.find("Native error"), std::string::npos) << error.Detail;
+        } else {
           EXPECT_EQ(error.Text.rfind("Не удалось сохранить изменения", 0), 0u) << error.Text;
+        }
         EXPECT_EQ(error.Text.find("Native error"), std::string::npos) << error.Text;
-        if (fault == TFault::FullDisk) EXPECT_NE(error.Detail.find("Native error"), std::string::npos) << error.Detail;
         EXPECT_FALSE(error.Detail.empty());
         EXPECT_EQ(error.Icon, QMessageBox::Critical);
       }

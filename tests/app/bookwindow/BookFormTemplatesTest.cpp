@@ -34,19 +34,16 @@
 #include "app/dialogs/ConvertImagesForm.h"
 #include "app/progress/Visual.h"
 #include "engine/components/datasets/QDBBLOBStream.h"
-#include "engine/components/startup/QDBEngineStartup.h"
-#include "engine/sql/expressions/QDBSQLExpressionService.h"
-#include "engine/sql/statements/QDBSQLProcessor.h"
 #include "platform/richtext/ByteArrayStream.h"
 #include "platform/richtext/RichViewEdit.h"
 #include "tests/app/bookstore/OpenBook.h"
+#include "tests/app/bookwindow/ChildApplication.h"
 #include "tests/app/bookwindow/CompressedPictures.h"
 #include "tests/app/bookwindow/ItemWindow.h"
 #include "tests/app/bookwindow/ProgressSteps.h"
 #include "tests/app/settings/KillAtCall.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileFaults.h"
-#include "tests/support/TempDir.h"
 
 namespace larderix::test {
 namespace {
@@ -570,18 +567,9 @@ TEST_F(BookFormImages, TreeChangeDuringAllRowsConvertsEveryRow) {
 // "Во всех рецептах" in a child process on the book at args[0], killed at the
 // args[1]-th file call of the run (0: never; the run's calls are printed then).
 QDB_CHILD_SCENARIO(ConvertAllImagesKilled) {
-  int argc = 1;
-  char name[] = "app_tests";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
-  qdb::InitializeEngine();
-  qdb::RegisterSQLExpressionService();
-  qdb::RegisterSQLProcessorFactory();
-  qdb::test::TempDir settings;
-  Config = std::make_unique<TConfig>(settings.File("larderix"));
-  Config->CreateDefConfig();
   int calls = 0;
   {
+    const TChildApplication application;
     TLoggingBookFormHost host;
     TBookForm form(host);
     form.Open(args.at(0));
@@ -596,8 +584,6 @@ QDB_CHILD_SCENARIO(ConvertAllImagesKilled) {
     form.ConvertImages();
     calls = killer.CallsMade();
   }
-  Config.reset();
-  qdb::FinalizeEngine();
   std::cout << calls << std::endl;
   return 0;
 }

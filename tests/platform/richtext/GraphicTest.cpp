@@ -1,4 +1,5 @@
-// Pictures: loading by extension, sizes, drawing, JPEG encoding, refused input.
+// Pictures: loading by extension, sizes, drawing, JPEG encoding, refused input; the
+// placeholder of a picture whose bytes never came.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <QImageWriter>
 
 #include "platform/richtext/Graphic.h"
+#include "platform/richtext/RVFReader.h"
+#include "platform/richtext/RVFWriter.h"
 #include "tests/platform/richtext/TestPictures.h"
 #include "tests/support/TempDir.h"
 
@@ -151,6 +154,84 @@ TEST(Graphic, SaveToFileWritesTheLoadedBytes) {
   std::string path = dir.Path() + "/copy.gif";
   gif.SaveToFile(path);
   EXPECT_EQ(TGraphic::LoadFromFile(path), gif);
+}
+
+
+// The placeholder's pixels: white, framed in red, "?!" in red from 2,2.
+void ExpectPlaceholderLook(const QImage& Image, int Scale) {
+  const int width = Image.width(), height = Image.height();
+  const QColor red(Qt::red), white(Qt::white);
+  for (const QPoint at : {QPoint(0, 0), QPoint(Scale - 1, height / 2), QPoint(width - 1, height - 1),
+                          QPoint(width / 2, height - Scale), QPoint(width - Scale, 0)})
+    EXPECT_EQ(Image.pixelColor(at), red) << at.x() << "," << at.y() << " at scale " << Scale;
+  for (const QPoint at : {QPoint(Scale, Scale), QPoint(width - Scale - 1, height - Scale - 1), QPoint(Scale, height / 2)})
+    EXPECT_EQ(Image.pixelColor(at), white) << at.x() << "," << at.y() << " at scale " << Scale;
+  int redInside = 0;  // the text
+  for (int y = 2 * Scale; y < height / 2; ++y)
+    for (int x = 2 * Scale; x < width / 2; ++x) redInside += Image.pixelColor(x, y) != white;
+  EXPECT_GT(redInside, 0) << "at scale " << Scale;
+}
+
+// A placeholder holds its size and no bytes, and is stored so: it reads back as the
+// same placeholder. Its pixels are made only when asked for, drawn scaled they look
+// as those pixels scaled, and saved it becomes a bitmap file of them.
+TEST(Graphic, APlaceholderHoldsItsSizeAndNoPixelsWhereverItGoes) {
+  const TGraphic placeholder = TGraphic::Placeholder(40, 30);
+  EXPECT_TRUE(placeholder.IsPlaceholder());
+  EXPECT_EQ(placeholder.Format(), TGraphicFormat::gfBitmap);
+  EXPECT_TRUE(placeholder.Bytes().empty());
+  EXPECT_FALSE(TGraphic::LoadFromFile(TestDataPath("picture.bmp")).IsPlaceholder());
+
+  TRVDocument document;
+  TRVItem item;
+  item.Kind = TRVItemKind::Picture;
+  item.NewParagraph = true;
+  item.Picture.Graphic = std::make_shared<const TGraphic>(placeholder);
+  item.Picture.ImageWidth = item.Picture.ImageHeight = 100000;
+  document.Items.push_back(item);
+  const std::vector<std::uint8_t> stored = WriteRVF(document, TRVStyle(), 0);
+  EXPECT_LT(stored.size(), 100u);
+  TRVFContent content;
+  ASSERT_EQ(ReadRVF(stored, false, content), TRVFError::None);
+  ASSERT_EQ(content.Document.Items.size(), 1u);
+  const TGraphic& read = *content.Document.Items[0].Picture.Graphic;
+  EXPECT_TRUE(read.IsPlaceholder());
+  EXPECT_EQ(read, placeholder);
+
+  for (const int scale : {1, 4}) {
+    QImage canvas(40 * scale, 30 * scale, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    {
+      QPainter painter(&canvas);
+      read.Draw(painter, QRectF(0, 0, canvas.width(), canvas.height()));
+    }
+    ExpectPlaceholderLook(canvas, scale);
+  }
+  ExpectPlaceholderLook(read.Image(), 1);
+
+  qdb::test::TempDir dir;
+  const std::string path = dir.Path() + "/placeholder.bmp";
+  read.SaveToFile(path);
+  const TGraphic saved = TGraphic::LoadFromFile(path);
+  EXPECT_FALSE(saved.IsPlaceholder());
+  EXPECT_EQ(saved.Image().convertToFormat(QImage::Format_RGB32), read.Image());
+}
+
+// Past Qt's allocation limit a placeholder (from a damaged stream) still draws, and
+// its pixels are refused as a huge picture's are.
+TEST(Graphic, AHugePlaceholderDrawsButMakesNoPixels) {
+  const TGraphic huge = TGraphic::Placeholder(100000, 100000);
+  QImage canvas(50, 50, QImage::Format_RGB32);
+  canvas.fill(Qt::black);
+  {
+    QPainter painter(&canvas);
+    huge.Draw(painter, QRectF(0, 0, 50, 50));
+  }
+  EXPECT_EQ(canvas.pixelColor(25, 25), QColor(Qt::white));
+  EXPECT_TRUE(huge.Image().isNull());
+  EXPECT_THROW(huge.MakeJpeg(90, false), EInvalidGraphic);
+  qdb::test::TempDir dir;
+  EXPECT_THROW(huge.SaveToFile(dir.Path() + "/huge.bmp"), EInvalidGraphic);
 }
 
 }  // namespace

@@ -193,15 +193,19 @@ TEST_F(RepairDatabaseTest, EachDamagedTableComesBackAsFarAsItCanBeRead) {
   }
 }
 
+// A table list of which no page reads (each of its two pages of another type) names no
+// table that a repair could keep: the repair fails with the list's error and leaves
+// the file as it was, rather than make an empty book of it.
 TEST_F(RepairDatabaseTest, AnUnreadableTableListFailsTheRepairAndLeavesTheFile) {
-  const std::int32_t list = FirstPageOfType(ptTableList);
-  ASSERT_GE(list, 0);
   const std::uint16_t wrongType = ptTableRecord;
-  {
+  for (int listPage = 0; listPage < 2; ++listPage) {
+    const std::int32_t list = FirstPageOfType(ptTableList);
+    ASSERT_GE(list, 0);
     std::fstream file(Path, std::ios::binary | std::ios::in | std::ios::out);
     file.seekp(kDefaultOffsetToFirstPage + std::int64_t(list) * kPageSize + kPageTypeOffset);
     file.write(reinterpret_cast<const char*>(&wrongType), sizeof wrongType);
   }
+  ASSERT_LT(FirstPageOfType(ptTableList), 0);
   const std::string damaged = FileBytes(Path);
   const char* message = "Invalid page type. Possible data corruption. Expecting type 6, but found 10 - Native error: 20153";
   auto book = BookComponent(Path);

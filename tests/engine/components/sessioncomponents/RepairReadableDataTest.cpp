@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -45,9 +46,9 @@ std::int64_t PageOffset(std::int32_t Page) { return kDefaultOffsetToFirstPage + 
 
 class RepairReadableDataTest : public DatabaseFileTest {
 protected:
-  void Build(const std::string& Password) {
+  void Build(const std::string& Password, int Rows = kBookRows) {
     FPassword = Password;
-    BuildBook(Path, {Password, kSmallPageSize}, kBookRows);
+    BuildBook(Path, {Password, kSmallPageSize}, Rows);
     for (const std::string& name : BookTables()) Sound[name] = ReadRows(Path, name);
   }
 
@@ -119,6 +120,14 @@ protected:
                               "error: 20153",
                               {int(ptTableRecord), 0xFFFF})
                : plat::Format("Decrypt page error. Check CRC failed. PageNo: %d - Native error: 30446", {Page});
+  }
+
+  // Zeroes the page and answers the file's bytes afterwards.
+  std::string ZeroPage(std::int32_t Page) const {
+    std::string bytes = FileBytes(Path);
+    bytes.replace(std::size_t(PageOffset(Page)), kSmallPageSize, std::string(kSmallPageSize, '\0'));
+    WriteFileBytes(Path, bytes);
+    return bytes;
   }
 
   std::string Repair() const {
@@ -235,21 +244,22 @@ TEST_P(RepairReadableDataEachFile, AnUnreadableRecordPageAndBLOBPageLoseOnlyWhat
 }
 
 // A page that holds no rows (the table's locks list, its most-updated counters, a node
-// of one of its indexes, the file's list of sessions, its directory of system files)
-// unreadable: every row of every table comes back whole. The locks list and the
-// counters are rebuilt, and the log says which table was (so the damaged file is
-// kept); the copy builds every index anew and never reads the old nodes, and the open
-// for the repair gives the file a new list of sessions and a directory found from the
-// pages' headers, so those go unnoticed and nothing is kept.
+// of one of its indexes, the file's list of sessions, its directory of system files,
+// its first free-space map) unreadable: every row of every table comes back whole.
+// What the repair rebuilds it says first in its log (so the damaged file is kept): the
+// locks list and the counters, the list of sessions made anew, the directory found
+// from the pages' headers, the maps written anew from them. The copy builds every
+// index anew and never reads the old nodes, so that one goes unnoticed and nothing is
+// kept. No table's records were found by a scan here: none is uncertain.
 TEST_P(RepairReadableDataEachFile, AnUnreadablePageWithoutRowsLosesNoRow) {
   struct Case {
     const char* Name;
     std::function<std::int32_t()> Page;
-    bool Noticed;
+    const char* LogStart;
   };
   const Case cases[] = {
-      {"locks list", [&] { return FilesOf("Notes").Locks; }, true},
-      {"most-updated", [&] { return FilesOf("Notes").MostUpdated; }, true},
+      {"locks list", [&] { return FilesOf("Notes").Locks; }, "Damaged table 'Notes' is rebuilt: '"},
+      {"most-updated", [&] { return FilesOf("Notes").MostUpdated; }, "Damaged table 'Notes' is rebuilt: '"},
       // Index pages name no owner: one written while Notes was filled.
       {"index",
        [&] {
@@ -259,9 +269,15 @@ TEST_P(RepairReadableDataEachFile, AnUnreadablePageWithoutRowsLosesNoRow) {
            if (page > notesStart && page < picturesStart) return page;
          return -1;
        },
-       false},
-      {"session list", [&] { return PagesOf(ptActiveSessionList).front(); }, false},
-      {"directory", [&] { return PagesOf(ptFileSystemDirectory).front(); }, false},
+       ""},
+      {"session list", [&] { return PagesOf(ptActiveSessionList).front(); },
+       "The list of sessions could not be read and is made anew\r\n"},
+      {"directory", [&] { return PagesOf(ptFileSystemDirectory).front(); },
+       "The system directory could not be read and is rebuilt from the page headers\r\n"},
+      {"first EAM page", [] { return kFirstEAMPageNo; },
+       "The free-space maps could not be read and are rebuilt from the page headers\r\n"},
+      {"first PFS page", [] { return 0; },
+       "The free-space maps could not be read and are rebuilt from the page headers\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -269,16 +285,21 @@ TEST_P(RepairReadableDataEachFile, AnUnreadablePageWithoutRowsLosesNoRow) {
     std::filesystem::remove(Path + ".bak");
     const std::int32_t page = c.Page();
     ASSERT_GE(page, 0);
-    std::string bytes = FileBytes(Path);
-    bytes.replace(std::size_t(PageOffset(page)), kSmallPageSize, std::string(kSmallPageSize, '\0'));
-    WriteFileBytes(Path, bytes);
+    const std::string damaged = ZeroPage(page);
+    const bool noticed = *c.LogStart != '\0';
 
     const TQDBRepairReport report = BookComponent(Path, FPassword)->RepairDatabaseWithReport();
-    EXPECT_EQ(report.Log.rfind("Damaged table 'Notes' is rebuilt: '", 0) == 0, c.Noticed) << report.Log;
+    if (noticed)
+      EXPECT_EQ(report.Log.rfind(c.LogStart, 0), 0u) << report.Log;
+    else
+      EXPECT_EQ(report.Log, "");
+    EXPECT_EQ(report.Log.find("uncertain"), std::string::npos) << report.Log;
     EXPECT_TRUE(report.Losses.empty()) << report.Log;
     EXPECT_TRUE(report.TablesLost.empty()) << report.Log;
-    EXPECT_EQ(report.KeptFileName, c.Noticed ? Path + ".bak" : "");
-    EXPECT_EQ(std::filesystem::exists(Path + ".bak"), c.Noticed);
+    EXPECT_EQ(report.KeptFileName, noticed ? Path + ".bak" : "");
+    EXPECT_EQ(std::filesystem::exists(Path + ".bak"), noticed);
+    // The kept file is the damaged one as it was.
+    if (noticed) EXPECT_EQ(FileBytes(Path + ".bak"), damaged);
     for (const std::string& name : BookTables()) {
       SCOPED_TRACE(name);
       const RowsByKey repaired = ReadRows(Path, name);
@@ -288,21 +309,139 @@ TEST_P(RepairReadableDataEachFile, AnUnreadablePageWithoutRowsLosesNoRow) {
   }
 }
 
+// A page of the table list unreadable: the list is written anew with every table whose
+// item lay whole on the pages that still read, each of those tables comes back whole,
+// and the log counts the tables found of those the list held (the names of the others
+// lay on the lost page). The list of the three tables takes two pages: the first holds
+// the list's size, Recipes and the start of Notes, the second the rest of Notes and
+// Pictures.
+TEST_P(RepairReadableDataEachFile, AnUnreadableTableListPageLosesOnlyTheTablesItNamed) {
+  struct Case {
+    int ListPage;
+    std::vector<std::string> Kept;
+    const char* Line;
+  };
+  const Case cases[] = {
+      {0, {"Pictures"},
+       "The table list could not be read and is rebuilt from its readable pages: 1 tables found ('Pictures')\r\n"},
+      {1, {"Recipes"},
+       "The table list could not be read and is rebuilt from its readable pages: 1 of its 3 tables found "
+       "('Recipes')\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ListPage);
+    Build(GetParam());
+    std::filesystem::remove(Path + ".bak");
+    const std::vector<std::int32_t> listPages = PagesOf(ptTableList);
+    ASSERT_EQ(listPages.size(), 2u);
+    const std::string damaged = ZeroPage(listPages[std::size_t(c.ListPage)]);
+
+    const TQDBRepairReport report = BookComponent(Path, FPassword)->RepairDatabaseWithReport();
+    EXPECT_NE(report.Log.find(c.Line), std::string::npos) << report.Log;
+    EXPECT_TRUE(report.Losses.empty()) << report.Log;
+    EXPECT_EQ(FileBytes(Path + ".bak"), damaged);
+    for (const std::string& name : BookTables()) {
+      SCOPED_TRACE(name);
+      const RowsByKey repaired = ReadRows(Path, name);
+      if (std::find(c.Kept.begin(), c.Kept.end(), name) == c.Kept.end()) {
+        EXPECT_TRUE(repaired.empty());
+        continue;
+      }
+      ASSERT_EQ(repaired.size(), Sound[name].size());
+      for (const auto& [id, row] : Sound[name]) EXPECT_EQ(repaired.at(id).Text, row.Text) << id;
+    }
+  }
+}
+
+// A table's definition is stored in its metadata file alone: with that page unreadable
+// the table cannot be read from anywhere, and the log and the report name it as lost;
+// every other table comes back whole.
+TEST_P(RepairReadableDataEachFile, AnUnreadableTableMetadataPageLosesItsTableAndSaysSo) {
+  Build(GetParam());
+  std::filesystem::remove(Path + ".bak");
+  ZeroPage(FilesOf("Notes").Metadata);
+
+  const TQDBRepairReport report = BookComponent(Path, FPassword)->RepairDatabaseWithReport();
+  EXPECT_NE(report.Log.find("Problem occured while copying table 'Notes': '"), std::string::npos) << report.Log;
+  EXPECT_EQ(report.TablesLost, std::vector<std::string>{"Notes"});
+  EXPECT_EQ(report.KeptFileName, Path + ".bak");
+  for (const std::string& name : BookTables()) {
+    SCOPED_TRACE(name);
+    const RowsByKey repaired = ReadRows(Path, name);
+    if (name == "Notes") {
+      EXPECT_TRUE(repaired.empty());
+      continue;
+    }
+    ASSERT_EQ(repaired.size(), Sound[name].size());
+    for (const auto& [id, row] : Sound[name]) EXPECT_EQ(repaired.at(id).Text, row.Text) << id;
+  }
+}
+
+// Freed pages and dropped tables never come back, also where the maps that tell them
+// from used pages are written anew from the page headers and a table's records are
+// found by a scan of the pages (its counters unreadable): a dropped table's pages and
+// the pages of deleted rows carry the removed mark, and the table list no longer names
+// the table. The rows the scan finds are marked uncertain in the log.
+TEST_P(RepairReadableDataEachFile, FreedPagesAndDroppedTablesNeverComeBack) {
+  Build(GetParam());
+  std::filesystem::remove(Path + ".bak");
+  {
+    auto book = BookComponent(Path, FPassword, "Dropping");
+    book->Open();
+    auto pictures = BookTable("Pictures", "Dropping");
+    pictures->DeleteTable();
+    // Every row of the second record page of Recipes, so that the page is freed.
+    auto recipes = BookTable("Recipes", "Dropping");
+    recipes->SetIndexName("idxID");
+    recipes->Open();
+    const std::int32_t freedPage = PagesOf(ptTableRecord, "Recipes")[1];
+    for (recipes->First(); !recipes->Eof();) {
+      if (GetLittleEndian<std::int32_t>(recipes->GetBookmark().data()) == freedPage)
+        recipes->Delete();
+      else
+        recipes->Next();
+    }
+  }
+  RowsByKey expected = ReadRows(Path, "Recipes");
+  ASSERT_LT(expected.size(), Sound["Recipes"].size());
+  const std::int32_t mostUpdated = FilesOf("Recipes").MostUpdated;
+  ZeroPage(kFirstEAMPageNo);
+  ZeroPage(mostUpdated);
+
+  const TQDBRepairReport report = BookComponent(Path, FPassword)->RepairDatabaseWithReport();
+  EXPECT_NE(report.Log.find("The free-space maps could not be read and are rebuilt from the page headers\r\n"),
+            std::string::npos)
+      << report.Log;
+  EXPECT_NE(report.Log.find("Table 'Recipes': its records were found on pages whose free-space maps could not be "
+                            "read, and are uncertain"),
+            std::string::npos)
+      << report.Log;
+  EXPECT_TRUE(report.Losses.empty()) << report.Log;
+  const RowsByKey repaired = ReadRows(Path, "Recipes");
+  ASSERT_EQ(repaired.size(), expected.size()) << report.Log;
+  for (const auto& [id, row] : expected) EXPECT_EQ(repaired.at(id).Text, row.Text) << id;
+  EXPECT_TRUE(ReadRows(Path, "Pictures").empty());
+  EXPECT_EQ(ReadRows(Path, "Notes").size(), Sound["Notes"].size());
+}
+
 // A file cut in the middle of its pages, half and two thirds in (past the pages of its
-// table list, which the copy needs whole): the pages it lacks count as unreadable. Every row on a page that is left comes back with its
-// body whole or, where the body lay in the lost part, Null; a table lost whole had no
-// row on a page that is left; each table's line counts exactly what did not come back.
+// table list, which the copy needs whole): the pages it lacks are gone. Every row on a
+// page that is left comes back with its body whole or, where the body lay in the lost
+// part, Null; a table lost whole had no row on a page that is left; each table's line
+// counts exactly what did not come back. The larger book's pages take two groups of
+// free-space maps, and the cut takes the second group's map away.
 TEST_P(RepairReadableDataEachFile, AFileCutInTheMiddleOfItsPagesKeepsWhatItHolds) {
   struct Cut {
-    int Numerator, Denominator;
+    int Numerator, Denominator, Rows;
   };
-  for (const Cut cut : {Cut{1, 2}, Cut{2, 3}}) {
-    SCOPED_TRACE(plat::Format("cut at %d/%d", {cut.Numerator, cut.Denominator}));
-    Build(GetParam());
+  for (const Cut cut : {Cut{1, 2, kBookRows}, Cut{2, 3, kBookRows}, Cut{1, 2, 100}}) {
+    SCOPED_TRACE(plat::Format("cut at %d/%d of %d rows", {cut.Numerator, cut.Denominator, cut.Rows}));
+    Build(GetParam(), cut.Rows);
     std::filesystem::remove(Path + ".bak");
     const std::int64_t pages = (std::int64_t(FileBytes(Path).size()) - kDefaultOffsetToFirstPage) / kSmallPageSize;
     const auto cutPage = std::int32_t(pages * cut.Numerator / cut.Denominator);
     ASSERT_LT(PagesOf(ptTableList).back(), cutPage);
+    if (cut.Rows > kBookRows) ASSERT_LT(cutPage, PagesOf(ptPFS).back());
     std::filesystem::resize_file(Path, std::uintmax_t(PageOffset(cutPage) + kSmallPageSize / 2));
     ExpectRepairKeepsPagesBefore(cutPage);
   }

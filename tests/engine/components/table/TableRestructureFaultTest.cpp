@@ -3,6 +3,8 @@
 // ENOSPC and once with EIO, and a child process is killed before each of those calls. Reopened (repaired where the file asks for
 // it), the table holds its old rows in the old layout or every row in the new one,
 // never neither; after a failure the error names its cause and no side table is left.
+// A table of many rows, whose copy is one large grouped commit of hundreds of pages,
+// is killed before each of its calls too.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -32,11 +34,13 @@ namespace qdb::test {
 namespace {
 
 constexpr int kRestructuredRows = 3;
+// Rows enough that the copy writes hundreds of 512-byte pages in its grouped commit.
+constexpr int kGroupedCopyRows = 160;
 using Call = FileFaults::Call;
 // The calls that change the file or make a change durable.
 const std::vector<Call> kChangingCalls = {Call::PWrite, Call::FSync, Call::FDataSync, Call::FTruncate, Call::Rename};
 
-std::string Photo(int Id) { return std::string(std::size_t(300 * Id), char('a' + Id)); }
+std::string Photo(int Id) { return std::string(std::size_t(300 * (1 + (Id - 1) % 3)), char('a' + Id % 26)); }
 
 Row OldRow(int Id) { return {std::int64_t{Id}, "Dish " + std::to_string(Id), Photo(Id)}; }
 Row NewRow(int Id) { return {std::int64_t{Id}, "Dish " + std::to_string(Id), Photo(Id), std::monostate()}; }
@@ -86,9 +90,11 @@ QDB_CHILD_SCENARIO(RestructureRecipes) {
   return 0;
 }
 
-// A file of 512-byte pages, plain or encrypted.
+// A file of 512-byte pages, plain or encrypted, with Rows() recipes.
 class TableRestructureFaultTest : public DatabaseFileTest, public ::testing::WithParamInterface<bool> {
 protected:
+  virtual int Rows() const { return kRestructuredRows; }
+
   void SetUp() override {
     DatabaseFileTest::SetUp();
     if (GetParam()) Password = kPassword;
@@ -106,12 +112,14 @@ protected:
     table->AdvIndexDefs().Add("idxName", "Name", 0);
     table->CreateTable();
     table->Open();
-    for (int id = 1; id <= kRestructuredRows; ++id) {
+    database->StartTransaction();
+    for (int id = 1; id <= Rows(); ++id) {
       table->Insert();
       table->FieldByName("Name")->SetAsString("Dish " + std::to_string(id));
       table->FieldByName("Photo")->SetAsString(Photo(id));
       table->Post();
     }
+    database->Commit(true);
     table->Close();
     table.reset();
     database.reset();
@@ -133,10 +141,10 @@ protected:
     return rows;
   }
 
-  static bool Whole(const std::vector<Row>& Rows, bool IsNew) {
+  bool Whole(const std::vector<Row>& Read, bool IsNew) const {
     std::vector<Row> expected;
-    for (int id = 1; id <= kRestructuredRows; ++id) expected.push_back(IsNew ? NewRow(id) : OldRow(id));
-    return Rows == expected;
+    for (int id = 1; id <= Rows(); ++id) expected.push_back(IsNew ? NewRow(id) : OldRow(id));
+    return Read == expected;
   }
 
   // Whether the file asks for repair; when it does, it is repaired in place (a kill
@@ -181,6 +189,49 @@ protected:
   Outcome ReadOutcome(std::vector<std::string>& SideTables) {
     bool repaired = false;
     return ReadOutcome(SideTables, repaired);
+  }
+
+  // Kills a child process restructuring the file before each of its calls in turn
+  // (every call when asked, QDB_RESTRUCTURE_KILLS=0, else that many of them or 40,
+  // seeded): reopened, Recipes is whole in one layout.
+  void KillBeforeEachCall() {
+    ChildProcess full = ChildProcess::Start("RestructureRecipes", {Path, Password, "0"});
+    const std::string calls = full.ReadLine();
+    ASSERT_EQ(calls.rfind("calls ", 0), 0u) << calls;
+    ASSERT_EQ(full.Wait(), 0);
+    const int total = std::stoi(calls.substr(6));
+    const char* asked = std::getenv("QDB_RESTRUCTURE_KILLS");
+    const int wanted = asked != nullptr ? std::atoi(asked) : 40;
+    std::vector<int> pauses;
+    for (int call = 1; call <= total; ++call) pauses.push_back(call);
+    if (wanted > 0 && wanted < total) {
+      std::mt19937 random(26);
+      std::shuffle(pauses.begin(), pauses.end(), random);
+      pauses.resize(std::size_t(wanted));
+    }
+    int outcomes[3] = {};
+    int repairs = 0;
+    for (int pauseAt : pauses) {
+      SCOPED_TRACE("killed before call " + std::to_string(pauseAt) + " of " + std::to_string(total));
+      RestoreOriginal();
+      ChildProcess child = ChildProcess::Start("RestructureRecipes", {Path, Password, std::to_string(pauseAt)});
+      ASSERT_EQ(child.ReadLine(), "paused");
+      child.Kill(SIGKILL);
+      EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+      std::vector<std::string> sideTables;
+      bool repaired = false;
+      const Outcome outcome = ReadOutcome(sideTables, repaired);
+      EXPECT_NE(outcome, Outcome::Neither);
+      // A repair leaves no side table; a clean file may keep the one a kill during the
+      // copy left (it holds no row anybody sees).
+      if (repaired) {
+        EXPECT_TRUE(sideTables.empty()) << sideTables.front();
+      }
+      ++outcomes[int(outcome)];
+      repairs += repaired ? 1 : 0;
+    }
+    std::cout << "kills: " << outcomes[int(Outcome::Old)] << " old, " << outcomes[int(Outcome::New)] << " new, "
+              << repairs << " repaired" << std::endl;
   }
 
   std::unique_ptr<TQDBLocalSession> Connection() const {
@@ -241,45 +292,19 @@ TEST_P(TableRestructureFaultTest, AFullDiskOrAnIOErrorAtAnyCallKeepsTheOldTableO
   }
 }
 
-TEST_P(TableRestructureFaultTest, AProcessKilledAtAnyCallLeavesTheOldTableOrTheNewOne) {
-  ChildProcess full = ChildProcess::Start("RestructureRecipes", {Path, Password, "0"});
-  const std::string calls = full.ReadLine();
-  ASSERT_EQ(calls.rfind("calls ", 0), 0u) << calls;
-  ASSERT_EQ(full.Wait(), 0);
-  const int total = std::stoi(calls.substr(6));
-  // Every call when asked (QDB_RESTRUCTURE_KILLS=0), else this many of them, seeded.
-  const char* asked = std::getenv("QDB_RESTRUCTURE_KILLS");
-  const int wanted = asked != nullptr ? std::atoi(asked) : 40;
-  std::vector<int> pauses;
-  for (int call = 1; call <= total; ++call) pauses.push_back(call);
-  if (wanted > 0 && wanted < total) {
-    std::mt19937 random(26);
-    std::shuffle(pauses.begin(), pauses.end(), random);
-    pauses.resize(std::size_t(wanted));
-  }
-  int outcomes[3] = {};
-  int repairs = 0;
-  for (int pauseAt : pauses) {
-    SCOPED_TRACE("killed before call " + std::to_string(pauseAt) + " of " + std::to_string(total));
-    RestoreOriginal();
-    ChildProcess child = ChildProcess::Start("RestructureRecipes", {Path, Password, std::to_string(pauseAt)});
-    ASSERT_EQ(child.ReadLine(), "paused");
-    child.Kill(SIGKILL);
-    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
-    std::vector<std::string> sideTables;
-    bool repaired = false;
-    const Outcome outcome = ReadOutcome(sideTables, repaired);
-    EXPECT_NE(outcome, Outcome::Neither);
-    // A repair leaves no side table; a clean file may keep the one a kill during the
-    // copy left (it holds no row anybody sees).
-    if (repaired) {
-      EXPECT_TRUE(sideTables.empty()) << sideTables.front();
-    }
-    ++outcomes[int(outcome)];
-    repairs += repaired ? 1 : 0;
-  }
-  std::cout << "kills: " << outcomes[int(Outcome::Old)] << " old, " << outcomes[int(Outcome::New)] << " new, "
-            << repairs << " repaired" << std::endl;
+TEST_P(TableRestructureFaultTest, AProcessKilledAtAnyCallLeavesTheOldTableOrTheNewOne) { KillBeforeEachCall(); }
+
+// Many rows: the copy is one commit of hundreds of pages, journaled like any other.
+class TableRestructureGroupedCopyTest : public TableRestructureFaultTest {
+protected:
+  int Rows() const override { return kGroupedCopyRows; }
+};
+
+INSTANTIATE_TEST_SUITE_P(SmallPages, TableRestructureGroupedCopyTest, ::testing::Values(false, true),
+                         [](const auto& Info) { return Info.param ? "Encrypted" : "Plain"; });
+
+TEST_P(TableRestructureGroupedCopyTest, AProcessKilledAtAnyCallOfTheGroupedCopyLeavesTheOldTableOrTheNewOne) {
+  KillBeforeEachCall();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -183,6 +184,48 @@ TEST(PageCacheStreamedPages, WrittenPagesOfACopyGiveWayToThePagesAddedAfterThem)
   EXPECT_EQ(ReadByte(cache, kSessionB, 0), 100 + kBatches - 1);
   for (std::int32_t pageNo = 1; pageNo < kBatches * kBatchPages; ++pageNo)
     EXPECT_EQ(ReadByte(cache, kSessionB, pageNo), pageNo) << "page " << pageNo;
+}
+
+// A writer that adds pages commit after commit reuses the frames of the pages its
+// earlier commits added, before the cache grows into new memory: after the first
+// commits no page takes a frame not used before. A page changed after its commit stays
+// cached like any other, a page read does not take such frames, and every page reads
+// back as last written.
+TEST(PageCacheAddedPages, CommittedPagesGiveTheirFramesToTheNextCommitsPages) {
+  constexpr std::int32_t kCommits = 60;
+  constexpr std::int32_t kPagesPerCommit = 8;
+  StorePageManager cache(100000);
+  std::set<const std::uint8_t*> framesOfFirstHalf;
+  std::int32_t keptPageNo = -1;
+  for (std::int32_t commit = 0; commit < kCommits; ++commit) {
+    {
+      TQDBPageGuard pages(cache);
+      for (std::int32_t i = 0; i < kPagesPerCommit; ++i) {
+        TQDBPage* page = pages.AddPage(kSessionA, ptTableRecord);
+        page->PageData()[0] = std::uint8_t(page->PageNo());
+        if (commit < kCommits / 2) {
+          framesOfFirstHalf.insert(page->PageBuffer());
+        } else {
+          ASSERT_TRUE(framesOfFirstHalf.contains(page->PageBuffer())) << "commit " << commit << ", page " << i;
+        }
+      }
+    }
+    cache.ApplyChanges(kSessionA);
+    if (commit == 0) {
+      keptPageNo = cache.NextPageNo - 1;
+      WriteByte(cache, kSessionB, keptPageNo, 'K');
+      cache.ApplyChanges(kSessionB);
+    }
+  }
+  EXPECT_LT(framesOfFirstHalf.size(), std::size_t(kCommits / 2 * kPagesPerCommit));
+  EXPECT_NE(cache.SharedPages().Find(keptPageNo), nullptr);
+  const int reads = cache.Reads;
+  const std::int32_t cached = cache.SharedPages().Count();
+  for (std::int32_t pageNo = 0; pageNo < cache.NextPageNo; ++pageNo)
+    ASSERT_EQ(ReadByte(cache, kSessionB, pageNo), pageNo == keptPageNo ? 'K' : std::uint8_t(pageNo)) << "page " << pageNo;
+  // The pages read back grew the cache instead of taking the frames of those cached.
+  EXPECT_EQ(cache.Reads - reads, cache.NextPageNo - cached);
+  EXPECT_EQ(cache.SharedPages().Count(), cache.NextPageNo);
 }
 
 // A streamed page in use or changed keeps its frame: the next read takes the next

@@ -79,14 +79,15 @@ TEST(TQDBPageFramePool, LargeSlabsOfAnEndedPoolServeTheNextPool) {
 }
 
 // A cache that ends keeps only a few of its slabs for the next one: a closed book's
-// memory goes back to the system.
+// memory goes back to the system. The pool first takes the slabs the tests before it
+// left in the reserve, and then maps more than the reserve keeps.
 TEST(TQDBPageFramePool, AnEndedPoolLeavesNoMoreThanTheKeptSlabsToTheReserve) {
   TQDBPageSlabReserve& reserve = TQDBPageSlabReserve::Process();
   const std::int64_t mappedBefore = reserve.MappedBytes();
   const std::size_t framesPerSlab = TQDBPageSlabReserve::kSlabBytes / 4096 - 1;
   {
     TQDBPageFramePool pool(4096, TQDBSlabGrowth::LargeFromStart);
-    TakeFrames(pool, framesPerSlab * (TQDBPageSlabReserve::kKeptSlabsLimit + 4));
+    TakeFrames(pool, framesPerSlab * (reserve.KeptSlabs() + TQDBPageSlabReserve::kKeptSlabsLimit + 4));
     ASSERT_GT(reserve.MappedBytes(),
               mappedBefore + std::int64_t(TQDBPageSlabReserve::kKeptSlabsLimit * TQDBPageSlabReserve::kSlabBytes));
   }
@@ -183,7 +184,15 @@ TEST(TQDBPageFramePool, PagesTakeTheirBuffersFromTheManagersPool) {
   EXPECT_EQ(next.PageBuffer(), first);
 }
 
+// GCC names AddressSanitizer by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QDB_FRAME_POOL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QDB_FRAME_POOL_TEST_ASAN 1
+#endif
+#endif
+#ifdef QDB_FRAME_POOL_TEST_ASAN
 // The guards of a heap block, kept for frames: a write past a frame or into a frame
 // given back stops the program.
 TEST(TQDBPageFramePoolDeathTest, WritesPastAFrameOrIntoAGivenBackFrameAreCaught) {

@@ -29,7 +29,8 @@ std::vector<std::int32_t> PagesByUse(const TQDBSharedPageList& List) {
 // order of use, the streamed pages' before the others': a streamed page keeps its
 // mark when it leaves and comes back. The page numbers come from a narrow band and
 // from multiples of large powers of two, so that probe runs collide, wrap round the
-// table's end and are cut by removals.
+// table's end and are cut by removals; now and then the table is sized ahead for more
+// pages, as a commit that shares many does.
 TEST(TQDBSharedPageList, AgreesWithAMapAndAListInOrderOfUse) {
   StorePageManager manager;
   std::mt19937 random(7);
@@ -76,6 +77,7 @@ TEST(TQDBSharedPageList, AgreesWithAMapAndAListInOrderOfUse) {
       byUse.remove(pageNo);
       byUse.push_back(pageNo);
     }
+    if (step % 1999 == 1000) list.Reserve(list.Count() + std::int32_t(random() % 600));
     if (step % 997 == 0) {
       for (std::int32_t n : numbers) {
         const auto it = held.find(n);
@@ -122,12 +124,13 @@ std::uint8_t ReadFirstByte(TQDBPageManager& Cache, std::int32_t SessionID, std::
   return pages.GetPage(SessionID, PageNo, ptTableRecord, true)->PageData()[0];
 }
 
-// A random run of reads, streamed reads, changes, commits and cancels of two sessions
+// A random run of reads, streamed reads, changes, added pages, commits and cancels of two sessions
 // through a cache far smaller than the store and through one that holds it all (its
 // streamed pages' share smaller than the store), against a model of the committed
 // bytes and of each session's uncommitted bytes: every read sees what was last written
 // for it, so no change is lost to an eviction or to a frame taken back from a streamed
-// page, and the shared pages never stay above the capacity once every page is released.
+// page or to a frame a writer took back from a page a commit added, and the shared pages
+// never stay above the capacity once every page is released.
 class PageCacheModelTest : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(PageCacheModelTest, EveryReadSeesTheLastWriteForItsSession) {
@@ -135,11 +138,15 @@ TEST_P(PageCacheModelTest, EveryReadSeesTheLastWriteForItsSession) {
   constexpr std::int32_t kSessions = 2;
   StorePageManager cache(GetParam());
   std::map<std::int32_t, std::uint8_t> committed;
+  // The pages of the store and those the sessions added.
+  std::vector<std::int32_t> numbers;
   for (std::int32_t pageNo = 0; pageNo < kPages; ++pageNo) {
     cache.StorePage(pageNo, ptTableRecord, std::uint8_t(pageNo));
     committed[pageNo] = std::uint8_t(pageNo);
+    numbers.push_back(pageNo);
   }
   std::map<std::int32_t, std::uint8_t> uncommitted[kSessions];
+  std::vector<std::int32_t> added[kSessions];
   const auto owner = [&](std::int32_t PageNo) {
     for (std::int32_t s = 0; s < kSessions; ++s)
       if (uncommitted[s].contains(PageNo)) return s;
@@ -148,16 +155,28 @@ TEST_P(PageCacheModelTest, EveryReadSeesTheLastWriteForItsSession) {
   std::mt19937 random(11);
   for (int step = 0; step < 20000; ++step) {
     const std::int32_t session = std::int32_t(random() % kSessions);
-    const std::int32_t pageNo = std::int32_t(random() % kPages);
+    const std::int32_t pageNo = numbers[random() % numbers.size()];
     const int action = int(random() % 20);
     if (action == 0) {
       cache.ApplyChanges(session);
       for (const auto& [no, byte] : uncommitted[session]) committed[no] = byte;
       uncommitted[session].clear();
+      added[session].clear();
     } else if (action == 1) {
       cache.CancelChanges(session);
       uncommitted[session].clear();
-    } else if (action == 2) {
+      // The pages the session added go back to the store.
+      for (const std::int32_t no : added[session]) std::erase(numbers, no);
+      added[session].clear();
+    } else if (action < 4 && numbers.size() < 200) {
+      const auto value = std::uint8_t(random());
+      TQDBPageGuard pages(cache);
+      TQDBPage* page = pages.AddPage(session, ptTableRecord);
+      page->PageData()[0] = value;
+      uncommitted[session][page->PageNo()] = value;
+      added[session].push_back(page->PageNo());
+      numbers.push_back(page->PageNo());
+    } else if (action == 4) {
       // A BLOB read going through three pages, which then wait to give their frames.
       std::vector<std::int32_t> through;
       for (std::int32_t k = 0; k < 3; ++k) through.push_back((pageNo + k) % kPages);
@@ -175,7 +194,8 @@ TEST_P(PageCacheModelTest, EveryReadSeesTheLastWriteForItsSession) {
       page->PageData()[0] = value;
       page->SetIsDirty(true);
       uncommitted[session][pageNo] = value;
-    } else {
+    } else if (committed.contains(pageNo) || owner(pageNo) == session) {
+      // Another session's added page is not in the store until that session commits.
       const auto own = uncommitted[session].find(pageNo);
       const std::uint8_t expected = own != uncommitted[session].end() ? own->second : committed[pageNo];
       ASSERT_EQ(ReadFirstByte(cache, session, pageNo), expected)

@@ -54,14 +54,18 @@ protected:
   }
   bool InternalReadPage(TQDBPage& aPage) override {
     ++Reads;
-    if (aPage.PageBuffer() == nullptr) aPage.AllocPageBuffer();
     const auto it = Store.find(aPage.PageNo());
-    if (FailReads > 0 || it == Store.end()) {
-      FailReads = std::max(FailReads - 1, 0);
+    const bool stored = FailReads == 0 && it != Store.end();
+    FailReads = std::max(FailReads - 1, 0);
+    // A read of the whole page, as a file's: its frame is not one a new page would take.
+    const bool read = aPage.ReadWhole([&](std::uint8_t* Buffer) {
+      if (stored) std::memcpy(Buffer, it->second.data(), kPageSize);
+      return stored;
+    });
+    if (!read) {
       SetPageState(aPage.PageHeader(), kRemovedPageState);
       return false;
     }
-    std::memcpy(aPage.PageBuffer(), it->second.data(), kPageSize);
     aPage.SetReloaded(true);
     return true;
   }

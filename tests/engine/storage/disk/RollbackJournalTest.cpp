@@ -22,6 +22,7 @@
 #include "engine/foundation/streams/QDBCRC32.h"
 #include "engine/storage/disk/QDBDiskPageManager.h"
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
+#include "tests/engine/storage/disk/JournalFuzzTarget.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PowerCutRecorder.h"
 #include "tests/support/QDBAsserts.h"
@@ -36,37 +37,6 @@ using Call = FileFaults::Call;
 
 constexpr int kJournaledPageCount = 10;
 constexpr const char* kPassword = "secret";
-
-// The journal's stored form, as far as the tests change it: the head's size, where its
-// images' length, their CRC and its own CRC lie, and an image's head size.
-constexpr std::size_t kJournalHeadSize = 64;
-constexpr std::size_t kImagesLengthAt = 40;
-constexpr std::size_t kImagesCRCAt = 48;
-constexpr std::size_t kHeadCRCAt = 60;
-constexpr std::size_t kImageHeadSize = 12;
-
-// The journal with its CRCs made right again after a change of its images or head:
-// what a faulty program, or a crafted file, would leave.
-std::string Resealed(std::string Journal) {
-  auto* bytes = reinterpret_cast<std::uint8_t*>(Journal.data());
-  std::uint32_t crc = CalcCRC32(0, bytes + 8, 4);  // the salt
-  crc = CalcCRC32(crc, bytes + kJournalHeadSize, std::int32_t(Journal.size() - kJournalHeadSize));
-  PutLittleEndian(bytes + kImagesLengthAt, std::int64_t(Journal.size() - kJournalHeadSize));
-  PutLittleEndian(bytes + kImagesCRCAt, crc);
-  PutLittleEndian(bytes + kHeadCRCAt, CalcCRC32(0, bytes, kHeadCRCAt));
-  return Journal;
-}
-
-// Where the journal's images begin in it, by the file offset they restore.
-std::map<std::int64_t, std::size_t> ImagesOf(const std::string& Journal) {
-  std::map<std::int64_t, std::size_t> images;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(Journal.data());
-  for (std::size_t at = kJournalHeadSize; at + kImageHeadSize <= Journal.size();) {
-    images[GetLittleEndian<std::int64_t>(bytes + at)] = at + kImageHeadSize;
-    at += kImageHeadSize + GetLittleEndian<std::uint32_t>(bytes + at + 8);
-  }
-  return images;
-}
 
 // args: path, password, writes to let through. Opens the file, whose journal it plays
 // back, and stops for good before the next write.
@@ -106,16 +76,7 @@ public:
   // Leaves the file with mark 1, two of five changed pages written, and the journal
   // of that commit: the pages' writes failed for good, the play-back's as well.
   void LeaveHotJournal() {
-    OpenDisk(manager, path, password);
-    ChangePages(manager, {pages[0], pages[1], pages[2], pages[3], pages[4]}, 'b');
-    {
-      FileFaults faults;
-      for (int i = 0; i < 4; ++i) faults.Limit(Call::PWrite, std::size_t(1) << 30);  // journal, mark 1, 2 pages
-      for (int i = 0; i < 100; ++i) faults.Fail(Call::PWrite, EIO);
-      EXPECT_EQ(Raised([&] { manager.ApplyChanges(0); }).NativeError, 30614);
-    }
-    manager.CancelChanges(0);
-    manager.CloseDatabase();
+    EXPECT_EQ(LeaveCommitCutOff(manager, path, password, pages), 30614);
     ASSERT_TRUE(std::filesystem::exists(journal));
     ASSERT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesInProgress);
     if (password.empty()) {
@@ -302,7 +263,7 @@ TEST_F(RollbackJournalTest, ADamagedJournalIsNeverPlayedInPart) {
     cases.push_back({"cut to " + std::to_string(length) + " bytes", hot.substr(0, length), false});
   std::string oldFormat = hot;
   oldFormat[7] = '1';
-  cases.push_back({"the format before this one", Resealed(oldFormat), false});
+  cases.push_back({"the format before this one", ResealedJournal(oldFormat), false});
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     ExpectPlayedWholeOrKept(c.Journal, c.Played);
@@ -323,8 +284,8 @@ TEST_F(RollbackJournalTest, AJournalOfAnotherFileOrOfWhatAnOpenRefusesIsNotPlaye
 
   LeaveHotJournal();
   const std::string hot = FileBytes(journal);
-  ASSERT_EQ(Resealed(hot), hot);
-  const std::map<std::int64_t, std::size_t> images = ImagesOf(hot);
+  ASSERT_EQ(ResealedJournal(hot), hot);
+  const std::map<std::int64_t, std::size_t> images = JournalImages(hot);
   const std::size_t header = images.at(0);
   const auto withHeader = [&](const std::function<void(TQDBDBHeader&)>& Change) {
     std::string changed = hot;
@@ -332,12 +293,17 @@ TEST_F(RollbackJournalTest, AJournalOfAnotherFileOrOfWhatAnOpenRefusesIsNotPlaye
     record.LoadFrom(reinterpret_cast<const std::uint8_t*>(changed.data() + header));
     Change(record);
     record.SaveTo(reinterpret_cast<std::uint8_t*>(changed.data() + header));
-    return Resealed(changed);
+    return ResealedJournal(changed);
   };
   const auto withImageOffset = [&](std::int64_t Offset) {
     std::string changed = hot;
-    PutLittleEndian(reinterpret_cast<std::uint8_t*>(changed.data() + images.rbegin()->second - kImageHeadSize), Offset);
-    return Resealed(changed);
+    PutLittleEndian(reinterpret_cast<std::uint8_t*>(changed.data() + images.rbegin()->second - kJournalImageHeadSize), Offset);
+    return ResealedJournal(changed);
+  };
+  const auto withOldSize = [&](std::int64_t Size) {
+    std::string changed = hot;
+    PutLittleEndian(reinterpret_cast<std::uint8_t*>(changed.data() + kJournalOldSizeAt), Size);
+    return ResealedJournal(changed);
   };
   const std::int64_t fileSize = std::int64_t(clean.size());
   const std::size_t firstPage = images.upper_bound(0)->second;
@@ -345,7 +311,7 @@ TEST_F(RollbackJournalTest, AJournalOfAnotherFileOrOfWhatAnOpenRefusesIsNotPlaye
   PutLittleEndian(reinterpret_cast<std::uint8_t*>(foreignState.data() + firstPage + kPageStateOffset), 0x2345678);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"another book's journal at the same State", othersJournal},
-      {"a page whose state no write of the commit leaves", Resealed(foreignState)},
+      {"a page whose state no write of the commit leaves", ResealedJournal(foreignState)},
       {"no pages in an extent", withHeader([](TQDBDBHeader& H) { H.PageCountInExtent = 0; })},
       {"a negative page count", withHeader([](TQDBDBHeader& H) { H.TotalPageCount = -5; })},
       {"more pages than the old size holds", withHeader([](TQDBDBHeader& H) { H.TotalPageCount += 100; })},
@@ -357,6 +323,7 @@ TEST_F(RollbackJournalTest, AJournalOfAnotherFileOrOfWhatAnOpenRefusesIsNotPlaye
       {"a damaged mark", withHeader([](TQDBDBHeader& H) { H.WriteChangesState = 7; })},
       {"an image past the old size", withImageOffset(fileSize)},
       {"an image over the crypto header", withImageOffset(100)},
+      {"an old size longer than any file", withOldSize(std::int64_t(1) << 60)},
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
@@ -445,57 +412,36 @@ TEST_F(RollbackJournalTest, APlayBackCutOffAtAnyCallIsPlayedAgainByTheNextOpener
   }
 }
 
-// The fuzz target over the journal beside a hot file: mutations of its head and images,
-// half of them with the CRCs made right again and some with a field of the header's
-// original changed, so that the checks behind the CRCs are reached. Every journal is
-// kept with the file untouched, or played whole into a file that then opens, commits
-// and reopens clean; nothing crashes. QDB_FUZZ_RUNS asks for more runs.
+// The fuzz target over the journal beside a hot file, plain and encrypted: mutations of
+// its head and images, half of them with the CRCs made right again and some with a
+// field of the header's original changed, so that the checks behind the CRCs are
+// reached. Every journal is kept with the file untouched, or played whole into a file
+// that then opens, commits and reopens clean; nothing crashes. QDB_FUZZ_RUNS asks for
+// more runs of each; the fuzz program (tests/fuzz) runs the same target under libFuzzer.
 TEST_F(RollbackJournalTest, FuzzedJournalsBesideAHotFileArePlayedWholeOrKept) {
-  LeaveHotJournal();
-  const std::string hotFile = FileBytes(path);
-  const std::vector<std::string> corpus = {FileBytes(journal)};
-  const std::size_t header = ImagesOf(corpus[0]).at(0);
-  const auto reseal = [](std::string& Input, TSeededMutator&) {
-    if (Input.size() >= kJournalHeadSize) Input = Resealed(Input);
-  };
-  const auto changeHeaderField = [header](std::string& Input, TSeededMutator& Mutator) {
-    // The fields behind the signature: sizes, counts, State, mark.
-    if (Input.size() < header + kDBHeaderSize) return;
-    Input[header + 16 + Mutator.Below(28)] = char(Mutator.Below(256));
-    Input = Resealed(Input);
-  };
-  TSeededMutator mutator(corpus, 103, 3, 16, {reseal, reseal, changeHeaderField});
-  int played = 0;
-  for (int run = FuzzRuns(300); run > 0; --run) {
-    const std::string input = mutator.Next();
-    SCOPED_TRACE("run " + std::to_string(run));
-    WriteFileBytes(path, hotFile);
-    WriteFileBytes(journal, input);
-    TQDBDiskPageManager opener;
-    bool repairNeeded = true;
-    try {
-      repairNeeded = OpenDisk(opener, path);
-    } catch (const EQDBException& e) {
-      ADD_FAILURE() << e.what();
+  for (const std::string pass : {"", kPassword}) {
+    SCOPED_TRACE(pass.empty() ? "plain" : "encrypted");
+    TempDir folder;
+    JournalFuzzTarget target(folder.Path(), pass);
+    const std::vector<std::string> corpus = {target.HotJournal()};
+    const std::size_t header = JournalImages(corpus[0]).at(0);
+    const auto reseal = [](std::string& Input, TSeededMutator&) { Input = ResealedJournal(Input); };
+    const auto changeHeaderField = [header](std::string& Input, TSeededMutator& Mutator) {
+      // The fields behind the signature: sizes, counts, State, mark.
+      if (Input.size() < header + kDBHeaderSize) return;
+      Input[header + 16 + Mutator.Below(28)] = char(Mutator.Below(256));
+      Input = ResealedJournal(Input);
+    };
+    TSeededMutator mutator(corpus, 103, 3, 16, {reseal, reseal, changeHeaderField});
+    int played = 0;
+    for (int run = FuzzRuns(300); run > 0; --run) {
+      const std::string input = mutator.Next();
+      const JournalFuzzTarget::TResult result = target.Run(input);
+      ASSERT_NE(result.Outcome, JournalFuzzTarget::TOutcome::Fault) << "run " << run << ": " << result.Fault;
+      if (result.Outcome == JournalFuzzTarget::TOutcome::Played) ++played;
     }
-    if (std::filesystem::exists(journal)) {
-      EXPECT_TRUE(repairNeeded);
-      opener.CloseDatabase();
-      ASSERT_EQ(FileBytes(path), hotFile);
-      ASSERT_EQ(FileBytes(journal), input);
-      continue;
-    }
-    ++played;
-    // A header put back with mark 1 is that of a commit made on a file marked before.
-    if (repairNeeded) continue;
-    ChangePages(opener, {pages[9]}, 'z');
-    ASSERT_NO_THROW(opener.ApplyChanges(0));
-    opener.CloseDatabase();
-    EXPECT_FALSE(OpenDisk(opener, path));
-    EXPECT_EQ(FirstDataByte(opener, pages[9]), 'z');
-    opener.CloseDatabase();
+    EXPECT_GT(played, 0);
   }
-  EXPECT_GT(played, 0);
 }
 
 // A commit that fails at a write is undone at once in its process; a power cut after

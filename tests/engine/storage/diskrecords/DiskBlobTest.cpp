@@ -13,6 +13,7 @@
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBMemoryStream.h"
 #include "engine/storage/cache/QDBPageGuard.h"
+#include "engine/storage/cache/QDBPageSlabReserve.h"
 #include "engine/storage/disk/QDBDatabaseFreeSpaceManager.h"
 #include "engine/storage/diskrecords/QDBDiskRecordManager.h"
 #include "engine/storage/diskrecords/QDBLargeBlob.h"
@@ -253,6 +254,33 @@ TEST_F(DiskBlobTest, LargeValuesReadBackByteForByteWhereverTheirListLies) {
     blobs.DeleteBlob(kSession, record.data(), kBlobField);
     disk.ApplyChanges(kSession);
     EXPECT_EQ(UsedPages(), usedBefore) << "every page of the value is released";
+  }
+}
+
+// Values written commit after commit: once the first slab of frames is full, each
+// commit's pages take the frames of the pages the commits before it added, and the
+// cache maps no more memory (nor takes a slab from the process's reserve). Every value
+// reads back from the file whole.
+TEST_F(DiskBlobTest, ValuesWrittenCommitAfterCommitReuseTheFramesOfTheEarlierOnes) {
+  constexpr int kCommits = 60;
+  constexpr std::int32_t kStoredSize = 100000;
+  const TQDBPageSlabReserve& reserve = TQDBPageSlabReserve::Process();
+  const auto slabsInCaches = [&] {
+    return reserve.MappedBytes() / std::int64_t(TQDBPageSlabReserve::kSlabBytes) - std::int64_t(reserve.KeptSlabs());
+  };
+  std::vector<TBytes> records;
+  std::int64_t slabsHalfWay = 0;
+  for (int commit = 0; commit < kCommits; ++commit) {
+    records.push_back(Written(kStoredSize, std::uint8_t(commit)));
+    disk.ApplyChanges(kSession);
+    if (commit == kCommits / 2) slabsHalfWay = slabsInCaches();
+  }
+  ASSERT_GT(std::int64_t(kCommits) * kStoredSize / 2, std::int64_t(TQDBPageSlabReserve::kSlabBytes));
+  EXPECT_EQ(slabsInCaches(), slabsHalfWay);
+  for (int commit = 0; commit < kCommits; ++commit) {
+    TQDBBLOBDescriptor descriptor;
+    ASSERT_EQ(Stored(records[std::size_t(commit)]), Unwritten(kStoredSize, descriptor, std::uint8_t(commit)))
+        << "commit " << commit;
   }
 }
 

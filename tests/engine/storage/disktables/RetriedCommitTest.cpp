@@ -24,7 +24,7 @@ using Call = FileFaults::Call;
 // own (the page is 4096 bytes).
 const std::string kSmall = "dough photo", kOtherSmall = "sorrel photo";
 const std::string kLarge(6000, 'k'), kOtherLarge(9000, 's');
-const std::vector<Dish> kCommitted = {{"Pelmeni", kSmall}, {"Borscht", "beet photo"}, {"Kasha", kLarge}};
+const std::vector<Dish> kCommittedBeforeRetry = {{"Pelmeni", kSmall}, {"Borscht", "beet photo"}, {"Kasha", kLarge}};
 
 struct Retry {
   const char* Name;
@@ -64,7 +64,7 @@ std::map<std::string, std::string> ByTitle(const std::vector<Dish>& Rows) {
 }
 
 std::map<std::string, std::string> Expected(const Retry& retry) {
-  std::map<std::string, std::string> photos = ByTitle(kCommitted);
+  std::map<std::string, std::string> photos = ByTitle(kCommittedBeforeRetry);
   photos[retry.Title] = retry.Photo;
   return photos;
 }
@@ -75,7 +75,7 @@ TEST(RetriedCommitTest, ThePhotoWrittenAgainAfterAFailedCommitIsTheOneStored) {
       f.Connect(f.Session);
       f.CreateDishes(f.Session);
       TestCursor& dishes = f.Open(f.Session);
-      for (const Dish& row : kCommitted) ASSERT_TRUE(f.AddDish(dishes, row.Title, row.Photo));
+      for (const Dish& row : kCommittedBeforeRetry) ASSERT_TRUE(f.AddDish(dishes, row.Title, row.Photo));
     };
     const auto change = [&retry](DiskFixture& f) { CommitPhoto(f, *f.Cursors.back(), retry); };
     const auto settle = [](DiskFixture&) {};
