@@ -46,6 +46,7 @@ TQDBDiskCommit::TQDBDiskCommit(TQDBDiskPageManager& Manager) : M(Manager), FJour
 void TQDBDiskCommit::Reset() {
   FRolledBackSessions.clear();
   FUndoPending = false;
+  FUnsettled.Clear();
   FDamagedBeforeUndo = false;
 }
 
@@ -88,6 +89,11 @@ void TQDBDiskCommit::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
     FJournal.End();
   });
   CompleteCommit(Session);
+  // Those that hold what the file holds already leave the list unwritten, as they are.
+  std::vector<std::int32_t> sessionPages;
+  if (!FUnsettled.Empty())
+    for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i)
+      sessionPages.push_back(Session.DirtyPages.Items(i)->PageNo());
   // A failure until the journal is synced has changed nothing in the file.
   if (journaled) JournalKnownOriginals(Session);
   const std::int32_t startState = header.State;
@@ -110,6 +116,7 @@ void TQDBDiskCommit::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
     header.WriteChangesState = M.FDamaged ? kWriteChangesInProgress : kWriteChangesDone;
     M.WriteDBHeader();
     M.SyncFile();
+    if (!FUnsettled.Empty()) SettleWrittenRanges(sessionPages);
   } catch (const std::exception& Failure) {
     if (!journaled) {
       LeaveMarkAfterFailure(nullptr);
@@ -117,6 +124,13 @@ void TQDBDiskCommit::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
     }
     RollBackFailedCommit(Session, damagedBefore, std::current_exception(), Failure.what());
   }
+}
+
+void TQDBDiskCommit::SettleWrittenRanges(const std::vector<std::int32_t>& SessionPages) {
+  for (const TQDBRollbackJournal::TImage& image : FJournal.Content().Images)
+    FUnsettled.Forget(image.Offset, image.Offset + image.Length);
+  for (const std::int32_t pageNo : SessionPages)
+    FUnsettled.Forget(M.GetPageOffset(pageNo), M.GetPageOffset(pageNo + 1));
 }
 
 // The completion changes the session's pages before any original is kept, so that the
@@ -276,6 +290,7 @@ void TQDBDiskCommit::RollBackFailedCommit(TQDBSessionPageInfo& Session, bool Dam
   }
   LeaveMarkAfterFailure(&FJournal.Content());
   FUndoPending = true;
+  TakeFileAsBeforeFailedCommit(Session);
   FDamagedBeforeUndo = DamagedBefore;
   // The system's cause of the failure (a full disk) goes on with it.
   int systemError = 0;
@@ -289,6 +304,25 @@ void TQDBDiskCommit::RollBackFailedCommit(TQDBSessionPageInfo& Session, bool Dam
                         "The commit to database file '%s' failed and could not be undone; whether it reached the "
                         "file is unknown until the file is opened again: %s",
                         {M.FDatabaseFile.FileName(), FailureText});
+}
+
+// The header (its mark kept), the free-space maps and the cached pages are taken again
+// as the file held them before the commit: the maps and pages are read through the
+// originals the commit may have overwritten.
+void TQDBDiskCommit::TakeFileAsBeforeFailedCommit(TQDBSessionPageInfo& Session) {
+  // The maps as they were would forget what another session took since the last commit.
+  if (!M.MultiUser() && M.HasOtherSessionsAddedPages(Session.SessionID)) return;
+  const TQDBRollbackJournal::TContent& journal = FJournal.Content();
+  FUnsettled.Add(journal);
+  if (const TQDBRollbackJournal::TImage* header = journal.HeaderImage();
+      header != nullptr && header->Length == kDBHeaderSize) {
+    M.FDBHeader.LoadFrom(journal.BytesOf(*header));
+    M.FDBHeader.WriteChangesState = kWriteChangesInProgress;
+  }
+  // The pages the session took are free there, and its cancel gives back none of them.
+  Session.AddedPageNumbers.SetSize(0);
+  if (M.FDatabaseFreeSpaceManager) M.FDatabaseFreeSpaceManager->Restart();
+  M.DropUnusedSharedPages();
 }
 
 // A failed sync may have dropped mark 1: it is written once more, so that the next
@@ -425,7 +459,9 @@ void TQDBDiskCommit::RetryUndoIfPending(std::int32_t SessionID) {
     FUndoPending = true;  // the disk refuses still; the next read tries again
     return;
   }
-  if (outcome == TPlayBack::Kept) return;  // the file keeps its mark for the repair
+  // Kept: the file keeps its mark for the repair, and this process what it meant.
+  if (outcome == TPlayBack::Kept) return;
+  FUnsettled.Clear();
   // Whoever played it back, the header in memory still carries the failed commit's
   // mark: it is read again, so that the next commit can leave the file consistent.
   if (outcome == TPlayBack::NotMarked) M.ReloadAfterPlayBack();
