@@ -46,7 +46,7 @@ std::uint32_t SaltCRC(std::uint32_t Salt) {
 }
 
 // The images of Stored, which must fill it exactly; False when they do not.
-bool ParseImages(const std::vector<std::uint8_t, TDefaultInitAllocator<std::uint8_t>>& Stored, std::size_t From,
+bool ParseImages(const TQDBRollbackJournal::TContent::TStoredBytes& Stored, std::size_t From,
                  std::uint32_t Count, std::vector<TQDBRollbackJournal::TImage>& Images) {
   std::size_t at = From;
   for (std::uint32_t i = 0; i < Count; ++i) {

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory/DefaultInitAllocator.h"
 #include "engine/storage/disk/QDBCoveredRanges.h"
+#include "engine/storage/disk/QDBJournalBufferAllocator.h"
 #include "engine/storage/file/QDBDatabaseFile.h"
 #include "engine/storage/file/QDBFileWriteGuard.h"
 #include "platform/os/FileHandle.h"
@@ -56,8 +56,9 @@ public:
     // The CRC of the file's crypto header as stored when the commit began.
     std::uint32_t CryptoHeaderCRC = 0;
     std::vector<TImage> Images;
+    using TStoredBytes = std::vector<std::uint8_t, TQDBJournalBufferAllocator<std::uint8_t>>;
     // Grown for each image before its bytes are read or copied into it: not zeroed.
-    std::vector<std::uint8_t, TDefaultInitAllocator<std::uint8_t>> Stored;
+    TStoredBytes Stored;
 
     const std::uint8_t* BytesOf(const TImage& Image) const { return Stored.data() + Image.At; }
     // The original of the header, nil when the journal holds none.
