@@ -310,8 +310,10 @@ void TQDBDiskCommit::RollBackFailedCommit(TQDBSessionPageInfo& Session, bool Dam
 // as the file held them before the commit: the maps and pages are read through the
 // originals the commit may have overwritten.
 void TQDBDiskCommit::TakeFileAsBeforeFailedCommit(TQDBSessionPageInfo& Session) {
-  // The maps as they were would forget what another session took since the last commit.
-  if (!M.MultiUser() && M.HasOtherSessionsAddedPages(Session.SessionID)) return;
+  // Not in a shared file, which other processes may settle and change under the
+  // originals, nor when the maps as they were would forget what another session took
+  // since the last commit.
+  if (M.MultiUser() || M.HasOtherSessionsAddedPages(Session.SessionID)) return;
   const TQDBRollbackJournal::TContent& journal = FJournal.Content();
   FUnsettled.Add(journal);
   if (const TQDBRollbackJournal::TImage* header = journal.HeaderImage();
