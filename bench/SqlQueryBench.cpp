@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/MemoRows.h"
 #include "bench/support/RecipeRows.h"
 #include "bench/support/RecipeTables.h"
 #include "engine/components/query/QDBQuery.h"
@@ -51,7 +52,12 @@ using namespace qdb;
 using Clock = std::chrono::steady_clock;
 using qdb::bench::CheckSQLite;
 using qdb::bench::MsSince;
+using qdb::bench::AddMemoRow;
+using qdb::bench::kMemoColumns;
+using qdb::bench::MemoRowOf;
+using qdb::bench::NameKey;
 using qdb::bench::OpenNewDatabaseFile;
+using qdb::bench::TMemoRow;
 
 constexpr int kRows = 10000;
 constexpr int kLookups = 2000;
@@ -66,7 +72,6 @@ constexpr const char* kInsert =
 constexpr int kPointSelects = 10000;
 constexpr int kRangeSelects = 1000;
 constexpr int kRangeRows = 100;
-constexpr const char* kMemoColumns = "(ID INTEGER, Name VARCHAR(40), Val FLOAT, Body MEMO, PRIMARY KEY (ID))";
 constexpr const char* kMemoInsert = "INSERT INTO %s VALUES (:ID, :Name, :Val, :Body)";
 constexpr const char* kPointSelect = "SELECT ID, Name, Val, Body FROM %s WHERE ID = :ID";
 constexpr const char* kRangeSelect = "SELECT ID, Name, Val FROM %s WHERE Name >= :Lo AND Name < :Hi ORDER BY Name";
@@ -85,35 +90,6 @@ TBookRow BookRowOf(int ID) {
   const bench::TRecipe recipe = bench::RecipeOf(ID);
   return {ID, ID <= 100 ? 0 : recipe.ParentID % 100 + 1, ID <= 100 ? 1 : 2, ID % 5, ID <= 100 ? 0 : 1,
           recipe.SortCode, recipe.Name};
-}
-
-// A row of the MEMO table: the names are a permutation of the numbers 0 .. Rows - 1,
-// written with six digits and a word, so that the names from "N%06d" k up to k + 100
-// are exactly 100 rows.
-struct TMemoRow {
-  int ID;
-  std::string Name;
-  double Val;
-  std::string Body;
-};
-
-std::string NameKey(int Number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "N%06d", Number);
-  return text;
-}
-
-TMemoRow MemoRowOf(int ID, int Rows) {
-  static const char* const kWords[] = {" borscht", " pelmeni", " blini with honey", " kasha", " pirozhki"};
-  const int number = static_cast<int>((static_cast<std::int64_t>(ID) * 7919) % Rows);
-  std::string body(static_cast<std::size_t>(200 + (ID * 613) % 1801), ' ');
-  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (ID + i * 7) % 26);
-  return {ID, NameKey(number) + kWords[ID % 5], (ID % 1000) / 8.0, std::move(body)};
-}
-
-// The values of one row read back, summed the same way on both sides.
-void AddMemoRow(std::uint64_t& Sum, std::int64_t ID, const std::string& Name, double Val, const std::string& Body) {
-  bench::AddToSum(Sum, ID, static_cast<std::int64_t>(Val * 8), static_cast<std::int64_t>(Body.size()), Name + Body);
 }
 
 std::string Folder() {
@@ -401,11 +377,7 @@ public:
     Exec("CREATE TABLE Memos (ID INTEGER PRIMARY KEY, Name VARCHAR(40), Val FLOAT, Body TEXT)");
     Exec("CREATE INDEX MemosByName ON Memos (Name)");
     return InsertInOneTransaction("INSERT INTO Memos VALUES (?, ?, ?, ?)", Rows, [Rows](sqlite3_stmt* Insert, int ID) {
-      const TMemoRow row = MemoRowOf(ID, Rows);
-      sqlite3_bind_int(Insert, 1, row.ID);
-      sqlite3_bind_text(Insert, 2, row.Name.data(), static_cast<int>(row.Name.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_double(Insert, 3, row.Val);
-      sqlite3_bind_text(Insert, 4, row.Body.data(), static_cast<int>(row.Body.size()), SQLITE_TRANSIENT);
+      qdb::bench::BindMemoRow(Insert, MemoRowOf(ID, Rows));
     });
   }
 

@@ -6,7 +6,11 @@
 //  - 100,000 random "SELECT * FROM Recipes WHERE ID = :id", each row read (live: the
 //    one-table result reads the table itself, as SQLite's statement does);
 //  - the book's tree query over 10,000 rows, live, read to the end;
-//  - a 1 MB BLOB inserted through a parameter and read back.
+//  - a 1 MB BLOB inserted through a parameter and read back;
+//  - on two tables of the same 20,000 rows with MEMO bodies of 200 to 2,000 bytes
+//    (their names indexed), one autocommitted DELETE of 10 % of the rows, spread over
+//    the table, and one UPDATE that gives the same rows of the other table new bodies
+//    (the checksums add the rows affected to the table as read after the statement).
 // Each text runs on a processor kept for it, as a prepared query component runs it:
 // what the processor parses again, and every table opening, counts. Prints both times,
 // our time over SQLite's, checksums that must agree, and for ours the part spent
@@ -28,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/MemoRows.h"
 #include "bench/support/RecipeRows.h"
 #include "bench/support/RecipeTables.h"
 #include "engine/components/datasets/QDBDataSet.h"
@@ -46,7 +51,10 @@ namespace {
 using namespace qdb;
 using Clock = std::chrono::steady_clock;
 using qdb::bench::AddToSum;
+using qdb::bench::AddMemoRow;
 using qdb::bench::CheckSQLite;
+using qdb::bench::kMemoColumns;
+using qdb::bench::MemoRowOf;
 using qdb::bench::MsSince;
 using qdb::bench::OpenNewDatabaseFile;
 using qdb::bench::RecipeOf;
@@ -56,6 +64,10 @@ constexpr int kCommittedInserts = 1000;
 constexpr int kKeySelects = 100000;
 constexpr int kTreeRows = 10000;
 constexpr int kBlobBytes = 1 << 20;
+constexpr int kMemoRows = 20000;
+// A tenth of the MEMO rows: the names are a permutation of the row numbers.
+constexpr const char* kMemoDelete = "DELETE FROM Deleted WHERE Name < 'N002000'";
+constexpr const char* kMemoUpdate = "UPDATE Updated SET Body = Name || Body WHERE Name < 'N002000'";
 
 constexpr const char* kInsertText =
     "INSERT INTO Recipes (ID, ParentID, ItemType, Mark, Name, Level, SortCode) "
@@ -107,6 +119,10 @@ std::uint64_t SumOfBytes(const std::string& Bytes) {
   std::uint64_t sum = 0;
   for (unsigned char byte : Bytes) sum = sum * 131 + byte;
   return sum;
+}
+
+std::string MemoRowsRead(const std::string& Table) {
+  return "SELECT ID, Name, Val, Body FROM " + Table + " ORDER BY ID";
 }
 
 // --- Ours ----------------------------------------------------------------------
@@ -197,8 +213,52 @@ public:
     return step;
   }
 
+  // The MEMO table Table of Rows rows, filled in one transaction.
+  void FillMemos(const std::string& Table, int Rows) {
+    Run("CREATE TABLE " + Table + " " + kMemoColumns);
+    Run("CREATE INDEX " + Table + "ByName ON " + Table + " (Name)");
+    TQDBLocalSQLProcessor insert(FQuery);
+    TQDBSQLParams& params = insert.SQLParams();
+    for (const char16_t* name : {u"ID", u"Name", u"Val", u"Body"}) params.AddCreated().Name = name;
+    Run("START TRANSACTION");
+    for (int id = 1; id <= Rows; ++id) {
+      const qdb::bench::TMemoRow row = MemoRowOf(id, Rows);
+      params.Items(0).SetAsInteger(row.ID);
+      params.Items(1).SetAsAnsiString(row.Name);
+      params.Items(2).SetAsDouble(row.Val);
+      params.Items(3).SetAsAnsiString(row.Body);
+      Run(insert, "INSERT INTO " + Table + " VALUES (:ID, :Name, :Val, :Body)");
+    }
+    Run("COMMIT");
+  }
+  // One statement on its own processor, autocommitted, that changes the MEMO table Table.
+  TStep Statement(const std::string& Text, const std::string& Table) {
+    TStep step;
+    const auto start = Clock::now();
+    TQDBLocalSQLProcessor processor(FQuery);
+    Run(processor, Text);
+    step.Ms = MsSince(start);
+    step.Sum = static_cast<std::uint64_t>(processor.RowsAffected()) + MemoRowsSum(Table);
+    return step;
+  }
+
 private:
   static constexpr int kRunFlag = 2;
+
+  std::uint64_t MemoRowsSum(const std::string& Table) {
+    TQDBLocalSQLProcessor processor(FQuery);
+    processor.SetRequestLive(true);
+    processor.PrepareStatement(plat::AnsiToWide(MemoRowsRead(Table)));
+    TQDBTable view;
+    TakeUp(processor, view);
+    std::uint64_t sum = 0;
+    for (; !view.Eof(); view.Next())
+      AddMemoRow(sum, view.Fields()[0]->AsInteger(), view.Fields()[1]->AsString(), view.Fields()[2]->AsFloat(),
+                 view.Fields()[3]->AsString());
+    view.Close();
+    processor.ReleaseResult();
+    return sum;
+  }
 
   void Run(const std::string& Text) {
     TQDBLocalSQLProcessor processor(FQuery);
@@ -335,8 +395,44 @@ public:
     return step;
   }
 
+  void FillMemos(const std::string& Table, int Rows) {
+    Exec(("CREATE TABLE " + Table + " (ID INTEGER PRIMARY KEY, Name VARCHAR(40), Val FLOAT, Body TEXT);" +
+          "CREATE INDEX " + Table + "ByName ON " + Table + " (Name)")
+             .c_str());
+    sqlite3_stmt* insert = Prepare(("INSERT INTO " + Table + " VALUES (?, ?, ?, ?)").c_str());
+    Exec("BEGIN");
+    for (int id = 1; id <= Rows; ++id) {
+      qdb::bench::BindMemoRow(insert, MemoRowOf(id, Rows));
+      CheckSQLite(sqlite3_step(insert), FDb);
+      sqlite3_reset(insert);
+    }
+    Exec("COMMIT");
+    sqlite3_finalize(insert);
+  }
+  TStep Statement(const char* Text, const std::string& Table) {
+    TStep step;
+    const auto start = Clock::now();
+    Exec(Text);
+    step.Ms = MsSince(start);
+    step.Sum = static_cast<std::uint64_t>(sqlite3_changes(FDb)) + MemoRowsSum(Table);
+    return step;
+  }
+
 private:
   void Exec(const char* SQL) { CheckSQLite(sqlite3_exec(FDb, SQL, nullptr, nullptr, nullptr), FDb); }
+  std::uint64_t MemoRowsSum(const std::string& Table) {
+    sqlite3_stmt* select = Prepare(MemoRowsRead(Table).c_str());
+    std::uint64_t sum = 0;
+    while (sqlite3_step(select) == SQLITE_ROW)
+      AddMemoRow(sum, sqlite3_column_int64(select, 0), Text(select, 1), sqlite3_column_double(select, 2),
+                 Text(select, 3));
+    sqlite3_finalize(select);
+    return sum;
+  }
+  static std::string Text(sqlite3_stmt* Select, int Column) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(Select, Column)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(Select, Column)));
+  }
   sqlite3_stmt* Prepare(const char* SQL) {
     sqlite3_stmt* statement = nullptr;
     CheckSQLite(sqlite3_prepare_v2(FDb, SQL, -1, &statement, nullptr), FDb);
@@ -392,6 +488,12 @@ void BM_SqlStatements(benchmark::State& state) {
     TSQLite sqliteTree("tree");
     oursTree.InsertInTransaction(1, kTreeRows);
     sqliteTree.InsertInTransaction(1, kTreeRows);
+    TOurs oursMemos("Memos");
+    TSQLite sqliteMemos("memos");
+    for (const char* table : {"Deleted", "Updated"}) {
+      oursMemos.FillMemos(table, kMemoRows);
+      sqliteMemos.FillMemos(table, kMemoRows);
+    }
     std::vector<int> ids(kKeySelects);
     std::mt19937 random(1);
     std::uniform_int_distribution<int> pick(1, kTransactionInserts);
@@ -405,6 +507,10 @@ void BM_SqlStatements(benchmark::State& state) {
       Report(state, "tree query", oursTree.TreeQuery(), sqliteTree.TreeQuery());
       const std::string blob = BlobOf(kBlobBytes);
       Report(state, "1 MB BLOB", ours.Blob(blob), sqlite.Blob(blob));
+      Report(state, "DELETE of MEMO rows", oursMemos.Statement(kMemoDelete, "Deleted"),
+             sqliteMemos.Statement(kMemoDelete, "Deleted"));
+      Report(state, "UPDATE of MEMO bodies", oursMemos.Statement(kMemoUpdate, "Updated"),
+             sqliteMemos.Statement(kMemoUpdate, "Updated"));
     }
   }
   FinalizeEngine();

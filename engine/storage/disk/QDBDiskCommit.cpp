@@ -21,9 +21,9 @@ namespace qdb {
 
 namespace {
 
-// The writes one commit may make of a page it changes (its own write, and the one the
-// commit's completion adds), and of a map page, written at every page the commit takes
-// or gives back in a shared file.
+// The writes one commit may make of a page it changes (one, with a margin for a commit
+// that wrote its completion's pages apart, whose journal is still played), and of a
+// map page, written at every page the commit takes or gives back in a shared file.
 constexpr std::int32_t kMaxWritesOfPage = 4;
 constexpr std::int32_t kMaxWritesOfMapPage = 1 << 20;
 
@@ -46,6 +46,7 @@ TQDBDiskCommit::TQDBDiskCommit(TQDBDiskPageManager& Manager) : M(Manager), FJour
 void TQDBDiskCommit::Reset() {
   FRolledBackSessions.clear();
   FUndoPending = false;
+  FUnsettled.Clear();
   FDamagedBeforeUndo = false;
 }
 
@@ -87,6 +88,12 @@ void TQDBDiskCommit::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
     M.FDatabaseFile.SetWriteGuard(nullptr);
     FJournal.End();
   });
+  CompleteCommit(Session);
+  // Those that hold what the file holds already leave the list unwritten, as they are.
+  std::vector<std::int32_t> sessionPages;
+  if (!FUnsettled.Empty())
+    for (std::int32_t i = 0; i < Session.DirtyPages.Count(); ++i)
+      sessionPages.push_back(Session.DirtyPages.Items(i)->PageNo());
   // A failure until the journal is synced has changed nothing in the file.
   if (journaled) JournalKnownOriginals(Session);
   const std::int32_t startState = header.State;
@@ -103,13 +110,13 @@ void TQDBDiskCommit::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
     // hands out no page twice while it is repaired; mark 1, synced first, counts them.
     M.WriteMapChanges();
     M.WriteSessionChanges(Session);
-    CompleteCommit(Session);
     M.WriteMapChanges();
     M.SyncFile();
     header.State = std::int32_t(std::uint32_t(startState) + 1);
     header.WriteChangesState = M.FDamaged ? kWriteChangesInProgress : kWriteChangesDone;
     M.WriteDBHeader();
     M.SyncFile();
+    if (!FUnsettled.Empty()) SettleWrittenRanges(sessionPages);
   } catch (const std::exception& Failure) {
     if (!journaled) {
       LeaveMarkAfterFailure(nullptr);
@@ -119,14 +126,27 @@ void TQDBDiskCommit::CommitBetweenMarks(TQDBSessionPageInfo& Session) {
   }
 }
 
-// What the completion changes reaches the file only after the session's pages are
-// synced, so that a commit cut off in between leaves them as they were.
+void TQDBDiskCommit::SettleWrittenRanges(const std::vector<std::int32_t>& SessionPages) {
+  for (const TQDBRollbackJournal::TImage& image : FJournal.Content().Images)
+    FUnsettled.Forget(image.Offset, image.Offset + image.Length);
+  for (const std::int32_t pageNo : SessionPages)
+    FUnsettled.Forget(M.GetPageOffset(pageNo), M.GetPageOffset(pageNo + 1));
+}
+
+// The completion changes the session's pages before any original is kept, so that the
+// journal holds the originals of all the commit overwrites after one sync, and each
+// page is written once. A commit cut off anywhere is played back whole from that
+// journal, so the order of its writes keeps nothing the play-back does not. A
+// completion that fails has changed the file in nothing, but the session's pages in
+// part: the session cancels before it commits again.
 void TQDBDiskCommit::CompleteCommit(TQDBSessionPageInfo& Session) {
   if (!M.FCommitCompletion) return;
-  M.FCommitCompletion(Session.SessionID);
-  if (Session.DirtyPages.Count() == 0 && Session.RemovedPageNumbers.ItemCount() == 0) return;
-  M.SyncFile();
-  M.WriteSessionChanges(Session);
+  try {
+    M.FCommitCompletion(Session.SessionID);
+  } catch (...) {
+    FRolledBackSessions.push_back(Session.SessionID);
+    throw;
+  }
 }
 
 void TQDBDiskCommit::JournalKnownOriginals(TQDBSessionPageInfo& Session) {
@@ -142,6 +162,7 @@ void TQDBDiskCommit::JournalKnownOriginals(TQDBSessionPageInfo& Session) {
     FJournal.Skip(M.GetPageOffset(added[i]), std::int64_t(M.PageSize()) * (runEnd - i));
   }
   FJournal.Keep(M.FOffsetToDBHeader, kDBHeaderSize);
+  FJournal.ExpectPages(std::int64_t(Session.DirtyPages.Count()) - added.ItemCount(), M.PageSize());
   JournalChangedPages(Session);
   // Of a page the commit gives back, only the state word is written (the removed mark);
   // a write of more of it would have its original kept when it comes. One map page
@@ -269,6 +290,7 @@ void TQDBDiskCommit::RollBackFailedCommit(TQDBSessionPageInfo& Session, bool Dam
   }
   LeaveMarkAfterFailure(&FJournal.Content());
   FUndoPending = true;
+  TakeFileAsBeforeFailedCommit(Session);
   FDamagedBeforeUndo = DamagedBefore;
   // The system's cause of the failure (a full disk) goes on with it.
   int systemError = 0;
@@ -282,6 +304,27 @@ void TQDBDiskCommit::RollBackFailedCommit(TQDBSessionPageInfo& Session, bool Dam
                         "The commit to database file '%s' failed and could not be undone; whether it reached the "
                         "file is unknown until the file is opened again: %s",
                         {M.FDatabaseFile.FileName(), FailureText});
+}
+
+// The header (its mark kept), the free-space maps and the cached pages are taken again
+// as the file held them before the commit: the maps and pages are read through the
+// originals the commit may have overwritten.
+void TQDBDiskCommit::TakeFileAsBeforeFailedCommit(TQDBSessionPageInfo& Session) {
+  // Not in a shared file, which other processes may settle and change under the
+  // originals, nor when the maps as they were would forget what another session took
+  // since the last commit.
+  if (M.MultiUser() || M.HasOtherSessionsAddedPages(Session.SessionID)) return;
+  const TQDBRollbackJournal::TContent& journal = FJournal.Content();
+  FUnsettled.Add(journal);
+  if (const TQDBRollbackJournal::TImage* header = journal.HeaderImage();
+      header != nullptr && header->Length == kDBHeaderSize) {
+    M.FDBHeader.LoadFrom(journal.BytesOf(*header));
+    M.FDBHeader.WriteChangesState = kWriteChangesInProgress;
+  }
+  // The pages the session took are free there, and its cancel gives back none of them.
+  Session.AddedPageNumbers.SetSize(0);
+  if (M.FDatabaseFreeSpaceManager) M.FDatabaseFreeSpaceManager->Restart();
+  M.DropUnusedSharedPages();
 }
 
 // A failed sync may have dropped mark 1: it is written once more, so that the next
@@ -418,7 +461,9 @@ void TQDBDiskCommit::RetryUndoIfPending(std::int32_t SessionID) {
     FUndoPending = true;  // the disk refuses still; the next read tries again
     return;
   }
-  if (outcome == TPlayBack::Kept) return;  // the file keeps its mark for the repair
+  // Kept: the file keeps its mark for the repair, and this process what it meant.
+  if (outcome == TPlayBack::Kept) return;
+  FUnsettled.Clear();
   // Whoever played it back, the header in memory still carries the failed commit's
   // mark: it is read again, so that the next commit can leave the file consistent.
   if (outcome == TPlayBack::NotMarked) M.ReloadAfterPlayBack();

@@ -3,8 +3,10 @@
 // rollback journal that makes it undoable (see QDBRollbackJournal.h), the undo of a
 // commit that fails in this process, and the play-back of one cut off by a crash.
 //
-// A commit: the originals of what it will overwrite go into the journal, synced; then
-// mark 1 (WriteChangesState 1), sync, the pages, sync, mark 2 with State + 1, sync.
+// A commit: the completion (the disk tables' deletion of the BLOB values the session
+// released) changes the session's pages first; the originals of what the commit will
+// overwrite go into the journal, in one sync; then mark 1 (WriteChangesState 1), sync,
+// the pages, sync, mark 2 with State + 1, sync.
 // A play-back writes the originals back, cuts the file to its old size and syncs, and
 // only then writes the header's original and syncs; the journal goes after that. Cut
 // off at any point, the play-back leaves mark 1 and the journal, and is made again by
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "engine/storage/disk/QDBRollbackJournal.h"
+#include "engine/storage/disk/QDBUnsettledOriginals.h"
 #include "engine/storage/file/QDBDBHeader.h"
 
 namespace qdb {
@@ -64,10 +67,21 @@ public:
   // played back as soon as the session that asks has no changes of its own and no
   // cached page is in use.
   void RetryUndoIfPending(std::int32_t SessionID);
+  // Puts over Bytes, the file's Count bytes from Offset as read for a page (Whole: all
+  // of them were there), the originals that failed commits still to be undone may have
+  // overwritten or cut off there. Whether Bytes now hold the range whole.
+  bool ShowLastReturnedCommit(std::int64_t Offset, std::uint8_t* Bytes, std::int64_t Count, bool Whole) const {
+    if (FUnsettled.Empty()) return Whole;
+    FUnsettled.ShowIn(Offset, Bytes, Count);
+    return Whole || FUnsettled.Covers(Offset, Offset + Count);
+  }
 
 private:
   bool IsRolledBack(std::int32_t SessionID) const;
   void CommitBetweenMarks(TQDBSessionPageInfo& Session);
+  // The ranges a returned commit wrote are the file's own again: its journal's images,
+  // and the pages of the session, those taken since the last commit included.
+  void SettleWrittenRanges(const std::vector<std::int32_t>& SessionPages);
   void CompleteCommit(TQDBSessionPageInfo& Session);
   // Journals the originals the commit is known to overwrite, in one sync. The
   // session's pages that hold what the file holds leave the commit unwritten.
@@ -95,6 +109,9 @@ private:
   // cached page is in use, so none is left with what the play-back undid.
   bool CanPlayBackHere(std::int32_t SessionID) const;
   void LeaveMarkAfterFailure(const TQDBRollbackJournal::TContent* Journal);
+  // A failed commit whose undo waits: this process goes on from the file as the commit
+  // found it (see QDBUnsettledOriginals.h).
+  void TakeFileAsBeforeFailedCommit(TQDBSessionPageInfo& Session);
   // Whether the journal is the one of the commit cut off in the file whose stored
   // header is Stored, and holds only what an open would take back.
   bool JournalFitsFile(const TQDBRollbackJournal::TContent& Journal, const TQDBDBHeader& Stored);
@@ -113,6 +130,8 @@ private:
   // The journal of a failed commit is still to be played back; the file was sound
   // before it unless this says otherwise.
   bool FUndoPending = false;
+  // The originals of what the failed commits still to be undone overwrote.
+  TQDBUnsettledOriginals FUnsettled;
   bool FDamagedBeforeUndo = false;
   bool FCommitting = false;
 };

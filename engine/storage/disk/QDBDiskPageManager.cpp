@@ -572,7 +572,11 @@ bool TQDBDiskPageManager::InternalReadPage(TQDBPage& aPage) {
   // A page that the file holds only in part, or not at all, fails like an unreadable
   // one: zeros past the end are no page.
   const std::int64_t offset = GetPageOffset(aPage.PageNo());
-  if (!aPage.ReadWhole([&](std::uint8_t* Buffer) { return FDatabaseFile.ReadWholeBuffer(Buffer, PageSize(), offset); })) {
+  const bool read = aPage.ReadWhole([&](std::uint8_t* Buffer) {
+    return FCommit.ShowLastReturnedCommit(offset, Buffer, PageSize(),
+                                          FDatabaseFile.ReadWholeBuffer(Buffer, PageSize(), offset));
+  });
+  if (!read) {
     SetPageState(aPage.PageHeader(), kRemovedPageState);
     return false;
   }
@@ -587,6 +591,8 @@ void TQDBDiskPageManager::InternalReadPages(const std::vector<TQDBPage*>& Pages,
   const std::int32_t counted =
       std::clamp(FDBHeader.TotalPageCount - Pages.front()->PageNo(), 0, std::int32_t(Pages.size()));
   const std::int32_t whole = counted == 0 ? 0 : ReadRun(Pages.front()->PageNo(), counted, 10474);
+  (void)FCommit.ShowLastReturnedCommit(GetPageOffset(Pages.front()->PageNo()), FRunBytes.data(),
+                                       std::int64_t(whole) * PageSize(), true);
   for (std::size_t i = 0; i < Pages.size(); ++i) {
     TQDBPage& page = *Pages[i];
     Read[i] = std::int32_t(i) < whole;

@@ -153,8 +153,8 @@ public:
   // when it cannot be; 30616 for a session whose last commit failed and was not
   // cancelled since.
   void ApplyChanges(std::int32_t SessionID) override;
-  // Called inside a session's commit once its pages are in the file and synced: the
-  // pages it changes in the session go into the same commit, after them.
+  // Called inside a session's commit before any of its pages is journalled: the pages
+  // it changes in the session go into the same commit, each written once.
   void SetCommitCompletion(std::function<void(std::int32_t SessionID)> Completion) {
     FCommitCompletion = std::move(Completion);
   }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -45,7 +46,7 @@ std::uint32_t SaltCRC(std::uint32_t Salt) {
 }
 
 // The images of Stored, which must fill it exactly; False when they do not.
-bool ParseImages(const std::vector<std::uint8_t, TDefaultInitAllocator<std::uint8_t>>& Stored, std::size_t From,
+bool ParseImages(const TQDBRollbackJournal::TContent::TStoredBytes& Stored, std::size_t From,
                  std::uint32_t Count, std::vector<TQDBRollbackJournal::TImage>& Images) {
   std::size_t at = From;
   for (std::uint32_t i = 0; i < Count; ++i) {
@@ -178,6 +179,13 @@ void TQDBRollbackJournal::End() {
   FContent.Stored.clear();
   if (FContent.Stored.capacity() > kMaxKeptBuffer) FContent.Stored.shrink_to_fit();
   FCovered.Clear();
+}
+
+void TQDBRollbackJournal::ExpectPages(std::int64_t Count, std::int32_t PageSize) {
+  auto& stored = FContent.Stored;
+  if (Count <= 0) return;
+  const std::size_t needed = stored.size() + std::size_t(Count) * (kImageHeadSize + std::size_t(PageSize));
+  if (needed > stored.capacity()) stored.reserve(std::bit_ceil(needed));
 }
 
 void TQDBRollbackJournal::Skip(std::int64_t Offset, std::int64_t Count) { FCovered.Cover(Offset, Offset + Count); }

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory/DefaultInitAllocator.h"
 #include "engine/storage/disk/QDBCoveredRanges.h"
+#include "engine/storage/disk/QDBJournalBufferAllocator.h"
 #include "engine/storage/file/QDBDatabaseFile.h"
 #include "engine/storage/file/QDBFileWriteGuard.h"
 #include "platform/os/FileHandle.h"
@@ -56,8 +56,9 @@ public:
     // The CRC of the file's crypto header as stored when the commit began.
     std::uint32_t CryptoHeaderCRC = 0;
     std::vector<TImage> Images;
+    using TStoredBytes = std::vector<std::uint8_t, TQDBJournalBufferAllocator<std::uint8_t>>;
     // Grown for each image before its bytes are read or copied into it: not zeroed.
-    std::vector<std::uint8_t, TDefaultInitAllocator<std::uint8_t>> Stored;
+    TStoredBytes Stored;
 
     const std::uint8_t* BytesOf(const TImage& Image) const { return Stored.data() + Image.At; }
     // The original of the header, nil when the journal holds none.
@@ -85,6 +86,11 @@ public:
   // now. 30617 when the journal cannot be opened.
   void Begin(std::int32_t State, std::int64_t HeaderOffset, std::uint32_t CryptoHeaderCRC);
   bool Active() const { return FHandle.IsOpen(); }
+  // The commit will keep the originals of about Count pages of PageSize bytes: a buffer
+  // too small for them grows at once to the power of two it would reach step by step,
+  // so that the stored bytes are not copied at each step; one large enough stays, with
+  // its memory in place.
+  void ExpectPages(std::int64_t Count, std::int32_t PageSize);
   // The range needs no original: it held no data before the commit.
   void Skip(std::int64_t Offset, std::int64_t Count);
   // Reads the originals of the range from the file, past what is kept or skipped and

@@ -15,8 +15,9 @@
 // until that change is committed: the record as the file holds it names the value
 // until then, and a commit cut off part way may leave that record in the file. The
 // change's released values are staged while it runs, kept when it is applied, and
-// deleted inside its commit once its pages are in the file (large values free their
-// pages at the commit, which leaves their bytes in place).
+// deleted inside its commit, in the pages that commit writes under its journal, which
+// puts back the record and the value together when the commit is cut off (large
+// values free their pages at the commit, which leaves their bytes in place).
 //
 // A large value replaced by one that needs no more pages is rewritten in its own
 // pages (TQDBLargeBlob::Rewrite): the record keeps its address, and the file's commit
@@ -92,8 +93,8 @@ public:
   void KeepStagedReleases(std::int32_t SessionID);
   // Whether kept values wait for the session's commit to be deleted.
   bool HasKeptReleases(std::int32_t SessionID) const;
-  // Deletes the kept values, once the changes that released them are committed, in
-  // the session's pages.
+  // Deletes the kept values in the session's pages, inside the commit of the changes
+  // that released them.
   void DeleteKeptReleases(std::int32_t SessionID);
   // Forgets every value released and every page rewritten in the session: its changes
   // were thrown away with its pages.

@@ -115,7 +115,7 @@ public:
   // objects of a table that another process dropped or made anew are freed instead.
   void Rollback(std::int32_t SessionID) override;
   // Deletes the small BLOB values that the session's changes released, inside the
-  // commit of those changes once their pages are in the file.
+  // commit of those changes, in the pages that commit writes.
   void DeleteReleasedBlobs(std::int32_t SessionID);
 
   // Deletes this object (made with new) when no cursor has the table open and it

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "tests/engine/sql/statements/StatementFixture.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/JournalCalls.h"
 #include "tests/support/ManualClock.h"
 
 namespace qdb::test {
@@ -231,6 +234,66 @@ TEST_P(UpdateDeleteOnFile, AFailedWriteOfTheBatchLeavesTheRowsAsTheyWere) {
     }
     ReopenFile(&original);
   }
+}
+
+// Rows of MEMO values of 200 to 2,000 bytes, many to a BLOB page, deleted or given new
+// bodies by one statement: every page the statement's commit overwrites, those whose
+// released values its end deletes included, has its original in the journal before
+// one sync, and the file is synced as often whether the statement changes one row or
+// many. The rows left read back whole, in the file reopened too.
+TEST_P(UpdateDeleteOnFile, AStatementOverManyMemoValuesSyncsTheJournalAtMostTwice) {
+  constexpr int kRows = 300;
+  const auto bodyOf = [](int ID) { return std::string(std::size_t(200 + ID * 37 % 1800), char('a' + ID % 26)); };
+  const auto nameOf = [](int ID) { return "name " + std::to_string(ID); };
+  struct TStatementCase {
+    std::string Statement;
+    // The row of ID as the statement leaves it: "" when it is deleted.
+    std::function<std::string(int ID)> BodyAfter;
+  };
+  const auto chosen = [](int ID) { return ID * 7 % 100 < 10; };
+  const std::vector<TStatementCase> cases = {
+      {"DELETE FROM m WHERE Val < 10", [&](int ID) { return chosen(ID) ? "" : bodyOf(ID); }},
+      {"UPDATE m SET Body = 'short text' WHERE Val < 10",
+       [&](int ID) { return chosen(ID) ? "short text" : bodyOf(ID); }},
+      {"UPDATE m SET Body = Name || Body WHERE Val < 10",
+       [&](int ID) { return chosen(ID) ? nameOf(ID) + bodyOf(ID) : bodyOf(ID); }},
+  };
+  const auto rowsOfM = [&] {
+    auto table = NewTable("m");
+    table->Open();
+    std::map<int, std::string> rows;
+    for (; !table->Eof(); table->Next())
+      rows[int(table->FieldByName("ID")->AsInteger())] = table->FieldByName("Body")->AsString();
+    return rows;
+  };
+  for (const TStatementCase& c : cases) {
+    SCOPED_TRACE(c.Statement);
+    Run("DROP TABLE m");
+    Run("CREATE TABLE m (ID INTEGER, Name VARCHAR(40), Val INTEGER, Body MEMO, PRIMARY KEY (ID))");
+    std::string insert = "INSERT INTO m VALUES ";
+    for (int id = 1; id <= kRows; ++id)
+      insert += (id > 1 ? ", (" : "(") + std::to_string(id) + ", '" + nameOf(id) + "', " +
+                std::to_string(id * 7 % 100) + ", '" + bodyOf(id) + "')";
+    Run(insert);
+    int oneRowSyncs = 0;
+    {
+      JournalCalls calls;
+      Run("UPDATE m SET Val = Val + 100 WHERE ID = 2");
+      oneRowSyncs = calls.OtherSyncs();
+    }
+    JournalCalls calls;
+    EXPECT_EQ(Run(c.Statement)->RowsAffected(), 30);
+    EXPECT_LE(calls.JournalSyncs(), 2);
+    EXPECT_EQ(calls.OtherSyncs(), oneRowSyncs);
+    std::map<int, std::string> expected;
+    for (int id = 1; id <= kRows; ++id)
+      if (const std::string body = c.BodyAfter(id); !body.empty()) expected[id] = body;
+    EXPECT_TRUE(rowsOfM() == expected);
+    ReopenFile(nullptr);
+    EXPECT_FALSE(FileAsksForRepair());
+    EXPECT_TRUE(rowsOfM() == expected);
+  }
+  Run("DROP TABLE m");
 }
 
 TEST_P(UpdateDeleteOnFile, AFileNameBeforeTheTableChangesTheTableOfThatFile) {

@@ -20,6 +20,7 @@
 #include "engine/storage/cache/QDBPage.h"
 #include "engine/storage/cache/QDBPageGuard.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/JournalCalls.h"
 
 namespace qdb::test {
 
@@ -140,17 +141,8 @@ private:
 
 // Records the file transfers and syncs in order: "write@OFFSET", "read@OFFSET",
 // "sync" (a file's data), "folder-sync".
-class CallLog : public FileFaults {
+class CallLog : public JournalCalls {
 public:
-  int Open(const char* Path, int Flags, mode_t Mode) override {
-    const int descriptor = FileFaults::Open(Path, Flags, Mode);
-    const std::string path(Path);
-    if (descriptor >= 0 && path.size() > 8 && path.compare(path.size() - 8, 8, "-journal") == 0)
-      FJournals.push_back(descriptor);
-    else
-      std::erase(FJournals, descriptor);
-    return descriptor;
-  }
   ssize_t PRead(int Descriptor, void* Buffer, size_t Count, off_t Offset) override {
     Log.push_back(Prefix(Descriptor) + "read@" + std::to_string(Offset));
     Sizes.push_back(Count);
@@ -164,7 +156,7 @@ public:
   int FDataSync(int Descriptor) override {
     Log.push_back(Prefix(Descriptor) + "sync");
     Sizes.push_back(0);
-    return FileFaults::FDataSync(Descriptor);
+    return JournalCalls::FDataSync(Descriptor);
   }
   int FSync(int Descriptor) override {
     Log.push_back("folder-sync");
@@ -179,10 +171,7 @@ public:
   std::vector<std::size_t> Sizes;
 
 private:
-  std::string Prefix(int Descriptor) const {
-    return std::find(FJournals.begin(), FJournals.end(), Descriptor) != FJournals.end() ? "journal-" : "";
-  }
-  std::vector<int> FJournals;
+  std::string Prefix(int Descriptor) const { return IsJournal(Descriptor) ? "journal-" : ""; }
 };
 
 }  // namespace qdb::test

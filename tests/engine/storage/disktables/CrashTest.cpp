@@ -6,7 +6,9 @@
 // beside the child in a shared file and keeps running after its death: its next read
 // undoes the cut-off commit, and it never sees a row of it. A child that rewrites the
 // photos of every row in one transaction and is killed inside its commit leaves each
-// row with its old photo or its new one, every photo readable.
+// row with its old photo or its new one, every photo readable; one that deletes some
+// rows and gives the others new values of a few hundred bytes each, several to a
+// page, leaves all of its change or none of it.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -114,6 +116,31 @@ QDB_CHILD_SCENARIO(RewriteDishPhotos) {
   });
 }
 
+// Values of 200 to 2,000 bytes, several to a page. The transaction deletes every third
+// row and gives the others new values of other sizes: its commit deletes the values it
+// released, on pages of its own journal.
+std::string MemoPhoto(int Number) { return std::string(200 + 150 * Number, char('a' + Number)); }
+std::string NewMemoPhoto(int Number) { return std::string(2000 - 140 * Number, char('A' + Number)); }
+bool DeletedByMemoChange(int Number) { return Number % 3 == 0; }
+constexpr int kMemoRows = 12;
+
+QDB_CHILD_SCENARIO(DeleteAndRewriteMemoPhotos) {
+  return WithDishes(args, [](TestSession& session, TestCursor& dishes) {
+    session.StartTransaction();
+    for (int number = 1; number <= kMemoRows; ++number) {
+      if (!FindTitle(dishes, DishTitle(number))) return 2;
+      if (DeletedByMemoChange(number))
+        dishes.InternalDelete();
+      else
+        dishes.Edit([&] { DiskFixture::WritePhoto(dishes, NewMemoPhoto(number)); });
+      if (dishes.FErrorCode != 0) return 2;
+    }
+    session.Commit(false);
+    std::cout << "committed 1" << std::endl;
+    return 0;
+  });
+}
+
 class CrashTest : public ::testing::Test, public DiskFixture {
 protected:
   // The child inserts rows with the photos of Scenario, one commit each, and is killed
@@ -155,6 +182,39 @@ TEST_F(CrashTest, AKilledCommitOfRewrittenPhotosLeavesEveryRowWhollyOldOrNew) {
       EXPECT_TRUE(row.Photo == OldPhoto(number) || row.Photo == NewPhoto(number))
           << row.Title << " holds " << row.Photo.size() << " bytes";
     }
+    DisconnectAll();
+  }
+}
+
+// The whole transaction or none of it: the file reopens clean with every row as it
+// was, or with the rows deleted gone and the others' new values, each value whole.
+TEST_F(CrashTest, AKilledCommitThatDeletesAndRewritesMemoValuesLeavesAllOfItOrNone) {
+  std::vector<Dish> before, after;
+  for (int number = 1; number <= kMemoRows; ++number) {
+    before.push_back({DishTitle(number), MemoPhoto(number)});
+    if (!DeletedByMemoChange(number)) after.push_back({DishTitle(number), NewMemoPhoto(number)});
+  }
+  const auto byTitle = [](std::vector<Dish> Rows) {
+    std::sort(Rows.begin(), Rows.end(), [](const Dish& A, const Dish& B) { return A.Title < B.Title; });
+    return Rows;
+  };
+  Connect(Session);
+  CreateDishes(Session);
+  {
+    TestCursor& dishes = Open(Session);
+    for (const Dish& row : before) ASSERT_TRUE(AddDish(dishes, row.Title, row.Photo));
+  }
+  DisconnectAll();
+  const std::string start = FileBytes(Path);
+  const ChildRun full = RunReportingChild("DeleteAndRewriteMemoPhotos", Path, -1, 1);
+  ASSERT_EQ(full.CommitEnds.size(), 1u);
+  for (std::size_t pauseAt = 1; pauseAt <= full.Writes.size() + 1; ++pauseAt) {
+    SCOPED_TRACE("killed before write " + std::to_string(pauseAt) + " of " + std::to_string(full.Writes.size()));
+    WriteFileBytes(Path, start);
+    RunReportingChild("DeleteAndRewriteMemoPhotos", Path, int(pauseAt), 1);
+    const std::vector<Dish> rows = byTitle(DishesAfterRepair(*this));
+    EXPECT_FALSE(Session.RepairNeeded);
+    EXPECT_TRUE(rows == byTitle(before) || rows == byTitle(after)) << rows.size() << " rows";
     DisconnectAll();
   }
 }

@@ -1,7 +1,8 @@
 // Power cuts under a table workload. Two tables, each with a primary key and a text
 // index, get rows with BLOB values of every size (none, a few bytes, part of a page, a
 // few pages, many pages), inserted, updated (large ones also rewritten in their own
-// pages) and deleted, autocommitted and in a transaction, in a plain and an encrypted
+// pages) and deleted (values of a few hundred bytes, several to a page, deleted and
+// rewritten many in one commit), autocommitted and in a transaction, in a plain and an encrypted
 // file, through a single-user and a multi-user session. The file calls are recorded, those on the rollback journal and
 // on the folder included; after a call, the folder is rebuilt as a power cut leaves it
 // (PowerCutRecorder: unsynced calls lost; the last write torn as well; some unsynced
@@ -166,7 +167,21 @@ protected:
       Add("Dishes", "vareniki", Photo(9000, 'v'));
       SetPhoto("Sides", "kvass", Photo(6000, 'Q'));
     });
+    Commit(Recorder, true, [&] {
+      for (int i = 0; i < kMemos; ++i) Add("Sides", MemoTitle(i), Photo(std::size_t(200 + 300 * i), char('m' + i)));
+    });
+    // The values this commit releases are deleted inside it, on pages its journal keeps.
+    Commit(Recorder, true, [&] {
+      for (int i = 0; i < kMemos; ++i) {
+        if (i % 2 == 0)
+          Remove("Sides", MemoTitle(i));
+        else
+          SetPhoto("Sides", MemoTitle(i), Photo(std::size_t(2000 - 250 * i), char('M' + i)));
+      }
+    });
   }
+  static constexpr int kMemos = 7;
+  static std::string MemoTitle(int Number) { return "memo " + std::to_string(Number); }
 
   static std::vector<std::size_t> CallsToReplay(std::size_t Calls) {
     std::vector<std::size_t> all;
