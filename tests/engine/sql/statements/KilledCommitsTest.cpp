@@ -31,9 +31,9 @@
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "platform/rtl/ScopeExit.h"
+#include "tests/engine/sql/statements/CommitKiller.h"
 #include "tests/engine/sql/statements/SelectFixture.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FileFaults.h"
 #include "tests/support/ShortPauseClock.h"
 
 namespace qdb::test {
@@ -45,13 +45,6 @@ constexpr int kOpeningBalance = 1000;
 // Log row kinds: what a committed transaction did.
 enum KilledCommitKind { kTransfer = 0, kBlobSet = 1, kBlobDelete = 2, kKeyChange = 3 };
 
-// How a worker dies inside its chosen commit.
-enum class TDeath { Write, TornWrite, Sync };
-
-const char* DeathName(TDeath Death) {
-  return Death == TDeath::Write ? "write" : Death == TDeath::TornWrite ? "torn" : "sync";
-}
-
 // The bytes of a BLOB value of Size bytes told apart by Seed.
 std::string KilledCommitBlob(std::size_t Size, std::uint32_t Seed) {
   std::string bytes(Size, '\0');
@@ -62,43 +55,6 @@ std::string KilledCommitBlob(std::size_t Size, std::uint32_t Seed) {
   }
   return bytes;
 }
-
-// File faults that end the process at a chosen write or sync of the database file
-// (the journal's are not counted), counted over the stretches (commits) it watches from
-// the one it was armed in.
-class CommitKiller : public FileFaults {
-public:
-  explicit CommitKiller(std::string Path) : FPath(std::move(Path)) {}
-  void Arm(TDeath Death, int At) {
-    FDeath = Death;
-    FLeft = At;
-  }
-  void Watch(bool Watching) { FArmed = Watching && FLeft > 0; }
-
-  int Open(const char* Path, int Flags, mode_t Mode) override {
-    const int descriptor = FileFaults::Open(Path, Flags, Mode);
-    if (descriptor >= 0 && FPath == Path) FDatabaseFile = descriptor;
-    return descriptor;
-  }
-  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
-    if (FArmed && Descriptor == FDatabaseFile && FDeath != TDeath::Sync && --FLeft == 0) {
-      if (FDeath == TDeath::TornWrite) FileFaults::PWrite(Descriptor, Buffer, Count / 2, Offset);
-      raise(SIGKILL);
-    }
-    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
-  }
-  int FDataSync(int Descriptor) override {
-    if (FArmed && Descriptor == FDatabaseFile && FDeath == TDeath::Sync && --FLeft == 0) raise(SIGKILL);
-    return FileFaults::FDataSync(Descriptor);
-  }
-
-private:
-  std::string FPath;
-  int FDatabaseFile = -1;
-  bool FArmed = false;
-  TDeath FDeath = TDeath::Write;
-  int FLeft = 0;
-};
 
 // One worker's connection and statements. Every line it prints names a transaction by
 // its number: "try T kind a b c" before its commit, "ok T" when the commit returned,
@@ -285,10 +241,7 @@ QDB_CHILD_SCENARIO(KilledCommitWorker) {
   {
     TKilledCommitWorker worker(args.at(0), static_cast<std::uint32_t>(std::stoul(args.at(1))), std::stoi(args.at(2)),
                                std::stoll(args.at(3)));
-    const std::string death = args.at(6);
-    worker.Work(std::stoi(args.at(4)), std::stoi(args.at(5)),
-                death == "write" ? TDeath::Write : death == "torn" ? TDeath::TornWrite : TDeath::Sync,
-                std::stoi(args.at(7)));
+    worker.Work(std::stoi(args.at(4)), std::stoi(args.at(5)), DeathNamed(args.at(6)), std::stoi(args.at(7)));
   }
   FinalizeEngine();
   std::cout << "end" << std::endl;
