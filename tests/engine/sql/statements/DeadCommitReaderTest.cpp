@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "engine/storage/file/QDBDBHeader.h"
 #include "engine/storage/file/QDBDatabaseFile.h"
@@ -25,6 +24,7 @@
 #include "engine/storage/file/QDBLockedBytes.h"
 #include "tests/engine/sql/statements/CommitKiller.h"
 #include "tests/engine/sql/statements/SelectFixture.h"
+#include "tests/engine/sql/statements/SharedBookConnection.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ManualClock.h"
 
@@ -50,27 +50,13 @@ QDB_CHILD_SCENARIO(DeadTransferWriter) {
   InitializeEngine();
   {
     CommitKiller killer(args.at(0));
-    TQDBDatabase database;
-    database.SetDatabaseName("Book");
-    database.SetDatabaseFileName(args.at(0));
-    database.MultiUser = true;
-    database.SilentMode = true;
-    database.Open();
-    TQueryDouble query;
-    query.SetDatabaseName("Book");
-    query.SetDBFlag(TQueryDouble::kRunFlag, true);
-    const auto run = [&](const std::string& Text) {
-      TQDBLocalSQLProcessor processor(query);
-      processor.PrepareStatement(plat::AnsiToWide(Text));
-      processor.ExecuteQuery();
-    };
-    run("START TRANSACTION");
-    for (const std::string& statement : TransferStatements(1, 10, 20, 37)) run(statement);
+    SharedBookConnection book(args.at(0));
+    book.Run("START TRANSACTION");
+    for (const std::string& statement : TransferStatements(1, 10, 20, 37)) book.Run(statement);
     killer.Arm(TDeath::Write, std::stoi(args.at(1)));
     killer.Watch(true);
-    run("COMMIT");
+    book.Run("COMMIT");
     killer.Watch(false);
-    query.SetDBFlag(TQueryDouble::kRunFlag, false);
   }
   FinalizeEngine();
   std::cout << "returned" << std::endl;

@@ -33,6 +33,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "tests/engine/sql/statements/CommitKiller.h"
 #include "tests/engine/sql/statements/SelectFixture.h"
+#include "tests/engine/sql/statements/SharedBookConnection.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ShortPauseClock.h"
 
@@ -62,20 +63,9 @@ std::string KilledCommitBlob(std::size_t Size, std::uint32_t Seed) {
 class TKilledCommitWorker {
 public:
   TKilledCommitWorker(const std::string& Path, std::uint32_t Seed, int Slot, std::int64_t FirstTx)
-      : Killer(Path), FRandom(Seed), FSlot(Slot), FTx(FirstTx) {
-    Database.SetDatabaseName("Book");
-    Database.SetDatabaseFileName(Path);
-    Database.MultiUser = true;
-    Database.SilentMode = true;
-    Database.Open();
-    Query.SetDatabaseName("Book");
-    Query.SetDBFlag(TQueryDouble::kRunFlag, true);
-    FAdd = std::make_unique<TQDBLocalSQLProcessor>(Query);
+      : Killer(Path), FBook(Path), FRandom(Seed), FSlot(Slot), FTx(FirstTx) {
+    FAdd = std::make_unique<TQDBLocalSQLProcessor>(FBook.Query);
     for (const char16_t* name : {u"amt", u"id"}) FAdd->SQLParams().AddCreated().Name = name;
-  }
-  ~TKilledCommitWorker() {
-    FAdd.reset();
-    Query.SetDBFlag(TQueryDouble::kRunFlag, false);
   }
 
   // Runs Operations random operations; the worker dies at the call number At counted
@@ -95,24 +85,16 @@ public:
         else if (pick < 19) ScratchTable();
         else RemakeSharedTable();
       } catch (const plat::Exception& e) {
-        if (Database.InTransaction()) Database.Rollback();
+        if (FBook.Database.InTransaction()) FBook.Database.Rollback();
         std::cerr << "worker " << FSlot << ": " << e.Message() << std::endl;
       }
     }
   }
 
-  TQDBDatabase Database;
-  TQueryDouble Query;
-
 private:
-  std::unique_ptr<TQDBLocalSQLProcessor> Processor(const std::u16string& Text) {
-    auto processor = std::make_unique<TQDBLocalSQLProcessor>(Query);
-    processor->PrepareStatement(Text);
-    return processor;
-  }
-  void Run(const std::string& Text) { Processor(plat::AnsiToWide(Text))->ExecuteQuery(); }
+  void Run(const std::string& Text) { FBook.Run(Text); }
   std::int64_t RunWithBody(const std::string& Text, const std::string& Body) {
-    TQDBLocalSQLProcessor processor(Query);
+    TQDBLocalSQLProcessor processor(FBook.Query);
     TQDBSQLParam& body = processor.SQLParams().AddCreated();
     body.Name = u"body";
     body.SetData(Body.data(), static_cast<std::int32_t>(Body.size()), bftBlob, true);
@@ -223,6 +205,7 @@ private:
 
   CommitKiller Killer;
   ShortPauseClock FClock;
+  SharedBookConnection FBook;  // opened once the killer and the clock are in place
   std::mt19937 FRandom;
   int FSlot;
   std::int64_t FTx;
