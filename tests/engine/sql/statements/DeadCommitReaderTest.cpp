@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,8 +78,23 @@ QDB_CHILD_SCENARIO(HeaderLockHolder) {
   return 0;
 }
 
-class DeadCommitReader : public SelectTest {
+// The reader's balance changes run as statements of their own, each opening its table
+// (the table list is read first), or through a table component opened before the
+// writer died, whose cursor stays open (the table's state is read first).
+class DeadCommitReader : public SelectTest, public ::testing::WithParamInterface<bool> {
 protected:
+  bool KeptTable() const { return GetParam(); }
+  void AddToAccount(int Amount, int Id) {
+    if (!KeptTable()) {
+      Run(std::string("UPDATE acct SET bal = bal ") + (Amount < 0 ? "- " : "+ ") + std::to_string(std::abs(Amount)) +
+          " WHERE id = " + std::to_string(Id));
+      return;
+    }
+    ASSERT_TRUE(FKept->FindKey({Id}));
+    FKept->Edit();
+    FKept->FieldByName("bal")->SetAsInteger(FKept->FieldByName("bal")->AsInteger() + Amount);
+    FKept->Post();
+  }
   void CreateLedger() {
     std::string values;
     for (int id = 0; id < kLedgerAccounts; ++id)
@@ -85,6 +102,13 @@ protected:
     Run("CREATE TABLE acct (id INTEGER, bal INTEGER, UNIQUE INDEX uid (id))");
     Run("INSERT INTO acct VALUES " + values);
     Run("CREATE TABLE log (tx INTEGER, a INTEGER, b INTEGER, amt INTEGER, INDEX la (a))");
+    FKept = NewTable("acct");
+    FKept->SetIndexName("uid");
+    FKept->Open();
+  }
+  void TearDown() override {
+    FKept.reset();
+    SelectTest::TearDown();
   }
   // The accounts whose balances are not the opening one plus their logged transfers.
   std::vector<std::string> LedgerFaults() {
@@ -104,17 +128,25 @@ protected:
     }
     return faults;
   }
+  // What the reader's change meets while the header lock stays held over the mark.
+  std::string Refusal() const {
+    return KeptTable() ? "Database is locked - Native error: 20213"
+                        : "Error on opening table \"acct\" (InMemory = 0) in SQL query: Database is locked - Native "
+                          "error: 20213 - Native error: 10303";
+  }
   // Whether the file's header carries the mark of a commit under way.
   bool HeaderMarked() const {
     std::ifstream file(Path, std::ios::binary);
     file.seekg(kWriteChangesStateOffset);
     return file.get() == kWriteChangesInProgress;
   }
+
+  std::unique_ptr<TQDBTable> FKept;
 };
 
 // Each write of the dead commit in turn: the first leaves no mark (nothing to wait for),
 // the later ones leave the pages written before it, of the table the reader changes.
-TEST_F(DeadCommitReader, WaitsForTheHeaderLockBeforeItReadsATableTheDeadCommitChanged) {
+TEST_P(DeadCommitReader, WaitsForTheHeaderLockBeforeItReadsATableTheDeadCommitChanged) {
   UseQueryAlias("Book", true);
   CreateLedger();
   for (int write = 1, tx = 100; write <= 8; ++write, ++tx) {
@@ -127,10 +159,9 @@ TEST_F(DeadCommitReader, WaitsForTheHeaderLockBeforeItReadsATableTheDeadCommitCh
     ASSERT_EQ(holder.ReadLine(), "locked");
     // The balances under the held lock; the log row, which may need a new page and so
     // the lock, after it.
-    const std::vector<std::string> transfer = TransferStatements(tx, 11, 19, 1);
     const auto changeBalances = [&] {
-      Run(transfer[0]);
-      Run(transfer[1]);
+      AddToAccount(-1, 11);
+      AddToAccount(1, 19);
     };
     Run("START TRANSACTION");
     std::string refusal;
@@ -142,9 +173,7 @@ TEST_F(DeadCommitReader, WaitsForTheHeaderLockBeforeItReadsATableTheDeadCommitCh
         refusal = e.Message();
       }
     }
-    EXPECT_EQ(refusal, marked ? "Error on opening table \"acct\" (InMemory = 0) in SQL query: Database is locked - "
-                                "Native error: 20213 - Native error: 10303"
-                              : "");
+    EXPECT_EQ(refusal, marked ? Refusal() : "");
     holder.WriteLine("release");
     EXPECT_EQ(holder.Wait(), 0);
     if (!refusal.empty()) {
@@ -152,7 +181,7 @@ TEST_F(DeadCommitReader, WaitsForTheHeaderLockBeforeItReadsATableTheDeadCommitCh
       Run("START TRANSACTION");
       changeBalances();
     }
-    Run(transfer[2]);
+    Run(TransferStatements(tx, 11, 19, 1)[2]);
     Run("COMMIT");
     EXPECT_FALSE(HeaderMarked());
     EXPECT_EQ(LedgerFaults(), std::vector<std::string>());
@@ -160,6 +189,11 @@ TEST_F(DeadCommitReader, WaitsForTheHeaderLockBeforeItReadsATableTheDeadCommitCh
   ReopenFile(nullptr);
   EXPECT_EQ(LedgerFaults(), std::vector<std::string>());
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, DeadCommitReader, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "KeptTable" : "StatementsAnew";
+                         });
 
 }  // namespace
 }  // namespace qdb::test
