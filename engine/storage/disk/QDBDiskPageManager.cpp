@@ -775,9 +775,13 @@ void TQDBDiskPageManager::PlayBackDeadCommit() {
   if (!FDatabaseFile.ReadWholeBuffer(&mark, 1, FOffsetToDBHeader + kWriteChangesStateOffset) ||
       mark != kWriteChangesInProgress)
     return;
-  // Held by a commit that runs now: the mark is its own.
-  if (!LockDBHeader()) return;
-  TByteLockScope locked(&TQDBDiskPageManager::UnlockDBHeader, *this);
+  // The holder of the header lock either commits now (the mark is its own, and the
+  // tables it changes are locked against this process's reads) or meets the dead
+  // commit's mark and plays it back, perhaps not yet or only in part: nothing of the
+  // file is read before the lock is had, so that no page of the dead commit reaches
+  // this process's cache, or a change that its next commit would write back over the
+  // play-back.
+  TQDBDBHeaderLock lock(*this, 20213);
   RefreshDBHeader();
 }
 

@@ -168,9 +168,10 @@ public:
   // and no read of the header and maps.
   void BeginPageBatch() override { ++FPageBatchDepth; }
   void EndPageBatch() noexcept override;
-  // In a file shared between processes: when the header on disk carries mark 1 and no
-  // commit holds the header lock, the commit was cut off with its process, and its
-  // journal is played back here (30615 when this process may not write the file).
+  // In a file shared between processes: when the header on disk carries mark 1, this
+  // waits for the header lock (20213 when it stays held) and, when the mark is still
+  // there, the commit was cut off with its process: its journal is played back here
+  // (30615 when this process may not write the file).
   void PlayBackDeadCommit();
   // The file's TotalPageCount, read under one try of the header lock (20236).
   std::int32_t GetPageCount() override;

@@ -431,8 +431,12 @@ void TQDBDiskDatabaseData::ChangeTableList(std::int32_t NilCode, Change change) 
   }
 }
 
+// A process killed in the commit of a table made or dropped may have left part of the
+// list in the file: it goes back before the list is read.
 void TQDBDiskDatabaseData::ReloadSharedTableList(TQDBTableListFile& List) {
-  if (MultiUser()) List.Load();
+  if (!MultiUser()) return;
+  DiskPageManager()->PlayBackDeadCommit();
+  List.Load();
 }
 
 // A failed commit left nothing of the change in the file, or left it to the journal

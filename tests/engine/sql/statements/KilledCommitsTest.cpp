@@ -31,9 +31,10 @@
 #include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "platform/rtl/ScopeExit.h"
+#include "tests/engine/sql/statements/CommitKiller.h"
 #include "tests/engine/sql/statements/SelectFixture.h"
+#include "tests/engine/sql/statements/SharedBookConnection.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FileFaults.h"
 #include "tests/support/ShortPauseClock.h"
 
 namespace qdb::test {
@@ -44,13 +45,6 @@ constexpr int kOpeningBalance = 1000;
 
 // Log row kinds: what a committed transaction did.
 enum KilledCommitKind { kTransfer = 0, kBlobSet = 1, kBlobDelete = 2, kKeyChange = 3 };
-
-// How a worker dies inside its chosen commit.
-enum class TDeath { Write, TornWrite, Sync };
-
-const char* DeathName(TDeath Death) {
-  return Death == TDeath::Write ? "write" : Death == TDeath::TornWrite ? "torn" : "sync";
-}
 
 // The bytes of a BLOB value of Size bytes told apart by Seed.
 std::string KilledCommitBlob(std::size_t Size, std::uint32_t Seed) {
@@ -63,63 +57,15 @@ std::string KilledCommitBlob(std::size_t Size, std::uint32_t Seed) {
   return bytes;
 }
 
-// File faults that end the process at a chosen write or sync of the database file
-// (the journal's are not counted), counted over the stretches (commits) it watches from
-// the one it was armed in.
-class CommitKiller : public FileFaults {
-public:
-  explicit CommitKiller(std::string Path) : FPath(std::move(Path)) {}
-  void Arm(TDeath Death, int At) {
-    FDeath = Death;
-    FLeft = At;
-  }
-  void Watch(bool Watching) { FArmed = Watching && FLeft > 0; }
-
-  int Open(const char* Path, int Flags, mode_t Mode) override {
-    const int descriptor = FileFaults::Open(Path, Flags, Mode);
-    if (descriptor >= 0 && FPath == Path) FDatabaseFile = descriptor;
-    return descriptor;
-  }
-  ssize_t PWrite(int Descriptor, const void* Buffer, size_t Count, off_t Offset) override {
-    if (FArmed && Descriptor == FDatabaseFile && FDeath != TDeath::Sync && --FLeft == 0) {
-      if (FDeath == TDeath::TornWrite) FileFaults::PWrite(Descriptor, Buffer, Count / 2, Offset);
-      raise(SIGKILL);
-    }
-    return FileFaults::PWrite(Descriptor, Buffer, Count, Offset);
-  }
-  int FDataSync(int Descriptor) override {
-    if (FArmed && Descriptor == FDatabaseFile && FDeath == TDeath::Sync && --FLeft == 0) raise(SIGKILL);
-    return FileFaults::FDataSync(Descriptor);
-  }
-
-private:
-  std::string FPath;
-  int FDatabaseFile = -1;
-  bool FArmed = false;
-  TDeath FDeath = TDeath::Write;
-  int FLeft = 0;
-};
-
 // One worker's connection and statements. Every line it prints names a transaction by
 // its number: "try T kind a b c" before its commit, "ok T" when the commit returned,
 // "fail T" when it raised; "auto T insert|delete X" and "ok T" for an autocommitted row.
 class TKilledCommitWorker {
 public:
   TKilledCommitWorker(const std::string& Path, std::uint32_t Seed, int Slot, std::int64_t FirstTx)
-      : Killer(Path), FRandom(Seed), FSlot(Slot), FTx(FirstTx) {
-    Database.SetDatabaseName("Book");
-    Database.SetDatabaseFileName(Path);
-    Database.MultiUser = true;
-    Database.SilentMode = true;
-    Database.Open();
-    Query.SetDatabaseName("Book");
-    Query.SetDBFlag(TQueryDouble::kRunFlag, true);
-    FAdd = std::make_unique<TQDBLocalSQLProcessor>(Query);
+      : Killer(Path), FBook(Path), FRandom(Seed), FSlot(Slot), FTx(FirstTx) {
+    FAdd = std::make_unique<TQDBLocalSQLProcessor>(FBook.Query);
     for (const char16_t* name : {u"amt", u"id"}) FAdd->SQLParams().AddCreated().Name = name;
-  }
-  ~TKilledCommitWorker() {
-    FAdd.reset();
-    Query.SetDBFlag(TQueryDouble::kRunFlag, false);
   }
 
   // Runs Operations random operations; the worker dies at the call number At counted
@@ -139,24 +85,16 @@ public:
         else if (pick < 19) ScratchTable();
         else RemakeSharedTable();
       } catch (const plat::Exception& e) {
-        if (Database.InTransaction()) Database.Rollback();
+        if (FBook.Database.InTransaction()) FBook.Database.Rollback();
         std::cerr << "worker " << FSlot << ": " << e.Message() << std::endl;
       }
     }
   }
 
-  TQDBDatabase Database;
-  TQueryDouble Query;
-
 private:
-  std::unique_ptr<TQDBLocalSQLProcessor> Processor(const std::u16string& Text) {
-    auto processor = std::make_unique<TQDBLocalSQLProcessor>(Query);
-    processor->PrepareStatement(Text);
-    return processor;
-  }
-  void Run(const std::string& Text) { Processor(plat::AnsiToWide(Text))->ExecuteQuery(); }
+  void Run(const std::string& Text) { FBook.Run(Text); }
   std::int64_t RunWithBody(const std::string& Text, const std::string& Body) {
-    TQDBLocalSQLProcessor processor(Query);
+    TQDBLocalSQLProcessor processor(FBook.Query);
     TQDBSQLParam& body = processor.SQLParams().AddCreated();
     body.Name = u"body";
     body.SetData(Body.data(), static_cast<std::int32_t>(Body.size()), bftBlob, true);
@@ -267,6 +205,7 @@ private:
 
   CommitKiller Killer;
   ShortPauseClock FClock;
+  SharedBookConnection FBook;  // opened once the killer and the clock are in place
   std::mt19937 FRandom;
   int FSlot;
   std::int64_t FTx;
@@ -285,10 +224,7 @@ QDB_CHILD_SCENARIO(KilledCommitWorker) {
   {
     TKilledCommitWorker worker(args.at(0), static_cast<std::uint32_t>(std::stoul(args.at(1))), std::stoi(args.at(2)),
                                std::stoll(args.at(3)));
-    const std::string death = args.at(6);
-    worker.Work(std::stoi(args.at(4)), std::stoi(args.at(5)),
-                death == "write" ? TDeath::Write : death == "torn" ? TDeath::TornWrite : TDeath::Sync,
-                std::stoi(args.at(7)));
+    worker.Work(std::stoi(args.at(4)), std::stoi(args.at(5)), DeathNamed(args.at(6)), std::stoi(args.at(7)));
   }
   FinalizeEngine();
   std::cout << "end" << std::endl;

@@ -8,9 +8,9 @@
 #include <iostream>
 #include <string>
 
-#include "engine/components/sessioncomponents/QDBDatabase.h"
 #include "engine/components/startup/QDBEngineStartup.h"
 #include "tests/engine/sql/statements/SelectFixture.h"
+#include "tests/engine/sql/statements/SharedBookConnection.h"
 #include "tests/support/ChildProcess.h"
 
 namespace qdb::test {
@@ -42,31 +42,16 @@ void RunWithBody(TQDBDataSet& Query, const char16_t* Text, const std::string& Bo
 QDB_CHILD_SCENARIO(DropAndCreateTables) {
   InitializeEngine();
   {
-    TQDBDatabase database;
-    database.SetDatabaseName("Book");
-    database.SetDatabaseFileName(args.at(0));
-    database.MultiUser = true;
-    database.SilentMode = true;
-    database.Open();
-    TQueryDouble query;
-    query.SetDatabaseName("Book");
-    query.SetDBFlag(TQueryDouble::kRunFlag, true);
-    {
-      TQDBLocalSQLProcessor drop(query);
-      drop.PrepareStatement(u"DROP TABLE x");
-      drop.ExecuteQuery();
-    }
+    SharedBookConnection book(args.at(0));
+    book.Run("DROP TABLE x");
     for (int t = 0; t < kCreatedTables; ++t) {
       const bool recreated = args.at(1) == "recreate" && t == kCreatedTables - 1;
-      const std::u16string name = recreated ? u"x" : u"n" + plat::AnsiToWide(std::to_string(t));
-      TQDBLocalSQLProcessor create(query);
-      create.PrepareStatement(u"CREATE TABLE " + name + u" (id INTEGER, k INTEGER, body BLOB)");
-      create.ExecuteQuery();
+      const std::string name = recreated ? "x" : "n" + std::to_string(t);
+      book.Run("CREATE TABLE " + name + " (id INTEGER, k INTEGER, body BLOB)");
       for (int row = 0; row < 3; ++row)
-        RunWithBody(query, (u"INSERT INTO " + name + u" VALUES (1, 2, :body)").c_str(),
+        RunWithBody(book.Query, (u"INSERT INTO " + plat::AnsiToWide(name) + u" VALUES (1, 2, :body)").c_str(),
                     BlobBytes(40 + 700 * std::size_t(row), char('A' + t)));
     }
-    query.SetDBFlag(TQueryDouble::kRunFlag, false);
   }
   FinalizeEngine();
   std::cout << "done" << std::endl;

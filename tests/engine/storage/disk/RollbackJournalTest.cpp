@@ -24,6 +24,7 @@
 #include "tests/engine/storage/disk/DiskFileHelpers.h"
 #include "tests/engine/storage/disk/JournalFuzzTarget.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/PowerCutRecorder.h"
 #include "tests/support/QDBAsserts.h"
 #include "tests/support/SeededMutator.h"
@@ -490,6 +491,35 @@ TEST_F(RollbackJournalTest, ASharingProcessPlayBackCutOffAtAnyCallIsPlayedAgainB
     ASSERT_GT(recorder.Calls(), 3u);
     ExpectEachCutOpensAtTheLastReturnedCommit(recorder);
   }
+}
+
+// The header lock held by a third process (an opener reading the header, another's
+// allocation or play-back) keeps a sharing process from reading anything of the file
+// while the dead writer's mark stands: it waits for the lock, and is refused when the
+// lock stays held past its tries, the file untouched; once the lock is free it plays
+// the journal back itself.
+TEST_F(RollbackJournalTest, ASharingProcessWaitsForTheHeaderLockBeforeItPlaysADeadWriterBack) {
+  MakeFile("");
+  OpenDisk(manager, path, "", true);
+  ChildProcess writer = ChildProcess::Start("CommitUntilWrite", {path, "", "3"});  // journal, mark 1, a page
+  ASSERT_EQ(writer.ReadLine(), "paused");
+  writer.Kill(SIGKILL);
+  EXPECT_EQ(writer.Wait(), 128 + SIGKILL);
+  const std::string killed = FileBytes(path);
+  TQDBDatabaseFile holder;
+  holder.OpenFile(path, amReadWrite, smShareDenyNone);
+  ASSERT_TRUE(holder.LockByte(manager.OffsetToLockedBytes() + kDBHeaderByteOffset, 1));
+  {
+    ManualClock clock;
+    EXPECT_QDB_ERROR(manager.PlayBackDeadCommit(), 20213, "Database is locked - Native error: 20213");
+    EXPECT_EQ(clock.Sleeps, 4500);
+  }
+  EXPECT_TRUE(FileBytes(path) == killed);
+  holder.UnlockByte(manager.OffsetToLockedBytes() + kDBHeaderByteOffset, 1);
+  manager.PlayBackDeadCommit();
+  EXPECT_EQ(StoredHeader(path).WriteChangesState, kWriteChangesDone);
+  EXPECT_EQ(FirstDataByte(manager, pages[2]), 'a');
+  manager.CloseDatabase();
 }
 
 }  // namespace
