@@ -7,6 +7,7 @@
 #include "engine/storage/file/QDBDiskPageHeader.h"
 #include "engine/storage/cache/QDBPageFramePool.h"
 #include "engine/storage/cache/QDBPageManager.h"
+#include "engine/storage/cache/QDBPageObjectPool.h"
 
 namespace qdb {
 
@@ -18,6 +19,25 @@ std::size_t TableStateSlot(std::int32_t SessionID) { return static_cast<std::siz
 }  // namespace
 
 TQDBPage::TQDBPage(TQDBPageManager* PageManager) : LPageManager(PageManager) {}
+
+TQDBPageObjectPool& TQDBPage::ObjectPool() {
+  // Never destroyed: caches of static objects free their pages during the exit.
+  static TQDBPageObjectPool* const pool = new TQDBPageObjectPool(sizeof(TQDBPage));
+  return *pool;
+}
+
+void* TQDBPage::operator new(std::size_t Bytes) {
+  TQDBPageObjectPool& pool = ObjectPool();
+  return Bytes <= pool.ObjectBytes() ? pool.Take() : ::operator new(Bytes);
+}
+
+void TQDBPage::operator delete(void* Page, std::size_t Bytes) noexcept {
+  TQDBPageObjectPool& pool = ObjectPool();
+  if (Bytes <= pool.ObjectBytes())
+    pool.Give(Page);
+  else
+    ::operator delete(Page);
+}
 
 TQDBPage::~TQDBPage() {
   try {

@@ -2,6 +2,7 @@
 // TQDBPage: one page in memory: its number, its bytes (a page header, then the data),
 // its use count and where the page cache keeps it.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,7 @@ namespace qdb {
 
 class TQDBPageFramePool;
 class TQDBPageManager;
+class TQDBPageObjectPool;
 class TQDBPageList;
 class TQDBSharedPageList;
 
@@ -31,6 +33,12 @@ public:
   TQDBPage& operator=(const TQDBPage&) = delete;
   // Frees the buffer when the page owns it.
   ~TQDBPage();
+
+  // Pages made with new live in the process's pool of page objects (ObjectPool), not
+  // on the heap.
+  static void* operator new(std::size_t Bytes);
+  static void operator delete(void* Page, std::size_t Bytes) noexcept;
+  static TQDBPageObjectPool& ObjectPool();
 
   TQDBPageManager* PageManager() const { return LPageManager; }
   std::int32_t PageNo() const { return FPageNo; }
@@ -130,28 +138,30 @@ private:
   // A frame of the manager's pool in place of the buffer, zeroed or as it comes.
   void TakeFrame(bool Zeroed);
 
+  // Pointers first, then the numbers and flags, so that no padding lies between them:
+  // a cache holds an object per page, with small pages a fair share of its memory.
   TQDBPageManager* LPageManager;
-  std::int32_t FPageNo = -1;
   std::uint8_t* FPageBuffer = nullptr;
-  bool FOwnBuffer = true;
   // The pool the buffer is a frame of; nil for a heap block or a store's bytes.
   TQDBPageFramePool* FFramePool = nullptr;
   // The frame an enlarged page left, and its pool; nil when none is set aside.
   std::uint8_t* FAsideFrame = nullptr;
   TQDBPageFramePool* FAsideFramePool = nullptr;
-  bool FIsDirty = false;
-  std::int32_t FUseCount = 0;
   TQDBPageList* FParentList = nullptr;
-  std::int32_t FSessionID = -1;
-  bool FReloaded = false;
-  bool FEncryptionEnabled = true;
-  // Indexed by session number + 2, so that sessions -2 and -1 have slots.
-  std::vector<TQDBPageTableStateInfo> FTableStates;
-  bool FStreamed = false;
-  bool FAddedByCommit = false;
   // Neighbours in the shared pages' order of use.
   TQDBPage* FLessRecent = nullptr;
   TQDBPage* FMoreRecent = nullptr;
+  // Indexed by session number + 2, so that sessions -2 and -1 have slots.
+  std::vector<TQDBPageTableStateInfo> FTableStates;
+  std::int32_t FPageNo = -1;
+  std::int32_t FUseCount = 0;
+  std::int32_t FSessionID = -1;
+  bool FOwnBuffer = true;
+  bool FIsDirty = false;
+  bool FReloaded = false;
+  bool FEncryptionEnabled = true;
+  bool FStreamed = false;
+  bool FAddedByCommit = false;
 };
 
 }  // namespace qdb

@@ -7,7 +7,7 @@
 
 namespace qdb {
 
-TQDBSortedPageList::TQDBSortedPageList(std::int32_t size) { Resize(size); }
+TQDBSortedPageList::TQDBSortedPageList(std::int32_t size) { SetSize(size); }
 
 std::int32_t TQDBSortedPageList::Position(std::int32_t PageNo, bool& Found) const {
   const auto end = KeyItems.begin() + ItemCount;
@@ -50,7 +50,15 @@ void TQDBSortedPageList::Delete(std::int32_t PageNo) {
     Resize(ItemCount - 1);
 }
 
-void TQDBSortedPageList::SetSize(std::int32_t newSize) { Resize(newSize); }
+// Entries a growth adds hold no page until they are set.
+void TQDBSortedPageList::SetSize(std::int32_t newSize) {
+  const std::int32_t count = ItemCount;
+  Resize(newSize);
+  if (newSize > count) {
+    std::fill(KeyItems.begin() + count, KeyItems.begin() + newSize, 0);
+    std::fill(ValueItems.begin() + count, ValueItems.begin() + newSize, nullptr);
+  }
+}
 
 void TQDBSortedPageList::Resize(std::int32_t newSize) {
   const auto capacity = static_cast<std::int32_t>(FGrowth.NewCapacity(AllocItemCount, ItemCount, newSize));

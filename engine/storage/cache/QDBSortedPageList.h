@@ -2,13 +2,17 @@
 // TQDBSortedPageList: pages sorted by page number, at most one per number: a session's
 // uncommitted pages, which its commit writes in that order. Lookups are binary
 // searches; the arrays grow by steps that double up to 10000 entries. The list does
-// not own its pages.
+// not own its pages. A transaction that adds many pages grows the arrays past what the
+// heap maps afresh each time: they are held in the process's huge-page blocks
+// (HugePageAllocator.h), whose memory the next list that grows takes again, and their
+// new entries are not cleared before they are set.
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/foundation/containers/QDBGrowthRule.h"
 #include "engine/storage/cache/QDBPageList.h"
+#include "platform/os/HugePageAllocator.h"
 
 namespace qdb {
 
@@ -51,11 +55,14 @@ private:
   // Sets the count of entries, growing the arrays by the growth rule.
   void Resize(std::int32_t newSize);
 
-  std::vector<std::int32_t> KeyItems;
+  template <class T>
+  using TEntries = std::vector<T, plat::HugePageAllocator<T>>;
+
+  TEntries<std::int32_t> KeyItems;
   std::int32_t ItemCount = 0;
   std::int32_t AllocItemCount = 0;
   TQDBGrowthRule FGrowth{1000, 10000};
-  std::vector<TQDBPage*> ValueItems;
+  TEntries<TQDBPage*> ValueItems;
 };
 
 }  // namespace qdb

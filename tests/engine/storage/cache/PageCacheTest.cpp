@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -11,8 +12,10 @@
 #include "engine/storage/cache/QDBPageGuard.h"
 #include "engine/storage/cache/QDBPageManager.h"
 #include "engine/storage/cache/QDBSequentialReadWindow.h"
+#include "engine/storage/cache/QDBSortedPageList.h"
 #include "engine/storage/file/QDBPageType.h"
 #include "tests/engine/storage/cache/StorePageManager.h"
+#include "platform/os/HugePageBlocks.h"
 #include "tests/support/QDBAsserts.h"
 
 namespace qdb {
@@ -476,6 +479,37 @@ TEST(TQDBSortedPageList, KeepsPagesByNumber) {
   for (std::int32_t pageNo : {3, 1, 5}) list.Delete(pageNo);
   EXPECT_EQ(list.Count(), 0);
   EXPECT_QDB_ERROR(list.Delete(1), 20165, "TSortedPageList.Delete - no elements in array! - Native error: 20165");
+}
+
+// A list grown past what the heap maps afresh keeps its entries in the process's
+// huge-page blocks: when it ends they are kept for the next list, which grows into them
+// without new memory, and its pages are found as inserted, in any order.
+TEST(TQDBSortedPageList, ALargeListGrowsIntoKeptHugePageBlocks) {
+  constexpr std::int32_t kPages = 40000;
+  StorePageManager manager;
+  std::vector<std::unique_ptr<TQDBPage>> pages;
+  for (std::int32_t i = 0; i < kPages; ++i) {
+    pages.push_back(std::make_unique<TQDBPage>(&manager));
+    pages.back()->SetPageNo(i % 2 == 0 ? i : kPages * 2 - i);
+  }
+  plat::HugePageBlocks& blocks = plat::HugePageBlocks::Process();
+  const std::size_t keptBefore = blocks.KeptBytes();
+  std::size_t keptAfterFirst = 0;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    {
+      TQDBSortedPageList list;
+      for (const auto& page : pages) list.Insert(page.get());
+      ASSERT_EQ(list.Count(), kPages);
+      for (std::int32_t i = 1; i < kPages; ++i) ASSERT_LT(list.Items(i - 1)->PageNo(), list.Items(i)->PageNo());
+      for (const auto& page : pages) ASSERT_EQ(list.Find(page->PageNo()), page.get());
+      EXPECT_EQ(list.Find(kPages * 2 + 1), nullptr);
+      if (round == 1) EXPECT_LT(blocks.KeptBytes(), keptAfterFirst);
+    }
+    if (round == 0) keptAfterFirst = blocks.KeptBytes();
+    EXPECT_GT(blocks.KeptBytes(), keptBefore);
+  }
+  EXPECT_EQ(blocks.KeptBytes(), keptAfterFirst);
 }
 
 struct TWindowStep {

@@ -9,6 +9,7 @@
 #include "engine/storage/cache/QDBPage.h"
 #include "engine/storage/cache/QDBPageFramePool.h"
 #include "engine/storage/cache/QDBPageSlabReserve.h"
+#include "engine/storage/cache/QDBPoolMemory.h"
 #include "tests/engine/storage/cache/StorePageManager.h"
 
 namespace qdb {
@@ -184,15 +185,7 @@ TEST(TQDBPageFramePool, PagesTakeTheirBuffersFromTheManagersPool) {
   EXPECT_EQ(next.PageBuffer(), first);
 }
 
-// GCC names AddressSanitizer by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QDB_FRAME_POOL_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QDB_FRAME_POOL_TEST_ASAN 1
-#endif
-#endif
-#ifdef QDB_FRAME_POOL_TEST_ASAN
+#ifdef QDB_POOL_ASAN
 // The guards of a heap block, kept for frames: a write past a frame or into a frame
 // given back stops the program.
 TEST(TQDBPageFramePoolDeathTest, WritesPastAFrameOrIntoAGivenBackFrameAreCaught) {
