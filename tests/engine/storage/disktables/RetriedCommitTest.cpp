@@ -174,7 +174,7 @@ TEST(RetriedCommitTest, AChangeOfManyValuesMadeAgainAfterFailedCommitsIsStoredWh
       {"update multi-page values", false, MultiPageSize},
   };
   for (const ManyValues& c : cases) {
-    for (const std::pair<Call, int> fault : {std::pair{Call::PWrite, ENOSPC}, std::pair{Call::FDataSync, EIO}}) {
+    for (const std::pair<Call, int>& fault : {std::pair{Call::PWrite, ENOSPC}, std::pair{Call::FDataSync, EIO}}) {
       const Call kind = fault.first;
       const int error = fault.second;
       int calls = 0;
