@@ -76,9 +76,11 @@ bool TVisual::NextVisual() {
     // The bar takes the step at once and is drawn at the timer's tick, with the text:
     // drawn at the step, as a bar draws itself whenever its chunk moves, it costs a
     // run of many short steps more than the steps do, at a rate no one can follow.
+    // Updates that something else turned off stay off.
+    const bool drawn = Progress->updatesEnabled();
     Progress->setAttribute(Qt::WA_UpdatesDisabled, true);
     Progress->setValue(Progress->value() + 1);
-    Progress->setAttribute(Qt::WA_UpdatesDisabled, false);
+    Progress->setAttribute(Qt::WA_UpdatesDisabled, !drawn);
   }
   const std::uint64_t now = plat::Clock().TickCount();
   // A press on Stop needs the loop for its release, whatever the clock says.
