@@ -11,15 +11,18 @@ namespace {
 // A paragraph per line of Text, each line taken once: CR LF, LF and a lone CR each end
 // a line (the editor's own splitting knows only the first two), and an empty line,
 // the one after a final line end too, is a paragraph as well.
-void AddLines(plat::TCustomRichViewEdit& Editor, const std::u16string& Text, int StyleNo, int ParaNo) {
+void AddLines(plat::TRVDocument& Document, const std::u16string& Text, int StyleNo, int ParaNo) {
+  const auto addLine = [&](std::size_t Start, std::size_t Length) {
+    Document.Add(plat::TRVItem::MakeText(StyleNo, Text.substr(Start, Length), 0), ParaNo);
+  };
   std::size_t start = 0;
   for (std::size_t i = 0; i < Text.size(); ++i) {
     if (Text[i] != u'\r' && Text[i] != u'\n') continue;
-    Editor.AddNL(Text.substr(start, i - start), StyleNo, ParaNo);
+    addLine(start, i - start);
     if (Text[i] == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
     start = i + 1;
   }
-  Editor.AddNL(Text.substr(start), StyleNo, ParaNo);
+  addLine(start, std::u16string::npos);
 }
 
 void Empty(plat::TByteArrayStream& Stream) {
@@ -36,13 +39,20 @@ void SaveBody(const plat::TRVDocument& Document, plat::TCustomRichViewEdit& Edit
 }  // namespace
 
 void TextToRVFStream(const std::string& Text, plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor,
-                     const plat::TParaInfo& ParaStyle, const plat::TFontInfo& TextStyle) {
+                     const plat::TParaInfo& ParaStyle, const plat::TFontInfo& TextStyle, plat::TRVDocument& Document) {
   Empty(Stream);
   Editor.Clear();
   const int paraNo = FindOrAddParaStyle(Editor.Style(), ParaStyle);
   const int styleNo = FindOrAddTextStyle(Editor.Style(), TextStyle);
-  AddLines(Editor, plat::AnsiToWide(Text), styleNo, paraNo);
-  SaveBody(Editor.Document(), Editor, Stream);
+  Document.Clear();
+  AddLines(Document, plat::AnsiToWide(Text), styleNo, paraNo);
+  SaveBody(Document, Editor, Stream);
+}
+
+void TextToRVFStream(const std::string& Text, plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor,
+                     const plat::TParaInfo& ParaStyle, const plat::TFontInfo& TextStyle) {
+  plat::TRVDocument document;
+  TextToRVFStream(Text, Stream, Editor, ParaStyle, TextStyle, document);
 }
 
 bool RTFStreamToRVF(plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor, plat::TRVDocument& Document) {

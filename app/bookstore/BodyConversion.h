@@ -12,10 +12,14 @@
 
 namespace larderix {
 
-// Empties Stream and Editor, adds Text (ANSI) as paragraphs in TextStyle and
-// ParaStyle (found or added in the editor's sheet), and saves the document into
+// Empties Stream and Editor, makes Text (ANSI) the paragraphs of Document in TextStyle
+// and ParaStyle (found or added in the editor's sheet), and saves the document into
 // Stream. CR LF, LF and CR each end a line; every line, an empty one too, is a
-// paragraph.
+// paragraph. The document is built beside the editor, as an RTF body is read, and
+// its memory serves again for the next body.
+void TextToRVFStream(const std::string& Text, plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor,
+                     const plat::TParaInfo& ParaStyle, const plat::TFontInfo& TextStyle, plat::TRVDocument& Document);
+// The same in a document of its own.
 void TextToRVFStream(const std::string& Text, plat::TByteArrayStream& Stream, plat::TCustomRichViewEdit& Editor,
                      const plat::TParaInfo& ParaStyle, const plat::TFontInfo& TextStyle);
 

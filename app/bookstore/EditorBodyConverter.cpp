@@ -16,9 +16,9 @@ const TItemStyle& TEditorBodyConverter::StyleOf(TBookPart Part) const {
 
 void TEditorBodyConverter::TextToBody(TBookPart Part, const std::string& Text, plat::TByteArrayStream& Body) {
   const TItemStyle& style = StyleOf(Part);
-  TextToRVFStream(Text, Body, FEditor, *style.Para, *style.Font);
+  TextToRVFStream(Text, Body, FEditor, *style.Para, *style.Font, FDocument);
 }
 
-bool TEditorBodyConverter::RTFToBody(plat::TByteArrayStream& Body) { return RTFStreamToRVF(Body, FEditor, FRTFDocument); }
+bool TEditorBodyConverter::RTFToBody(plat::TByteArrayStream& Body) { return RTFStreamToRVF(Body, FEditor, FDocument); }
 
 }  // namespace larderix

@@ -22,8 +22,8 @@ private:
 
   plat::TCustomRichViewEdit& FEditor;
   const TConfig& FSettings;
-  // Where each RTF body is read, its memory kept from one body to the next.
-  plat::TRVDocument FRTFDocument;
+  // Where each body is made, its memory kept from one body to the next.
+  plat::TRVDocument FDocument;
 };
 
 }  // namespace larderix

@@ -4,9 +4,14 @@
 
 namespace larderix {
 
+// Each byte is one character of the engine's single-byte page, put straight into the
+// string: no wide copy between.
 QString EngineText(const std::string& Ansi) {
-  const std::u16string wide = plat::AnsiToWide(Ansi);
-  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+  const plat::CodePage& page = plat::CodePage::Engine();
+  QString text(static_cast<qsizetype>(Ansi.size()), Qt::Uninitialized);
+  QChar* out = text.data();
+  for (const char byte : Ansi) *out++ = QChar(page.ToWide(static_cast<unsigned char>(byte)));
+  return text;
 }
 
 std::string ToEngineText(const QString& Text) {

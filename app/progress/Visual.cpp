@@ -72,7 +72,16 @@ void TVisual::Start(const std::string& aCaption, const std::string& aText, unsig
 }
 
 bool TVisual::NextVisual() {
-  if (Progress->value() < Progress->maximum()) Progress->setValue(Progress->value() + 1);
+  if (Progress->value() < Progress->maximum()) {
+    // The bar takes the step at once and is drawn at the timer's tick, with the text:
+    // drawn at the step, as a bar draws itself whenever its chunk moves, it costs a
+    // run of many short steps more than the steps do, at a rate no one can follow.
+    // Updates that something else turned off stay off.
+    const bool drawn = Progress->updatesEnabled();
+    Progress->setAttribute(Qt::WA_UpdatesDisabled, true);
+    Progress->setValue(Progress->value() + 1);
+    Progress->setAttribute(Qt::WA_UpdatesDisabled, !drawn);
+  }
   const std::uint64_t now = plat::Clock().TickCount();
   // A press on Stop needs the loop for its release, whatever the clock says.
   const bool stopPending = isStoped || btnStop->isDown();
@@ -93,6 +102,7 @@ void TVisual::TimerTimer() {
     CentreOverMainWindow();  // its frame is known once shown
   }
   LastVisualTime = now;
+  Progress->update();
   if (!NextText.empty()) {
     Label1->setText(DisplayLines(NextText));
     NextText.clear();

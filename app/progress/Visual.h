@@ -2,8 +2,9 @@
 // TVisual: the progress window of a long book operation (loading, converting,
 // formatting, compressing pictures, searching). The operation stays in control and
 // calls NextVisual once per step; the window appears only once the operation has run
-// half a second, shows the latest text queued at most every 500 ms, and may offer a
-// Stop button. From Start to Stop the other windows refuse input (TInputGuard).
+// half a second, shows the bar's position and the latest text queued at most every
+// 500 ms, and may offer a Stop button. From Start to Stop the other windows refuse
+// input (TInputGuard).
 //
 // A dialog without title-bar buttons, on top, centred over its owner's main window.
 
@@ -40,8 +41,9 @@ public:
 
   // Prepares the window for Count steps, hidden, its timer running.
   void Start(const std::string& aCaption, const std::string& aText, unsigned Flags, int Count);
-  // One step: the bar moves on, the events waiting are handled (at most every 20 ms by
-  // the clock, and always while Stop is being pressed); false once Stop was pressed.
+  // One step: the bar moves on (drawn at the timer's tick), the events waiting
+  // are handled (at most every 20 ms by the clock, and always while Stop is being
+  // pressed); false once Stop was pressed.
   bool NextVisual();
   // Queues a text; the timer shows the latest one.
   void SetText(const std::string& aText) { NextText = aText; }

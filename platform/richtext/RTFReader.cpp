@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/richtext/RTFPicture.h"
@@ -179,12 +180,27 @@ std::uint8_t CellBorderBit(TBorderTarget Target) {
 }
 
 
+// The memory of a paragraph's runs, kept by the thread from one reading to the next:
+// growing it anew for each of many small documents is much of reading them. A reading
+// takes it and gives it back empty; one that grew it past kKeptRuns keeps it to itself.
+constexpr std::size_t kKeptRuns = 256;
+std::vector<TRVItem>& KeptRunsMemory() {
+  thread_local std::vector<TRVItem> runs;
+  return runs;
+}
+
 class TRTFReader {
 public:
   // Reads into Document, which starts empty.
   TRTFReader(std::span<const std::uint8_t> Data, TRVStyle& Style, TRVDocument& Document)
       : FTokens(Data), FStyle(Style), FTextFinder(Style.TextStyles), FParaFinder(Style.ParaStyles), FListFinder(Style.ListStyles),
-        FDocument(Document) {}
+        FRuns(std::exchange(KeptRunsMemory(), {})), FDocument(Document) {}
+  ~TRTFReader() {
+    FRuns.clear();
+    if (FRuns.capacity() <= kKeptRuns) KeptRunsMemory() = std::move(FRuns);
+  }
+  TRTFReader(const TRTFReader&) = delete;
+  TRTFReader& operator=(const TRTFReader&) = delete;
 
   bool Read();
   std::int64_t TokenCount() const { return FTokens.TokenCount(); }

@@ -21,6 +21,12 @@ public:
     if (Size != 0) block.FData = MemoryManager.GetMem(Size);
     return block;
   }
+  // Takes over Data, a block of the memory manager (or nil).
+  static TQDBMemoryBlock Adopt(void* Data) {
+    TQDBMemoryBlock block;
+    block.FData = Data;
+    return block;
+  }
   TQDBMemoryBlock(TQDBMemoryBlock&& Other) noexcept : FData(std::exchange(Other.FData, nullptr)) {}
   TQDBMemoryBlock& operator=(TQDBMemoryBlock&& Other) noexcept {
     std::swap(FData, Other.FData);

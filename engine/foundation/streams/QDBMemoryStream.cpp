@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/memory/QDBMemoryManager.h"
@@ -25,6 +26,11 @@ TQDBMemoryStream::~TQDBMemoryStream() {
     // The block is released either way; a damage found on the way cannot be reported
     // from a destructor.
   }
+}
+
+void* TQDBMemoryStream::DetachBuffer() {
+  FBufferSize = FAllocatedBufferSize = FPosition = 0;
+  return std::exchange(FBuffer, nullptr);
 }
 
 void TQDBMemoryStream::FreeBuffer() {

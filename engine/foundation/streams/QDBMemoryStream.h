@@ -36,6 +36,9 @@ public:
   std::uint8_t* Buffer() const { return FBuffer; }
   std::int64_t BufferSize() const { return FBufferSize; }
   std::int64_t AllocatedBufferSize() const { return FAllocatedBufferSize; }
+  // Hands the block (nil when there is none) to the caller, who releases it through
+  // the memory manager; the stream is then empty.
+  void* DetachBuffer();
 
 private:
   // Makes the content NewSize bytes long (NewSize > 0), reallocating to twice that

@@ -7,6 +7,7 @@
 #include "engine/foundation/memory/QDBException.h"
 #include "engine/foundation/streams/LittleEndian.h"
 #include "engine/foundation/streams/QDBExactTransfer.h"
+#include "engine/foundation/streams/QDBTemporaryStream.h"
 #include "engine/foundation/types/QDBFieldTypes.h"
 #include "engine/storage/cache/QDBPage.h"
 #include "engine/storage/cache/QDBPageGuard.h"
@@ -31,6 +32,18 @@ constexpr TQDBPageItemID kNoBlob{-1, kLargeBlobItemNo};
 bool NamesStoredValue(TQDBPageItemID Address) { return Address.PageNo != 0 && Address.PageNo != -1; }
 
 [[noreturn]] void RaiseUnreadable(std::int32_t Code) { throw EQDBException(Code, "Cannot read BLOB field value"); }
+
+// The Size bytes a closing BLOB stream holds, as a block of their own: a value held in
+// memory hands its block over (the stream goes with its close), any other is read.
+TQDBMemoryBlock HeldBytes(plat::TStream& Holding, std::int64_t Size) {
+  if (auto* temporary = dynamic_cast<TQDBTemporaryStream*>(&Holding); temporary && temporary->InMemory())
+    return TQDBMemoryBlock::Adopt(temporary->MemoryStream()->DetachBuffer());
+  // The read fills every byte, or raises and the block goes unused.
+  TQDBMemoryBlock data = TQDBMemoryBlock::ForOverwrite(Size);
+  Holding.SetPosition(0);
+  ReadStreamExact(data.Data(), std::int32_t(Size), Holding, 20162);
+  return data;
+}
 
 }  // namespace
 
@@ -231,11 +244,7 @@ void TQDBDiskBlobManager::CopyBlobFromStreamToRecordBuffer(std::uint8_t* RecordB
   plat::TStream& holding = Stream.CompressedStream();
   const std::int64_t size = holding.Size();
   if (size > 0) {
-    // The read fills every byte, or raises and the block goes unused.
-    TQDBMemoryBlock data = TQDBMemoryBlock::ForOverwrite(size);
-    holding.SetPosition(0);
-    ReadStreamExact(data.Data(), std::int32_t(size), holding, 20162);
-    cache.BlobData = std::move(data);
+    cache.BlobData = HeldBytes(holding, size);
     cache.StoredSize = size;
   }
   SetFieldNull(RecordBuffer, FieldNo, StreamSize == 0);

@@ -115,8 +115,9 @@ public:
   // descriptor, read as ReadBlobValue reads it.
   void CopyBlobFromRecordBufferToStream(std::int32_t SessionID, std::uint8_t* RecordBuffer, std::int32_t FieldNo,
                                         TQDBBLOBDescriptor& BLOBDescriptor, plat::TStream& Stream);
-  // A new value from a BLOB stream that was written (StreamModified): replaces the
-  // field's cache; the field is null when the stream is empty (StreamSize 0).
+  // A new value from a closing BLOB stream that was written (StreamModified): replaces
+  // the field's cache, taking over the stream's block when it holds the value in
+  // memory; the field is null when the stream is empty (StreamSize 0).
   void CopyBlobFromStreamToRecordBuffer(std::uint8_t* RecordBuffer, std::int32_t FieldNo,
                                         TQDBCompressedBLOBStream& Stream, bool StreamModified,
                                         std::int64_t StreamSize);

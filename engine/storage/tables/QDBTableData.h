@@ -100,6 +100,8 @@ public:
   // 10272 without an expression; a search that finds nothing keeps the position.
   virtual bool Locate(TQDBCursor& Cursor, TQDBBaseExpression* SearchExpression);
   virtual bool FindKey(TQDBCursor& Cursor, TQDBSearchCondition SearchCondition);
+  // The value of a BLOB stream being closed into the cursor's record buffer; the
+  // stream is not read again, so a table may take over what it holds.
   virtual void WriteBLOBFieldToRecordBuffer(TQDBCursor& Cursor, std::int32_t FieldNo, TQDBStream& BLOBStream) = 0;
   virtual void ClearBLOBFieldInRecordBuffer(std::uint8_t*, std::int32_t) {}
   virtual void ClearBLOBFieldsInRecordBuffer(std::uint8_t* RecordBuffer);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
@@ -152,6 +153,35 @@ TEST_F(VisualTest, NextVisualMovesTheBarEveryStepAndRunsTheEventLoopAtMostEveryT
     EXPECT_EQ(handled > before, step.Events);
     EXPECT_EQ(Visual.Progress->value(), step.Bar);
   }
+}
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+  explicit TPaintCounter(QWidget& Widget) { Widget.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+  int Paints = 0;
+};
+
+TEST_F(VisualTest, TheBarTakesEveryStepAtOnceAndIsDrawnOnlyAtTheTimersTick) {
+  Visual.Start("Загрузка", "Открывается", 2, 4);
+  PassHalfASecond();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Visual));
+  QCoreApplication::processEvents();
+  TPaintCounter counter(*Visual.Progress);
+  for (int step = 1; step <= 4; ++step) {
+    Clock.Now += TVisual::kEventsEveryMS;  // every step runs the event loop
+    EXPECT_TRUE(Visual.NextVisual());
+    EXPECT_EQ(Visual.Progress->value(), step);
+  }
+  EXPECT_EQ(counter.Paints, 0);  // each step moved the bar by a quarter of its width
+  Clock.Now += TVisual::kTimerMS;
+  Visual.TimerTimer();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.Paints > 0; }, 5000));
+  Visual.Stop();
 }
 
 TEST_F(VisualTest, FromStartToStopOnlyTheProgressWindowTakesInput) {

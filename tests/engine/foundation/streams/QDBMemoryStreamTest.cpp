@@ -103,5 +103,22 @@ TEST(TQDBMemoryStream, SetSizePullsThePositionBackAndZeroFrees) {
   EXPECT_EQ(s.Position(), 0);
 }
 
+TEST(TQDBMemoryStream, DetachBufferHandsOverTheBlockAndLeavesTheStreamEmpty) {
+  TQDBMemoryStream stream;
+  stream.Write("held value", 10);
+  std::uint8_t* held = stream.Buffer();
+  void* block = stream.DetachBuffer();
+  EXPECT_EQ(block, held);
+  EXPECT_EQ(std::string(static_cast<const char*>(block), 10), "held value");
+  EXPECT_EQ(stream.Buffer(), nullptr);
+  EXPECT_EQ(stream.Size(), 0);
+  EXPECT_EQ(stream.Position(), 0);
+  EXPECT_EQ(stream.AllocatedBufferSize(), 0);
+  EXPECT_EQ(stream.DetachBuffer(), nullptr);  // nothing more to hand over
+  EXPECT_EQ(stream.Write("new", 3), 3);         // the stream goes on in a block of its own
+  EXPECT_EQ(Content(stream), "new");
+  MemoryManager.FreeMem(block);
+}
+
 }  // namespace
 }  // namespace qdb
