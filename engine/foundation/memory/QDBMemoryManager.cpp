@@ -13,18 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/memory/AddressSanitizer.h"
 #include "engine/foundation/memory/QDBException.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QDB_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QDB_ASAN 1
-#endif
-#endif
-#ifdef QDB_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace qdb {
 

@@ -6,17 +6,7 @@
 
 #include <cstddef>
 
-// GCC names AddressSanitizer by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QDB_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QDB_POOL_ASAN 1
-#endif
-#endif
-#ifdef QDB_POOL_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "engine/foundation/memory/AddressSanitizer.h"
 
 namespace qdb {
 
@@ -25,14 +15,14 @@ inline constexpr std::size_t kPoolAlignment = alignof(std::max_align_t);
 
 inline constexpr std::size_t RoundUpTo(std::size_t Size, std::size_t Unit) { return (Size + Unit - 1) / Unit * Unit; }
 
-#ifdef QDB_POOL_ASAN
+#ifdef QDB_ASAN
 inline constexpr bool kPoolPoisoning = true;
 #else
 inline constexpr bool kPoolPoisoning = false;
 #endif
 
 inline void PoisonPoolMemory(void* At, std::size_t Count) {
-#ifdef QDB_POOL_ASAN
+#ifdef QDB_ASAN
   ASAN_POISON_MEMORY_REGION(At, Count);
 #else
   (void)At, (void)Count;
@@ -40,7 +30,7 @@ inline void PoisonPoolMemory(void* At, std::size_t Count) {
 }
 
 inline void UnpoisonPoolMemory(void* At, std::size_t Count) {
-#ifdef QDB_POOL_ASAN
+#ifdef QDB_ASAN
   ASAN_UNPOISON_MEMORY_REGION(At, Count);
 #else
   (void)At, (void)Count;

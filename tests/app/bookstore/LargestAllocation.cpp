@@ -2,15 +2,9 @@
 
 #include <atomic>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LARDERIX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LARDERIX_ASAN 1
-#endif
-#endif
+#include "engine/foundation/memory/AddressSanitizer.h"
 
-#ifdef LARDERIX_ASAN
+#ifdef QDB_ASAN
 // From the sanitizer's allocator interface (not every compiler installs its header).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
                                                           void (*)(const volatile void*));
@@ -22,7 +16,7 @@ namespace {
 std::atomic<bool> gWatching{false};
 std::atomic<std::size_t> gLargest{0};
 
-#ifdef LARDERIX_ASAN
+#ifdef QDB_ASAN
 void OnMalloc(const volatile void*, std::size_t Size) {
   if (!gWatching.load(std::memory_order_relaxed)) return;
   std::size_t largest = gLargest.load(std::memory_order_relaxed);

@@ -185,7 +185,7 @@ TEST(TQDBPageFramePool, PagesTakeTheirBuffersFromTheManagersPool) {
   EXPECT_EQ(next.PageBuffer(), first);
 }
 
-#ifdef QDB_POOL_ASAN
+#ifdef QDB_ASAN
 // The guards of a heap block, kept for frames: a write past a frame or into a frame
 // given back stops the program.
 TEST(TQDBPageFramePoolDeathTest, WritesPastAFrameOrIntoAGivenBackFrameAreCaught) {

@@ -93,7 +93,7 @@ TEST(TQDBPageObjectPool, PagesOfACacheLiveInThePool) {
   EXPECT_EQ(pool.ObjectsInUse(), before);
 }
 
-#ifdef QDB_POOL_ASAN
+#ifdef QDB_ASAN
 // An object given back is poisoned as a freed heap block would be.
 TEST(TQDBPageObjectPoolDeathTest, WritesIntoAGivenBackObjectAreCaught) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
